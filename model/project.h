@@ -1,0 +1,207 @@
+#pragma once
+
+#include "model/outputsignal.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+constexpr int kMaxHarmonics = 10;
+constexpr int kMaxBlockStates = 100;
+
+// Project-wide settings; the defaults are those of a new project.
+struct ProjectSettings {
+    float multPhaseCurrentA = 0.45f;
+    float multPhaseCurrentB = 0.45f;
+    float multPhaseCurrentC = 0.45f;
+    float multPhaseVoltageA = 0.0226f;
+    float multPhaseVoltageB = 0.0226f;
+    float multPhaseVoltageC = 0.0226f;
+    float multPhaseVoltageR = 0.0226f;
+    float multPhaseVoltageS = 0.0226f;
+    float multPhaseVoltageT = 0.0226f;
+    float multNullCurrent = 6.67f;
+    qint32 sensorTypePhaseCurrent = RogowskiDifferentiating;
+    qint32 sensorTypePhaseVoltage = DividerPlain;
+    qint32 sensorTypeNullCurrent = RogowskiDifferentiating;
+    bool currentAOutDiv = false;
+    bool currentBOutDiv = false;
+    bool currentCOutDiv = false;
+    bool currentNullOutDiv = true;
+    bool voltageAOutDiv = true;
+    bool voltageBOutDiv = true;
+    bool voltageCOutDiv = true;
+    bool voltageROutDiv = true;
+    bool voltageSOutDiv = true;
+    bool voltageTOutDiv = true;
+    qint32 currGroupCheckIndex = 0;
+    qint32 voltGroupCheckIndex = 0;
+
+    // Per-signal views of the fields above, in OutputSignal order.
+    float coefficient(OutputSignal signal) const;
+    void setCoefficient(OutputSignal signal, float value);
+    bool outDiv(OutputSignal signal) const;
+    void setOutDiv(OutputSignal signal, bool value);
+    // The sensor setting that covers the signal.
+    qint32 sensorType(OutputSignal signal) const;
+    // Whether the signal is played as a differentiating sensor delivers it, or inverted.
+    bool differentiates(OutputSignal signal) const;
+    bool inverts(OutputSignal signal) const;
+
+    bool operator==(const ProjectSettings& other) const;
+    bool operator!=(const ProjectSettings& other) const { return !(*this == other); }
+};
+
+// One extra sinusoid of a manual step; its order is a multiple of the step frequency.
+struct Harmonic {
+    qint32 currentARms = 0;
+    qint32 currentBRms = 0;
+    qint32 currentCRms = 0;
+    float currentNullRms = 0.0f;
+    qint32 voltageARms = 0;
+    qint32 voltageBRms = 0;
+    qint32 voltageCRms = 0;
+    qint32 voltageRRms = 0;
+    qint32 voltageSRms = 0;
+    qint32 voltageTRms = 0;
+    qint32 h = 0; // 0: the order has not been set
+
+    // RMS in amperes or volts; setting converts to the field's type, dropping the fraction of
+    // an integer field.
+    double rms(OutputSignal signal) const;
+    void setRms(OutputSignal signal, double value);
+
+    bool operator==(const Harmonic& other) const;
+};
+
+// One record of the block-contact input: true is shown as "Откл", false as "Вкл".
+struct BlockState {
+    float time = 0.0f;
+    bool state = false;
+
+    bool operator==(const BlockState& other) const
+    {
+        return time == other.time && state == other.state;
+    }
+};
+
+// A row of a manual sequence. Fixed size and trivially copyable: the harmonics and results are
+// inline arrays with a count, so a step never moves its data on its own.
+struct ManualStep {
+    bool used = true;
+    float timeout = 1.0f;
+    qint32 currentARms = 0;
+    qint16 currentAPhase = 0;
+    qint32 currentBRms = 0;
+    qint16 currentBPhase = 0;
+    qint32 currentCRms = 0;
+    qint16 currentCPhase = 0;
+    float currentNullRms = 0.0f;
+    qint16 currentNullPhase = 0;
+    qint32 voltageARms = 0;
+    qint16 voltageAPhase = 0;
+    qint32 voltageBRms = 0;
+    qint16 voltageBPhase = 0;
+    qint32 voltageCRms = 0;
+    qint16 voltageCPhase = 0;
+    qint32 voltageRRms = 0;
+    qint16 voltageRPhase = 0;
+    qint32 voltageSRms = 0;
+    qint16 voltageSPhase = 0;
+    qint32 voltageTRms = 0;
+    qint16 voltageTPhase = 0;
+    float frequency = 50.0f;
+    bool isInterpolated = false;
+    qint32 harmonicsCount = 0;
+    qint32 blockStatesCount = 0;
+    Harmonic harmonics[kMaxHarmonics] = {};
+    BlockState blockStates[kMaxBlockStates] = {};
+
+    double rms(OutputSignal signal) const;
+    void setRms(OutputSignal signal, double value);
+    qint16 phase(OutputSignal signal) const;
+    void setPhase(OutputSignal signal, qint16 degrees);
+
+    // Both drop the record silently when the step is full; true when it was stored.
+    bool addHarmonic(const Harmonic& harmonic);
+    bool addBlockState(const BlockState& state);
+
+    // Equal in everything a project file holds: the valid harmonics and results only.
+    bool operator==(const ManualStep& other) const;
+    bool operator!=(const ManualStep& other) const { return !(*this == other); }
+};
+
+// The signal of a COMTRADE test: the configuration file and the recorded channel per output.
+struct ComtradeSignal {
+    QByteArray fileName;
+    QByteArray channels[kOutputSignalCount];
+    qint32 blockStatesCount = 0;
+    BlockState blockStates[kMaxBlockStates] = {};
+
+    QByteArray& channel(OutputSignal signal) { return channels[signalIndex(signal)]; }
+    const QByteArray& channel(OutputSignal signal) const { return channels[signalIndex(signal)]; }
+
+    bool addBlockState(const BlockState& state);
+
+    bool operator==(const ComtradeSignal& other) const;
+    bool operator!=(const ComtradeSignal& other) const { return !(*this == other); }
+};
+
+enum class TestType : qint32 { None = 0, Manual = 1, Comtrade = 2 };
+
+// A test holds both kinds of signal; its type says which one is in force, and only the
+// operations below move it between types.
+class Test {
+public:
+    Test() : Test(QByteArray()) {}
+    explicit Test(const QByteArray& name);
+
+    QByteArray name;
+
+    TestType type() const { return mType; }
+
+    quint16 stepCount() const;
+    ManualStep* step(quint16 index);
+    const ManualStep* step(quint16 index) const;
+    bool addStep();
+    bool addStep(const ManualStep& step);
+    void removeStep(quint16 index);
+    void clearManual();
+
+    bool makeComtrade();
+    bool setComtrade(const ComtradeSignal& signal);
+    ComtradeSignal* comtrade();
+    const ComtradeSignal* comtrade() const;
+    void clearComtrade();
+
+    // Equal in name, type and the signal in force; what a test keeps of its other kind is not
+    // compared (a project file does not hold it either).
+    bool operator==(const Test& other) const;
+    bool operator!=(const Test& other) const { return !(*this == other); }
+
+private:
+    void reserveSteps();
+
+    TestType mType = TestType::None;
+    std::vector<ManualStep> mSignalManual;
+    ComtradeSignal mSignalComtrade;
+};
+
+class Project {
+public:
+    explicit Project(const QByteArray& name = QByteArray());
+
+    QByteArray name;
+    ProjectSettings settings;
+    std::vector<Test> tests;
+    qint32 activeTestIndex = -1;
+    QString uuid;
+
+    // The test at activeTestIndex, or none when the index names no test.
+    Test* activeTest();
+    const Test* activeTest() const;
+
+    bool operator==(const Project& other) const;
+    bool operator!=(const Project& other) const { return !(*this == other); }
+};

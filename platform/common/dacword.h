@@ -1,0 +1,64 @@
+#pragma once
+
+// The DAC word format and the module clock, shared by the module library (which encodes words
+// and computes rates) and the crate server (which decodes what it plays).
+
+#include "platform/vmk70api/vmk70api.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace vmk70 {
+
+// Every rate a VMK70 makes is its clock divided by a whole number.
+constexpr double kModuleClockHz = 24576000.0;
+constexpr uint32_t kMaxDivider = 1u << 24;
+
+inline uint32_t dividerFor(double frequency)
+{
+    if (!(frequency > 0.0))
+        return 0;
+    const double divider = std::round(kModuleClockHz / frequency);
+    if (divider < 1.0)
+        return 1;
+    return divider > kMaxDivider ? kMaxDivider : static_cast<uint32_t>(divider);
+}
+
+inline double rateFor(uint32_t divider)
+{
+    return divider == 0 ? 0.0 : kModuleClockHz / divider;
+}
+
+inline double outputRangeVolts(uint8_t output)
+{
+    return output == VMK70_OUTPUT_DIV10 ? 1.0 : 10.0;
+}
+
+inline uint32_t encodeDacWord(int channel, double volts, double rangeVolts)
+{
+    double scaled = std::isnan(volts) ? 0.0 : volts / rangeVolts * VMK70_DAC_CODE_MAX;
+    if (scaled > VMK70_DAC_CODE_MAX)
+        scaled = VMK70_DAC_CODE_MAX;
+    else if (scaled < -VMK70_DAC_CODE_MAX)
+        scaled = -VMK70_DAC_CODE_MAX;
+    const auto code = static_cast<int32_t>(std::lround(scaled));
+    return (static_cast<uint32_t>(channel & 0xF) << 28) | (static_cast<uint32_t>(code) & 0xFFFFFFu);
+}
+
+inline int dacWordChannel(uint32_t word)
+{
+    return static_cast<int>(word >> 28);
+}
+
+inline int32_t dacWordCode(uint32_t word)
+{
+    // Sign-extend the 24-bit code.
+    return static_cast<int32_t>((word & 0xFFFFFFu) << 8) >> 8;
+}
+
+inline double decodeDacWord(uint32_t word, double rangeVolts)
+{
+    return static_cast<double>(dacWordCode(word)) * rangeVolts / VMK70_DAC_CODE_MAX;
+}
+
+} // namespace vmk70

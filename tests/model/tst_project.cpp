@@ -1,0 +1,269 @@
+#include "model/project.h"
+
+#include <QRegularExpression>
+#include <QtTest>
+
+#include <type_traits>
+
+class TestProject : public QObject {
+    Q_OBJECT
+
+private slots:
+    void newObjectsHaveTheirDefaults();
+    void typeTransitions_data();
+    void typeTransitions();
+    void removingTheOnlyStepLeavesNone();
+    void otherKindIsRefused();
+    void stepAndComtradeAccessors();
+    void clearComtradeKeepsSignal();
+    void capacitiesDropSilently();
+    void rmsTypes();
+    void copyIsDeep();
+    void perSignalSettings();
+};
+
+void TestProject::newObjectsHaveTheirDefaults()
+{
+    static_assert(std::is_trivially_copyable_v<ManualStep>, "steps are copied as plain records");
+
+    const Project a(QByteArray("Новый проект"));
+    const Project b;
+    QCOMPARE(a.activeTestIndex, -1);
+    QVERIFY(a.tests.empty());
+    QCOMPARE(a.uuid.size(), 36);
+    QCOMPARE(a.uuid.count(QLatin1Char('-')), 4);
+    QVERIFY(!a.uuid.contains(QLatin1Char('{')));
+    QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f-]{36}$")).match(a.uuid).hasMatch());
+    QVERIFY(a.uuid != b.uuid);
+
+    const ProjectSettings s;
+    QCOMPARE(s.multPhaseCurrentA, 0.45f);
+    QCOMPARE(s.multPhaseVoltageT, 0.0226f);
+    QCOMPARE(s.multNullCurrent, 6.67f);
+    QCOMPARE(s.sensorTypePhaseCurrent, 1);
+    QCOMPARE(s.sensorTypePhaseVoltage, 0);
+    QCOMPARE(s.sensorTypeNullCurrent, 1);
+    QVERIFY(!s.currentAOutDiv && !s.currentBOutDiv && !s.currentCOutDiv);
+    QVERIFY(s.currentNullOutDiv && s.voltageAOutDiv && s.voltageTOutDiv);
+
+    const ManualStep step;
+    QVERIFY(step.used);
+    QCOMPARE(step.timeout, 1.0f);
+    QCOMPARE(step.frequency, 50.0f);
+    QVERIFY(!step.isInterpolated);
+    QCOMPARE(step.harmonicsCount, 0);
+    QCOMPARE(step.blockStatesCount, 0);
+    for (OutputSignal sig : kAllOutputSignals) {
+        QCOMPARE(step.rms(sig), 0.0);
+        QCOMPARE(step.phase(sig), qint16(0));
+    }
+
+    const Test test(QByteArray("t"));
+    QCOMPARE(test.type(), TestType::None);
+    QCOMPARE(test.stepCount(), quint16(0));
+}
+
+void TestProject::typeTransitions_data()
+{
+    QTest::addColumn<QString>("operations");
+    QTest::addColumn<int>("expectedType");
+    QTest::addColumn<int>("expectedSteps");
+
+    // a: addStep, r: removeStep(0), m: clearManual, c: makeComtrade, x: clearComtrade
+    QTest::newRow("none") << "" << int(TestType::None) << 0;
+    QTest::newRow("add") << "a" << int(TestType::Manual) << 1;
+    QTest::newRow("add add") << "aa" << int(TestType::Manual) << 2;
+    QTest::newRow("add remove") << "ar" << int(TestType::None) << 0;
+    QTest::newRow("add add remove") << "aar" << int(TestType::Manual) << 1;
+    QTest::newRow("add clear") << "am" << int(TestType::None) << 0;
+    QTest::newRow("comtrade") << "c" << int(TestType::Comtrade) << 0;
+    QTest::newRow("comtrade twice") << "cc" << int(TestType::Comtrade) << 0;
+    QTest::newRow("comtrade cleared") << "cx" << int(TestType::None) << 0;
+    QTest::newRow("manual refuses comtrade") << "ac" << int(TestType::Manual) << 1;
+    QTest::newRow("comtrade refuses step") << "ca" << int(TestType::Comtrade) << 0;
+    QTest::newRow("clear manual on comtrade") << "cm" << int(TestType::Comtrade) << 0;
+    QTest::newRow("clear comtrade on manual") << "ax" << int(TestType::Manual) << 1;
+    QTest::newRow("remove on none") << "r" << int(TestType::None) << 0;
+}
+
+void TestProject::typeTransitions()
+{
+    QFETCH(QString, operations);
+    QFETCH(int, expectedType);
+    QFETCH(int, expectedSteps);
+
+    Test test(QByteArray("t"));
+    for (QChar op : operations) {
+        switch (op.toLatin1()) {
+        case 'a': test.addStep(); break;
+        case 'r': test.removeStep(0); break;
+        case 'm': test.clearManual(); break;
+        case 'c': test.makeComtrade(); break;
+        case 'x': test.clearComtrade(); break;
+        }
+    }
+    QCOMPARE(int(test.type()), expectedType);
+    QCOMPARE(int(test.stepCount()), expectedSteps);
+    // Invariant: a manual test always has a step, no other type has one.
+    QCOMPARE(test.type() == TestType::Manual, test.stepCount() > 0);
+}
+
+void TestProject::removingTheOnlyStepLeavesNone()
+{
+    Test test(QByteArray("t"));
+    QVERIFY(test.addStep());
+    test.removeStep(5); // out of range: nothing erased, still manual
+    QCOMPARE(test.type(), TestType::Manual);
+    test.removeStep(0);
+    QCOMPARE(test.type(), TestType::None);
+    QCOMPARE(test.stepCount(), quint16(0));
+    QVERIFY(test.addStep());
+    QCOMPARE(test.type(), TestType::Manual);
+}
+
+void TestProject::otherKindIsRefused()
+{
+    Test manual(QByteArray("m"));
+    ManualStep step;
+    step.currentARms = 7;
+    QVERIFY(manual.addStep(step));
+    ComtradeSignal signal;
+    signal.fileName = "rec.cfg";
+    const Test before = manual;
+    QVERIFY(!manual.setComtrade(signal));
+    QVERIFY(!manual.makeComtrade());
+    QVERIFY(manual == before);
+
+    Test comtrade(QByteArray("c"));
+    QVERIFY(comtrade.setComtrade(signal));
+    const Test beforeComtrade = comtrade;
+    QVERIFY(!comtrade.addStep());
+    QVERIFY(!comtrade.addStep(step));
+    QVERIFY(comtrade == beforeComtrade);
+    QCOMPARE(comtrade.comtrade()->fileName, QByteArray("rec.cfg"));
+}
+
+void TestProject::stepAndComtradeAccessors()
+{
+    Test test(QByteArray("t"));
+    QVERIFY(!test.step(0));
+    test.addStep();
+    test.addStep();
+    QVERIFY(test.step(1));
+    QVERIFY(!test.step(2)); // index equal to the count
+    QVERIFY(!test.comtrade());
+
+    Test comtrade(QByteArray("c"));
+    QVERIFY(!comtrade.comtrade());
+    comtrade.makeComtrade();
+    QVERIFY(comtrade.comtrade());
+    QVERIFY(!comtrade.step(0));
+}
+
+void TestProject::clearComtradeKeepsSignal()
+{
+    Test test(QByteArray("t"));
+    ComtradeSignal signal;
+    signal.fileName = "a.cfg";
+    signal.channel(OutputSignal::VoltageB) = "UB";
+    signal.addBlockState({0.5f, true});
+    QVERIFY(test.setComtrade(signal));
+    test.clearComtrade();
+    QCOMPARE(test.type(), TestType::None);
+    QVERIFY(!test.comtrade());
+    QVERIFY(test.makeComtrade());
+    QCOMPARE(*test.comtrade(), signal);
+    QCOMPARE(test.comtrade()->blockStatesCount, 1);
+}
+
+void TestProject::capacitiesDropSilently()
+{
+    ManualStep step;
+    for (int i = 0; i < kMaxBlockStates; ++i)
+        QVERIFY(step.addBlockState({float(i), i % 2 == 0}));
+    QVERIFY(!step.addBlockState({1000.0f, true}));
+    QCOMPARE(step.blockStatesCount, kMaxBlockStates);
+    QCOMPARE(step.blockStates[kMaxBlockStates - 1].time, float(kMaxBlockStates - 1));
+
+    for (int i = 0; i < kMaxHarmonics; ++i) {
+        Harmonic h;
+        h.h = i + 2;
+        QVERIFY(step.addHarmonic(h));
+    }
+    Harmonic eleventh;
+    eleventh.h = 99;
+    QVERIFY(!step.addHarmonic(eleventh));
+    QCOMPARE(step.harmonicsCount, kMaxHarmonics);
+    QCOMPARE(step.harmonics[kMaxHarmonics - 1].h, kMaxHarmonics + 1);
+
+    ComtradeSignal signal;
+    for (int i = 0; i < kMaxBlockStates + 5; ++i)
+        signal.addBlockState({float(i), false});
+    QCOMPARE(signal.blockStatesCount, kMaxBlockStates);
+}
+
+void TestProject::rmsTypes()
+{
+    ManualStep step;
+    step.setRms(OutputSignal::CurrentNull, 0.25);
+    step.setRms(OutputSignal::CurrentA, 12.75);
+    step.setRms(OutputSignal::VoltageT, 10500.9);
+    QCOMPARE(step.rms(OutputSignal::CurrentNull), 0.25);
+    QCOMPARE(step.rms(OutputSignal::CurrentA), 12.0);
+    QCOMPARE(step.voltageTRms, 10500);
+    step.setPhase(OutputSignal::VoltageR, -120);
+    QCOMPARE(step.voltageRPhase, qint16(-120));
+
+    Harmonic h;
+    h.setRms(OutputSignal::CurrentNull, 0.5);
+    h.setRms(OutputSignal::CurrentB, 3.9);
+    QCOMPARE(h.currentNullRms, 0.5f);
+    QCOMPARE(h.currentBRms, 3);
+}
+
+void TestProject::copyIsDeep()
+{
+    Project project(QByteArray("p"));
+    Test test(QByteArray("t"));
+    ManualStep step;
+    step.addBlockState({0.1f, true});
+    test.addStep(step);
+    project.tests.push_back(test);
+
+    Test copy = project.tests[0];
+    copy.step(0)->addBlockState({0.2f, false});
+    copy.step(0)->currentARms = 100;
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+    QCOMPARE(project.tests[0].step(0)->currentARms, 0);
+    QCOMPARE(copy.step(0)->blockStatesCount, 2);
+}
+
+void TestProject::perSignalSettings()
+{
+    ProjectSettings s;
+    s.setCoefficient(OutputSignal::VoltageS, 0.5f);
+    QCOMPARE(s.multPhaseVoltageS, 0.5f);
+    s.setOutDiv(OutputSignal::CurrentB, true);
+    QVERIFY(s.currentBOutDiv);
+
+    s.sensorTypePhaseCurrent = RogowskiDifferentiating;
+    s.sensorTypePhaseVoltage = CrDifferentiating;
+    s.sensorTypeNullCurrent = CtPhaseInverted;
+    QVERIFY(s.differentiates(OutputSignal::CurrentC));
+    QVERIFY(s.differentiates(OutputSignal::VoltageR));
+    QVERIFY(!s.differentiates(OutputSignal::CurrentNull));
+    QVERIFY(s.inverts(OutputSignal::CurrentNull));
+    QVERIFY(!s.inverts(OutputSignal::CurrentA));
+
+    QCOMPARE(QString::fromUtf8(sensorTypeText(SensorGroup::NullCurrent, 2)),
+             QStringLiteral("ТТ с инверсией фазы"));
+    QCOMPARE(QString::fromUtf8(sensorTypeText(SensorGroup::PhaseCurrent, 2)), QString());
+    QCOMPARE(QString::fromUtf8(sensorTypeText(SensorGroup::PhaseVoltage, 1)),
+             QStringLiteral("C-R - дифференциирование"));
+    QCOMPARE(QString::fromLatin1(outputSignalInfo(OutputSignal::VoltageR).jsonStem),
+             QStringLiteral("voltage4"));
+    QCOMPARE(outputSignalInfo(OutputSignal::CurrentNull).output, 7);
+}
+
+QTEST_APPLESS_MAIN(TestProject)
+#include "tst_project.moc"

@@ -1,0 +1,72 @@
+#include "app/loghandler.h"
+#include "tools/clicommand.h"
+
+#include <QCoreApplication>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<CliCommand>& registry()
+{
+    static std::vector<CliCommand> commands;
+    return commands;
+}
+
+void printUsage(QTextStream& stream)
+{
+    stream << "Usage: relvex-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
+    for (const CliCommand& command : registry())
+        stream << "  " << command.usage << "\n";
+}
+
+} // namespace
+
+bool registerCliCommand(const CliCommand& command)
+{
+    auto& commands = registry();
+    auto at = std::lower_bound(commands.begin(), commands.end(), command,
+                               [](const CliCommand& a, const CliCommand& b) {
+                                   return qstrcmp(a.name, b.name) < 0;
+                               });
+    commands.insert(at, command);
+    return true;
+}
+
+const std::vector<CliCommand>& cliCommands()
+{
+    return registry();
+}
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("relvex-cli"));
+    LogHandler::install();
+
+    QTextStream out(stdout);
+    QTextStream err(stderr);
+    out.setCodec("UTF-8");
+    err.setCodec("UTF-8");
+
+    const QStringList args = app.arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h")) {
+        printUsage(args.isEmpty() ? err : out);
+        return args.isEmpty() ? 2 : 0;
+    }
+    for (const CliCommand& command : registry()) {
+        if (args.first() == QLatin1String(command.name)) {
+            const int status = command.run(args.mid(1), out, err);
+            out.flush();
+            err.flush();
+            return status;
+        }
+    }
+    err << "relvex-cli: unknown command '" << args.first() << "'\n";
+    printUsage(err);
+    return 2;
+}
