@@ -1,0 +1,150 @@
+#include "engine/blockcontact.h"
+
+#include <QtTest>
+
+#include <vector>
+
+Q_DECLARE_METATYPE(std::vector<BlockState>)
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+// Level segments: (level, samples), packed as the master's input bytes.
+using Segments = std::vector<std::pair<bool, int>>;
+
+std::vector<uint8_t> pack(const Segments& segments)
+{
+    std::vector<bool> samples;
+    for (const auto& [level, length] : segments)
+        samples.insert(samples.end(), static_cast<size_t>(length), level);
+    std::vector<uint8_t> bytes((samples.size() + 7) / 8, 0);
+    for (size_t n = 0; n < samples.size(); ++n) {
+        if (samples[n])
+            bytes[n / 8] |= static_cast<uint8_t>(0x80 >> (n % 8));
+    }
+    return bytes;
+}
+
+int ms(double milliseconds)
+{
+    return static_cast<int>(milliseconds * kRate / 1000.0);
+}
+
+} // namespace
+
+class TestBlockContact : public QObject {
+    Q_OBJECT
+
+private slots:
+    void detection_data();
+    void detection();
+    void bitOrderWithinByte();
+    void emptyInputRecordsNothing();
+    void capacityDropsButKeepsTrackingState();
+    void appendsAfterExistingRecords();
+};
+
+void TestBlockContact::detection_data()
+{
+    QTest::addColumn<Segments>("segments");
+    QTest::addColumn<double>("ignoreTime");
+    QTest::addColumn<std::vector<BlockState>>("expected");
+
+    const float edge10ms = float(480 / kRate);
+    QTest::newRow("all zero") << Segments{{false, ms(1000)}} << 0.03
+                              << std::vector<BlockState>{{0.0f, false}};
+    QTest::newRow("all one") << Segments{{true, ms(200)}} << 0.03
+                             << std::vector<BlockState>{{0.0f, true}};
+    QTest::newRow("10 ms edge") << Segments{{false, 480}, {true, ms(990)}} << 0.03
+                                << std::vector<BlockState>{{0.0f, false}, {edge10ms, true}};
+    QTest::newRow("20 ms pulse ignored") << Segments{{false, ms(100)}, {true, ms(20)}, {false, ms(200)}}
+                                         << 0.03 << std::vector<BlockState>{{0.0f, false}};
+    QTest::newRow("40 ms pulse")
+        << Segments{{false, 4800}, {true, 1920}, {false, 9600}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}, {float(4800 / kRate), true}, {float(6720 / kRate), false}};
+    // 0 -> 1 for 5 samples -> 0 for 2 -> 1 for 100 ms: recorded at the last rising edge.
+    QTest::newRow("bounce")
+        << Segments{{false, 1000}, {true, 5}, {false, 2}, {true, ms(100)}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}, {float(1007 / kRate), true}};
+    QTest::newRow("bounce visible without debounce")
+        << Segments{{false, 1000}, {true, 5}, {false, 2}, {true, 105}} << 0.0
+        << std::vector<BlockState>{{0.0f, false}, {float(1000 / kRate), true},
+                                   {float(1005 / kRate), false}, {float(1007 / kRate), true}};
+    // A single sample at the other level is no change even without debounce: the next sample
+    // has to confirm it.
+    QTest::newRow("one-sample glitch, debounce 0") << Segments{{false, 100}, {true, 1}, {false, 100}}
+                                                   << 0.0 << std::vector<BlockState>{{0.0f, false}};
+    QTest::newRow("change too close to the end")
+        << Segments{{false, ms(990)}, {true, ms(10)}} << 0.03 << std::vector<BlockState>{{0.0f, false}};
+    QTest::newRow("exactly the debounce time is not enough")
+        << Segments{{false, 100}, {true, 1440}, {false, 2000}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}};
+    QTest::newRow("one sample longer is")
+        << Segments{{false, 100}, {true, 1442}, {false, 20}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}, {float(100 / kRate), true}};
+}
+
+void TestBlockContact::detection()
+{
+    QFETCH(Segments, segments);
+    QFETCH(double, ignoreTime);
+    QFETCH(std::vector<BlockState>, expected);
+
+    const std::vector<uint8_t> bytes = pack(segments);
+    ManualStep step;
+    detectBlockStates(bytes.data(), bytes.size(), kRate, ignoreTime, step);
+    QCOMPARE(step.blockStatesCount, qint32(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        QCOMPARE(step.blockStates[i].state, expected[i].state);
+        QCOMPARE(step.blockStates[i].time, expected[i].time);
+    }
+}
+
+void TestBlockContact::bitOrderWithinByte()
+{
+    // 1000 0000: one sample at 1 (the earliest), then seven at 0.
+    const uint8_t bytes[] = {0x80, 0x00, 0x00};
+    ComtradeSignal signal;
+    detectBlockStates(bytes, sizeof bytes, kRate, 0.0, signal);
+    QCOMPARE(signal.blockStatesCount, 2);
+    QCOMPARE(signal.blockStates[0].state, true);
+    QCOMPARE(signal.blockStates[1].state, false);
+    QCOMPARE(signal.blockStates[1].time, float(1 / kRate));
+}
+
+void TestBlockContact::emptyInputRecordsNothing()
+{
+    ManualStep step;
+    detectBlockStates(nullptr, 0, kRate, 0.03, step);
+    QCOMPARE(step.blockStatesCount, 0);
+}
+
+void TestBlockContact::capacityDropsButKeepsTrackingState()
+{
+    // 150 confirmed changes of 100 samples each, debounce 0.
+    Segments segments;
+    for (int k = 0; k < 151; ++k)
+        segments.push_back({k % 2 == 1, 100});
+    const std::vector<uint8_t> bytes = pack(segments);
+    ManualStep step;
+    detectBlockStates(bytes.data(), bytes.size(), kRate, 0.0, step);
+    QCOMPARE(step.blockStatesCount, kMaxBlockStates);
+    // The initial state and the first 99 changes.
+    QCOMPARE(step.blockStates[0].time, 0.0f);
+    QCOMPARE(step.blockStates[99].time, float(9900 / kRate));
+    QCOMPARE(step.blockStates[99].state, true);
+}
+
+void TestBlockContact::appendsAfterExistingRecords()
+{
+    ManualStep step;
+    step.addBlockState({5.0f, true});
+    const uint8_t bytes[] = {0x00, 0x00};
+    detectBlockStates(bytes, sizeof bytes, kRate, 0.03, step);
+    QCOMPARE(step.blockStatesCount, 2);
+    QCOMPARE(step.blockStates[1].time, 0.0f);
+}
+
+QTEST_APPLESS_MAIN(TestBlockContact)
+#include "tst_blockcontact.moc"
