@@ -1,0 +1,5 @@
+#include "comtrade/comtradechannel.h"
+
+ComtradeChannel::ComtradeChannel(QObject* parent) : QObject(parent)
+{
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+// The part every COMTRADE channel line has: its number, identifier, phase and circuit.
+class ComtradeChannel : public QObject {
+    Q_OBJECT
+public:
+    int index() const { return mIndex; }
+    // The key by which a channel is chosen for an output and found again when a test runs.
+    const QString& name() const { return mName; }
+    const QString& phase() const { return mPhase; }
+    const QString& circuit() const { return mCircuit; }
+
+protected:
+    explicit ComtradeChannel(QObject* parent);
+
+    qint32 mIndex = 0;
+    QString mName;
+    QString mPhase;
+    QString mCircuit;
+};

@@ -1,0 +1,186 @@
+#include "comtrade/lagrange.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The first point of a window of `order` points around position `centre`, kept inside [0, n).
+int windowStart(double centre, int order, int n)
+{
+    double start = std::floor(centre - order * 0.5 + 1.0);
+    if (!(start >= 0.0))
+        start = 0.0;
+    start = std::min(start, static_cast<double>(n - order));
+    return static_cast<int>(start);
+}
+
+// Π_{j≠i} (x − xs[j]), the numerator of the i-th basis polynomial.
+double basisNumerator(double x, const double* xs, int n, int i)
+{
+    double numerator = 1.0;
+    for (int j = 0; j < n; ++j) {
+        if (j != i)
+            numerator *= x - xs[j];
+    }
+    return numerator;
+}
+
+// Π_{j≠i} (xs[i] − xs[j]), the denominator of the i-th basis polynomial.
+double basisDenominator(const double* xs, int n, int i)
+{
+    double denominator = 1.0;
+    for (int j = 0; j < n; ++j) {
+        if (j != i)
+            denominator *= xs[i] - xs[j];
+    }
+    return denominator;
+}
+
+// The derivative of Π_{j≠i} (x − xs[j]) at x: Σ_{k≠i} Π_{j≠i,k} (x − xs[j]).
+double basisNumeratorSlope(double x, const double* xs, int n, int i)
+{
+    double slope = 0.0;
+    for (int k = 0; k < n; ++k) {
+        if (k == i)
+            continue;
+        double product = 1.0;
+        for (int j = 0; j < n; ++j) {
+            if (j != i && j != k)
+                product *= x - xs[j];
+        }
+        slope += product;
+    }
+    return slope;
+}
+
+// RMS computed on values scaled by their largest magnitude, so that squares cannot overflow.
+double rms(const std::vector<double>& v)
+{
+    double peak = 0.0;
+    for (double x : v)
+        peak = std::max(peak, std::fabs(x));
+    if (peak == 0.0 || !std::isfinite(peak))
+        return peak;
+    double sum = 0.0;
+    for (double x : v) {
+        const double r = x / peak;
+        sum += r * r;
+    }
+    return peak * std::sqrt(sum / static_cast<double>(v.size()));
+}
+
+} // namespace
+
+double lagrangeInterpolate(double x, const double* xs, int n, const double* ys)
+{
+    if (n <= 0)
+        return 0.0;
+    if (n == 1)
+        return ys[0];
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i)
+        sum += ys[i] * basisNumerator(x, xs, n, i) / basisDenominator(xs, n, i);
+    return sum;
+}
+
+double lagrangeDerivative(double x, const double* xs, int n, const double* ys)
+{
+    if (n <= 1)
+        return 0.0;
+    // The derivative does not change when a constant is taken from every ordinate; taking ys[0]
+    // makes it exactly 0 for a constant window instead of a rounding residue.
+    double sum = 0.0;
+    for (int i = 1; i < n; ++i) {
+        const double y = ys[i] - ys[0];
+        if (y != 0.0)
+            sum += y * basisNumeratorSlope(x, xs, n, i) / basisDenominator(xs, n, i);
+    }
+    return sum;
+}
+
+QString resample(const std::vector<double>& input, std::vector<double>& output, int order)
+{
+    if (output.empty() || order <= 0 || input.empty())
+        return QStringLiteral("Resample empty data");
+    if (output.size() == input.size()) {
+        output = input;
+        return QString();
+    }
+    if (static_cast<size_t>(order) > input.size())
+        return QStringLiteral("Incorrect resample rank");
+
+    const int n = static_cast<int>(input.size());
+    const size_t m = output.size();
+    const double step = static_cast<double>(m - 1) / static_cast<double>(n - 1);
+    // Consecutive output samples share their window; its abscissae and denominators are
+    // computed once per window, with the same expressions lagrangeInterpolate uses.
+    std::vector<double> xs(static_cast<size_t>(order));
+    std::vector<double> denominators(static_cast<size_t>(order));
+    int windowFirst = -1;
+    for (size_t k = 0; k < m; ++k) {
+        const double x = static_cast<double>(k);
+        const int start = windowStart(x / step, order, n);
+        if (start != windowFirst) {
+            windowFirst = start;
+            for (int j = 0; j < order; ++j)
+                xs[static_cast<size_t>(j)] = static_cast<double>(start + j) * step;
+            for (int j = 0; j < order; ++j)
+                denominators[static_cast<size_t>(j)] = basisDenominator(xs.data(), order, j);
+        }
+        double sum = 0.0;
+        for (int i = 0; i < order; ++i) {
+            sum += input[static_cast<size_t>(start + i)] * basisNumerator(x, xs.data(), order, i)
+                / denominators[static_cast<size_t>(i)];
+        }
+        output[k] = sum;
+    }
+    return QString();
+}
+
+QString derivative(std::vector<double>& data, int order)
+{
+    if (order <= 0 || data.empty())
+        return QStringLiteral("Derivative empty data");
+
+    const int n = static_cast<int>(data.size());
+    // A recording shorter than the window is differentiated over all its samples.
+    const int points = std::min(order, n);
+    // With integer abscissae every window is the window 0 … points−1 shifted, and x − xs[j]
+    // is exact: the basis slopes depend only on where x lies in the window, so they are
+    // computed once per position.
+    std::vector<double> xs(static_cast<size_t>(points));
+    for (int j = 0; j < points; ++j)
+        xs[static_cast<size_t>(j)] = j;
+    std::vector<double> denominators(static_cast<size_t>(points));
+    for (int j = 0; j < points; ++j)
+        denominators[static_cast<size_t>(j)] = basisDenominator(xs.data(), points, j);
+    std::vector<double> slopes(static_cast<size_t>(points * points));
+    for (int r = 0; r < points; ++r) {
+        for (int j = 0; j < points; ++j)
+            slopes[static_cast<size_t>(r * points + j)] = basisNumeratorSlope(r, xs.data(), points, j);
+    }
+
+    std::vector<double> d(data.size());
+    for (int i = 0; i < n; ++i) {
+        const int start = windowStart(i, points, n);
+        const double* ys = data.data() + start;
+        const double* slope = slopes.data() + static_cast<size_t>((i - start) * points);
+        // As in lagrangeDerivative: measured from the window's first value.
+        double sum = 0.0;
+        for (int j = 1; j < points; ++j) {
+            const double y = ys[j] - ys[0];
+            if (y != 0.0)
+                sum += y * slope[j] / denominators[static_cast<size_t>(j)];
+        }
+        d[static_cast<size_t>(i)] = sum;
+    }
+
+    const double rmsData = rms(data);
+    const double rmsDerivative = rms(d);
+    // A constant recording has no derivative to scale up; it plays as silence.
+    const double gain = rmsDerivative == 0.0 ? 0.0 : rmsData / rmsDerivative;
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = d[i] * gain;
+    return QString();
+}
