@@ -1,0 +1,306 @@
+#include "storage/projectdocument.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QString>
+
+#include <algorithm>
+
+namespace {
+
+const QLatin1String kName("name");
+const QLatin1String kActiveTestIndex("activeTestIndex");
+const QLatin1String kUuid("uuid");
+const QLatin1String kSettings("settings");
+const QLatin1String kTests("tests");
+const QLatin1String kSensorTypePhaseCurrent("sensorTypePhaseCurrent");
+const QLatin1String kSensorTypePhaseVoltage("sensorTypePhaseVoltage");
+const QLatin1String kSensorTypeNullCurrent("sensorTypeNullCurrent");
+const QLatin1String kCurrGroupCheckIndex("currGroupCheckIndex");
+const QLatin1String kVoltGroupCheckIndex("voltGroupCheckIndex");
+const QLatin1String kSignalManual("signalManual");
+const QLatin1String kSignalComtrade("signalComtrade");
+const QLatin1String kUsed("used");
+const QLatin1String kFrequency("frequency");
+const QLatin1String kIsInterpolated("isInterpolated");
+const QLatin1String kTimeout("timeout");
+const QLatin1String kBlockStates("blockStates");
+const QLatin1String kHarmonics("harmonics");
+const QLatin1String kOrder("h");
+const QLatin1String kTime("time");
+const QLatin1String kState("state");
+const QLatin1String kFileName("fileName");
+
+QString rmsKey(OutputSignal signal)
+{
+    return QLatin1String(outputSignalInfo(signal).jsonStem) + QLatin1String("Rms");
+}
+
+QString phaseKey(OutputSignal signal)
+{
+    return QLatin1String(outputSignalInfo(signal).jsonStem) + QLatin1String("Phase");
+}
+
+// Floats are widened for writing, so they come back bit for bit when narrowed again.
+QJsonValue number(float value)
+{
+    return QJsonValue(static_cast<double>(value));
+}
+
+// Only the zero-sequence current has a fractional RMS; the others are whole amperes or volts.
+QJsonValue rmsValue(OutputSignal signal, double rms)
+{
+    if (signal == OutputSignal::CurrentNull)
+        return number(static_cast<float>(rms));
+    return QJsonValue(static_cast<qint64>(rms));
+}
+
+double readRms(const QJsonObject& object, OutputSignal signal)
+{
+    const QJsonValue value = object.value(rmsKey(signal));
+    if (signal == OutputSignal::CurrentNull)
+        return static_cast<float>(value.toDouble(0.0));
+    return value.toInt(0);
+}
+
+template <typename Key>
+qint32 readInt(const QJsonObject& object, Key key)
+{
+    return object.value(key).toInt(0);
+}
+
+template <typename Key>
+float readFloat(const QJsonObject& object, Key key)
+{
+    return static_cast<float>(object.value(key).toDouble(0.0));
+}
+
+template <typename Key>
+bool readBool(const QJsonObject& object, Key key)
+{
+    return object.value(key).toBool(false);
+}
+
+template <typename Key>
+QByteArray readText(const QJsonObject& object, Key key)
+{
+    return object.value(key).toString().toUtf8();
+}
+
+QString text(const QByteArray& utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// --- writing ---
+
+QJsonObject settingsToJson(const ProjectSettings& settings)
+{
+    QJsonObject object;
+    for (OutputSignal signal : kAllOutputSignals) {
+        const OutputSignalInfo& info = outputSignalInfo(signal);
+        object.insert(QLatin1String(info.coefficientKey), number(settings.coefficient(signal)));
+        object.insert(QLatin1String(info.outDivKey), settings.outDiv(signal));
+    }
+    object.insert(kSensorTypePhaseCurrent, settings.sensorTypePhaseCurrent);
+    object.insert(kSensorTypePhaseVoltage, settings.sensorTypePhaseVoltage);
+    object.insert(kSensorTypeNullCurrent, settings.sensorTypeNullCurrent);
+    object.insert(kCurrGroupCheckIndex, settings.currGroupCheckIndex);
+    object.insert(kVoltGroupCheckIndex, settings.voltGroupCheckIndex);
+    return object;
+}
+
+QJsonArray blockStatesToJson(const BlockState* states, qint32 count)
+{
+    QJsonArray array;
+    for (int i = 0; i < std::clamp(count, 0, kMaxBlockStates); ++i) {
+        QJsonObject object;
+        object.insert(kTime, number(states[i].time));
+        object.insert(kState, states[i].state);
+        array.append(object);
+    }
+    return array;
+}
+
+QJsonObject harmonicToJson(const Harmonic& harmonic)
+{
+    QJsonObject object;
+    object.insert(kOrder, harmonic.h);
+    for (OutputSignal signal : kAllOutputSignals)
+        object.insert(rmsKey(signal), rmsValue(signal, harmonic.rms(signal)));
+    return object;
+}
+
+QJsonObject stepToJson(const ManualStep& step)
+{
+    QJsonObject object;
+    object.insert(kUsed, step.used);
+    for (OutputSignal signal : kAllOutputSignals) {
+        object.insert(rmsKey(signal), rmsValue(signal, step.rms(signal)));
+        object.insert(phaseKey(signal), step.phase(signal));
+    }
+    object.insert(kFrequency, number(step.frequency));
+    object.insert(kIsInterpolated, step.isInterpolated);
+    object.insert(kTimeout, number(step.timeout));
+    object.insert(kBlockStates, blockStatesToJson(step.blockStates, step.blockStatesCount));
+    QJsonArray harmonics;
+    for (int i = 0; i < std::clamp(step.harmonicsCount, 0, kMaxHarmonics); ++i)
+        harmonics.append(harmonicToJson(step.harmonics[i]));
+    object.insert(kHarmonics, harmonics);
+    return object;
+}
+
+QJsonObject comtradeToJson(const ComtradeSignal& signal)
+{
+    QJsonObject object;
+    object.insert(kFileName, text(signal.fileName));
+    for (OutputSignal output : kAllOutputSignals)
+        object.insert(QLatin1String(outputSignalInfo(output).comtradeKey), text(signal.channel(output)));
+    object.insert(kBlockStates, blockStatesToJson(signal.blockStates, signal.blockStatesCount));
+    return object;
+}
+
+QJsonObject testToJson(const Test& test)
+{
+    QJsonObject object;
+    object.insert(kName, text(test.name));
+    if (test.type() == TestType::Manual) {
+        QJsonArray steps;
+        for (quint16 i = 0; i < test.stepCount(); ++i)
+            steps.append(stepToJson(*test.step(i)));
+        object.insert(kSignalManual, steps);
+    } else if (const ComtradeSignal* signal = test.comtrade()) {
+        object.insert(kSignalComtrade, comtradeToJson(*signal));
+    }
+    return object;
+}
+
+// --- reading ---
+
+ProjectSettings settingsFromJson(const QJsonObject& object)
+{
+    ProjectSettings settings;
+    for (OutputSignal signal : kAllOutputSignals) {
+        const OutputSignalInfo& info = outputSignalInfo(signal);
+        settings.setCoefficient(signal, readFloat(object, QLatin1String(info.coefficientKey)));
+        settings.setOutDiv(signal, readBool(object, QLatin1String(info.outDivKey)));
+    }
+    settings.sensorTypePhaseCurrent = readInt(object, kSensorTypePhaseCurrent);
+    settings.sensorTypePhaseVoltage = readInt(object, kSensorTypePhaseVoltage);
+    settings.sensorTypeNullCurrent = readInt(object, kSensorTypeNullCurrent);
+    settings.currGroupCheckIndex = readInt(object, kCurrGroupCheckIndex);
+    settings.voltGroupCheckIndex = readInt(object, kVoltGroupCheckIndex);
+    return settings;
+}
+
+template <typename Owner>
+void readBlockStates(const QJsonObject& object, Owner& owner)
+{
+    const QJsonArray array = object.value(kBlockStates).toArray();
+    const int count = std::min(array.size(), kMaxBlockStates);
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject state = array.at(i).toObject();
+        owner.addBlockState(BlockState{readFloat(state, kTime), readBool(state, kState)});
+    }
+}
+
+Harmonic harmonicFromJson(const QJsonObject& object)
+{
+    Harmonic harmonic;
+    harmonic.h = readInt(object, kOrder);
+    for (OutputSignal signal : kAllOutputSignals)
+        harmonic.setRms(signal, readRms(object, signal));
+    return harmonic;
+}
+
+ManualStep stepFromJson(const QJsonObject& object)
+{
+    ManualStep step;
+    step.used = readBool(object, kUsed);
+    for (OutputSignal signal : kAllOutputSignals) {
+        step.setRms(signal, readRms(object, signal));
+        // Phases are held in 16 bits; a larger number wraps as it always has.
+        step.setPhase(signal, static_cast<qint16>(readInt(object, phaseKey(signal))));
+    }
+    step.frequency = readFloat(object, kFrequency);
+    step.isInterpolated = readBool(object, kIsInterpolated);
+    step.timeout = readFloat(object, kTimeout);
+    readBlockStates(object, step);
+    const QJsonArray harmonics = object.value(kHarmonics).toArray();
+    const int count = std::min(harmonics.size(), kMaxHarmonics);
+    for (int i = 0; i < count; ++i)
+        step.addHarmonic(harmonicFromJson(harmonics.at(i).toObject()));
+    return step;
+}
+
+ComtradeSignal comtradeFromJson(const QJsonObject& object)
+{
+    ComtradeSignal signal;
+    signal.fileName = readText(object, kFileName);
+    for (OutputSignal output : kAllOutputSignals)
+        signal.channel(output) = readText(object, QLatin1String(outputSignalInfo(output).comtradeKey));
+    readBlockStates(object, signal);
+    return signal;
+}
+
+Test testFromJson(const QJsonObject& object)
+{
+    Test test(readText(object, kName));
+    if (object.contains(kSignalManual)) {
+        for (const QJsonValue step : object.value(kSignalManual).toArray())
+            test.addStep(stepFromJson(step.toObject()));
+    } else if (object.contains(kSignalComtrade)) {
+        test.setComtrade(comtradeFromJson(object.value(kSignalComtrade).toObject()));
+    }
+    return test;
+}
+
+} // namespace
+
+namespace ProjectDocument {
+
+QJsonObject toJson(const Project& project)
+{
+    QJsonObject root;
+    root.insert(kName, text(project.name));
+    root.insert(kActiveTestIndex, project.activeTestIndex);
+    root.insert(kUuid, project.uuid);
+    root.insert(kSettings, settingsToJson(project.settings));
+    QJsonArray tests;
+    for (const Test& test : project.tests)
+        tests.append(testToJson(test));
+    root.insert(kTests, tests);
+    return root;
+}
+
+Project fromJson(const QJsonObject& root)
+{
+    Project project(readText(root, kName));
+    project.activeTestIndex = readInt(root, kActiveTestIndex);
+    project.uuid = root.value(kUuid).toString();
+    project.settings = settingsFromJson(root.value(kSettings).toObject());
+    const QJsonArray tests = root.value(kTests).toArray();
+    project.tests.reserve(static_cast<size_t>(tests.size()));
+    for (const QJsonValue test : tests)
+        project.tests.push_back(testFromJson(test.toObject()));
+    return project;
+}
+
+QByteArray toText(const Project& project)
+{
+    return QJsonDocument(toJson(project)).toJson(QJsonDocument::Indented);
+}
+
+bool fromText(const QByteArray& text, Project& project)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(text, &error);
+    if (error.error != QJsonParseError::NoError || document.isNull())
+        return false;
+    project = fromJson(document.object());
+    return true;
+}
+
+} // namespace ProjectDocument

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/project.h"
+
+#include <QByteArray>
+#include <QString>
+
+class ProjectCipher;
+
+// A project file: the cipher's envelope around the project's JSON document. The functions
+// report failures as values, so the window decides which message box to show.
+namespace ProjectFile {
+
+enum class SaveResult {
+    Saved,
+    CannotOpen,  // the file cannot be opened for writing
+    WriteFailed, // nothing, or not everything, was stored; the previous file is left as it was
+};
+
+enum class LoadResult {
+    Loaded,
+    CannotOpen, // the file cannot be opened for reading
+    Damaged,    // wrong key, damaged file, not an envelope or not JSON
+};
+
+// The envelope of the project's document; empty when the cipher cannot encrypt.
+QByteArray encode(const Project& project, const ProjectCipher& cipher);
+// Fills the project only when the envelope holds a project document.
+bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& project);
+
+// The previous content of the file survives any failure: the new one replaces it only once it
+// has been written whole.
+SaveResult save(const Project& project, const ProjectCipher& cipher, const QString& fileName);
+// The project is changed only on Loaded.
+LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& project);
+
+} // namespace ProjectFile
