@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cmath>
+#include <limits>
 
 QString ComtradeRecording::dataFilePath(const QString& configPath)
 {
@@ -29,6 +30,17 @@ QString ComtradeRecording::dataFilePath(const QString& configPath)
         match = entry;
     }
     return match.isEmpty() ? exact : dir.filePath(match);
+}
+
+qint64 ComtradeRecording::outputFactor(double outputFrequency, double sampleRate)
+{
+    if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || !std::isfinite(outputFrequency)
+        || outputFrequency <= 0.0)
+        return 0;
+    const double factor = std::ceil(outputFrequency / sampleRate);
+    if (!(factor <= static_cast<double>(std::numeric_limits<qint32>::max())))
+        return 0;
+    return static_cast<qint64>(factor);
 }
 
 ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)

@@ -26,6 +26,10 @@ public:
     // in letter case (recorders write ".CFG"/".DAT" as often as ".cfg"/".dat").
     static QString dataFilePath(const QString& configPath);
 
+    // Output samples per recorded sample: ceil(outputFrequency / sampleRate); 0 for a rate
+    // that gives no usable count (not positive, not finite, or more than 2^31 − 1).
+    static qint64 outputFactor(double outputFrequency, double sampleRate);
+
     // The checks stop at the first failure.
     Status open(const QString& configPath);
 
