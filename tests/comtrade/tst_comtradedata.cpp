@@ -1,9 +1,9 @@
 #include "comtrade/comtradedata.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
+#include "tests/comtrade/recordtext.h"
 #include "tests/comtrade/warningcapture.h"
 
-#include <QBuffer>
 #include <QtEndian>
 #include <QtTest>
 
@@ -28,13 +28,6 @@ QByteArray config(const QByteArray& format, int lastSample, const QByteArray& ra
     return text;
 }
 
-std::unique_ptr<ComtradeRecord> parseText(const QByteArray& text)
-{
-    QBuffer buffer;
-    buffer.setData(text);
-    buffer.open(QIODevice::ReadOnly);
-    return std::unique_ptr<ComtradeRecord>(ComtradeRecord::parse(&buffer));
-}
 
 // Records of the 3-analog, 17-digital layout: sample s holds raw values s, −s, 1000 − s.
 QByteArray binaryRecords(int count)

@@ -1,6 +1,7 @@
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtradedigitalchannel.h"
 #include "comtrade/comtraderecord.h"
+#include "tests/comtrade/recordtext.h"
 #include "tests/comtrade/warningcapture.h"
 
 #include <QBuffer>
@@ -43,13 +44,6 @@ QByteArray join(const QList<QByteArray>& lines)
     return text;
 }
 
-std::unique_ptr<ComtradeRecord> parseText(const QByteArray& text)
-{
-    QBuffer buffer;
-    buffer.setData(text);
-    buffer.open(QIODevice::ReadOnly);
-    return std::unique_ptr<ComtradeRecord>(ComtradeRecord::parse(&buffer));
-}
 
 } // namespace
 
