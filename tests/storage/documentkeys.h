@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QStringList>
+
+// Checks that a project document holds exactly the keys of the file format in every object:
+// root, settings, each test, step, harmonic, block state and COMTRADE signal.
+namespace DocumentKeys {
+
+// One line per object whose keys differ ("tests[0].signalManual[1]: missing timeout"); empty
+// when every object is complete.
+QStringList problems(const QJsonObject& root);
+
+} // namespace DocumentKeys

@@ -1,0 +1,270 @@
+#include "storage/projectcipher.h"
+#include "storage/projectdocument.h"
+#include "storage/projectfile.h"
+#include "tests/storage/sampleproject.h"
+#include "tests/storage/testenvelope.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#ifdef Q_OS_LINUX
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
+
+using ProjectFile::LoadResult;
+using ProjectFile::SaveResult;
+
+namespace {
+
+constexpr quint64 kKey = 0x1122334455667788ULL;
+
+QByteArray readAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A project that is open when a load fails must come out of it untouched.
+struct OpenProject {
+    const Project before = SampleProject::full();
+    Project project = before;
+};
+
+} // namespace
+
+class TestProjectFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void envelopeRoundTrip();
+    void damagedEnvelopeLeavesTheProject_data();
+    void damagedEnvelopeLeavesTheProject();
+    void saveAndLoadThroughAFile();
+    void loadFailures_data();
+    void loadFailures();
+    void failedSaveKeepsThePreviousFile();
+    void refusedPathsCannotBeOpened_data();
+    void refusedPathsCannotBeOpened();
+    void refusedWriteOnADeviceKeepsTheDevice();
+    void readOnlyDirectoryStillTakesTheFile();
+    void truncatedEnvelopesAreRefused();
+    void randomBytesNeverCrashTheLoader();
+};
+
+void TestProjectFile::envelopeRoundTrip()
+{
+    const ProjectCipher cipher(kKey);
+    const Project original = SampleProject::full();
+    const QByteArray envelope = ProjectFile::encode(original, cipher);
+    QCOMPARE(cipher.decrypt(envelope), ProjectDocument::toText(original));
+
+    Project loaded;
+    QVERIFY(ProjectFile::decode(envelope, cipher, loaded));
+    QVERIFY(loaded == original);
+}
+
+void TestProjectFile::damagedEnvelopeLeavesTheProject_data()
+{
+    QTest::addColumn<QByteArray>("envelope");
+    QTest::addColumn<QString>("warning");
+
+    const ProjectCipher cipher(kKey);
+    QByteArray flipped = ProjectFile::encode(SampleProject::full(), cipher);
+    flipped[flipped.size() / 2] = char(flipped[flipped.size() / 2] ^ 0x10);
+
+    QTest::newRow("other key") << ProjectFile::encode(SampleProject::full(), ProjectCipher(~kKey)) << QString();
+    QTest::newRow("changed byte") << flipped << QString();
+    QTest::newRow("empty") << QByteArray() << QString();
+    QTest::newRow("empty text") << cipher.encrypt(QByteArray()) << QString();
+    QTest::newRow("text that is not JSON") << cipher.encrypt("name = x") << QString();
+    QTest::newRow("plain JSON") << ProjectDocument::toText(SampleProject::full())
+                                << QStringLiteral("Invalid version or not a cyphertext.");
+}
+
+void TestProjectFile::damagedEnvelopeLeavesTheProject()
+{
+    QFETCH(QByteArray, envelope);
+    QFETCH(QString, warning);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(warning));
+
+    OpenProject open;
+    QVERIFY(!ProjectFile::decode(envelope, ProjectCipher(kKey), open.project));
+    QVERIFY(open.project == open.before);
+}
+
+void TestProjectFile::saveAndLoadThroughAFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("проект.prj"));
+    const ProjectCipher cipher(kKey);
+    const Project original = SampleProject::full();
+
+    QCOMPARE(ProjectFile::save(Project(QByteArray("old")), cipher, fileName), SaveResult::Saved);
+    QCOMPARE(ProjectFile::save(original, cipher, fileName), SaveResult::Saved);
+    QCOMPARE(cipher.decrypt(readAll(fileName)), ProjectDocument::toText(original));
+    // Nothing but the file is left behind in the directory.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("проект.prj")});
+
+    Project loaded;
+    QCOMPARE(ProjectFile::load(fileName, cipher, loaded), LoadResult::Loaded);
+    QVERIFY(loaded == original);
+}
+
+void TestProjectFile::loadFailures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("result");
+
+    QTest::newRow("missing") << "missing.prj" << QByteArray() << int(LoadResult::CannotOpen);
+    QTest::newRow("directory") << "." << QByteArray() << int(LoadResult::CannotOpen);
+    QTest::newRow("empty file") << "empty.prj" << QByteArray("") << int(LoadResult::Damaged);
+    QTest::newRow("other key") << "other.prj" << ProjectFile::encode(SampleProject::full(), ProjectCipher(kKey + 1))
+                               << int(LoadResult::Damaged);
+}
+
+void TestProjectFile::loadFailures()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(int, result);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(name);
+    if (!content.isNull())
+        QVERIFY(writeAll(fileName, content));
+
+    OpenProject open;
+    QCOMPARE(int(ProjectFile::load(fileName, ProjectCipher(kKey), open.project)), result);
+    QVERIFY(open.project == open.before);
+}
+
+void TestProjectFile::failedSaveKeepsThePreviousFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("a.prj"));
+    QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::Saved);
+    const QByteArray previous = readAll(fileName);
+
+    // A cipher that stores nothing: the file must not be emptied on the way.
+    QTest::ignoreMessage(QtWarningMsg, "No key set.");
+    QCOMPARE(ProjectFile::save(Project(), ProjectCipher(), fileName), SaveResult::WriteFailed);
+    QCOMPARE(readAll(fileName), previous);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.prj")});
+}
+
+void TestProjectFile::refusedPathsCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::newRow("directory that does not exist") << QStringLiteral("gone/a.prj");
+    QTest::newRow("file name that is a directory") << QStringLiteral("folder");
+}
+
+void TestProjectFile::refusedPathsCannotBeOpened()
+{
+    QFETCH(QString, relativePath);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+    QVERIFY(writeAll(dir.filePath(QStringLiteral("folder/inside.prj")), "keep"));
+
+    const QString fileName = dir.filePath(relativePath);
+    QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::CannotOpen);
+    QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("gone"))).exists());
+    QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
+    QCOMPARE(readAll(dir.filePath(QStringLiteral("folder/inside.prj"))), QByteArray("keep"));
+}
+
+void TestProjectFile::refusedWriteOnADeviceKeepsTheDevice()
+{
+#ifdef Q_OS_LINUX
+    // A private node of the full device: every write to it is refused with "no space left".
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("full"));
+    if (::mknod(QFile::encodeName(fileName).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+        QSKIP("device nodes cannot be made here");
+
+    QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::WriteFailed);
+    struct stat info {};
+    QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &info), 0);
+    QVERIFY(S_ISCHR(info.st_mode));
+#else
+    QSKIP("needs a Linux full device");
+#endif
+}
+
+void TestProjectFile::readOnlyDirectoryStillTakesTheFile()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString locked = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString fileName = locked + QStringLiteral("/a.prj");
+    QVERIFY(writeAll(fileName, "old"));
+    QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    const bool refusesNewFiles = !writeAll(locked + QStringLiteral("/probe"), "x");
+    if (!refusesNewFiles) {
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QSKIP("this user is not held back by directory permissions");
+    }
+
+    const ProjectCipher cipher(kKey);
+    const Project original = SampleProject::full();
+    const SaveResult result = ProjectFile::save(original, cipher, fileName);
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(result, SaveResult::Saved);
+    Project loaded;
+    QCOMPARE(ProjectFile::load(fileName, cipher, loaded), LoadResult::Loaded);
+    QVERIFY(loaded == original);
+}
+
+void TestProjectFile::truncatedEnvelopesAreRefused()
+{
+    const ProjectCipher cipher(kKey);
+    const QByteArray envelope = ProjectFile::encode(SampleProject::full(), cipher);
+    for (int size = 0; size < envelope.size(); ++size) {
+        OpenProject open;
+        if (ProjectFile::decode(envelope.left(size), cipher, open.project) || !(open.project == open.before))
+            QFAIL(qPrintable(QStringLiteral("an envelope cut to %1 bytes was taken").arg(size)));
+    }
+}
+
+void TestProjectFile::randomBytesNeverCrashTheLoader()
+{
+    // Envelopes of every flag combination around random bodies, and random bodies inside
+    // well-formed envelopes without an integrity field, so that the inflater and the JSON
+    // reader see garbage too.
+    QRandomGenerator random(20240601);
+    const ProjectCipher cipher(kKey);
+    for (int round = 0; round < 2000; ++round) {
+        QByteArray bytes(int(random.bounded(1, 600)), Qt::Uninitialized);
+        for (char& byte : bytes)
+            byte = char(random.bounded(256));
+        const quint8 flags = quint8(random.bounded(8));
+        const QByteArray envelope = round % 2 ? TestEnvelope::build(kKey, flags & 1, bytes)
+                                              : QByteArray(1, '\x03') + char(flags) + bytes;
+        OpenProject open;
+        if (ProjectFile::decode(envelope, cipher, open.project))
+            QFAIL(qPrintable(QStringLiteral("random bytes loaded as a project in round %1").arg(round)));
+        QVERIFY(open.project == open.before);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestProjectFile)
+#include "tst_projectfile.moc"

@@ -1,0 +1,246 @@
+#include "buildconfig.h"
+#include "storage/projectcipher.h"
+#include "storage/projectdocument.h"
+#include "storage/projectfile.h"
+#include "tools/clicommand.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const char kUsage[] =
+    "project decode FILE.prj | info FILE.prj [--json] | normalize FILE.prj | encode FILE.json [-o FILE]\n"
+    "      each also takes --key 0x... in place of the build's key";
+
+struct Options {
+    QString action;
+    QString input;
+    QString output;
+    bool json = false;
+    quint64 key = BuildConfig::kProjectKey;
+};
+
+bool parseKey(QString text, quint64& key)
+{
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok, 16);
+    if (ok)
+        key = value;
+    return ok;
+}
+
+// Returns an empty string when the arguments make a command, else what is wrong with them.
+QString parseOptions(const QStringList& args, Options& options)
+{
+    static const QStringList kActions = {QStringLiteral("decode"), QStringLiteral("encode"),
+                                         QStringLiteral("info"), QStringLiteral("normalize")};
+    if (args.isEmpty())
+        return QStringLiteral("missing action");
+    options.action = args.first();
+    if (!kActions.contains(options.action))
+        return QStringLiteral("unknown action '%1'").arg(options.action);
+
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--key")) {
+            if (++i == args.size() || !parseKey(args.at(i), options.key))
+                return QStringLiteral("--key needs a 64-bit hexadecimal value");
+        } else if (arg == QLatin1String("-o") && options.action == QLatin1String("encode")) {
+            if (++i == args.size())
+                return QStringLiteral("-o needs a file name");
+            options.output = args.at(i);
+        } else if (arg == QLatin1String("--json") && options.action == QLatin1String("info")) {
+            options.json = true;
+        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
+            return QStringLiteral("unknown option '%1'").arg(arg);
+        } else if (options.input.isEmpty()) {
+            options.input = arg;
+        } else {
+            return QStringLiteral("unexpected argument '%1'").arg(arg);
+        }
+    }
+    if (options.input.isEmpty())
+        return QStringLiteral("missing file name");
+    return {};
+}
+
+// The cipher logs why it refused an envelope. While a command runs, its warnings are collected
+// so that the command can give them in its own one-line error.
+class WarningCollector {
+public:
+    WarningCollector() : mPrevious(qInstallMessageHandler(&WarningCollector::handle))
+    {
+        sPrevious = mPrevious;
+        sWarnings.clear();
+    }
+    ~WarningCollector() { qInstallMessageHandler(mPrevious); }
+    WarningCollector(const WarningCollector&) = delete;
+    WarningCollector& operator=(const WarningCollector&) = delete;
+
+    QString text() const { return sWarnings.join(QLatin1Char(' ')); }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg)
+            sWarnings << message;
+        else if (sPrevious)
+            sPrevious(type, context, message);
+    }
+
+    static QStringList sWarnings;
+    static QtMessageHandler sPrevious;
+    QtMessageHandler mPrevious;
+};
+
+QStringList WarningCollector::sWarnings;
+QtMessageHandler WarningCollector::sPrevious = nullptr;
+
+int fail(QTextStream& err, const QString& message)
+{
+    err << "relvex-cli project: " << message << "\n";
+    return 1;
+}
+
+int damaged(QTextStream& err, const Options& options, const WarningCollector& warnings)
+{
+    QString message = QStringLiteral("%1: not a project file, damaged, or written under another key")
+                          .arg(options.input);
+    if (!warnings.text().isEmpty())
+        message += QStringLiteral(" (%1)").arg(warnings.text());
+    return fail(err, message);
+}
+
+bool readFile(const QString& fileName, QByteArray& bytes, QString& error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot open %1: %2").arg(fileName, file.errorString());
+        return false;
+    }
+    bytes = file.readAll();
+    return true;
+}
+
+// Envelopes and documents go out byte for byte, past the text stream and its codec.
+int writeRaw(const QByteArray& bytes, QTextStream& out, QTextStream& err)
+{
+    out.flush();
+    QFile stdoutFile;
+    if (!stdoutFile.open(stdout, QIODevice::WriteOnly) || stdoutFile.write(bytes) != bytes.size()
+        || !stdoutFile.flush())
+        return fail(err, QStringLiteral("cannot write to standard output"));
+    return 0;
+}
+
+const char* typeName(TestType type)
+{
+    switch (type) {
+    case TestType::Manual: return "manual";
+    case TestType::Comtrade: return "comtrade";
+    case TestType::None: return "none";
+    }
+    return "none";
+}
+
+bool hasResults(const Test& test)
+{
+    if (const ComtradeSignal* signal = test.comtrade())
+        return signal->blockStatesCount > 0;
+    for (quint16 i = 0; i < test.stepCount(); ++i) {
+        if (test.step(i)->blockStatesCount > 0)
+            return true;
+    }
+    return false;
+}
+
+int printInfo(const Project& project, bool json, QTextStream& out, QTextStream& err)
+{
+    if (json) {
+        QJsonArray tests;
+        for (const Test& test : project.tests) {
+            QJsonObject item;
+            item.insert(QStringLiteral("name"), QString::fromUtf8(test.name));
+            item.insert(QStringLiteral("type"), QLatin1String(typeName(test.type())));
+            item.insert(QStringLiteral("steps"), test.stepCount());
+            item.insert(QStringLiteral("hasResults"), hasResults(test));
+            tests.append(item);
+        }
+        QJsonObject root;
+        root.insert(QStringLiteral("name"), QString::fromUtf8(project.name));
+        root.insert(QStringLiteral("uuid"), project.uuid);
+        root.insert(QStringLiteral("tests"), tests);
+        return writeRaw(QJsonDocument(root).toJson(QJsonDocument::Indented), out, err);
+    }
+    out << "Name: " << QString::fromUtf8(project.name) << "\n"
+        << "UUID: " << project.uuid << "\n"
+        << "Tests: " << project.tests.size() << "\n";
+    int number = 0;
+    for (const Test& test : project.tests) {
+        out << ++number << ". " << QString::fromUtf8(test.name) << " | " << typeName(test.type())
+            << " | " << test.stepCount() << (test.stepCount() == 1 ? " step" : " steps") << " | "
+            << (hasResults(test) ? "results" : "no results") << "\n";
+    }
+    return 0;
+}
+
+int runProject(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    Options options;
+    const QString problem = parseOptions(args, options);
+    if (!problem.isEmpty()) {
+        err << "relvex-cli project: " << problem << "\nUsage: relvex-cli " << kUsage << "\n";
+        return 2;
+    }
+
+    const ProjectCipher cipher(options.key);
+    const WarningCollector warnings;
+
+    if (options.action == QLatin1String("info") || options.action == QLatin1String("normalize")) {
+        Project project;
+        switch (ProjectFile::load(options.input, cipher, project)) {
+        case ProjectFile::LoadResult::CannotOpen:
+            return fail(err, QStringLiteral("cannot open %1").arg(options.input));
+        case ProjectFile::LoadResult::Damaged:
+            return damaged(err, options, warnings);
+        case ProjectFile::LoadResult::Loaded:
+            break;
+        }
+        if (options.action == QLatin1String("info"))
+            return printInfo(project, options.json, out, err);
+        return writeRaw(ProjectDocument::toText(project), out, err);
+    }
+
+    QByteArray input;
+    QString error;
+    if (!readFile(options.input, input, error))
+        return fail(err, error);
+
+    if (options.action == QLatin1String("decode")) {
+        const QByteArray plaintext = cipher.decrypt(input);
+        if (plaintext.isEmpty())
+            return damaged(err, options, warnings);
+        return writeRaw(plaintext, out, err);
+    }
+
+    const QByteArray envelope = cipher.encrypt(input);
+    if (options.output.isEmpty())
+        return writeRaw(envelope, out, err);
+    QSaveFile file(options.output);
+    if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size() || !file.commit())
+        return fail(err, QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
+    return 0;
+}
+
+} // namespace
+
+RELVEX_CLI_COMMAND(project, "project", kUsage, runProject);
