@@ -17,13 +17,18 @@ double peakVolts(double rms, float coefficient)
 }
 
 // Sensors that pass the signal through unchanged, so levels show as entered.
-ProjectSettings plainSettings()
+ProjectSettings withSensors(qint32 phaseCurrent, qint32 phaseVoltage, qint32 nullCurrent)
 {
     ProjectSettings settings;
-    settings.sensorTypePhaseCurrent = CtPlain;
-    settings.sensorTypePhaseVoltage = DividerPlain;
-    settings.sensorTypeNullCurrent = CtPlain;
+    settings.sensorTypePhaseCurrent = phaseCurrent;
+    settings.sensorTypePhaseVoltage = phaseVoltage;
+    settings.sensorTypeNullCurrent = nullCurrent;
     return settings;
+}
+
+ProjectSettings plainSettings()
+{
+    return withSensors(CtPlain, DividerPlain, CtPlain);
 }
 
 ManualStep makeStep(float timeout, bool smooth = false, float frequency = 50.0f)
@@ -425,10 +430,7 @@ void TestManualRun::firstDerivativeSampleIsDiscarded()
     QFETCH(int, stepIndex);
     QFETCH(int, discarded);
 
-    ProjectSettings settings = plainSettings();
-    settings.sensorTypePhaseCurrent = currentSensor;
-    settings.sensorTypePhaseVoltage = voltageSensor;
-    settings.sensorTypeNullCurrent = nullSensor;
+    const ProjectSettings settings = withSensors(currentSensor, voltageSensor, nullSensor);
     Bench bench(settings);
     bench.transmitter.setWithSlave(true);
     ManualRun run;
@@ -558,10 +560,7 @@ void TestManualRun::sensorTypes()
     QFETCH(QString, differentiated);
     QFETCH(QString, inverted);
 
-    ProjectSettings settings = plainSettings();
-    settings.sensorTypePhaseCurrent = currentSensor;
-    settings.sensorTypePhaseVoltage = voltageSensor;
-    settings.sensorTypeNullCurrent = nullSensor;
+    const ProjectSettings settings = withSensors(currentSensor, voltageSensor, nullSensor);
     Bench bench(settings);
     bench.transmitter.setWithSlave(true);
     ManualRun run;
