@@ -1,0 +1,490 @@
+#include "ui/manualmodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QBrush>
+#include <QColor>
+#include <QtTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(ManualStep)
+
+namespace {
+
+constexpr int kSequenceColumns = 8;
+
+ManualStep stepWithHarmonics(int count)
+{
+    ManualStep step;
+    for (int k = 0; k < count; ++k) {
+        Harmonic h;
+        h.currentARms = 10 * (k + 1);
+        h.voltageBRms = 1500;
+        h.currentNullRms = 0.25f;
+        h.h = k + 3;
+        step.addHarmonic(h);
+    }
+    return step;
+}
+
+Qt::ItemFlags toolkitFlags(const ManualModel& model, const QModelIndex& index)
+{
+    return model.QAbstractTableModel::flags(index);
+}
+
+QList<bool> emissions(const QSignalSpy& spy)
+{
+    QList<bool> flags;
+    for (const QList<QVariant>& args : spy)
+        flags << args.at(0).toBool();
+    return flags;
+}
+
+} // namespace
+
+class TestManualModel : public QObject {
+    Q_OBJECT
+
+private slots:
+    void passesModelTester();
+    void defaultStep();
+    void headers();
+    void symmetricalComponents_data();
+    void symmetricalComponents();
+    void rowZeroEntries_data();
+    void rowZeroEntries();
+    void phaseEntryDropsFraction_data();
+    void phaseEntryDropsFraction();
+    void harmonicEntries();
+    void otherRolesAndCellsStoreNothing();
+    void harmonicsCountEdit();
+    void harmonicsCountIsHeldToCapacity_data();
+    void harmonicsCountIsHeldToCapacity();
+    void harmonicRowsAreGrey();
+    void harmonicOrderText_data();
+    void harmonicOrderText();
+    void resultsFollowTheLimit();
+};
+
+void TestManualModel::passesModelTester()
+{
+    ManualStep step = stepWithHarmonics(3);
+    step.addBlockState({0.0f, false});
+    step.addBlockState({0.5f, true});
+    ManualModel model(4, &step, -1);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // Row count changes in both directions, and value edits, under the tester's eyes.
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 5));
+    QVERIFY(model.setData(model.index(5, 4), QStringLiteral("1.5")));
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 1));
+    QVERIFY(model.setData(model.index(1, 2), -90));
+    QCOMPARE(model.rowCount(), 3);
+}
+
+void TestManualModel::defaultStep()
+{
+    ManualStep step;
+    ManualModel model(0, &step, -1);
+
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(model.columnCount(), 25);
+    QCOMPARE(model.index(0, 0).data(), QVariant(1));
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 1; column <= 10; ++column)
+            QCOMPARE(model.index(row, column).data().toDouble(), 0.0);
+        for (int column = 17; column <= 24; ++column) {
+            const QVariant v = model.index(row, column).data();
+            QCOMPARE(v.toDouble(), 0.0);
+            QVERIFY2(!std::signbit(v.toDouble()), "a zero component is shown as 0, not -0");
+        }
+    }
+    QCOMPARE(model.index(0, 11).data(), QVariant(50.0f));
+    QCOMPARE(model.index(0, 12).data(), QVariant(QStringLiteral("Ступенчатое")));
+    QCOMPARE(model.index(0, 13).data(), QVariant(0));
+    QCOMPARE(model.index(0, 14).data(), QVariant(1.0f));
+    QCOMPARE(model.index(0, 15).data().toString(), QString());
+    QCOMPARE(model.index(0, 16).data().toString(), QString());
+
+    // Values in their own types.
+    QCOMPARE(model.index(0, 1).data().userType(), int(QMetaType::Int));
+    QCOMPARE(model.index(0, 4).data().userType(), int(QMetaType::Double));
+    QCOMPARE(model.index(0, 10).data().userType(), int(QMetaType::Float));
+    QCOMPARE(model.index(1, 4).data().userType(), int(QMetaType::Int));
+    QCOMPARE(model.index(0, 17).data().userType(), int(QMetaType::Double));
+
+    // Cells without contents.
+    for (int column : {0, 11, 12, 13, 14, 15, 16})
+        QVERIFY2(!model.index(1, column).data().isValid(), qPrintable(QString::number(column)));
+
+    for (int column = 0; column < 25; ++column) {
+        const QModelIndex index = model.index(1, column);
+        QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
+        QVERIFY(!index.data(Qt::BackgroundRole).isValid());
+        QVERIFY(!index.data(Qt::ToolTipRole).isValid());
+        QCOMPARE(model.flags(index), toolkitFlags(model, index) | Qt::ItemIsEditable);
+    }
+}
+
+void TestManualModel::headers()
+{
+    ManualStep step;
+    ManualModel model(0, &step, -1);
+    const QStringList expected = {
+        "№", "Ia/PIa\nА/°", "Ib/PIb\nА/°", "Ic/PIc\nА/°", "Ua+/PUa\nкВ/°", "Ub+/PUb\nкВ/°",
+        "Uc+/PUc\nкВ/°", "Ua-/PUr\nкВ/°", "Ub-/PUs\nкВ/°", "Uc-/PUt\nкВ/°", "I0/PI0\nА/°",
+        "F (Гц)", "Изменение параметров", "Количество\nгармоник", "Условие\nперехода (с)",
+        "Время (с)", "БК", "I1/PI1\nА/°", "I2/PI2\nА/°", "U0+/PU0+\nкВ/°", "U0-/PU0-\nкВ/°",
+        "U1+/PU1+\nкВ/°", "U1-/PU1-\nкВ/°", "U2+/PU2+\nкВ/°", "U2-/PU2-\nкВ/°",
+    };
+    for (int section = 0; section < 25; ++section)
+        QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), expected.at(section));
+    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
+    QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    QVERIFY(!model.headerData(25, Qt::Horizontal).isValid());
+}
+
+void TestManualModel::symmetricalComponents_data()
+{
+    // Columns 17..24: I1, I2, U0+, U0-, U1+, U1-, U2+, U2-; voltages in kV.
+    QTest::addColumn<ManualStep>("step");
+    QTest::addColumn<QVector<double>>("magnitudes");
+    QTest::addColumn<QVector<double>>("angles");
+
+    ManualStep balanced;
+    balanced.currentARms = balanced.currentBRms = balanced.currentCRms = 100;
+    balanced.currentBPhase = -120;
+    balanced.currentCPhase = 120;
+    QTest::newRow("balanced currents") << balanced << QVector<double>{100, 0, 0, 0, 0, 0, 0, 0}
+                                       << QVector<double>{0, 0, 0, 0, 0, 0, 0, 0};
+
+    ManualStep voltages;
+    voltages.voltageARms = voltages.voltageBRms = voltages.voltageCRms = 5774;
+    voltages.voltageBPhase = -120;
+    voltages.voltageCPhase = 120;
+    QTest::newRow("balanced A-B-C voltages")
+        << voltages << QVector<double>{0, 0, 0, 0, 5.774, 0, 0, 0}
+        << QVector<double>{0, 0, 0, 0, 0, 0, 0, 0};
+
+    ManualStep single;
+    single.currentARms = 90;
+    single.currentAPhase = 30;
+    QTest::newRow("only Ia") << single << QVector<double>{30, 30, 0, 0, 0, 0, 0, 0}
+                             << QVector<double>{30, 30, 0, 0, 0, 0, 0, 0};
+
+    // The rotation direction: a·B leads B by 120°, a²·B lags it by 120°.
+    ManualStep onlyB;
+    onlyB.currentBRms = 90;
+    QTest::newRow("only Ib") << onlyB << QVector<double>{30, 30, 0, 0, 0, 0, 0, 0}
+                             << QVector<double>{120, -120, 0, 0, 0, 0, 0, 0};
+
+    ManualStep reversed;
+    reversed.voltageRRms = reversed.voltageSRms = reversed.voltageTRms = 1000;
+    reversed.voltageSPhase = 120;
+    reversed.voltageTPhase = -120;
+    QTest::newRow("negative R-S-T") << reversed << QVector<double>{0, 0, 0, 0, 0, 0, 0, 1.0}
+                                    << QVector<double>{0, 0, 0, 0, 0, 0, 0, 0};
+
+    ManualStep zero;
+    zero.voltageARms = zero.voltageBRms = zero.voltageCRms = 300;
+    zero.voltageAPhase = zero.voltageBPhase = zero.voltageCPhase = -45;
+    zero.voltageRRms = 1234;
+    zero.voltageRPhase = 180;
+    QTest::newRow("zero sequence, rounded in volts")
+        << zero << QVector<double>{0, 0, 0.3, 0.41133, 0, 0.41133, 0, 0.41133}
+        << QVector<double>{0, 0, -45, 180, 0, 180, 0, 180};
+
+    ManualStep rounding;
+    rounding.currentARms = 10;
+    rounding.currentBRms = 10;
+    rounding.currentBPhase = 1;
+    // I1 = 10·|1 + e^{j121°}|/3 = 3.2828..., I2 = 10·|1 + e^{j241°}|/3 = 3.3836...
+    QTest::newRow("two decimals") << rounding << QVector<double>{3.28, 3.38, 0, 0, 0, 0, 0, 0}
+                                  << QVector<double>{60.5, -59.5, 0, 0, 0, 0, 0, 0};
+}
+
+void TestManualModel::symmetricalComponents()
+{
+    QFETCH(ManualStep, step);
+    QFETCH(QVector<double>, magnitudes);
+    QFETCH(QVector<double>, angles);
+    ManualModel model(0, &step, -1);
+
+    for (int i = 0; i < kSequenceColumns; ++i) {
+        const QVariant magnitude = model.index(0, 17 + i).data();
+        const QVariant angle = model.index(1, 17 + i).data();
+        QCOMPARE(magnitude.userType(), int(QMetaType::Double));
+        QCOMPARE(angle.userType(), int(QMetaType::Double));
+        QVERIFY2(qAbs(magnitude.toDouble() - magnitudes.at(i)) < 1e-9,
+                 qPrintable(QStringLiteral("column %1: %2").arg(17 + i).arg(magnitude.toDouble())));
+        QVERIFY2(qAbs(angle.toDouble() - angles.at(i)) < 1e-9,
+                 qPrintable(QStringLiteral("column %1: %2").arg(17 + i).arg(angle.toDouble())));
+        if (angles.at(i) == 0.0)
+            QVERIFY(!std::signbit(angle.toDouble()));
+    }
+    for (int row = 2; row < model.rowCount(); ++row)
+        QVERIFY(!model.index(row, 17).data().isValid());
+}
+
+void TestManualModel::rowZeroEntries_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVariant>("shown");
+
+    QTest::newRow("current as text") << 1 << QVariant("31500") << QVariant(31500);
+    QTest::newRow("current as number") << 3 << QVariant(250) << QVariant(250);
+    QTest::newRow("current not a number") << 2 << QVariant("abc") << QVariant(0);
+    QTest::newRow("kV entry") << 4 << QVariant("10.5") << QVariant(10.5);
+    QTest::newRow("kV whole") << 9 << QVariant("45") << QVariant(45.0);
+    // 32.3 × 1000 is 32299.999... in binary; the typed value is whole volts.
+    QTest::newRow("kV binary error") << 5 << QVariant("32.3") << QVariant(32.3);
+    QTest::newRow("kV as double") << 6 << QVariant(8.03) << QVariant(8.03);
+    QTest::newRow("kV below a volt dropped") << 7 << QVariant("12.3456") << QVariant(12.345);
+    QTest::newRow("zero-sequence current") << 10 << QVariant("12.34") << QVariant(12.34f);
+    QTest::newRow("frequency") << 11 << QVariant("60.5") << QVariant(60.5f);
+    QTest::newRow("smooth") << 12 << QVariant(1) << QVariant("Плавное");
+    QTest::newRow("stepped") << 12 << QVariant(0) << QVariant("Ступенчатое");
+    QTest::newRow("smooth as text") << 12 << QVariant("1") << QVariant("Плавное");
+    QTest::newRow("change not a number") << 12 << QVariant("abc") << QVariant("Ступенчатое");
+    QTest::newRow("timeout") << 14 << QVariant("2.5") << QVariant(2.5f);
+    QTest::newRow("timeout not a number") << 14 << QVariant("x") << QVariant(0.0f);
+}
+
+void TestManualModel::rowZeroEntries()
+{
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QFETCH(QVariant, shown);
+    ManualStep step;
+    step.currentBRms = 7;
+    step.isInterpolated = column == 12 && shown.toString() != QStringLiteral("Плавное");
+    ManualModel model(0, &step, -1);
+    QSignalSpy spy(&model, &ManualModel::editCompleted);
+
+    QVERIFY(model.setData(model.index(0, column), value, Qt::EditRole));
+    QCOMPARE(model.index(0, column).data(), shown);
+    QCOMPARE(emissions(spy), QList<bool>{false});
+}
+
+void TestManualModel::phaseEntryDropsFraction_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("stored");
+
+    QTest::newRow("negative fraction") << QVariant("-30.7") << -30;
+    QTest::newRow("positive fraction") << QVariant(179.9) << 179;
+    QTest::newRow("not a number") << QVariant("west") << 0;
+    QTest::newRow("not finite") << QVariant(qInf()) << 0;
+}
+
+void TestManualModel::phaseEntryDropsFraction()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, stored);
+    ManualStep step;
+    step.voltageTPhase = 45;
+    ManualModel model(0, &step, -1);
+
+    for (int column = 1; column <= 10; ++column)
+        QVERIFY(model.setData(model.index(1, column), value));
+    for (OutputSignal signal : kAllOutputSignals)
+        QCOMPARE(int(step.phase(signal)), stored);
+    QCOMPARE(model.index(1, 9).data(), QVariant(stored));
+}
+
+void TestManualModel::harmonicEntries()
+{
+    ManualStep step = stepWithHarmonics(2);
+    ManualModel model(0, &step, -1);
+
+    QVERIFY(model.setData(model.index(3, 1), QStringLiteral("120")));
+    QVERIFY(model.setData(model.index(3, 8), QStringLiteral("2.3")));
+    QVERIFY(model.setData(model.index(3, 10), QStringLiteral("0.75")));
+    QVERIFY(model.setData(model.index(3, 11), 7));
+    QVERIFY(model.setData(model.index(3, 12), 1));
+    QCOMPARE(step.harmonics[1].currentARms, 120);
+    QCOMPARE(step.harmonics[1].voltageSRms, 2300);
+    QCOMPARE(step.harmonics[1].currentNullRms, 0.75f);
+    QCOMPARE(step.harmonics[1].h, 7);
+    QVERIFY(!step.isInterpolated);
+    QCOMPARE(model.index(3, 8).data(), QVariant(2.3));
+    QCOMPARE(model.index(3, 11).data(), QVariant(QStringLiteral("7 - 350")));
+    QVERIFY(!model.index(3, 12).data().isValid());
+    // The other harmonic is untouched.
+    QCOMPARE(step.harmonics[0].currentARms, 10);
+    QCOMPARE(step.harmonics[0].h, 3);
+}
+
+void TestManualModel::otherRolesAndCellsStoreNothing()
+{
+    ManualStep step = stepWithHarmonics(1);
+    step.addBlockState({0.25f, true});
+    const ManualStep before = step;
+    ManualModel model(0, &step, -1);
+    QSignalSpy spy(&model, &ManualModel::editCompleted);
+
+    QVERIFY(!model.setData(model.index(0, 1), 5, Qt::DisplayRole));
+    QVERIFY(!model.setData(QModelIndex(), 5, Qt::EditRole));
+    QVERIFY(!model.setData(model.index(9, 1), 5, Qt::EditRole));
+    QCOMPARE(spy.count(), 0);
+
+    // Cells that hold nothing editable still report the edit as completed.
+    const QList<QPair<int, int>> cells = {{0, 0}, {0, 15}, {0, 16}, {0, 17}, {0, 24},
+                                          {1, 0}, {1, 11}, {1, 13}, {1, 20}, {2, 0}, {2, 13}};
+    for (const auto& cell : cells)
+        QVERIFY(model.setData(model.index(cell.first, cell.second), 3));
+    QVERIFY(step == before);
+    QCOMPARE(spy.count(), cells.size());
+}
+
+void TestManualModel::harmonicsCountEdit()
+{
+    ManualStep step;
+    step.isInterpolated = true;
+    step.harmonics[1].h = 7; // an order that was set before stays
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex change = model.index(0, ManualModel::ColumnChange);
+    QVERIFY(model.flags(change) & Qt::ItemIsEnabled);
+
+    QSignalSpy spy(&model, &ManualModel::editCompleted);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 2));
+    QCOMPARE(emissions(spy), (QList<bool>{false, true, false}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.rowCount(), 4);
+    QCOMPARE(step.harmonicsCount, 2);
+    QVERIFY(!step.isInterpolated);
+    QCOMPARE(step.harmonics[0].h, 2);
+    QCOMPARE(step.harmonics[1].h, 7);
+    QCOMPARE(model.index(0, 12).data().toString(), QStringLiteral("Ступенчатое"));
+    QCOMPARE(model.flags(change), toolkitFlags(model, change) & ~Qt::ItemIsEnabled);
+    const QModelIndex count = model.index(0, 13);
+    QCOMPARE(model.flags(count), toolkitFlags(model, count) | Qt::ItemIsEditable);
+
+    spy.clear();
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), QStringLiteral("0")));
+    QCOMPARE(emissions(spy), (QList<bool>{true, false}));
+    QCOMPARE(removed.count(), 1);
+    QCOMPARE(model.rowCount(), 2);
+    QCOMPARE(step.harmonics[0].h, 2);
+    QCOMPARE(step.harmonics[1].h, 7);
+    QCOMPARE(model.flags(change), toolkitFlags(model, change) | Qt::ItemIsEditable);
+
+    // Setting the same count again still rebuilds and still makes the step stepped.
+    step.isInterpolated = true;
+    spy.clear();
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 0));
+    QCOMPARE(emissions(spy), (QList<bool>{true, false}));
+    QVERIFY(step.isInterpolated);
+}
+
+void TestManualModel::harmonicsCountIsHeldToCapacity_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("capacity") << QVariant(kMaxHarmonics) << kMaxHarmonics;
+    QTest::newRow("above capacity") << QVariant(12) << kMaxHarmonics;
+    QTest::newRow("far above") << QVariant("100000") << kMaxHarmonics;
+    QTest::newRow("negative") << QVariant(-3) << 0;
+    QTest::newRow("not a number") << QVariant("many") << 0;
+}
+
+void TestManualModel::harmonicsCountIsHeldToCapacity()
+{
+    QFETCH(QVariant, value);
+    QFETCH(int, count);
+    ManualStep step = stepWithHarmonics(1);
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), value));
+    QCOMPARE(step.harmonicsCount, count);
+    QCOMPARE(model.rowCount(), count + 2);
+    // The last row reads the last harmonic the step holds; it got its order from its position.
+    if (count > 0) {
+        const int last = model.rowCount() - 1;
+        QCOMPARE(model.index(last, 11).data().toString(),
+                 QStringLiteral("%1 - %2").arg(last).arg(last * 50));
+    }
+}
+
+void TestManualModel::harmonicRowsAreGrey()
+{
+    ManualStep step = stepWithHarmonics(3);
+    ManualModel model(0, &step, -1);
+
+    QCOMPARE(model.rowCount(), 5);
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QVariant background = model.index(row, column).data(Qt::BackgroundRole);
+            if (row < 2) {
+                QVERIFY(!background.isValid());
+                continue;
+            }
+            const QBrush brush = background.value<QBrush>();
+            QCOMPARE(brush.style(), Qt::SolidPattern);
+            QCOMPARE(brush.color(), QColor(240, 240, 240));
+            QCOMPARE(model.index(row, column).data(Qt::TextAlignmentRole).toInt(),
+                     int(Qt::AlignCenter));
+        }
+    }
+}
+
+void TestManualModel::harmonicOrderText_data()
+{
+    QTest::addColumn<int>("order");
+    QTest::addColumn<float>("frequency");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("order not set, row 2") << 0 << 50.0f << 2 << QStringLiteral("2 - 100");
+    QTest::newRow("order not set, row 4") << 0 << 50.0f << 4 << QStringLiteral("4 - 200");
+    QTest::newRow("order set") << 3 << 50.0f << 2 << QStringLiteral("3 - 150");
+    // Single precision: 3 × 33.3f is 99.899994, six significant digits give 99.9.
+    QTest::newRow("single precision") << 3 << 33.3f << 3 << QStringLiteral("3 - 99.9");
+    QTest::newRow("six digits") << 7 << 142.857f << 2 << QStringLiteral("7 - 999.999");
+    QTest::newRow("rounded to six digits") << 7 << 142.8571f << 2 << QStringLiteral("7 - 1000");
+    QTest::newRow("fraction") << 5 << 49.99f << 2 << QStringLiteral("5 - 249.95");
+}
+
+void TestManualModel::harmonicOrderText()
+{
+    QFETCH(int, order);
+    QFETCH(float, frequency);
+    QFETCH(int, row);
+    QFETCH(QString, text);
+    ManualStep step = stepWithHarmonics(3);
+    step.frequency = frequency;
+    step.harmonics[row - 2].h = order;
+    ManualModel model(0, &step, -1);
+
+    QCOMPARE(model.index(row, 11).data(), QVariant(text));
+}
+
+void TestManualModel::resultsFollowTheLimit()
+{
+    ManualStep step;
+    step.addBlockState({0.0f, false});
+    step.addBlockState({0.512f, true});
+    step.addBlockState({1.25f, false});
+
+    ManualModel all(2, &step, -1);
+    QCOMPARE(all.index(0, 0).data(), QVariant(3));
+    QCOMPARE(all.index(0, 15).data().toString(), QStringLiteral("0.000\n0.512\n1.250"));
+    QCOMPARE(all.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл\nВкл"));
+    QVERIFY(!all.index(1, 15).data().isValid());
+
+    ManualModel limited(0, &step, 2);
+    QCOMPARE(limited.index(0, 15).data().toString(), QStringLiteral("0.000\n0.512\n..."));
+    QCOMPARE(limited.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл\n..."));
+}
+
+QTEST_MAIN(TestManualModel)
+#include "tst_manualmodel.moc"

@@ -1,0 +1,41 @@
+#include "ui/resultstext.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+void appendRecord(ResultsText& text, const BlockState& record)
+{
+    text.times += QLatin1Char('\n') + QString::number(static_cast<double>(record.time), 'f', 3);
+    text.states += QLatin1Char('\n') + blockStateText(record.state);
+}
+
+} // namespace
+
+QString blockStateText(bool state)
+{
+    return state ? QCoreApplication::translate("ResultsText", "Откл")
+                 : QCoreApplication::translate("ResultsText", "Вкл");
+}
+
+ResultsText resultsText(const BlockState* records, int count, int limit)
+{
+    ResultsText text;
+    if (count <= 0)
+        return text;
+    text.times = QString::number(static_cast<double>(records[0].time), 'f', 3);
+    text.states = blockStateText(records[0].state);
+    if (count == 1)
+        return text;
+
+    const int shown = limit < 0 ? count : std::min(count, limit);
+    for (int k = 1; k < shown; ++k)
+        appendRecord(text, records[k]);
+    if (limit >= 0 && limit < count) {
+        text.times += QStringLiteral("\n...");
+        text.states += QStringLiteral("\n...");
+    }
+    return text;
+}

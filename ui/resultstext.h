@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/project.h"
+
+#include <QString>
+
+// The two multi-line texts that show one list of block-contact records: the times and the
+// states, line for line.
+struct ResultsText {
+    QString times;
+    QString states;
+};
+
+// The records are shown in recorded order. A limit of -1 shows them all; otherwise at most
+// `limit` records are shown (never fewer than the first) and a line "..." marks the cut.
+ResultsText resultsText(const BlockState* records, int count, int limit);
+
+// "Откл" for an open contact (true), "Вкл" for a closed one.
+QString blockStateText(bool state);
