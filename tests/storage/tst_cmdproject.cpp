@@ -1,0 +1,269 @@
+#include "buildconfig.h"
+#include "storage/projectcipher.h"
+#include "storage/projectdocument.h"
+#include "storage/projectfile.h"
+#include "tests/storage/documentkeys.h"
+#include "tests/storage/sampleproject.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+constexpr quint64 kKey = 0xFEDCBA9876543210ULL;
+const QString kKeyArgument = QStringLiteral("0xFEDCBA9876543210");
+
+struct Run {
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run project(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(RELVEX_CLI), QStringList{QStringLiteral("project")} + args);
+    Run run;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.status = process.exitCode();
+    run.out = process.readAllStandardOutput();
+    run.err = process.readAllStandardError();
+    return run;
+}
+
+QByteArray readAll(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeAll(const QString& fileName, const QByteArray& bytes)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A temporary directory holding the sample project saved under the test key.
+struct Workspace {
+    QTemporaryDir dir;
+    const Project sample = SampleProject::full();
+    QString prj = dir.filePath(QStringLiteral("sample.prj"));
+
+    bool ready() const
+    {
+        return dir.isValid() && ProjectFile::save(sample, ProjectCipher(kKey), prj) == ProjectFile::SaveResult::Saved;
+    }
+    QString path(const QString& name) const { return dir.filePath(name); }
+};
+
+} // namespace
+
+class TestCmdProject : public QObject {
+    Q_OBJECT
+
+private slots:
+    void decodeGivesTheDocumentWithEveryKey();
+    void encodeWrapsAnyBytes();
+    void buildKeyIsTheDefault();
+    void infoListsTheTests();
+    void infoAsJson();
+    void normalizeGivesWhatTheProgramSaves();
+    void refusedFiles_data();
+    void refusedFiles();
+    void badArguments_data();
+    void badArguments();
+};
+
+void TestCmdProject::decodeGivesTheDocumentWithEveryKey()
+{
+    Workspace ws;
+    QVERIFY(ws.ready());
+    const Run run = project({QStringLiteral("decode"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.out, ProjectDocument::toText(ws.sample));
+    const QJsonObject root = QJsonDocument::fromJson(run.out).object();
+    QCOMPARE(DocumentKeys::problems(root), QStringList());
+    QCOMPARE(root.value("tests").toArray().size(), 3);
+}
+
+void TestCmdProject::encodeWrapsAnyBytes()
+{
+    Workspace ws;
+    QVERIFY(ws.dir.isValid());
+    // Not UTF-8 and not JSON: the envelope carries bytes, the command must not touch them.
+    QByteArray bytes("\xff\xfe\x00{\"name\": \"\xd0\x9f\"}\r\n", 22);
+    bytes += QByteArray(5000, 'x');
+    const QString input = ws.path(QStringLiteral("input.json"));
+    const QString output = ws.path(QStringLiteral("out.prj"));
+    QVERIFY(writeAll(input, bytes));
+
+    const Run toFile = project({QStringLiteral("encode"), input, QStringLiteral("-o"), output,
+                                QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(toFile.status, 0);
+    QCOMPARE(toFile.out, QByteArray());
+    QCOMPARE(ProjectCipher(kKey).decrypt(readAll(output)), bytes);
+
+    const Run back = project({QStringLiteral("decode"), output, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(back.status, 0);
+    QCOMPARE(back.out, bytes);
+
+    const Run toStdout = project({QStringLiteral("encode"), QStringLiteral("--key"), kKeyArgument, input});
+    QCOMPARE(toStdout.status, 0);
+    QCOMPARE(quint8(toStdout.out[1]), quint8(ProjectCipher::Compressed | ProjectCipher::Checksum));
+    QCOMPARE(ProjectCipher(kKey).decrypt(toStdout.out), bytes);
+}
+
+void TestCmdProject::buildKeyIsTheDefault()
+{
+    Workspace ws;
+    QVERIFY(ws.dir.isValid());
+    const QString input = ws.path(QStringLiteral("in.json"));
+    QVERIFY(writeAll(input, "{}"));
+    const Run run = project({QStringLiteral("encode"), input});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(ProjectCipher(BuildConfig::kProjectKey).decrypt(run.out), QByteArray("{}"));
+}
+
+void TestCmdProject::infoListsTheTests()
+{
+    Workspace ws;
+    QVERIFY(ws.ready());
+    const Run run = project({QStringLiteral("info"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(QString::fromUtf8(run.out),
+             QStringLiteral("Name: Проект «подстанция» №1\n"
+                            "UUID: %1\n"
+                            "Tests: 3\n"
+                            "1. Ручной тест | manual | 3 steps | results\n"
+                            "2. COMTRADE | comtrade | 0 steps | results\n"
+                            "3. Пустой | none | 0 steps | no results\n")
+                 .arg(ws.sample.uuid));
+}
+
+void TestCmdProject::infoAsJson()
+{
+    Workspace ws;
+    QVERIFY(ws.dir.isValid());
+    Project plain(QByteArray("p"));
+    plain.tests.emplace_back(QByteArray("one step, no results"));
+    plain.tests.back().addStep();
+    ComtradeSignal signal;
+    plain.tests.emplace_back(QByteArray("comtrade, no results"));
+    plain.tests.back().setComtrade(signal);
+    QCOMPARE(ProjectFile::save(plain, ProjectCipher(kKey), ws.prj), ProjectFile::SaveResult::Saved);
+
+    const Run run = project({QStringLiteral("info"), QStringLiteral("--json"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.status, 0);
+    const QJsonObject expected{
+        {"name", "p"},
+        {"uuid", plain.uuid},
+        {"tests", QJsonArray{QJsonObject{{"name", "one step, no results"}, {"type", "manual"}, {"steps", 1}, {"hasResults", false}},
+                             QJsonObject{{"name", "comtrade, no results"}, {"type", "comtrade"}, {"steps", 0}, {"hasResults", false}}}}};
+    QCOMPARE(QJsonDocument::fromJson(run.out).object(), expected);
+}
+
+void TestCmdProject::normalizeGivesWhatTheProgramSaves()
+{
+    Workspace ws;
+    QVERIFY(ws.dir.isValid());
+    QJsonArray harmonics;
+    for (int i = 1; i <= 12; ++i)
+        harmonics.append(QJsonObject{{"h", i}});
+    const QByteArray sparse = QJsonDocument(QJsonObject{
+        {"name", "sparse"},
+        {"tests", QJsonArray{QJsonObject{{"signalManual", QJsonArray{QJsonObject{{"current1Phase", 40000}, {"harmonics", harmonics}}}}}}}}).toJson();
+    QVERIFY(writeAll(ws.prj, ProjectCipher(kKey).encrypt(sparse)));
+
+    const Run run = project({QStringLiteral("normalize"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.status, 0);
+    Project loaded;
+    QVERIFY(ProjectDocument::fromText(sparse, loaded));
+    QCOMPARE(run.out, ProjectDocument::toText(loaded));
+    QVERIFY(run.out.contains("\"current1Phase\": -25536"));
+    QCOMPARE(DocumentKeys::problems(QJsonDocument::fromJson(run.out).object()), QStringList());
+}
+
+void TestCmdProject::refusedFiles_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("content"); // null: no such file
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = ProjectFile::encode(SampleProject::full(), ProjectCipher(kKey));
+    QByteArray damaged = good;
+    damaged[40] = char(damaged[40] ^ 0x04);
+    const QByteArray plainJson = ProjectDocument::toText(SampleProject::full());
+    const QString notProject = QStringLiteral("not a project file, damaged, or written under another key");
+
+    QTest::newRow("decode: damaged") << "decode" << damaged << kKeyArgument << notProject;
+    QTest::newRow("decode: other key") << "decode" << good << "0x1" << notProject;
+    QTest::newRow("decode: plain JSON") << "decode" << plainJson << kKeyArgument
+                                        << QStringLiteral("Invalid version or not a cyphertext.");
+    QTest::newRow("decode: empty file") << "decode" << QByteArray("") << kKeyArgument << notProject;
+    QTest::newRow("decode: missing file") << "decode" << QByteArray() << kKeyArgument << QStringLiteral("cannot open");
+    QTest::newRow("encode: missing file") << "encode" << QByteArray() << kKeyArgument << QStringLiteral("cannot open");
+    QTest::newRow("info: damaged") << "info" << damaged << kKeyArgument << notProject;
+    QTest::newRow("info: envelope of non-JSON") << "info" << ProjectCipher(kKey).encrypt("x = 1") << kKeyArgument << notProject;
+    QTest::newRow("info: missing file") << "info" << QByteArray() << kKeyArgument << QStringLiteral("cannot open");
+    QTest::newRow("normalize: plain JSON") << "normalize" << plainJson << kKeyArgument
+                                           << QStringLiteral("Invalid version or not a cyphertext.");
+    QTest::newRow("normalize: truncated") << "normalize" << good.left(good.size() - 3) << kKeyArgument << notProject;
+}
+
+void TestCmdProject::refusedFiles()
+{
+    QFETCH(QString, action);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    QFETCH(QString, message);
+
+    Workspace ws;
+    QVERIFY(ws.dir.isValid());
+    const QString fileName = ws.path(QStringLiteral("file.prj"));
+    if (!content.isNull())
+        QVERIFY(writeAll(fileName, content));
+
+    const Run run = project({action, fileName, QStringLiteral("--key"), key});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err.count('\n'), 1);
+    QVERIFY2(run.err.startsWith("relvex-cli project: "), run.err.constData());
+    QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+}
+
+void TestCmdProject::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("nothing") << QStringList();
+    QTest::newRow("unknown action") << QStringList{"show", "a.prj"};
+    QTest::newRow("no file") << QStringList{"decode"};
+    QTest::newRow("two files") << QStringList{"decode", "a.prj", "b.prj"};
+    QTest::newRow("key without value") << QStringList{"decode", "a.prj", "--key"};
+    QTest::newRow("key not hexadecimal") << QStringList{"decode", "a.prj", "--key", "0xZZ"};
+    QTest::newRow("key too long") << QStringList{"decode", "a.prj", "--key", "0x123456789ABCDEF01"};
+    QTest::newRow("output without file") << QStringList{"encode", "a.json", "-o"};
+    QTest::newRow("output on decode") << QStringList{"decode", "a.prj", "-o", "b"};
+    QTest::newRow("json on decode") << QStringList{"decode", "a.prj", "--json"};
+    QTest::newRow("unknown option") << QStringList{"info", "a.prj", "--verbose"};
+}
+
+void TestCmdProject::badArguments()
+{
+    QFETCH(QStringList, args);
+    const Run run = project(args);
+    QCOMPARE(run.status, 2);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY(run.err.startsWith("relvex-cli project: "));
+    QVERIFY(run.err.contains("Usage: relvex-cli project "));
+}
+
+QTEST_GUILESS_MAIN(TestCmdProject)
+#include "tst_cmdproject.moc"
