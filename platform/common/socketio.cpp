@@ -1,0 +1,193 @@
+#include "platform/common/socketio.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vmkproto {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left < 0 ? 0 : static_cast<int>(left);
+}
+
+IoResult readExactly(int fd, uint8_t* out, size_t n, bool limited, Clock::time_point deadline)
+{
+    size_t done = 0;
+    while (done < n) {
+        pollfd p{fd, POLLIN, 0};
+        const int wait = limited ? millisecondsLeft(deadline) : -1;
+        const int ready = ::poll(&p, 1, wait);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return IoResult::Error;
+        }
+        if (ready == 0)
+            return IoResult::Timeout;
+        const ssize_t got = ::recv(fd, out + done, n - done, 0);
+        if (got == 0)
+            return IoResult::Closed;
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return errno == ECONNRESET ? IoResult::Closed : IoResult::Error;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return IoResult::Ok;
+}
+
+} // namespace
+
+bool splitHostPort(const std::string& text, std::string& host, int& port)
+{
+    const size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 >= text.size())
+        return false;
+    const std::string portText = text.substr(colon + 1);
+    char* end = nullptr;
+    const long value = std::strtol(portText.c_str(), &end, 10);
+    if (*end != '\0' || value < 1 || value > 65535)
+        return false;
+    host = text.substr(0, colon);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    port = static_cast<int>(value);
+    return true;
+}
+
+bool resolveServer(const char* address, int port, std::string& host, int& outPort)
+{
+    const char* env = std::getenv("VMK_SERVER");
+    if (env && *env)
+        return splitHostPort(env, host, outPort);
+    host = (address && *address) ? address : "127.0.0.1";
+    outPort = port;
+    return port > 0 && port <= 65535;
+}
+
+int connectTcp(const std::string& host, int port, int timeoutMs)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || !found)
+        return -1;
+    int fd = -1;
+    for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        const int flags = ::fcntl(fd, F_GETFL, 0);
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+        int rc = ::connect(fd, a->ai_addr, a->ai_addrlen);
+        if (rc < 0 && errno == EINPROGRESS) {
+            pollfd p{fd, POLLOUT, 0};
+            rc = ::poll(&p, 1, timeoutMs) == 1 ? 0 : -1;
+            if (rc == 0) {
+                int error = 0;
+                socklen_t len = sizeof error;
+                ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len);
+                rc = error == 0 ? 0 : -1;
+            }
+        }
+        if (rc != 0) {
+            ::close(fd);
+            fd = -1;
+            continue;
+        }
+        ::fcntl(fd, F_SETFL, flags);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    }
+    ::freeaddrinfo(found);
+    return fd;
+}
+
+void closeSocket(int& fd)
+{
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+    }
+    fd = -1;
+}
+
+IoResult writeFrame(int fd, const Message& message)
+{
+    const std::vector<uint8_t>& payload = message.payload();
+    if (payload.size() > kMaxFrameBytes)
+        return IoResult::Malformed;
+    Message header;
+    header.putU32(static_cast<uint32_t>(payload.size()));
+    const uint8_t* parts[2] = {header.payload().data(), payload.data()};
+    const size_t sizes[2] = {header.payload().size(), payload.size()};
+    for (int part = 0; part < 2; ++part) {
+        size_t done = 0;
+        while (done < sizes[part]) {
+            const ssize_t sent = ::send(fd, parts[part] + done, sizes[part] - done, MSG_NOSIGNAL);
+            if (sent < 0) {
+                if (errno == EINTR)
+                    continue;
+                return (errno == EPIPE || errno == ECONNRESET) ? IoResult::Closed : IoResult::Error;
+            }
+            done += static_cast<size_t>(sent);
+        }
+    }
+    return IoResult::Ok;
+}
+
+IoResult readFrame(int fd, Message& message, int timeoutMs)
+{
+    const bool limited = timeoutMs >= 0;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
+    uint8_t header[4];
+    IoResult r = readExactly(fd, header, 4, limited, deadline);
+    if (r != IoResult::Ok)
+        return r;
+    Message lengthField(std::vector<uint8_t>(header, header + 4));
+    const uint32_t length = lengthField.getU32();
+    if (length > kMaxFrameBytes)
+        return IoResult::Malformed;
+    std::vector<uint8_t> payload(length);
+    r = readExactly(fd, payload.data(), length, limited, deadline);
+    if (r != IoResult::Ok)
+        return r == IoResult::Timeout ? IoResult::Error : r; // half a frame read: the stream is out of step
+    message = Message(std::move(payload));
+    return IoResult::Ok;
+}
+
+IoResult call(int fd, const Message& request, Op op, Message& reply, int32_t& status, int timeoutMs)
+{
+    status = 0;
+    IoResult r = writeFrame(fd, request);
+    if (r != IoResult::Ok)
+        return r;
+    r = readFrame(fd, reply, timeoutMs);
+    if (r != IoResult::Ok)
+        return r;
+    const uint16_t answeredOp = reply.getU16();
+    status = reply.getI32();
+    if (!reply.ok() || answeredOp != static_cast<uint16_t>(op))
+        return IoResult::Malformed;
+    return IoResult::Ok;
+}
+
+} // namespace vmkproto

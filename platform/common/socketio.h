@@ -1,0 +1,32 @@
+#pragma once
+
+// Blocking TCP helpers shared by the libraries, the crate server and its control client: frames
+// go out whole and come in whole or not at all, with a deadline on the reading side.
+
+#include "platform/common/message.h"
+
+#include <string>
+
+namespace vmkproto {
+
+enum class IoResult { Ok, Closed, Timeout, Error, Malformed };
+
+// The server address a call should use: VMK_SERVER=HOST:PORT wins over the arguments, and a
+// null or empty address means the loopback address. False when VMK_SERVER is malformed.
+bool resolveServer(const char* address, int port, std::string& host, int& outPort);
+// Splits "HOST:PORT"; false when either part is missing or the port is not 1..65535.
+bool splitHostPort(const std::string& text, std::string& host, int& port);
+
+// A connected socket, or -1.
+int connectTcp(const std::string& host, int port, int timeoutMs);
+void closeSocket(int& fd);
+
+IoResult writeFrame(int fd, const Message& message);
+// timeoutMs < 0 waits without limit.
+IoResult readFrame(int fd, Message& message, int timeoutMs);
+
+// Sends a request and reads its reply. On Ok, status holds the reply's status and reply is
+// positioned at the operation's fields; a reply to another operation is Malformed.
+IoResult call(int fd, const Message& request, Op op, Message& reply, int32_t& status, int timeoutMs);
+
+} // namespace vmkproto

@@ -1,0 +1,844 @@
+#include "platform/sim/crateserver.h"
+
+#include "platform/common/message.h"
+#include "platform/common/socketio.h"
+#include "platform/sim/simcrate.h"
+#include "platform/sim/simlog.h"
+#include "platform/vmk70api/vmk70api.h"
+#include "platform/vmkapi/vmkapi.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vmksim {
+
+using vmkproto::IoResult;
+using vmkproto::Message;
+using vmkproto::Op;
+
+namespace {
+
+// Waiting calls look again this often; playback itself is computed from sample numbers.
+constexpr auto kPollInterval = std::chrono::milliseconds(2);
+constexpr auto kTickInterval = std::chrono::milliseconds(5);
+
+Message status(Op op, int32_t code)
+{
+    return Message::reply(op, code);
+}
+
+std::chrono::steady_clock::time_point deadlineAfter(int32_t ms)
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+}
+
+QJsonObject failure(const QString& message)
+{
+    return QJsonObject{{"ok", false}, {"error", message}};
+}
+
+} // namespace
+
+CrateServer::CrateServer(BenchSpec bench, Options options)
+    : mOptions(std::move(options))
+    , mEpoch(Clock::now())
+{
+    mWallMicrosAtEpoch = std::chrono::duration_cast<std::chrono::microseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+    for (const CrateSpec& c : bench.crates)
+        mCrates.push_back(std::make_unique<SimCrate>(c));
+}
+
+CrateServer::~CrateServer()
+{
+    stop();
+}
+
+bool CrateServer::isLoopbackAddress(const std::string& host)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || !found)
+        return false;
+    bool loopback = true;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        if (a->ai_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(a->ai_addr);
+            loopback = loopback && (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+        } else if (a->ai_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(a->ai_addr);
+            loopback = loopback && IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+        } else {
+            loopback = false;
+        }
+    }
+    ::freeaddrinfo(found);
+    return loopback;
+}
+
+int64_t CrateServer::tickAt(Clock::time_point t) const
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - mEpoch).count();
+    return static_cast<int64_t>(static_cast<__int128>(ns) * 24576 / 1000000);
+}
+
+bool CrateServer::openListener(std::string& error)
+{
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(mPort);
+    if (::getaddrinfo(mHost.c_str(), service.c_str(), &hints, &found) != 0 || !found) {
+        error = "cannot resolve " + mHost;
+        return false;
+    }
+    int fd = ::socket(found->ai_family, found->ai_socktype | SOCK_CLOEXEC, found->ai_protocol);
+    const int one = 1;
+    if (fd >= 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (fd < 0 || ::bind(fd, found->ai_addr, found->ai_addrlen) != 0 || ::listen(fd, 64) != 0) {
+        error = "cannot listen on " + mHost + ":" + service;
+        if (fd >= 0)
+            ::close(fd);
+        ::freeaddrinfo(found);
+        return false;
+    }
+    ::freeaddrinfo(found);
+    sockaddr_storage bound{};
+    socklen_t length = sizeof bound;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &length);
+    mPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+    mListenFd = fd;
+    return true;
+}
+
+bool CrateServer::start(const std::string& host, int port, std::string& error)
+{
+    if (!isLoopbackAddress(host)) {
+        error = "refusing to listen on " + host + ": only loopback addresses are served";
+        return false;
+    }
+    if (port < 0 || port > 65535) {
+        error = "bad port";
+        return false;
+    }
+    mHost = host;
+    mPort = port;
+    if (!openListener(error))
+        return false;
+    if (::pipe2(mWakePipe, O_CLOEXEC) != 0) {
+        error = "cannot create the wake-up pipe";
+        ::close(mListenFd);
+        mListenFd = -1;
+        return false;
+    }
+    mAcceptThread = std::thread([this] { acceptLoop(); });
+    mTickThread = std::thread([this] { tickLoop(); });
+    simLog("listening on %s:%d with %zu crate(s)%s%s", mHost.c_str(), mPort, mCrates.size(),
+           mOptions.recordDir.empty() ? "" : ", recording to ", mOptions.recordDir.c_str());
+    return true;
+}
+
+void CrateServer::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mStopping || !mAcceptThread.joinable())
+            return;
+        mStopping = true;
+    }
+    mCond.notify_all();
+    const char wake = 'x';
+    if (::write(mWakePipe[1], &wake, 1) < 0)
+        simLog("cannot wake the accepting thread");
+    mAcceptThread.join();
+    mTickThread.join();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto& c : mConnections) {
+            if (c->fd >= 0)
+                ::shutdown(c->fd, SHUT_RDWR);
+        }
+    }
+    for (auto& c : mConnections)
+        c->thread.join();
+    mConnections.clear();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const int64_t tick = nowTick();
+        for (auto& crate : mCrates) {
+            for (auto& m : crate->modules) {
+                if (m->running || m->armed)
+                    crate->stop(*m, tick);
+            }
+        }
+    }
+    if (mListenFd >= 0)
+        ::close(mListenFd);
+    mListenFd = -1;
+    ::close(mWakePipe[0]);
+    ::close(mWakePipe[1]);
+    simLog("stopped");
+}
+
+void CrateServer::acceptLoop()
+{
+    for (;;) {
+        bool wanted;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mStopping)
+                break;
+            if (!mListening && mListenResumeSet && Clock::now() >= mListenResumeAt) {
+                mListening = true;
+                mListenResumeSet = false;
+            }
+            wanted = mListening;
+        }
+        if (wanted && mListenFd < 0) {
+            std::string error;
+            if (openListener(error))
+                simLog("listening again on %s:%d", mHost.c_str(), mPort);
+        } else if (!wanted && mListenFd >= 0) {
+            ::close(mListenFd);
+            mListenFd = -1;
+            simLog("not listening: new connections are refused");
+        }
+        pollfd fds[2] = {{mWakePipe[0], POLLIN, 0}, {mListenFd, POLLIN, 0}};
+        const int ready = ::poll(fds, mListenFd >= 0 ? 2 : 1, 20);
+        if (ready > 0 && mListenFd >= 0 && (fds[1].revents & POLLIN)) {
+            const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0) {
+                const int one = 1;
+                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                auto connection = std::make_unique<Connection>();
+                connection->fd = fd;
+                Connection* raw = connection.get();
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    mConnections.push_back(std::move(connection));
+                }
+                raw->thread = std::thread([this, raw] { serve(raw); });
+            }
+        }
+        for (auto it = mConnections.begin(); it != mConnections.end();) {
+            if ((*it)->finished && (*it)->thread.joinable()) {
+                (*it)->thread.join();
+                std::lock_guard<std::mutex> lock(mMutex);
+                it = mConnections.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void CrateServer::tickLoop()
+{
+    auto next = Clock::now();
+    std::unique_lock<std::mutex> lock(mMutex);
+    while (!mStopping) {
+        advanceAll();
+        mCond.notify_all();
+        next += kTickInterval;
+        if (next < Clock::now())
+            next = Clock::now() + kTickInterval;
+        mCond.wait_until(lock, next, [this] { return mStopping; });
+    }
+}
+
+void CrateServer::advanceAll()
+{
+    const int64_t tick = nowTick();
+    for (auto& crate : mCrates)
+        crate->advance(tick);
+}
+
+void CrateServer::serve(Connection* c)
+{
+    for (;;) {
+        Message request;
+        if (vmkproto::readFrame(c->fd, request, -1) != IoResult::Ok)
+            break;
+        bool close = false;
+        const Message reply = handle(*c, request, close);
+        if (close || vmkproto::writeFrame(c->fd, reply) != IoResult::Ok)
+            break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        SimCrate* crate = nullptr;
+        if (SimModule* m = moduleOf(c->session, &crate)) {
+            simLog("crate %s slot %d: the client went away, the module is free again", crate->spec.serial.c_str(),
+                   m->spec.slot);
+            releaseModule(*crate, *m);
+        }
+        if (SimModule* m = moduleOf(c->streamSession, &crate)) {
+            if (m->streamFd == c->fd)
+                m->streamFd = -1;
+        }
+        ::close(c->fd);
+        c->fd = -1;
+    }
+    mCond.notify_all();
+    c->finished = true;
+}
+
+SimCrate* CrateServer::crateBySerial(const std::string& serial)
+{
+    for (auto& c : mCrates) {
+        if (c->spec.serial == serial)
+            return c.get();
+    }
+    return nullptr;
+}
+
+SimModule* CrateServer::moduleOf(uint32_t session, SimCrate** crate)
+{
+    if (session == 0)
+        return nullptr;
+    for (auto& c : mCrates) {
+        for (auto& m : c->modules) {
+            if (m->session == session) {
+                if (crate)
+                    *crate = c.get();
+                return m.get();
+            }
+        }
+    }
+    return nullptr;
+}
+
+void CrateServer::releaseModule(SimCrate& crate, SimModule& module)
+{
+    if (module.running || module.armed)
+        crate.stop(module, nowTick());
+    module.release();
+    mCond.notify_all();
+}
+
+void CrateServer::dropModule(SimCrate& crate, SimModule& module)
+{
+    if (module.ctrlFd >= 0)
+        ::shutdown(module.ctrlFd, SHUT_RDWR);
+    if (module.streamFd >= 0)
+        ::shutdown(module.streamFd, SHUT_RDWR);
+    releaseModule(crate, module);
+}
+
+Message CrateServer::handle(Connection& c, Message& request, bool& close)
+{
+    const uint16_t op = request.getU16();
+    if (!request.ok()) {
+        close = true;
+        return {};
+    }
+    switch (static_cast<Op>(op)) {
+    case Op::GetCrates:
+        return opGetCrates();
+    case Op::OpenCrate:
+        return opOpenCrate(c, request);
+    case Op::GetModules:
+        return opGetModules(c);
+    case Op::ResetModule:
+        return opResetModule(c, request);
+    case Op::ModuleOpen:
+        return opModuleOpen(c, request);
+    case Op::StreamAttach:
+        return opStreamAttach(c, request);
+    case Op::ModuleClose: {
+        std::lock_guard<std::mutex> lock(mMutex);
+        SimCrate* crate = nullptr;
+        if (SimModule* m = moduleOf(c.session, &crate)) {
+            simLog("crate %s slot %d: closed", crate->spec.serial.c_str(), m->spec.slot);
+            releaseModule(*crate, *m);
+        }
+        c.session = 0;
+        return status(Op::ModuleClose, VMK70_OK);
+    }
+    case Op::Configure:
+        return opConfigure(c, request);
+    case Op::Send:
+        return opSend(c, request, close);
+    case Op::Recv:
+        return opRecv(c, request);
+    case Op::StartRequest:
+    case Op::WaitSlaveReady:
+    case Op::Start:
+    case Op::WaitDone:
+    case Op::Stop:
+        return opStreamCall(c, op, request);
+    case Op::Control:
+        return opControl(request);
+    }
+    simLog("unknown request %u: closing the connection", op);
+    close = true;
+    return {};
+}
+
+Message CrateServer::opGetCrates()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    Message reply = status(Op::GetCrates, static_cast<int32_t>(mCrates.size()));
+    for (auto& c : mCrates)
+        reply.putString(c->spec.serial);
+    return reply;
+}
+
+Message CrateServer::opOpenCrate(Connection& c, Message& request)
+{
+    const std::string serial = request.getString();
+    if (!request.ok())
+        return status(Op::OpenCrate, VMK_E_PARAM);
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (size_t i = 0; i < mCrates.size(); ++i) {
+        if (mCrates[i]->spec.serial != serial)
+            continue;
+        if (mCrates[i]->spec.openFails) {
+            simLog("crate %s: refused to open (fault)", serial.c_str());
+            return status(Op::OpenCrate, VMK_E_CRATE_FAULT);
+        }
+        c.crate = static_cast<int>(i);
+        return status(Op::OpenCrate, VMK_OK);
+    }
+    return status(Op::OpenCrate, VMK_E_NO_CRATE);
+}
+
+Message CrateServer::opGetModules(Connection& c)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (c.crate < 0)
+        return status(Op::GetModules, VMK_E_NOT_OPEN);
+    SimCrate& crate = *mCrates[static_cast<size_t>(c.crate)];
+    uint16_t types[VMK_MAX_SLOTS] = {};
+    for (auto& m : crate.modules)
+        types[m->spec.slot - 1] = m->spec.type;
+    Message reply = status(Op::GetModules, crate.spec.slotCount);
+    for (uint16_t t : types)
+        reply.putU16(t);
+    return reply;
+}
+
+Message CrateServer::opResetModule(Connection& c, Message& request)
+{
+    (void)c;
+    const std::string serial = request.getString();
+    const int32_t slot = request.getI32();
+    if (!request.ok())
+        return status(Op::ResetModule, VMK_E_PARAM);
+    std::lock_guard<std::mutex> lock(mMutex);
+    SimCrate* crate = crateBySerial(serial);
+    if (!crate)
+        return status(Op::ResetModule, VMK_E_NO_CRATE);
+    SimModule* m = crate->module(slot);
+    if (!m)
+        return status(Op::ResetModule, VMK_E_NO_MODULE);
+    if (m->session != 0) {
+        simLog("crate %s slot %d: reset while open: the client's connections are cut", serial.c_str(), slot);
+        dropModule(*crate, *m);
+    }
+    m->awaitingReset = false;
+    simLog("crate %s slot %d: reset", serial.c_str(), slot);
+    return status(Op::ResetModule, VMK_OK);
+}
+
+Message CrateServer::opModuleOpen(Connection& c, Message& request)
+{
+    const std::string serial = request.getString();
+    const int32_t slot = request.getI32();
+    if (!request.ok())
+        return status(Op::ModuleOpen, VMK70_E_PARAM);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (c.session != 0 || c.streamSession != 0)
+        return status(Op::ModuleOpen, VMK70_E_STATE);
+    SimCrate* crate = crateBySerial(serial);
+    if (!crate)
+        return status(Op::ModuleOpen, VMK70_E_NO_CRATE);
+    SimModule* m = crate->module(slot);
+    if (!m || !m->isVmk70())
+        return status(Op::ModuleOpen, VMK70_E_NO_MODULE);
+    if (m->session != 0)
+        return status(Op::ModuleOpen, VMK70_E_BUSY);
+    if (m->spec.faults.open == OpenFault::Always || (m->spec.faults.open == OpenFault::UntilReset && m->awaitingReset)) {
+        simLog("crate %s slot %d: open refused (fault)", serial.c_str(), slot);
+        return status(Op::ModuleOpen, VMK70_E_OPEN_FAILED);
+    }
+    m->session = mNextSession++;
+    m->ctrlFd = c.fd;
+    m->sendCalls = 0;
+    c.session = m->session;
+    simLog("crate %s slot %d: opened (session %u)", serial.c_str(), slot, m->session);
+    Message reply = status(Op::ModuleOpen, VMK70_OK);
+    reply.putU32(m->session);
+    reply.putString(m->spec.name);
+    reply.putString(m->spec.serial);
+    reply.putU16(m->spec.version);
+    reply.putU8(static_cast<uint8_t>(m->spec.dacChannels));
+    return reply;
+}
+
+Message CrateServer::opStreamAttach(Connection& c, Message& request)
+{
+    const uint32_t session = request.getU32();
+    if (!request.ok())
+        return status(Op::StreamAttach, VMK70_E_PARAM);
+    std::lock_guard<std::mutex> lock(mMutex);
+    SimModule* m = moduleOf(session, nullptr);
+    if (!m || c.session != 0 || c.streamSession != 0)
+        return status(Op::StreamAttach, VMK70_E_NOT_OPEN);
+    if (m->streamFd >= 0)
+        return status(Op::StreamAttach, VMK70_E_BUSY);
+    m->streamFd = c.fd;
+    c.streamSession = session;
+    return status(Op::StreamAttach, VMK70_OK);
+}
+
+Message CrateServer::opConfigure(Connection& c, Message& request)
+{
+    VMK70_Config config{};
+    for (VMK70_ChannelConfig& ch : config.channel) {
+        ch.enabled = request.getU8();
+        ch.output = request.getU8();
+        ch.filter = request.getU8();
+        ch.gain = request.getDouble();
+        ch.offset = request.getDouble();
+    }
+    config.outEnable = request.getU8();
+    config.syncEnable = request.getU8();
+    config.role = request.getU8();
+    config.diMode = request.getI32();
+    config.diSource = request.getI32();
+    config.outDivider = request.getU32();
+    config.diDivider = request.getU32();
+    if (!request.ok())
+        return status(Op::Configure, VMK70_E_PARAM);
+    std::lock_guard<std::mutex> lock(mMutex);
+    SimCrate* crate = nullptr;
+    SimModule* m = moduleOf(c.session, &crate);
+    if (!m)
+        return status(Op::Configure, VMK70_E_NOT_OPEN);
+    crate->advance(nowTick());
+    double outFreq = 0.0, diFreq = 0.0, inWordRate = 0.0;
+    const int rc = m->configure(config, outFreq, diFreq, inWordRate);
+    if (rc < 0) {
+        simLog("crate %s slot %d: configuration refused (%d)", crate->spec.serial.c_str(), m->spec.slot, rc);
+        return status(Op::Configure, rc);
+    }
+    Message reply = status(Op::Configure, VMK70_OK);
+    reply.putDouble(outFreq);
+    reply.putDouble(diFreq);
+    reply.putDouble(inWordRate);
+    return reply;
+}
+
+Message CrateServer::opSend(Connection& c, Message& request, bool& close)
+{
+    const int32_t timeoutMs = request.getI32();
+    const uint32_t count = request.getU32();
+    std::vector<uint32_t> words(request.ok() && count <= static_cast<uint32_t>(vmkproto::kMaxWordsPerFrame) ? count : 0);
+    if (!request.ok() || count > static_cast<uint32_t>(vmkproto::kMaxWordsPerFrame)
+        || !request.getWords(words.data(), static_cast<int>(count)))
+        return status(Op::Send, VMK70_E_PARAM);
+
+    int delayMs = 0;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (SimModule* m = moduleOf(c.session, nullptr))
+            delayMs = m->spec.faults.sendDelayMs;
+    }
+    if (delayMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+
+    std::unique_lock<std::mutex> lock(mMutex);
+    SimCrate* crate = nullptr;
+    SimModule* m = moduleOf(c.session, &crate);
+    if (!m)
+        return status(Op::Send, VMK70_E_NOT_OPEN);
+    if (!m->configured)
+        return status(Op::Send, VMK70_E_NOT_CONFIGURED);
+    ++m->sendCalls;
+    const ModuleFaults& faults = m->spec.faults;
+    if (faults.dropAfterSends >= 0 && m->sendCalls > faults.dropAfterSends) {
+        simLog("crate %s slot %d: connection dropped at send %d (fault)", crate->spec.serial.c_str(), m->spec.slot,
+               m->sendCalls);
+        dropModule(*crate, *m);
+        c.session = 0;
+        close = true;
+        return {};
+    }
+    if (faults.sendFailAfter >= 0 && m->sendCalls > faults.sendFailAfter) {
+        simLog("crate %s slot %d: send %d refused (fault)", crate->spec.serial.c_str(), m->spec.slot, m->sendCalls);
+        return status(Op::Send, VMK70_E_SEND);
+    }
+    const int mismatch = m->interleaveMismatch(words.data(), static_cast<int>(count));
+    if (mismatch >= 0) {
+        simLog("crate %s slot %d: send refused: word %d carries channel %d out of the enabled-channel order",
+               crate->spec.serial.c_str(), m->spec.slot, mismatch, static_cast<int>(words[static_cast<size_t>(mismatch)] >> 28));
+        return status(Op::Send, VMK70_E_SEND);
+    }
+    const uint32_t session = m->session;
+    const auto deadline = deadlineAfter(timeoutMs);
+    int accepted = 0;
+    for (;;) {
+        crate->advance(nowTick());
+        accepted += m->accept(words.data() + accepted, static_cast<int>(count) - accepted);
+        if (accepted == static_cast<int>(count) || Clock::now() >= deadline || mStopping)
+            break;
+        mCond.wait_until(lock, std::min(deadline, Clock::now() + kPollInterval));
+        if (moduleOf(session, nullptr) != m)
+            return status(Op::Send, VMK70_E_IO);
+    }
+    return status(Op::Send, accepted);
+}
+
+Message CrateServer::opRecv(Connection& c, Message& request)
+{
+    const int32_t count = request.getI32();
+    const int32_t timeoutMs = request.getI32();
+    if (!request.ok() || count < 0 || count > vmkproto::kMaxWordsPerFrame)
+        return status(Op::Recv, VMK70_E_PARAM);
+    std::unique_lock<std::mutex> lock(mMutex);
+    SimCrate* crate = nullptr;
+    SimModule* m = moduleOf(c.streamSession, &crate);
+    if (!m || m->streamFd != c.fd)
+        return status(Op::Recv, VMK70_E_NOT_OPEN);
+    if (!m->configured)
+        return status(Op::Recv, VMK70_E_NOT_CONFIGURED);
+    if (!m->streamsInput())
+        return status(Op::Recv, VMK70_E_STATE);
+    const uint32_t session = m->session;
+    const auto deadline = deadlineAfter(timeoutMs);
+    size_t available = 0;
+    for (;;) {
+        crate->advance(nowTick());
+        available = m->deliverableWords();
+        if (available >= static_cast<size_t>(count) || Clock::now() >= deadline || mStopping)
+            break;
+        mCond.wait_until(lock, std::min(deadline, Clock::now() + kPollInterval));
+        if (moduleOf(session, nullptr) != m)
+            return status(Op::Recv, VMK70_E_IO);
+    }
+    const int n = static_cast<int>(std::min(available, static_cast<size_t>(count)));
+    Message reply = status(Op::Recv, n);
+    for (int i = 0; i < n; ++i) {
+        reply.putU32(m->diWords.front());
+        m->diWords.pop_front();
+    }
+    m->diDelivered += static_cast<uint64_t>(n);
+    return reply;
+}
+
+Message CrateServer::opStreamCall(Connection& c, uint16_t code, Message& request)
+{
+    const Op op = static_cast<Op>(code);
+    const int32_t argument = request.getI32();
+    if (!request.ok())
+        return status(op, VMK70_E_PARAM);
+    std::unique_lock<std::mutex> lock(mMutex);
+    SimCrate* crate = nullptr;
+    SimModule* m = moduleOf(c.session, &crate);
+    if (!m)
+        return status(op, VMK70_E_NOT_OPEN);
+    const char* serial = crate->spec.serial.c_str();
+    const int slot = m->spec.slot;
+    const ModuleFaults& faults = m->spec.faults;
+    if (op == Op::Stop) {
+        if (m->running || m->armed) {
+            crate->stop(*m, nowTick());
+            simLog("crate %s slot %d: stopped after %lld samples, %lld underrun samples", serial, slot,
+                   static_cast<long long>(m->played), static_cast<long long>(m->underrunSamples));
+            mCond.notify_all();
+        }
+        return status(op, VMK70_OK);
+    }
+    if (!m->configured)
+        return status(op, VMK70_E_NOT_CONFIGURED);
+    const bool slave = m->config.role == VMK70_ROLE_SLAVE;
+    switch (op) {
+    case Op::StartRequest:
+        if (!slave)
+            return status(op, VMK70_E_NOT_SLAVE);
+        if (m->running || m->armed)
+            return status(op, VMK70_E_STATE);
+        if (faults.startRequest)
+            return status(op, VMK70_E_START);
+        m->armed = true;
+        simLog("crate %s slot %d: armed for the synchronous start", serial, slot);
+        mCond.notify_all();
+        return status(op, VMK70_OK);
+    case Op::WaitSlaveReady:
+        if (!slave)
+            return status(op, VMK70_E_NOT_SLAVE);
+        if (faults.slaveReady)
+            return status(op, VMK70_E_START);
+        return status(op, (m->armed || m->running) ? VMK70_OK : VMK70_E_STATE);
+    case Op::Start: {
+        if (slave)
+            return status(op, VMK70_E_NOT_MASTER);
+        if (m->running)
+            return status(op, VMK70_E_STATE);
+        if (faults.start)
+            return status(op, VMK70_E_START);
+        const int64_t tick = nowTick();
+        const uint32_t run = mNextRun++;
+        const std::vector<SimModule*> started
+            = crate->start(*m, tick, run, SimCrate::Recording{mOptions.recordDir, mWallMicrosAtEpoch});
+        std::string startedSlots;
+        for (SimModule* s : started)
+            startedSlots += " " + std::to_string(s->spec.slot);
+        simLog("crate %s: run %u started at tick %lld, slots%s", serial, run, static_cast<long long>(tick), startedSlots.c_str());
+        mCond.notify_all();
+        return status(op, VMK70_OK);
+    }
+    case Op::WaitDone: {
+        if (!slave)
+            return status(op, VMK70_E_NOT_SLAVE);
+        if (faults.waitDone)
+            return status(op, VMK70_E_START);
+        if (!m->armed && !m->running)
+            return status(op, VMK70_E_STATE);
+        const uint32_t session = m->session;
+        const bool done = mCond.wait_until(lock, deadlineAfter(argument), [&] {
+            return mStopping || moduleOf(session, nullptr) != m || m->running;
+        });
+        return status(op, (done && moduleOf(session, nullptr) == m && m->running) ? VMK70_OK : VMK70_E_TIMEOUT);
+    }
+    default:
+        break;
+    }
+    return status(op, VMK70_E_PARAM);
+}
+
+Message CrateServer::opControl(Message& request)
+{
+    const std::string text = request.getString();
+    QJsonObject reply;
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text));
+    if (!request.ok() || !document.isObject())
+        reply = failure(QStringLiteral("the control request is not a JSON object"));
+    else
+        reply = control(document.object());
+    Message message = status(Op::Control, 0);
+    message.putString(QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString());
+    return message;
+}
+
+QJsonObject CrateServer::statusLocked()
+{
+    advanceAll();
+    QJsonArray crates;
+    for (auto& c : mCrates) {
+        QJsonArray modules;
+        for (auto& m : c->modules) {
+            modules.append(QJsonObject{
+                {"slot", m->spec.slot},
+                {"serial", QString::fromStdString(m->spec.serial)},
+                {"typeId", m->spec.type},
+                {"version", m->spec.version},
+                {"dacChannels", m->spec.dacChannels},
+                {"open", m->session != 0},
+                {"inputAttached", m->streamFd >= 0},
+                {"configured", m->configured},
+                {"role", m->config.role},
+                {"armed", m->armed},
+                {"running", m->running},
+                {"run", static_cast<double>(m->runNumber)},
+                {"startTick", static_cast<double>(m->startTick)},
+                {"playedSamples", static_cast<double>(m->played)},
+                {"bufferedWords", static_cast<double>(m->bufferedWords())},
+                {"capacityWords", static_cast<double>(m->configured ? m->capacityWords() : 0)},
+                {"underrunSamples", static_cast<double>(m->underrunSamples)},
+                {"underruns", static_cast<double>(m->underrunStretches)},
+                {"inputWordsProduced", static_cast<double>(m->diDelivered + m->diWords.size())},
+                {"inputWordsDelivered", static_cast<double>(m->diDelivered)},
+                {"sendCalls", m->sendCalls},
+                {"faults", moduleFaultsToJson(m->spec.faults)},
+            });
+        }
+        crates.append(QJsonObject{{"serial", QString::fromStdString(c->spec.serial)},
+                                  {"openFails", c->spec.openFails},
+                                  {"modules", modules}});
+    }
+    return QJsonObject{{"ok", true}, {"listening", mListening}, {"crates", crates}};
+}
+
+QJsonObject CrateServer::control(const QJsonObject& request)
+{
+    const QString op = request.value("op").toString();
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (op == QLatin1String("status"))
+        return statusLocked();
+    if (op == QLatin1String("setListening")) {
+        mListening = request.value("listening").toBool(true);
+        const int forMs = request.value("forMs").toInt(0);
+        mListenResumeSet = !mListening && forMs > 0;
+        mListenResumeAt = Clock::now() + std::chrono::milliseconds(forMs);
+        simLog("control: listening %s%s", mListening ? "on" : "off", mListenResumeSet ? " for a while" : "");
+        return QJsonObject{{"ok", true}};
+    }
+    SimCrate* crate = crateBySerial(request.value("crate").toString().toStdString());
+    if (!crate)
+        return failure(QStringLiteral("no crate \"%1\"").arg(request.value("crate").toString()));
+    if (op == QLatin1String("setCrateFaults")) {
+        const QJsonObject faults = request.value("faults").toObject();
+        crate->spec.openFails = faults.value("open").toBool(false);
+        simLog("control: crate %s open fault %s", crate->spec.serial.c_str(), crate->spec.openFails ? "on" : "off");
+        return QJsonObject{{"ok", true}};
+    }
+    if (op == QLatin1String("setDevice")) {
+        DeviceSpec device;
+        QString error;
+        if (!parseDevice(request.value("device").toObject(), device, error))
+            return failure(error);
+        crate->advance(nowTick());
+        crate->setDevice(device);
+        simLog("control: crate %s has a new device under test", crate->spec.serial.c_str());
+        return QJsonObject{{"ok", true}};
+    }
+    SimModule* m = crate->module(request.value("slot").toInt());
+    if (!m)
+        return failure(QStringLiteral("no module in slot %1").arg(request.value("slot").toInt()));
+    if (op == QLatin1String("setModuleFaults")) {
+        ModuleFaults faults;
+        QString error;
+        if (!parseModuleFaults(request.value("faults").toObject(), faults, error))
+            return failure(error);
+        m->spec.faults = faults;
+        m->awaitingReset = faults.open == OpenFault::UntilReset;
+        m->sendCalls = 0;
+        simLog("control: crate %s slot %d faults %s", crate->spec.serial.c_str(), m->spec.slot,
+               QJsonDocument(moduleFaultsToJson(faults)).toJson(QJsonDocument::Compact).constData());
+        return QJsonObject{{"ok", true}};
+    }
+    if (op == QLatin1String("setModuleVersion")) {
+        const int version = request.value("version").toInt(-1);
+        if (version < 0 || version > 0xFFFF)
+            return failure(QStringLiteral("\"version\" must be from 0 to 65535"));
+        m->spec.version = static_cast<uint16_t>(version);
+        return QJsonObject{{"ok", true}};
+    }
+    if (op == QLatin1String("pending")) {
+        crate->advance(nowTick());
+        QJsonArray volts;
+        for (double v : m->pendingVolts(request.value("count").toInt(0)))
+            volts.append(v);
+        return QJsonObject{{"ok", true}, {"volts", volts}};
+    }
+    return failure(QStringLiteral("unknown control request \"%1\"").arg(op));
+}
+
+} // namespace vmksim

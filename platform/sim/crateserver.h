@@ -1,0 +1,113 @@
+#pragma once
+
+// The simulated crate server: serves the crate and module libraries' protocol on a loopback
+// address, plays the modules of its crates in real time and answers the control requests
+// (faults, device under test, status). It runs its own threads; start() returns at once.
+
+#include "platform/sim/benchspec.h"
+
+#include <QJsonObject>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vmkproto {
+class Message;
+}
+
+namespace vmksim {
+
+class SimCrate;
+class SimModule;
+
+class CrateServer {
+public:
+    struct Options {
+        std::string recordDir; // empty: nothing is recorded
+    };
+
+    explicit CrateServer(BenchSpec bench, Options options = Options());
+    ~CrateServer();
+    CrateServer(const CrateServer&) = delete;
+    CrateServer& operator=(const CrateServer&) = delete;
+
+    // Listens on host:port (0 picks a free port). Only loopback addresses are accepted.
+    bool start(const std::string& host, int port, std::string& error);
+    void stop();
+    int port() const { return mPort; }
+
+    // A control request, as it arrives over the network; the reply has "ok" and, on failure,
+    // "error".
+    QJsonObject control(const QJsonObject& request);
+
+    static bool isLoopbackAddress(const std::string& host);
+
+private:
+    struct Connection {
+        int fd = -1;
+        std::thread thread;
+        std::atomic<bool> finished{false};
+        int crate = -1;          // the crate this connection opened with VMK_OpenCrate
+        uint32_t session = 0;    // the module this connection opened (commands and data)
+        uint32_t streamSession = 0; // the module whose input stream this connection carries
+    };
+    using Clock = std::chrono::steady_clock;
+
+    void acceptLoop();
+    void tickLoop();
+    void serve(Connection* connection);
+    vmkproto::Message handle(Connection& c, vmkproto::Message& request, bool& close);
+    bool openListener(std::string& error);
+
+    int64_t tickAt(Clock::time_point t) const;
+    int64_t nowTick() const { return tickAt(Clock::now()); }
+    void advanceAll();
+    SimCrate* crateBySerial(const std::string& serial);
+    SimModule* moduleOf(uint32_t session, SimCrate** crate);
+    void dropModule(SimCrate& crate, SimModule& module);
+    void releaseModule(SimCrate& crate, SimModule& module);
+
+    vmkproto::Message opGetCrates();
+    vmkproto::Message opOpenCrate(Connection& c, vmkproto::Message& request);
+    vmkproto::Message opGetModules(Connection& c);
+    vmkproto::Message opResetModule(Connection& c, vmkproto::Message& request);
+    vmkproto::Message opModuleOpen(Connection& c, vmkproto::Message& request);
+    vmkproto::Message opStreamAttach(Connection& c, vmkproto::Message& request);
+    vmkproto::Message opConfigure(Connection& c, vmkproto::Message& request);
+    vmkproto::Message opSend(Connection& c, vmkproto::Message& request, bool& close);
+    vmkproto::Message opRecv(Connection& c, vmkproto::Message& request);
+    vmkproto::Message opStreamCall(Connection& c, uint16_t op, vmkproto::Message& request);
+    vmkproto::Message opControl(vmkproto::Message& request);
+    QJsonObject statusLocked();
+
+    Options mOptions;
+    Clock::time_point mEpoch;
+    int64_t mWallMicrosAtEpoch = 0;
+    std::vector<std::unique_ptr<SimCrate>> mCrates;
+
+    std::mutex mMutex;
+    std::condition_variable mCond;
+    bool mStopping = false;
+    uint32_t mNextSession = 1;
+    uint32_t mNextRun = 1;
+    bool mListening = true;
+    Clock::time_point mListenResumeAt{};
+    bool mListenResumeSet = false;
+
+    std::string mHost;
+    int mPort = 0;
+    int mListenFd = -1;
+    int mWakePipe[2] = {-1, -1};
+    std::thread mAcceptThread;
+    std::thread mTickThread;
+    std::list<std::unique_ptr<Connection>> mConnections;
+};
+
+} // namespace vmksim

@@ -1,0 +1,92 @@
+#pragma once
+
+// The state of one simulated module: who holds it open, its configuration, the playback
+// buffer, the sample clock of its current run and the digital-input words it produced. It is
+// not thread-safe on its own: the crate server guards every module with its one lock.
+
+#include "platform/sim/benchspec.h"
+#include "platform/sim/comtraderecorder.h"
+#include "platform/vmk70api/vmk70api.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace vmksim {
+
+class SimModule {
+public:
+    explicit SimModule(ModuleSpec spec);
+
+    ModuleSpec spec;
+
+    // Ownership: the session of the client that opened it (0 = free) and its two sockets.
+    uint32_t session = 0;
+    int ctrlFd = -1;
+    int streamFd = -1;
+    bool awaitingReset = false; // an "untilReset" open fault has not been cleared by a reset yet
+
+    bool configured = false;
+    VMK70_Config config{};
+    std::vector<int> enabled;              // enabled DAC channels, ascending
+    std::array<double, VMK70_MAX_CHANNELS> rangeVolts{};
+
+    bool armed = false;
+    bool running = false;
+    int64_t startTick = 0;                 // module clock ticks of the server's time base
+    int64_t played = 0;                    // output samples played in this run
+    uint32_t runNumber = 0;
+    std::array<int32_t, VMK70_MAX_CHANNELS> codes{}; // what each DAC channel outputs now
+
+    int64_t underrunSamples = 0;
+    int64_t underrunStretches = 0;
+    bool inUnderrun = false;
+    int64_t underrunSince = 0;
+
+    uint64_t wordsAccepted = 0;            // since the configuration or the last stop
+    int sendCalls = 0;
+
+    std::deque<uint32_t> diWords;
+    uint32_t diPartial = 0;
+    int diBits = 0;
+    int64_t diSamples = 0;
+    uint64_t diDelivered = 0;
+
+    std::unique_ptr<ComtradeRecorder> recorder;
+
+    bool isVmk70() const { return spec.type == 0x2323; }
+    double outRate() const;
+    double diRate() const;
+    size_t capacityWords() const;
+    size_t bufferedWords() const { return mBuffer.size(); }
+    bool streamsInput() const { return configured && config.diMode == 2; }
+
+    // Returns an error code, or 0 with the rates the module runs at.
+    int configure(const VMK70_Config& c, double& outFreq, double& diFreq, double& inWordRate);
+    // The position of the first word whose channel does not follow the enabled-channel
+    // interleave, or -1.
+    int interleaveMismatch(const uint32_t* words, int count) const;
+    // Queues as many words as there is room for; returns how many.
+    int accept(const uint32_t* words, int count);
+    // The first count queued words, decoded to volts for their channels.
+    std::vector<double> pendingVolts(int count) const;
+    // Plays the next output sample into codes: a whole frame of the enabled channels when one is
+    // queued; otherwise every channel plays 0 V and false is returned.
+    bool playSample();
+    // Digital-input samples up to the one that goes with output sample n are set to level.
+    void produceInput(int64_t outputSample, int level);
+    // How many input words a client may take now.
+    size_t deliverableWords() const;
+
+    void beginRun(int64_t tick, uint32_t run);
+    void endRun();
+    // Back to the state of a module nobody has opened.
+    void release();
+
+private:
+    std::deque<uint32_t> mBuffer;
+};
+
+} // namespace vmksim
