@@ -3,9 +3,9 @@
 #include "storage/projectdocument.h"
 #include "storage/projectfile.h"
 #include "tests/storage/documentkeys.h"
+#include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -35,18 +35,6 @@ Run project(const QStringList& args)
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
-}
-
-QByteArray readAll(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 // A temporary directory holding the sample project saved under the test key.
@@ -102,13 +90,13 @@ void TestCmdProject::encodeWrapsAnyBytes()
     bytes += QByteArray(5000, 'x');
     const QString input = ws.path(QStringLiteral("input.json"));
     const QString output = ws.path(QStringLiteral("out.prj"));
-    QVERIFY(writeAll(input, bytes));
+    QVERIFY(FileBytes::write(input, bytes));
 
     const Run toFile = project({QStringLiteral("encode"), input, QStringLiteral("-o"), output,
                                 QStringLiteral("--key"), kKeyArgument});
     QCOMPARE(toFile.status, 0);
     QCOMPARE(toFile.out, QByteArray());
-    QCOMPARE(ProjectCipher(kKey).decrypt(readAll(output)), bytes);
+    QCOMPARE(ProjectCipher(kKey).decrypt(FileBytes::read(output)), bytes);
 
     const Run back = project({QStringLiteral("decode"), output, QStringLiteral("--key"), kKeyArgument});
     QCOMPARE(back.status, 0);
@@ -125,7 +113,7 @@ void TestCmdProject::buildKeyIsTheDefault()
     Workspace ws;
     QVERIFY(ws.dir.isValid());
     const QString input = ws.path(QStringLiteral("in.json"));
-    QVERIFY(writeAll(input, "{}"));
+    QVERIFY(FileBytes::write(input, "{}"));
     const Run run = project({QStringLiteral("encode"), input});
     QCOMPARE(run.status, 0);
     QCOMPARE(ProjectCipher(BuildConfig::kProjectKey).decrypt(run.out), QByteArray("{}"));
@@ -179,7 +167,7 @@ void TestCmdProject::normalizeGivesWhatTheProgramSaves()
     const QByteArray sparse = QJsonDocument(QJsonObject{
         {"name", "sparse"},
         {"tests", QJsonArray{QJsonObject{{"signalManual", QJsonArray{QJsonObject{{"current1Phase", 40000}, {"harmonics", harmonics}}}}}}}}).toJson();
-    QVERIFY(writeAll(ws.prj, ProjectCipher(kKey).encrypt(sparse)));
+    QVERIFY(FileBytes::write(ws.prj, ProjectCipher(kKey).encrypt(sparse)));
 
     const Run run = project({QStringLiteral("normalize"), ws.prj, QStringLiteral("--key"), kKeyArgument});
     QCOMPARE(run.status, 0);
@@ -229,7 +217,7 @@ void TestCmdProject::refusedFiles()
     QVERIFY(ws.dir.isValid());
     const QString fileName = ws.path(QStringLiteral("file.prj"));
     if (!content.isNull())
-        QVERIFY(writeAll(fileName, content));
+        QVERIFY(FileBytes::write(fileName, content));
 
     const Run run = project({action, fileName, QStringLiteral("--key"), key});
     QCOMPARE(run.status, 1);

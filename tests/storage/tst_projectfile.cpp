@@ -1,6 +1,7 @@
 #include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
 #include "storage/projectfile.h"
+#include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
 #include "tests/storage/testenvelope.h"
 
@@ -22,18 +23,6 @@ using ProjectFile::SaveResult;
 namespace {
 
 constexpr quint64 kKey = 0x1122334455667788ULL;
-
-QByteArray readAll(const QString& fileName)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool writeAll(const QString& fileName, const QByteArray& bytes)
-{
-    QFile file(fileName);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
 
 // A project that is open when a load fails must come out of it untouched.
 struct OpenProject {
@@ -114,7 +103,7 @@ void TestProjectFile::saveAndLoadThroughAFile()
 
     QCOMPARE(ProjectFile::save(Project(QByteArray("old")), cipher, fileName), SaveResult::Saved);
     QCOMPARE(ProjectFile::save(original, cipher, fileName), SaveResult::Saved);
-    QCOMPARE(cipher.decrypt(readAll(fileName)), ProjectDocument::toText(original));
+    QCOMPARE(cipher.decrypt(FileBytes::read(fileName)), ProjectDocument::toText(original));
     // Nothing but the file is left behind in the directory.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("проект.prj")});
 
@@ -146,7 +135,7 @@ void TestProjectFile::loadFailures()
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(name);
     if (!content.isNull())
-        QVERIFY(writeAll(fileName, content));
+        QVERIFY(FileBytes::write(fileName, content));
 
     OpenProject open;
     QCOMPARE(int(ProjectFile::load(fileName, ProjectCipher(kKey), open.project)), result);
@@ -159,12 +148,12 @@ void TestProjectFile::failedSaveKeepsThePreviousFile()
     QVERIFY(dir.isValid());
     const QString fileName = dir.filePath(QStringLiteral("a.prj"));
     QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::Saved);
-    const QByteArray previous = readAll(fileName);
+    const QByteArray previous = FileBytes::read(fileName);
 
     // A cipher that stores nothing: the file must not be emptied on the way.
     QTest::ignoreMessage(QtWarningMsg, "No key set.");
     QCOMPARE(ProjectFile::save(Project(), ProjectCipher(), fileName), SaveResult::WriteFailed);
-    QCOMPARE(readAll(fileName), previous);
+    QCOMPARE(FileBytes::read(fileName), previous);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.prj")});
 }
 
@@ -181,13 +170,13 @@ void TestProjectFile::refusedPathsCannotBeOpened()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-    QVERIFY(writeAll(dir.filePath(QStringLiteral("folder/inside.prj")), "keep"));
+    QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("folder/inside.prj")), "keep"));
 
     const QString fileName = dir.filePath(relativePath);
     QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::CannotOpen);
     QVERIFY(!QFileInfo(dir.filePath(QStringLiteral("gone"))).exists());
     QVERIFY(QFileInfo(dir.filePath(QStringLiteral("folder"))).isDir());
-    QCOMPARE(readAll(dir.filePath(QStringLiteral("folder/inside.prj"))), QByteArray("keep"));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("folder/inside.prj"))), QByteArray("keep"));
 }
 
 void TestProjectFile::refusedWriteOnADeviceKeepsTheDevice()
@@ -216,9 +205,9 @@ void TestProjectFile::readOnlyDirectoryStillTakesTheFile()
     const QString locked = dir.filePath(QStringLiteral("locked"));
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
     const QString fileName = locked + QStringLiteral("/a.prj");
-    QVERIFY(writeAll(fileName, "old"));
+    QVERIFY(FileBytes::write(fileName, "old"));
     QVERIFY(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
-    const bool refusesNewFiles = !writeAll(locked + QStringLiteral("/probe"), "x");
+    const bool refusesNewFiles = !FileBytes::write(locked + QStringLiteral("/probe"), "x");
     if (!refusesNewFiles) {
         QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QSKIP("this user is not held back by directory permissions");
