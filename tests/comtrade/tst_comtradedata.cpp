@@ -1,7 +1,7 @@
 #include "comtrade/comtradedata.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
-#include "tests/comtrade/recordtext.h"
+#include "tests/comtrade/comtradetesting.h"
 #include "tests/comtrade/warningcapture.h"
 
 #include <QtEndian>
@@ -78,17 +78,9 @@ private slots:
     void outputFactor();
 
 private:
-    QString write(const QString& name, const QByteArray& bytes);
     QTemporaryDir mDir;
 };
 
-QString TestComtradeData::write(const QString& name, const QByteArray& bytes)
-{
-    QFile file(mDir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(file.fileName()));
-    return file.fileName();
-}
 
 void TestComtradeData::binaryRecordSize_data()
 {
@@ -321,9 +313,9 @@ void TestComtradeData::openChecksRecording()
     QFETCH(QString, message);
 
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_');
-    const QString cfgPath = write(name + ".cfg", cfg);
+    const QString cfgPath = writeFile(mDir.filePath(name + ".cfg"), cfg);
     if (dat != "-")
-        write(name + ".dat", dat);
+        writeFile(mDir.filePath(name + ".dat"), dat);
     WarningCapture capture;
     ComtradeRecording recording;
     QCOMPARE(int(recording.open(cfgPath)), status);

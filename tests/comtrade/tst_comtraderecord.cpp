@@ -1,7 +1,7 @@
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtradedigitalchannel.h"
 #include "comtrade/comtraderecord.h"
-#include "tests/comtrade/recordtext.h"
+#include "tests/comtrade/comtradetesting.h"
 #include "tests/comtrade/warningcapture.h"
 
 #include <QBuffer>
