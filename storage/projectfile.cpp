@@ -15,6 +15,7 @@ namespace {
 // cipher will inflate. Anything longer is not a project file, and a device that never ends
 // (a pipe, /dev/zero) is not read without end.
 constexpr qint64 kMaxEnvelopeSize = ProjectCipher::kMaxInflatedSize + 2 + 1 + 20;
+constexpr qint64 kReadChunk = 1024 * 1024;
 
 } // namespace
 
@@ -70,7 +71,13 @@ LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& p
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return LoadResult::CannotOpen;
-    const QByteArray envelope = file.read(kMaxEnvelopeSize + 1);
+    QByteArray envelope;
+    while (envelope.size() <= kMaxEnvelopeSize) {
+        const QByteArray chunk = file.read(kReadChunk);
+        if (chunk.isEmpty())
+            break;
+        envelope += chunk;
+    }
     if (envelope.size() > kMaxEnvelopeSize)
         return LoadResult::Damaged;
     return decode(envelope, cipher, project) ? LoadResult::Loaded : LoadResult::Damaged;

@@ -42,6 +42,7 @@ private slots:
     void saveAndLoadThroughAFile();
     void loadFailures_data();
     void loadFailures();
+    void endlessDeviceIsNotReadWithoutEnd();
     void failedSaveKeepsThePreviousFile();
     void refusedPathsCannotBeOpened_data();
     void refusedPathsCannotBeOpened();
@@ -139,6 +140,16 @@ void TestProjectFile::loadFailures()
 
     OpenProject open;
     QCOMPARE(int(ProjectFile::load(fileName, ProjectCipher(kKey), open.project)), result);
+    QVERIFY(open.project == open.before);
+}
+
+void TestProjectFile::endlessDeviceIsNotReadWithoutEnd()
+{
+    const QString zero = QStringLiteral("/dev/zero");
+    if (!QFileInfo::exists(zero))
+        QSKIP("needs /dev/zero");
+    OpenProject open;
+    QCOMPARE(ProjectFile::load(zero, ProjectCipher(kKey), open.project), LoadResult::Damaged);
     QVERIFY(open.project == open.before);
 }
 
