@@ -62,7 +62,7 @@ bool splitHostPort(const std::string& text, std::string& host, int& port)
     const std::string portText = text.substr(colon + 1);
     char* end = nullptr;
     const long value = std::strtol(portText.c_str(), &end, 10);
-    if (*end != '\0' || value < 1 || value > 65535)
+    if (*end != '\0' || value < 0 || value > 65535)
         return false;
     host = text.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
@@ -75,7 +75,7 @@ bool resolveServer(const char* address, int port, std::string& host, int& outPor
 {
     const char* env = std::getenv("VMK_SERVER");
     if (env && *env)
-        return splitHostPort(env, host, outPort);
+        return splitHostPort(env, host, outPort) && outPort > 0;
     host = (address && *address) ? address : "127.0.0.1";
     outPort = port;
     return port > 0 && port <= 65535;

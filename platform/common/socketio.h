@@ -14,7 +14,7 @@ enum class IoResult { Ok, Closed, Timeout, Error, Malformed };
 // The server address a call should use: VMK_SERVER=HOST:PORT wins over the arguments, and a
 // null or empty address means the loopback address. False when VMK_SERVER is malformed.
 bool resolveServer(const char* address, int port, std::string& host, int& outPort);
-// Splits "HOST:PORT"; false when either part is missing or the port is not 1..65535.
+// Splits "HOST:PORT"; false when either part is missing or the port is not 0..65535.
 bool splitHostPort(const std::string& text, std::string& host, int& port);
 
 // A connected socket, or -1.

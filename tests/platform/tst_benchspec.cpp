@@ -1,0 +1,147 @@
+// Reading the crate file: the default bench, a full file, and the refusals that name the key.
+
+#include "hardware/signalassignment.h"
+#include "platform/sim/benchspec.h"
+
+#include <QtTest>
+
+using namespace vmksim;
+
+class TestBenchSpec : public QObject {
+    Q_OBJECT
+
+private slots:
+    void defaultBench();
+    void fullCrateFile();
+    void refusals_data();
+    void refusals();
+};
+
+void TestBenchSpec::defaultBench()
+{
+    const BenchSpec bench = vmksim::defaultBench();
+    QCOMPARE(bench.crates.size(), size_t(1));
+    const CrateSpec& crate = bench.crates[0];
+    QCOMPARE(crate.modules.size(), size_t(2));
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(crate.modules[i].slot, i + 1);
+        QCOMPARE(crate.modules[i].type, uint16_t(0x2323));
+        QCOMPARE(crate.modules[i].dacChannels, 8);
+        QVERIFY(crate.modules[i].version >= 24);
+        QVERIFY(crate.modules[i].bufferSeconds >= 600.0);
+    }
+    QVERIFY(crate.modules[0].serial != crate.modules[1].serial);
+    const DeviceSpec& device = crate.device;
+    QCOMPARE(device.model, DeviceModel::Protection);
+    QCOMPARE(device.idleLevel, 0);
+    QVERIFY(device.bounce.empty());
+    QCOMPARE(device.elements.size(), size_t(1));
+    const ProtectionElement& e = device.elements[0];
+    QCOMPARE(e.kind, ElementKind::Overcurrent);
+    QCOMPARE(e.inputs, (std::vector<int>{signalIndex("IA"), signalIndex("IB"), signalIndex("IC")}));
+    QCOMPARE(e.pickup, 0.45);
+    QCOMPARE(e.operateDelayMs, 100.0);
+    QCOMPARE(e.resetRatio, 0.95);
+    QCOMPARE(e.resetDelayMs, 20.0);
+}
+
+void TestBenchSpec::fullCrateFile()
+{
+    BenchSpec bench;
+    QString error;
+    QVERIFY2(parseBench(R"({"crates": [
+        {"serial": "A", "slotCount": 8, "faults": {"open": true},
+         "device": {"model": "protection", "nominalFrequency": 60, "idleLevel": 1, "bounceMs": [0.5, 0.2],
+                    "elements": [{"type": "undervoltage", "signals": ["UA", "UT"], "pickup": 0.2, "operateDelayMs": 40}]},
+         "slots": [{"slot": 5, "dacChannels": 4, "version": 23, "name": "VMK70X", "bufferSeconds": 1.5,
+                    "faults": {"open": "untilReset", "sendDelayMs": 90, "inputStallAfterWords": 1000}},
+                   {"slot": 2, "type": "other", "typeId": 4660}]},
+        {"serial": "B", "device": {"model": "pattern", "level": 1, "events": [{"ms": 250, "level": 0}]}}]})",
+                        bench, error),
+             qPrintable(error));
+    QCOMPARE(bench.crates.size(), size_t(2));
+    const CrateSpec& a = bench.crates[0];
+    QVERIFY(a.openFails);
+    QCOMPARE(a.slotCount, 8);
+    QCOMPARE(a.device.nominalFrequency, 60.0);
+    QCOMPARE(a.device.idleLevel, 1);
+    QCOMPARE(a.device.bounce, (std::vector<double>{0.5, 0.2}));
+    QVERIFY(!a.device.bounceInSamples);
+    QCOMPARE(a.device.elements[0].kind, ElementKind::Undervoltage);
+    QCOMPARE(a.device.elements[0].inputs, (std::vector<int>{signalIndex("UA"), signalIndex("UT")}));
+    QCOMPARE(a.device.elements[0].resetRatio, 1.05); // the undervoltage default
+    QCOMPARE(a.device.elements[0].resetDelayMs, 20.0);
+    const ModuleSpec& m = a.modules[0];
+    QCOMPARE(m.slot, 5);
+    QCOMPARE(m.dacChannels, 4);
+    QCOMPARE(m.version, uint16_t(23));
+    QCOMPARE(m.name, std::string("VMK70X"));
+    QCOMPARE(m.serial, std::string("A-S5")); // made up from the crate and slot when absent
+    QCOMPARE(m.faults.open, OpenFault::UntilReset);
+    QCOMPARE(m.faults.sendDelayMs, 90);
+    QCOMPARE(m.faults.inputStallAfterWords, int64_t(1000));
+    QCOMPARE(m.faults.sendFailAfter, -1);
+    QCOMPARE(a.modules[1].type, uint16_t(4660));
+    const CrateSpec& b = bench.crates[1];
+    QVERIFY(b.modules.empty());
+    QCOMPARE(b.device.model, DeviceModel::Pattern);
+    QCOMPARE(b.device.level, 1);
+    QCOMPARE(b.device.pattern.size(), size_t(1));
+    QCOMPARE(b.device.pattern[0].at, 250.0);
+    QVERIFY(!b.device.pattern[0].inSamples);
+}
+
+void TestBenchSpec::refusals_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<QString>("mentions");
+    QTest::newRow("not JSON") << QByteArray("{crates") << "not a JSON object";
+    QTest::newRow("unknown top key") << QByteArray(R"({"crate": []})") << "\"crate\"";
+    QTest::newRow("serial missing") << QByteArray(R"({"crates": [{}]})") << "\"serial\" is missing";
+    QTest::newRow("serial too long") << QByteArray(R"({"crates": [{"serial": "12345678901234567"}]})") << "\"serial\"";
+    QTest::newRow("same serial twice") << QByteArray(R"({"crates": [{"serial": "A"}, {"serial": "A"}]})") << "used twice";
+    QTest::newRow("slot twice") << QByteArray(R"({"crates": [{"serial": "A", "slots": [{"slot": 1}, {"slot": 1}]}]})")
+                                << "used twice";
+    QTest::newRow("slot beyond the crate")
+        << QByteArray(R"({"crates": [{"serial": "A", "slotCount": 4, "slots": [{"slot": 5}]}]})") << "beyond";
+    QTest::newRow("slot 0") << QByteArray(R"({"crates": [{"serial": "A", "slots": [{"slot": 0}]}]})") << "\"slot\"";
+    QTest::newRow("17 channels") << QByteArray(R"({"crates": [{"serial": "A", "slots": [{"slot": 1, "dacChannels": 17}]}]})")
+                                 << "\"dacChannels\"";
+    QTest::newRow("fractional channels")
+        << QByteArray(R"({"crates": [{"serial": "A", "slots": [{"slot": 1, "dacChannels": 2.5}]}]})") << "\"dacChannels\"";
+    QTest::newRow("unknown fault") << QByteArray(R"({"crates": [{"serial": "A", "slots": [{"slot": 1, "faults": {"drop": 1}}]}]})")
+                                   << "\"drop\"";
+    QTest::newRow("bad open fault")
+        << QByteArray(R"({"crates": [{"serial": "A", "slots": [{"slot": 1, "faults": {"open": "sometimes"}}]}]})") << "\"open\"";
+    QTest::newRow("unknown signal")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"elements": [{"type": "overcurrent", "signals": ["IX"]}]}}]})")
+        << "\"IX\"";
+    QTest::newRow("no signals")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"elements": [{"type": "overcurrent"}]}}]})") << "\"signals\"";
+    QTest::newRow("negative delay")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"elements": [{"type": "overcurrent", "signals": ["IA"],
+            "operateDelayMs": -1}]}}]})")
+        << "delays";
+    QTest::newRow("event with both times")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"model": "pattern", "events": [{"ms": 1, "sample": 2, "level": 1}]}}]})")
+        << "either";
+    QTest::newRow("level 2") << QByteArray(R"({"crates": [{"serial": "A", "device": {"model": "fixed", "level": 2}}]})")
+                             << "\"level\"";
+    QTest::newRow("fractional bounce samples")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"bounceSamples": [1.5]}}]})") << "bounce";
+    QTest::newRow("zero nominal frequency")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"nominalFrequency": 0}}]})") << "\"nominalFrequency\"";
+}
+
+void TestBenchSpec::refusals()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(QString, mentions);
+    BenchSpec bench;
+    QString error;
+    QVERIFY(!parseBench(json, bench, error));
+    QVERIFY2(error.contains(mentions), qPrintable(error));
+}
+
+QTEST_GUILESS_MAIN(TestBenchSpec)
+#include "tst_benchspec.moc"
