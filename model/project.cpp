@@ -3,6 +3,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -15,6 +17,19 @@ bool sameStates(const T& a, const T& b)
         return false;
     return std::equal(a.blockStates, a.blockStates + std::clamp(a.blockStatesCount, 0, kMaxBlockStates),
                       b.blockStates);
+}
+
+// Whole amperes and volts: the fraction is dropped, and values a 32-bit field cannot hold (or
+// that are not numbers) saturate instead of being undefined.
+qint32 wholeValue(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= 2147483647.0)
+        return std::numeric_limits<qint32>::max();
+    if (value <= -2147483648.0)
+        return std::numeric_limits<qint32>::min();
+    return static_cast<qint32>(value);
 }
 
 template <typename T>
@@ -151,7 +166,7 @@ double Harmonic::rms(OutputSignal signal) const
 
 void Harmonic::setRms(OutputSignal signal, double value)
 {
-    const auto whole = static_cast<qint32>(value);
+    const qint32 whole = wholeValue(value);
     switch (signal) {
     case OutputSignal::CurrentA: currentARms = whole; break;
     case OutputSignal::CurrentB: currentBRms = whole; break;
@@ -196,7 +211,7 @@ double ManualStep::rms(OutputSignal signal) const
 
 void ManualStep::setRms(OutputSignal signal, double value)
 {
-    const auto whole = static_cast<qint32>(value);
+    const qint32 whole = wholeValue(value);
     switch (signal) {
     case OutputSignal::CurrentA: currentARms = whole; break;
     case OutputSignal::CurrentB: currentBRms = whole; break;

@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
 #include <type_traits>
 
 class TestProject : public QObject {
@@ -211,6 +213,12 @@ void TestProject::rmsTypes()
     QCOMPARE(step.rms(OutputSignal::CurrentNull), 0.25);
     QCOMPARE(step.rms(OutputSignal::CurrentA), 12.0);
     QCOMPARE(step.voltageTRms, 10500);
+    step.setRms(OutputSignal::VoltageA, 1e12);
+    QCOMPARE(step.voltageARms, std::numeric_limits<qint32>::max());
+    step.setRms(OutputSignal::VoltageB, -1e12);
+    QCOMPARE(step.voltageBRms, std::numeric_limits<qint32>::min());
+    step.setRms(OutputSignal::VoltageC, std::nan(""));
+    QCOMPARE(step.voltageCRms, 0);
     step.setPhase(OutputSignal::VoltageR, -120);
     QCOMPARE(step.voltageRPhase, qint16(-120));
 
