@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ui/dialogs.h"
+
+#include <QQueue>
+#include <QStringList>
+
+// Answers the program's message boxes and file dialogs from queues, and records what was asked.
+// Installed for the lifetime of the object.
+class ScriptedDialogs : public Dialogs {
+public:
+    struct Shown {
+        QString kind; // "critical", "information", "about", "question", "open", "save", "directory"
+        QString title;
+        QString text;
+    };
+
+    ScriptedDialogs() { Dialogs::setInstance(this); }
+    ~ScriptedDialogs() override { Dialogs::setInstance(nullptr); }
+
+    QQueue<QMessageBox::StandardButton> answers; // for question(); No when empty
+    QQueue<QString> fileNames;                   // for the file dialogs; "" (cancel) when empty
+    QList<Shown> shown;
+    QList<SaveRequest> saveRequests;
+
+    void critical(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.append({QStringLiteral("critical"), title, text});
+    }
+    void information(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.append({QStringLiteral("information"), title, text});
+    }
+    void about(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.append({QStringLiteral("about"), title, text});
+    }
+    QMessageBox::StandardButton question(QWidget*, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons, QMessageBox::StandardButton) override
+    {
+        shown.append({QStringLiteral("question"), title, text});
+        return answers.isEmpty() ? QMessageBox::No : answers.dequeue();
+    }
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    {
+        shown.append({QStringLiteral("open"), caption, QString()});
+        return nextFileName();
+    }
+    QString saveFileName(QWidget*, const SaveRequest& request) override
+    {
+        shown.append({QStringLiteral("save"), request.caption, QString()});
+        saveRequests.append(request);
+        return nextFileName();
+    }
+    QString existingDirectory(QWidget*, const QString& caption, const QString&) override
+    {
+        shown.append({QStringLiteral("directory"), caption, QString()});
+        return nextFileName();
+    }
+
+    QStringList kinds() const
+    {
+        QStringList result;
+        for (const Shown& s : shown)
+            result.append(s.kind);
+        return result;
+    }
+
+private:
+    QString nextFileName() { return fileNames.isEmpty() ? QString() : fileNames.dequeue(); }
+};
