@@ -183,14 +183,17 @@ void EngineTransmitter::prepareDacData(StepBlocks& blocks, std::vector<ChannelSi
     // copied whole.
     std::vector<double> masterVolts(std::size_t(blocks.masterWords));
     std::vector<double> slaveVolts(std::size_t(blocks.slaveWords));
-    const auto interleave = [](const std::vector<ChannelSignal>& list, std::size_t block,
-                               std::vector<double>& volts) {
+    std::vector<const double*> sources;
+    const auto interleave = [&sources](const std::vector<ChannelSignal>& list, std::size_t block,
+                                       std::vector<double>& volts) {
         const std::size_t n = list.size();
-        const std::size_t first = block * kBlockSamples;
-        for (std::size_t k = 0; k < n; ++k) {
-            const double* source = list[k].samples.data() + first;
-            for (std::size_t s = 0; s < kBlockSamples; ++s)
-                volts[s * n + k] = source[s];
+        sources.clear();
+        for (const ChannelSignal& signal : list)
+            sources.push_back(signal.samples.data() + block * kBlockSamples);
+        double* target = volts.data();
+        for (std::size_t s = 0; s < kBlockSamples; ++s) {
+            for (std::size_t k = 0; k < n; ++k)
+                *target++ = sources[k][s];
         }
     };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 double SineTable[kSineTableSize + 1];
+SineSegment SineSegments[kSineTableSize + 1];
 
 void buildSineTable()
 {
@@ -10,4 +11,7 @@ void buildSineTable()
     for (int i = 0; i < kSineTableSize; ++i)
         SineTable[i] = std::sin(step * i);
     SineTable[kSineTableSize] = SineTable[0];
+    for (int i = 0; i < kSineTableSize; ++i)
+        SineSegments[i] = SineSegment{SineTable[i], SineTable[i + 1] - SineTable[i]};
+    SineSegments[kSineTableSize] = SineSegments[0];
 }

@@ -4,9 +4,17 @@
 // function; one table unit is 1/48000 of a cycle, so one degree is 48000/360 units.
 constexpr int kSineTableSize = 48000;
 
-// Entry i holds sin(2π·i/48000). The extra entry at kSineTableSize repeats entry 0, so the
-// interpolation between entry j and the next one never has to wrap the index.
+// Entry i holds sin(2π·i/48000). The extra entry at kSineTableSize repeats entry 0.
 extern double SineTable[kSineTableSize + 1];
 
-// Fills SineTable. Called at the start of every manual run, before any synthesizer draws.
+// The same table as the synthesizers read it: entry j holds T[j] and T[j+1] − T[j] (indices
+// taken modulo 48000), so an interpolation costs one lookup. The extra entry repeats entry 0.
+struct SineSegment {
+    double value;
+    double slope;
+};
+extern SineSegment SineSegments[kSineTableSize + 1];
+
+// Fills SineTable and SineSegments. Called at the start of every manual run, before any
+// synthesizer draws.
 void buildSineTable();

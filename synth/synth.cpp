@@ -39,18 +39,16 @@ double advancePosition(double position, double step)
     return wrapped;
 }
 
-// Rounding can leave a position or an offset at exactly a full cycle, so an index may reach
-// twice the table size.
-int tableIndex(int j)
+// The sine at x table units, 0 <= x <= 2 cycles (a position and a phase offset, each within a
+// cycle, or at a full cycle where rounding put it), interpolated linearly between entries.
+inline double tableSine(double x)
 {
-    if (j >= kSineTableSize)
-        j -= kSineTableSize;
-    if (j >= kSineTableSize)
-        j -= kSineTableSize;
-    return j;
+    const int whole = static_cast<int>(x);
+    const SineSegment& segment = SineSegments[whole >= kSineTableSize ? whole - kSineTableSize : whole];
+    return segment.value + (x - whole) * segment.slope;
 }
 
-inline double drawSample(Synth& synth)
+inline __attribute__((always_inline)) double drawSample(Synth& synth)
 {
     const double frequency = synth.frequencyRamp.next();
     const std::size_t count = synth.voices.size();
@@ -61,14 +59,15 @@ inline double drawSample(Synth& synth)
         Voice& voice = voices[i];
         const double hf = voice.harmonic * frequency;
         const double amplitude = voice.amplitudeRamp.next();
-        voice.wrappedPhase = wrapDegrees(voice.phaseRamp.next());
-        voice.phaseOffset = voice.wrappedPhase * kUnitsPerDegree;
+        // wrappedPhase always follows phaseRamp.value, so it only needs redoing when that moved.
+        const double previousPhase = voice.phaseRamp.value;
+        const double phase = voice.phaseRamp.next();
+        if (phase != previousPhase) {
+            voice.wrappedPhase = wrapDegrees(phase);
+            voice.phaseOffset = voice.wrappedPhase * kUnitsPerDegree;
+        }
 
-        const double x = voice.phaseOffset + voice.position;
-        const int whole = static_cast<int>(x);
-        const int j = tableIndex(whole);
-        const double table = SineTable[j] + (x - whole) * (SineTable[j + 1] - SineTable[j]);
-        double value = amplitude * table;
+        double value = amplitude * tableSine(voice.phaseOffset + voice.position);
 
         voice.position = advancePosition(voice.position, hf);
         if (hf > kHighestSoundingHz)
@@ -80,6 +79,136 @@ inline double drawSample(Synth& synth)
             sum += value;
     }
     return synth.invert ? -sum : sum;
+}
+
+
+// Once every ramp has reached its target, amplitudes, phases and frequency stay put and only
+// the oscillators move. Drawing then needs none of the per-voice ramp work, and the voices that
+// sound are summed in a loop of fixed length. The results equal those of drawSample.
+constexpr std::size_t kMaxRestingVoices = 8;
+
+bool atRest(const Synth& synth)
+{
+    if (synth.frequencyRamp.running || synth.voices.size() > kMaxRestingVoices)
+        return false;
+    return std::none_of(synth.voices.begin(), synth.voices.end(), [](const Voice& v) {
+        return v.amplitudeRamp.running || v.phaseRamp.running;
+    });
+}
+
+struct RestingVoice {
+    double position;
+    double step;
+    double offset;
+    double amplitude;
+    double gain;
+};
+
+template <std::size_t N, bool Differentiate, bool Invert>
+double renderSounding(RestingVoice* voices, double* out, std::size_t count)
+{
+    // Local copies let the compiler keep the oscillators in registers across the loop.
+    double position[N ? N : 1];
+    double step[N ? N : 1];
+    double offset[N ? N : 1];
+    double amplitude[N ? N : 1];
+    double gain[N ? N : 1];
+    for (std::size_t i = 0; i < N; ++i) {
+        position[i] = voices[i].position;
+        step[i] = voices[i].step;
+        offset[i] = voices[i].offset;
+        amplitude[i] = voices[i].amplitude;
+        gain[i] = voices[i].gain;
+    }
+    double peak = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        double sum = 0.0;
+#pragma GCC unroll 8
+        for (std::size_t i = 0; i < N; ++i) {
+            double value = amplitude[i] * tableSine(offset[i] + position[i]);
+            if (Differentiate)
+                value *= gain[i];
+            sum += value;
+            const double next = position[i] + step[i];
+            position[i] = next >= kTableUnits ? next - kTableUnits : next;
+        }
+        const double sample = Invert ? -sum : sum;
+        out[k] = sample;
+        peak = std::max(peak, std::fabs(sample));
+    }
+    for (std::size_t i = 0; i < N; ++i)
+        voices[i].position = position[i];
+    return peak;
+}
+
+template <std::size_t N>
+double renderSounding(RestingVoice* voices, bool differentiate, bool invert, double* out,
+                      std::size_t count)
+{
+    if (differentiate)
+        return invert ? renderSounding<N, true, true>(voices, out, count)
+                      : renderSounding<N, true, false>(voices, out, count);
+    return invert ? renderSounding<N, false, true>(voices, out, count)
+                  : renderSounding<N, false, false>(voices, out, count);
+}
+
+double renderSounding(std::size_t n, RestingVoice* voices, bool differentiate, bool invert,
+                      double* out, std::size_t count)
+{
+    switch (n) {
+    case 0: return renderSounding<0>(voices, differentiate, invert, out, count);
+    case 1: return renderSounding<1>(voices, differentiate, invert, out, count);
+    case 2: return renderSounding<2>(voices, differentiate, invert, out, count);
+    case 3: return renderSounding<3>(voices, differentiate, invert, out, count);
+    case 4: return renderSounding<4>(voices, differentiate, invert, out, count);
+    case 5: return renderSounding<5>(voices, differentiate, invert, out, count);
+    case 6: return renderSounding<6>(voices, differentiate, invert, out, count);
+    case 7: return renderSounding<7>(voices, differentiate, invert, out, count);
+    default: return renderSounding<kMaxRestingVoices>(voices, differentiate, invert, out, count);
+    }
+}
+
+// Draws count samples of a synthesizer at rest; false (and nothing drawn) when a voice's
+// oscillator steps by a cycle or more per sample or backwards, which the loop does not wrap.
+bool renderAtRest(Synth& synth, double* out, std::size_t count, double& peak)
+{
+    const double frequency = synth.frequencyRamp.target;
+    const std::size_t sounding = std::min<std::size_t>(synth.harmonicsCount, synth.voices.size());
+    RestingVoice audible[kMaxRestingVoices];
+    std::size_t audibleCount = 0;
+    for (const Voice& voice : synth.voices) {
+        const double hf = voice.harmonic * frequency;
+        if (!(hf >= 0.0 && hf < kTableUnits))
+            return false;
+    }
+    for (std::size_t i = 0; i < synth.voices.size(); ++i) {
+        Voice& voice = synth.voices[i];
+        const double hf = voice.harmonic * frequency;
+        if (voice.phaseRamp.value != voice.phaseRamp.target) {
+            voice.wrappedPhase = wrapDegrees(voice.phaseRamp.target);
+            voice.phaseOffset = voice.wrappedPhase * kUnitsPerDegree;
+        }
+        voice.phaseRamp.value = voice.phaseRamp.target;
+        voice.amplitudeRamp.value = voice.amplitudeRamp.target;
+        if (i < sounding && hf <= kHighestSoundingHz) {
+            audible[audibleCount++] = RestingVoice{voice.position, hf, voice.phaseOffset,
+                                                   voice.amplitudeRamp.target, kDerivativeGainPerHz * hf};
+            continue;
+        }
+        // A silent oscillator still runs on, so that it is in step when it sounds again.
+        for (std::size_t k = 0; k < count; ++k)
+            voice.position = advancePosition(voice.position, hf);
+    }
+    synth.frequencyRamp.value = frequency;
+
+    peak = std::max(peak, renderSounding(audibleCount, audible, synth.differentiate, synth.invert, out, count));
+    audibleCount = 0;
+    for (std::size_t i = 0; i < synth.voices.size(); ++i) {
+        Voice& voice = synth.voices[i];
+        if (i < sounding && voice.harmonic * frequency <= kHighestSoundingHz)
+            voice.position = audible[audibleCount++].position;
+    }
+    return true;
 }
 
 } // namespace
@@ -136,10 +265,16 @@ double Synth::next()
 double Synth::render(double* out, std::size_t count)
 {
     double peak = 0.0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const double sample = drawSample(*this);
-        out[k] = sample;
-        peak = std::max(peak, std::fabs(sample));
+    std::size_t k = 0;
+    for (; k < count && !atRest(*this); ++k) {
+        out[k] = drawSample(*this);
+        peak = std::max(peak, std::fabs(out[k]));
+    }
+    if (k < count && renderAtRest(*this, out + k, count - k, peak))
+        return peak;
+    for (; k < count; ++k) {
+        out[k] = drawSample(*this);
+        peak = std::max(peak, std::fabs(out[k]));
     }
     return peak;
 }
