@@ -57,6 +57,7 @@ private slots:
     void setVoiceAmplitude();
     void amplitudeRampOnTheOutput();
     void withoutVoicesTheOutputIsZero();
+    void renderMatchesNext_data();
     void renderMatchesNext();
 };
 
@@ -412,27 +413,57 @@ void TestSynth::withoutVoicesTheOutputIsZero()
     QCOMPARE(synth.frequencyRamp.value, 50.0);
 }
 
+void TestSynth::renderMatchesNext_data()
+{
+    QTest::addColumn<bool>("differentiate");
+    QTest::addColumn<bool>("invert");
+    QTest::addColumn<int>("rampLength");
+    QTest::addColumn<double>("highestOrder");
+
+    QTest::newRow("plain, at rest at once") << false << false << 0 << 7.0;
+    QTest::newRow("ramping, then at rest") << true << false << 3000 << 7.0;
+    QTest::newRow("inverted, ramp longer than drawn") << false << true << 9000 << 7.0;
+    QTest::newRow("a harmonic above half the rate") << true << true << 1 << 500.0;
+    QTest::newRow("a harmonic above a whole cycle per sample") << false << false << 0 << 1000.0;
+}
+
 void TestSynth::renderMatchesNext()
 {
+    QFETCH(bool, differentiate);
+    QFETCH(bool, invert);
+    QFETCH(int, rampLength);
+    QFETCH(double, highestOrder);
+
+    // Four sounding voices of six: the last two only run on.
     Synth a = makeSynth(4);
-    for (Synth* s : {&a}) {
-        s->voices[1].harmonic = 3.0;
-        s->voices[2].harmonic = 5.0;
-        s->voices[3].harmonic = 7.0;
-    }
-    a.set(0.5, 30.0, 50.0, 0, true, false);
-    a.set(0.9, -60.0, 57.5, 3000, true, false);
-    a.setVoiceAmplitude(0.2, 3000, 1);
+    a.voices[1].harmonic = 3.0;
+    a.voices[2].harmonic = 5.0;
+    a.voices[3].harmonic = highestOrder;
+    a.set(0.5, 30.0, 50.0, 0, differentiate, invert);
+    for (int k = 0; k < 100; ++k)
+        a.next();
+    a.set(0.9, -60.0, 57.5, rampLength, differentiate, invert);
+    a.setVoiceAmplitude(0.2, rampLength, 1);
     Synth b = a;
     std::vector<double> rendered(6000);
     const double peak = a.render(rendered.data(), rendered.size());
     double expectedPeak = 0.0;
-    for (double sample : rendered) {
-        QCOMPARE(sample, b.next());
-        expectedPeak = std::max(expectedPeak, std::fabs(sample));
+    // Bit for bit: the fast path is the same arithmetic, not an approximation of it.
+    for (std::size_t k = 0; k < rendered.size(); ++k) {
+        const double expected = b.next();
+        if (rendered[k] != expected)
+            QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(k).arg(rendered[k], 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        expectedPeak = std::max(expectedPeak, std::fabs(expected));
     }
-    QCOMPARE(peak, expectedPeak);
-    QCOMPARE(a.voices[2].position, b.voices[2].position);
+    QVERIFY(peak == expectedPeak);
+    QVERIFY(peak > 0.5);
+    for (std::size_t i = 0; i < a.voices.size(); ++i) {
+        QVERIFY(a.voices[i].position == b.voices[i].position);
+        QVERIFY(a.voices[i].amplitudeRamp.value == b.voices[i].amplitudeRamp.value);
+        QVERIFY(a.voices[i].phaseRamp.value == b.voices[i].phaseRamp.value);
+        QVERIFY(a.voices[i].wrappedPhase == b.voices[i].wrappedPhase);
+    }
+    QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
 }
 
 QTEST_APPLESS_MAIN(TestSynth)
