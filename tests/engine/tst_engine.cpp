@@ -1,0 +1,496 @@
+// The real engine against the simulated crate server: discovery, a run from the step to the
+// recorded contact times, progress, stop, and every failure the run can end with.
+
+#include "enginerig.h"
+
+#include "engine/enginetransmitter.h"
+#include "hardware/signalassignment.h"
+#include "platform/common/dacword.h"
+#include "platform/sim/deviceundertest.h"
+#include "../platform/simbench.h"
+#include "synth/manualrun.h"
+
+#include <QJsonDocument>
+#include <QtTest>
+
+namespace {
+
+const char* const kDefaultCrate = "SIM-CRATE-01";
+constexpr double kRate = 48000.0;
+constexpr int kWaitMs = 20000;
+
+ManualStep currentStep(int amperesA, float seconds)
+{
+    ManualStep step;
+    step.currentARms = amperesA;
+    step.timeout = seconds;
+    return step;
+}
+
+Test manualTest(const std::vector<ManualStep>& steps)
+{
+    Test test(QByteArray("t"));
+    for (const ManualStep& step : steps)
+        test.addStep(step);
+    return test;
+}
+
+Project projectWith(const Test& test)
+{
+    Project project(QByteArray("p"));
+    project.tests.push_back(test);
+    project.activeTestIndex = 0;
+    return project;
+}
+
+// The contact the default device gives for the steps, found by playing the same DAC words
+// through the device model offline: the sample (from the run's start) of every change.
+std::vector<std::pair<int64_t, int>> expectedContactChanges(const Project& project)
+{
+    VMK70_Handle master;
+    VMK70_Handle slave;
+    VMK70_Init(&master);
+    VMK70_Init(&slave);
+    for (VMK70_Handle* h : {&master, &slave}) {
+        h->dacChannels = 8;
+        h->outFreq = kRate;
+        h->diFreq = kRate;
+        h->inWordRate = kRate / 24;
+    }
+    SimBench::configureMaster(master);
+    SimBench::configureSlave(slave);
+    EngineTransmitter transmitter(&master, &slave);
+    transmitter.setWithSlave(true);
+
+    vmksim::DeviceUnderTest device(vmksim::defaultDevice(), kRate);
+    std::array<double, vmksim::kSignalCount> ranges{};
+    for (size_t s = 0; s < kSignalAssignments.size(); ++s)
+        ranges[s] = project.settings.outDiv(kSignalAssignments[s].signal) ? 1.0 : 10.0;
+
+    ManualRun run;
+    run.beginManualRun();
+    std::vector<std::pair<int64_t, int>> changes;
+    int level = 0;
+    int64_t sample = 0;
+    const Test& test = project.tests[0];
+    for (quint16 i = 0; i < test.stepCount(); ++i) {
+        StepBlocksResult result = run.buildManualStep(*test.step(i), i, project.settings, true, 8, transmitter);
+        if (!result.ok())
+            return {};
+        const StepBlocks& blocks = result.blocks();
+        for (int b = 0; b < blocks.blockCount; ++b) {
+            for (int s = 0; s < 4800; ++s) {
+                std::array<int32_t, vmksim::kSignalCount> codes{};
+                for (size_t a = 0; a < kSignalAssignments.size(); ++a) {
+                    const SignalAssignment& assignment = kSignalAssignments[a];
+                    const bool onMaster = assignment.module == Module::Master;
+                    const int channel = assignment.dacChannel(8);
+                    const int first = onMaster ? 0 : 3;
+                    const int width = onMaster ? 7 : 3;
+                    const auto& words = onMaster ? blocks.masterBlocks[size_t(b)] : blocks.slaveBlocks[size_t(b)];
+                    codes[a] = vmk70::dacWordCode(words[size_t(s * width + channel - first)]);
+                }
+                const int contact = device.step(codes, ranges);
+                if (contact != level) {
+                    changes.push_back({sample, contact});
+                    level = contact;
+                }
+                ++sample;
+            }
+        }
+    }
+    return changes;
+}
+
+QByteArray crateFile(const char* json)
+{
+    return QByteArray(json);
+}
+
+} // namespace
+
+class TestEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void discovery_data();
+    void discovery();
+    void noServerAnswersNothing();
+    void slaveRemovedOnSecondRefresh();
+    void manualRunRecordsTheTripToTheSample();
+    void progressCountsUnplayedSteps();
+    void stopDuringTheSecondOfFiveSteps();
+    void failures_data();
+    void failures();
+    void configurationRefusedEndsTheRun();
+    void bounceAndDebounce_data();
+    void bounceAndDebounce();
+
+private:
+    // Runs the project's active test to its end on a bench that is already discovered.
+    void runToEnd(EngineRig& rig);
+};
+
+void TestEngine::init()
+{
+    Engine::setBlockStateIgnoreTime(0.03);
+}
+
+void TestEngine::runToEnd(EngineRig& rig)
+{
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QVERIFY(!rig.engine->isRunning());
+}
+
+void TestEngine::discovery_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<QString>("crateSerial");
+    QTest::addColumn<int>("masterSlot");
+    QTest::addColumn<int>("slaveSlot");
+
+    QTest::newRow("default bench") << QByteArray() << "SIM-CRATE-01" << 1 << 2;
+    QTest::newRow("crate without modules") << crateFile(R"({"crates": [{"serial": "EMPTY", "slots": []}]})")
+                                           << "EMPTY" << 0 << 0;
+    QTest::newRow("only the second crate has one")
+        << crateFile(R"({"crates": [{"serial": "FIRST", "slots": []},
+                                     {"serial": "SECOND", "slots": [{"slot": 4}]}]})")
+        << "SECOND" << 4 << 0;
+    QTest::newRow("three modules") << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 3}, {"slot": 5}, {"slot": 9}]}]})")
+                                   << "C" << 3 << 5;
+    QTest::newRow("reset and retry")
+        << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "faults": {"open": "untilReset"}}, {"slot": 2}]}]})")
+        << "C" << 1 << 2;
+    QTest::newRow("version 23 skipped")
+        << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "version": 23}, {"slot": 2}, {"slot": 3}]}]})")
+        << "C" << 2 << 3;
+    QTest::newRow("module that never opens")
+        << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "faults": {"open": "always"}}, {"slot": 2}]}]})")
+        << "C" << 2 << 0;
+    QTest::newRow("other module types skipped")
+        << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "type": "other"}, {"slot": 6}]}]})")
+        << "C" << 6 << 0;
+    QTest::newRow("crate that cannot be opened")
+        << crateFile(R"({"crates": [{"serial": "BAD", "faults": {"open": true}, "slots": [{"slot": 1}]},
+                                     {"serial": "GOOD", "slots": [{"slot": 2}]}]})")
+        << "GOOD" << 2 << 0;
+}
+
+void TestEngine::discovery()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(QString, crateSerial);
+    QFETCH(int, masterSlot);
+    QFETCH(int, slaveSlot);
+
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Project project;
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QCOMPARE(rig.recorder.crateSerial, crateSerial);
+    QCOMPARE(rig.recorder.master.slot, masterSlot);
+    QCOMPARE(rig.recorder.slave.slot, slaveSlot);
+    QCOMPARE(rig.recorder.master.serial.isEmpty(), masterSlot == 0);
+    QCOMPARE(rig.recorder.slave.serial.isEmpty(), slaveSlot == 0);
+    if (masterSlot != 0)
+        QCOMPARE(rig.recorder.master.name, QStringLiteral("VMK70"));
+    QCOMPARE(rig.engine->masterAvailable(), masterSlot != 0);
+    QCOMPARE(rig.engine->allChannelsAvailable(), slaveSlot != 0);
+
+    if (masterSlot != 0 && slaveSlot == 0) {
+        // Slot 9 of "three modules" and anything beyond the slave is never opened: a client of
+        // ours may still open every module the engine did not take.
+        VMK70_Handle other;
+        VMK70_Init(&other);
+        QCOMPARE(VMK70_Open(&other, "127.0.0.1", bench.port(), crateSerial.toLatin1().constData(), masterSlot),
+                 int(VMK70_E_BUSY));
+    }
+}
+
+void TestEngine::noServerAnswersNothing()
+{
+    int freePort = 0;
+    {
+        SimBench bench;
+        freePort = bench.port();
+    }
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(freePort));
+    Project project = projectWith(manualTest({currentStep(0, 1.0f)}));
+    EngineRig rig(&project);
+    rig.refresh();
+    QTest::qWait(1000);
+    QCOMPARE(rig.recorder.readyCount, 0);
+    QVERIFY(!rig.engine->isRunning());
+    QVERIFY(!rig.engine->startTest());
+    QTest::qWait(200);
+    QVERIFY(rig.recorder.events.isEmpty());
+}
+
+void TestEngine::slaveRemovedOnSecondRefresh()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Project project;
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(rig.engine->allChannelsAvailable());
+
+    vmksim::ModuleFaults gone;
+    gone.open = vmksim::OpenFault::Always;
+    QVERIFY(bench.control().setModuleFaults(kDefaultCrate, 2, gone));
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 2, kWaitMs);
+    QCOMPARE(rig.recorder.master.slot, 1);
+    QCOMPARE(rig.recorder.slave.slot, 0);
+    QVERIFY(rig.recorder.slave.serial.isEmpty());
+    QVERIFY(!rig.engine->allChannelsAvailable());
+    QVERIFY(rig.engine->masterAvailable());
+}
+
+void TestEngine::manualRunRecordsTheTripToTheSample()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    // No current, 2000 A on IA (over the 1000 A pickup), no current again; 3.5 s in all, so the
+    // send loop streams after the two seconds of preload.
+    Project project = projectWith(manualTest({currentStep(0, 1.0f), currentStep(2000, 1.5f), currentStep(0, 1.0f)}));
+    const auto changes = expectedContactChanges(project);
+    QCOMPARE(int(changes.size()), 2);
+    const int64_t stepTwoStart = 48000;
+    const int64_t stepThreeStart = 48000 + 72000;
+    QVERIFY(changes[0].first > stepTwoStart && changes[0].first < stepThreeStart);
+    QVERIFY(changes[1].first > stepThreeStart);
+
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+
+    const Test& test = project.tests[0];
+    const ManualStep& first = *test.step(0);
+    QCOMPARE(first.blockStatesCount, 1);
+    QCOMPARE(first.blockStates[0].state, false);
+
+    const ManualStep& second = *test.step(1);
+    QCOMPARE(second.blockStatesCount, 2);
+    QCOMPARE(second.blockStates[0].time, 0.0f);
+    QCOMPARE(second.blockStates[0].state, false);
+    QCOMPARE(second.blockStates[1].state, true);
+    QCOMPARE(second.blockStates[1].time, float((changes[0].first - stepTwoStart) / kRate));
+    // The device's 100 ms operate delay and the window that fills within one period.
+    QVERIFY(second.blockStates[1].time > 0.1f && second.blockStates[1].time < 0.125f);
+
+    const ManualStep& third = *test.step(2);
+    QCOMPARE(third.blockStatesCount, 2);
+    QCOMPARE(third.blockStates[0].state, true);
+    QCOMPARE(third.blockStates[1].state, false);
+    QCOMPARE(third.blockStates[1].time, float((changes[1].first - stepThreeStart) / kRate));
+
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 33}, {1, 66}, {2, 100}, {-1, 0}}));
+    QCOMPARE(rig.recorder.events.first().kind, EngineRecorder::Event::Started);
+    // Both modules stopped once the run was over.
+    QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
+    QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 2).value("running").toBool());
+}
+
+void TestEngine::progressCountsUnplayedSteps()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Test test = manualTest({currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f)});
+    test.step(2)->used = false;
+    Project project = projectWith(test);
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    runToEnd(rig);
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 25}, {1, 50}, {3, 100}, {-1, 0}}));
+    QCOMPARE(project.tests[0].step(2)->blockStatesCount, 0);
+    QCOMPARE(project.tests[0].step(3)->blockStatesCount, 1);
+}
+
+void TestEngine::stopDuringTheSecondOfFiveSteps()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Project project = projectWith(manualTest(std::vector<ManualStep>(5, currentStep(0, 1.0f))));
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 40}), kWaitMs);
+    QTest::qWait(350);
+    rig.engine->requestStop();
+    rig.engine->requestStop(); // a second request changes nothing
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 20}, {1, 40}, {-1, 0}}));
+
+    const Test& test = project.tests[0];
+    QCOMPARE(test.step(0)->blockStatesCount, 1);
+    QCOMPARE(test.step(1)->blockStatesCount, 1); // the blocks read before the stop
+    for (quint16 i = 2; i < 5; ++i)
+        QCOMPARE(test.step(i)->blockStatesCount, 0);
+    QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
+
+    // The next run starts afresh.
+    rig.recorder.events.clear();
+    for (quint16 i = 0; i < 5; ++i)
+        project.tests[0].step(i)->blockStatesCount = 0;
+    project.tests[0].step(0)->timeout = 0.5f;
+    for (quint16 i = 1; i < 5; ++i)
+        project.tests[0].step(i)->used = false;
+    runToEnd(rig);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+}
+
+void TestEngine::failures_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<int>("currentA");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("message"); // a message ending in a space is a prefix; "*" any
+
+    const QByteArray masterOnly = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})";
+    auto masterWithFaults = [](const char* faults) {
+        return QByteArray(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "faults": )") + faults + "}]}]}";
+    };
+    auto slaveWithFaults = [](const char* faults) {
+        return QByteArray(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "faults": )") + faults + "}]}]}";
+    };
+
+    QTest::newRow("out of range") << QByteArray() << 31500 << 50.0 << 1.0
+                                  << "Значения выходят за границы диапазона (IA)";
+    QTest::newRow("bad frequency") << QByteArray() << 100 << 24000.0 << 1.0 << "Bad frequency";
+    QTest::newRow("slave never ready") << slaveWithFaults(R"({"slaveReady": true})") << 0 << 50.0 << 1.0
+                                       << "Невозможен синхронный запуск модулей";
+    QTest::newRow("slave not armed") << slaveWithFaults(R"({"startRequest": true})") << 0 << 50.0 << 1.0
+                                     << "Невозможен синхронный запуск модулей";
+    QTest::newRow("slave does not start") << slaveWithFaults(R"({"waitDone": true})") << 0 << 50.0 << 1.0
+                                          << "Невозможен синхронный запуск модулей";
+    QTest::newRow("master alone does not start") << masterWithFaults(R"({"start": true})") << 0 << 50.0 << 1.0
+                                                 << "Невозможно запустить модуль";
+    QTest::newRow("nothing to play") << masterOnly << 0 << 50.0 << 0.0 << "Невозможно запустить модуль";
+    QTest::newRow("input stalls") << masterWithFaults(R"({"inputStallAfterWords": 1000})") << 0 << 50.0 << 3.0
+                                  << "Input data not ready";
+    QTest::newRow("send refused while preloading") << masterWithFaults(R"({"sendFailAfter": 3})") << 0 << 50.0
+                                                   << 3.0 << "Master data send error ";
+    QTest::newRow("send refused while streaming") << masterWithFaults(R"({"sendFailAfter": 24})") << 0 << 50.0
+                                                  << 4.0 << "Master data send error ";
+    QTest::newRow("slave send refused") << slaveWithFaults(R"({"sendFailAfter": 2})") << 0 << 50.0 << 3.0
+                                        << "Slave data send error ";
+    // Both connections break: whichever side notices first reports it.
+    QTest::newRow("connection drops") << masterWithFaults(R"({"dropAfterSends": 25})") << 0 << 50.0 << 4.0 << "*";
+    QTest::newRow("sends too slow") << masterWithFaults(R"({"sendDelayMs": 90})") << 0 << 50.0 << 4.0
+                                    << "Not enough performance";
+}
+
+void TestEngine::failures()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(int, currentA);
+    QFETCH(double, frequency);
+    QFETCH(double, seconds);
+    QFETCH(QString, message);
+
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    ManualStep step = currentStep(currentA, float(seconds));
+    step.frequency = float(frequency);
+    Project project = projectWith(manualTest({step}));
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(rig.engine->masterAvailable());
+    runToEnd(rig);
+
+    const QStringList errors = rig.recorder.errors();
+    QCOMPARE(errors.size(), 1);
+    if (message == QLatin1String("*"))
+        QVERIFY(!errors.first().isEmpty());
+    else if (message.endsWith(QLatin1Char(' ')))
+        QVERIFY2(errors.first().startsWith(message), qPrintable(errors.first()));
+    else
+        QCOMPARE(errors.first(), message);
+    // The error comes before the end of the run, which is the last thing reported.
+    QCOMPARE(rig.recorder.events.size() >= 2, true);
+    QCOMPARE(rig.recorder.events[rig.recorder.events.size() - 2].kind, EngineRecorder::Event::Error);
+    QVERIFY(!bench.control().moduleStatus(bench.control().status().value("crates").toArray().first()
+                                              .toObject().value("serial").toString().toStdString(), 1)
+                 .value("running").toBool());
+}
+
+void TestEngine::configurationRefusedEndsTheRun()
+{
+    SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})");
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Project project = projectWith(manualTest({currentStep(0, 1.0f)}));
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    vmksim::ModuleFaults refuse;
+    refuse.configure = true;
+    QVERIFY(bench.control().setModuleFaults("C", 1, refuse));
+
+    QVERIFY(!rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QCOMPARE(rig.recorder.events.size(), 2);
+    QVERIFY2(rig.recorder.events[0].text.startsWith(QStringLiteral("Configure error (Vmk70 module, master): (")),
+             qPrintable(rig.recorder.events[0].text));
+    QVERIFY(!rig.engine->isRunning());
+}
+
+void TestEngine::bounceAndDebounce_data()
+{
+    QTest::addColumn<double>("ignoreTime");
+    QTest::addColumn<int>("records");
+    // After every change the device shows the new level for 2 ms, the old one for 1 ms, then
+    // the new one for good.
+    QTest::newRow("debounced") << 0.03 << 2;
+    QTest::newRow("every bounce") << 0.0 << 4;
+}
+
+void TestEngine::bounceAndDebounce()
+{
+    QFETCH(double, ignoreTime);
+    QFETCH(int, records);
+
+    SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}],
+        "device": {"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": 0.45,
+                                 "operateDelayMs": 100}], "bounceMs": [2, 1]}}]})");
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Engine::setBlockStateIgnoreTime(ignoreTime);
+    Project project = projectWith(manualTest({currentStep(2000, 1.0f)}));
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    runToEnd(rig);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    const ManualStep& step = *project.tests[0].step(0);
+    QCOMPARE(step.blockStatesCount, records);
+    QCOMPARE(step.blockStates[records - 1].state, true);
+    if (records == 4) {
+        QCOMPARE(step.blockStates[2].state, false);
+        QVERIFY(qAbs(step.blockStates[2].time - step.blockStates[1].time - 0.002f) < 1e-5f);
+        QVERIFY(qAbs(step.blockStates[3].time - step.blockStates[2].time - 0.001f) < 1e-5f);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestEngine)
+#include "tst_engine.moc"
