@@ -81,7 +81,6 @@ inline __attribute__((always_inline)) double drawSample(Synth& synth)
     return synth.invert ? -sum : sum;
 }
 
-
 // Once every ramp has reached its target, amplitudes, phases and frequency stay put and only
 // the oscillators move. Drawing then needs none of the per-voice ramp work, and the voices that
 // sound are summed in a loop of fixed length. The results equal those of drawSample.

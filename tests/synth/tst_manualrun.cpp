@@ -16,7 +16,6 @@ double peakVolts(double rms, float coefficient)
     return rms * M_SQRT2 * double(coefficient) / 1000.0;
 }
 
-// Sensors that pass the signal through unchanged, so levels show as entered.
 ProjectSettings withSensors(qint32 phaseCurrent, qint32 phaseVoltage, qint32 nullCurrent)
 {
     ProjectSettings settings;
@@ -26,6 +25,7 @@ ProjectSettings withSensors(qint32 phaseCurrent, qint32 phaseVoltage, qint32 nul
     return settings;
 }
 
+// Sensors that pass the signal through unchanged, so levels show as entered.
 ProjectSettings plainSettings()
 {
     return withSensors(CtPlain, DividerPlain, CtPlain);
