@@ -179,6 +179,9 @@ void TestProjectDocument::testTypeFollowsTheKeys_data()
     QTest::newRow("empty comtrade") << QByteArray("{\"signalComtrade\": {}}") << int(TestType::Comtrade) << 0 << QByteArray();
     QTest::newRow("both: manual wins") << QByteArray("{\"signalManual\": [{}], \"signalComtrade\": {\"fileName\": \"a.cfg\"}}")
                                        << int(TestType::Manual) << 1 << QByteArray();
+    // A repeated key counts with its last value.
+    QTest::newRow("repeated key") << QByteArray("{\"signalManual\": [{}], \"signalManual\": [{}, {}, {}]}")
+                                  << int(TestType::Manual) << 3 << QByteArray();
     QTest::newRow("both, empty manual") << QByteArray("{\"signalManual\": [], \"signalComtrade\": {\"fileName\": \"a.cfg\"}}")
                                         << int(TestType::None) << 0 << QByteArray();
 }
