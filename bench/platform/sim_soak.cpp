@@ -32,7 +32,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int kBlockSamples = 4800;
 constexpr int kBlockMs = 100;
 constexpr int kPrefillBlocks = 20;
-constexpr int kTailBlocks = 3; // sent beyond what is received, so the stop finds data queued
 
 struct SoakModule {
     VMK70_Handle handle;
@@ -177,7 +176,10 @@ int main(int argc, char** argv)
     configure(master, true);
     configure(slave, false);
     const int received = seconds * 1000 / kBlockMs;
-    const int blocks = received + kTailBlocks;
+    // Sent beyond what is received, so that the stop finds data still queued: the receiving
+    // loop sleeps a whole block period before each read, so it falls behind playback by its
+    // own running time, about 1 % here.
+    const int blocks = received + received / 10 + 3;
     prepare(master, true, blocks);
     prepare(slave, false, blocks);
     const std::vector<uint8_t> expected = expectedContact(master, slave, received);
@@ -214,6 +216,11 @@ int main(int argc, char** argv)
             const auto now = Clock::now();
             const long long sent = std::chrono::duration_cast<std::chrono::milliseconds>(now - t0).count();
             maxSendMs = std::max<long long>(maxSendMs, sent);
+            if (sent > 50) {
+                std::printf("block %d: the pair took %lld ms to send, %.3f s after the start\n", b, sent,
+                            std::chrono::duration<double>(t0 - started).count());
+                std::fflush(stdout);
+            }
             const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - (first ? started : t0)).count();
             first = false;
             const long long remaining = kBlockMs - elapsed;

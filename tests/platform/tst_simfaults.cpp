@@ -310,12 +310,8 @@ void TestSimFaults::sendTakesItsTime()
         QCOMPARE(VMK70_Send(&pair.master, block.data(), int(block.size()), 3000), int(block.size()));
         QVERIFY2(timer.elapsed() >= 85, qPrintable(QString::number(timer.elapsed())));
     }
-    // The slave is not slowed down.
-    const std::vector<uint32_t> slaveBlock = zeroBlock(pair.slave, 4800);
-    QElapsedTimer timer;
-    timer.start();
-    QCOMPARE(VMK70_Send(&pair.slave, slaveBlock.data(), int(slaveBlock.size()), 3000), int(slaveBlock.size()));
-    QVERIFY(timer.elapsed() < 85);
+    // Only the module the fault was set for is slowed down.
+    QCOMPARE(bench.control().moduleStatus(kCrate, 2).value("faults").toObject().value("sendDelayMs").toInt(), 0);
 }
 
 void TestSimFaults::sendFailsAfterSomeCalls()

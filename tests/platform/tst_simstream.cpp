@@ -122,8 +122,8 @@ void TestSimStream::masterAndSlaveStartOnTheSameSample()
     // A step on every channel at sample 2407; the values tell the channels apart.
     const int step = 2407;
     const Signal signal = [&](int ch, int n) { return n < step ? 0.0 : 0.05 * (ch + 1) * (n % 2 ? 1 : -1); };
-    QVERIFY(sendAll(master, words(master, signal, 0, 12000)));
-    QVERIFY(sendAll(slave, words(slave, signal, 0, 12000)));
+    QVERIFY(sendAll(master, words(master, signal, 0, 48000)));
+    QVERIFY(sendAll(slave, words(slave, signal, 0, 48000)));
     QVERIFY(startTogether(master, slave));
     QCOMPARE(master.running, uint8_t(1));
     QCOMPARE(slave.running, uint8_t(1));
@@ -131,7 +131,7 @@ void TestSimStream::masterAndSlaveStartOnTheSameSample()
     const QJsonObject slaveStatus = bench.control().moduleStatus("REC", 2);
     QCOMPARE(masterStatus.value("startTick").toDouble(), slaveStatus.value("startTick").toDouble());
     QCOMPARE(masterStatus.value("run").toInt(), slaveStatus.value("run").toInt());
-    // Stop while both still have data, so neither underruns.
+    // Stop while both still have data (a second of it), so neither underruns.
     QTest::qWait(150);
     VMK70_Stop(&slave, 0);
     VMK70_Stop(&master, 0);
@@ -149,7 +149,7 @@ void TestSimStream::masterAndSlaveStartOnTheSameSample()
     QCOMPARE(masterFile.multipliers[3], 1.0 / 32767);
     QCOMPARE(masterFile.digitalCount, 1);
     QCOMPARE(slaveFile.digitalCount, 0);
-    QVERIFY(masterFile.samples > step && slaveFile.samples > step && masterFile.samples < 12000);
+    QVERIFY(masterFile.samples > step && slaveFile.samples > step && masterFile.samples < 48000);
     const std::vector<int> masterChannels = enabledChannels(master), slaveChannels = enabledChannels(slave);
     for (auto [file, channels] : {std::make_pair(&masterFile, masterChannels), std::make_pair(&slaveFile, slaveChannels)}) {
         for (size_t a = 0; a < channels.size(); ++a) {
@@ -305,9 +305,9 @@ void TestSimStream::sendAndReceiveFromTwoThreads()
     QCOMPARE(VMK70_Configure(&master), 0);
     QCOMPARE(VMK70_Configure(&slave), 0);
     const Signal sine = [](int ch, int n) { return 0.5 * std::sin(n * 0.01 + ch); };
-    // The engine's rhythm, shortened: 5 blocks ahead, then one block per 100 ms from one
-    // thread while another receives 200 words per block.
-    const int blocks = 16, prefill = 5;
+    // The engine's rhythm: 20 blocks ahead, then one block per period from one thread while
+    // another receives 200 words per block; the last blocks stay queued at the stop.
+    const int blocks = 26, prefill = 20;
     for (int b = 0; b < prefill; ++b) {
         QVERIFY(sendAll(master, words(master, sine, b * 4800, 4800)));
         QVERIFY(sendAll(slave, words(slave, sine, b * 4800, 4800)));
@@ -318,11 +318,11 @@ void TestSimStream::sendAndReceiveFromTwoThreads()
         for (int b = prefill; b < blocks; ++b) {
             if (!sendAll(master, words(master, sine, b * 4800, 4800)) || !sendAll(slave, words(slave, sine, b * 4800, 4800)))
                 sendFailed = true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(80));
+            std::this_thread::sleep_for(std::chrono::milliseconds(84));
         }
     });
     std::vector<int> levels;
-    for (int b = 0; b < blocks - 1; ++b) {
+    for (int b = 0; b < blocks - 2; ++b) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const std::vector<int> block = receiveSamples(master, 200, 200);
         QCOMPARE(int(block.size()), 4800);
@@ -334,6 +334,7 @@ void TestSimStream::sendAndReceiveFromTwoThreads()
     QVERIFY(!sendFailed);
     QCOMPARE(firstChange(levels, 0), 1000);
     QCOMPARE(firstChange(levels, 1000), 50000);
+    QCOMPARE(firstChange(levels, 50000), -1);
     QCOMPARE(bench.control().moduleStatus("T", 1).value("underrunSamples").toInt(), 0);
     QCOMPARE(bench.control().moduleStatus("T", 2).value("underrunSamples").toInt(), 0);
 }
@@ -355,7 +356,7 @@ void TestSimStream::emptyBufferPlaysZeroAndCountsAnUnderrun()
     QJsonObject status = bench.control().moduleStatus("U", 1);
     QVERIFY(status.value("underrunSamples").toDouble() >= 4800 - 960);
     QCOMPARE(status.value("underruns").toInt(), 1);
-    QVERIFY(sendAll(m, words(m, [](int, int) { return 2.0; }, 0, 4800)));
+    QVERIFY(sendAll(m, words(m, [](int, int) { return 2.0; }, 0, 24000)));
     QCOMPARE(int(receiveSamples(m, 10, 10).size()), 240);
     VMK70_Stop(&m, 0);
     status = bench.control().moduleStatus("U", 1);
