@@ -1,0 +1,186 @@
+// relvex-cli hardware and relvex-cli run, as a user runs them, against a crate server of the
+// test's own.
+
+#include "../platform/simbench.h"
+#include "buildconfig.h"
+#include "storage/projectcipher.h"
+#include "storage/projectfile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Result {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the tool off the test's thread's event loop, which the in-process server does not need.
+Result cli(const QStringList& args, int port)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VMK_SERVER"), QStringLiteral("127.0.0.1:%1").arg(port));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(RELVEX_CLI), args);
+    if (!process.waitForFinished(60000))
+        return {};
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+Project tripProject(int amperes)
+{
+    Project project(QByteArray("bench"));
+    Test idle(QByteArray("idle"));
+    idle.addStep();
+    Test trip(QByteArray("trip"));
+    ManualStep step;
+    step.timeout = 1.0f;
+    step.currentARms = 0;
+    trip.addStep(step);
+    step.currentARms = amperes;
+    trip.addStep(step);
+    project.tests = {idle, trip};
+    project.activeTestIndex = 0;
+    return project;
+}
+
+} // namespace
+
+class TestCmdRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void hardware();
+    void hardwareWithoutServer();
+    void runSavesResultsOnlyWhenAsked();
+    void runReportsTheRunError();
+    void badArguments_data();
+    void badArguments();
+
+private:
+    QTemporaryDir mDir;
+    QString writeProject(const Project& project, const QString& name = QStringLiteral("p.prj"))
+    {
+        const QString path = mDir.filePath(name);
+        ProjectFile::save(project, ProjectCipher(BuildConfig::kProjectKey), path);
+        return path;
+    }
+};
+
+void TestCmdRun::hardware()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const Result text = cli({"hardware"}, bench.port());
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QStringLiteral("crate: SIM-CRATE-01\nmaster: slot 1, VMK70, serial SIM-VMK70-01\n"
+                                      "slave: slot 2, VMK70, serial SIM-VMK70-02\n"));
+
+    const Result json = cli({"hardware", "--json"}, bench.port());
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(object.value("serverReachable").toBool(), true);
+    QCOMPARE(object.value("crateSerial").toString(), QStringLiteral("SIM-CRATE-01"));
+    QCOMPARE(object.value("slave").toObject().value("slot").toInt(), 2);
+}
+
+void TestCmdRun::hardwareWithoutServer()
+{
+    int port = 0;
+    {
+        SimBench bench;
+        port = bench.port();
+    }
+    const Result result = cli({"hardware"}, port);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY(result.err.contains(QStringLiteral("unreachable")));
+    QVERIFY(result.out.isEmpty());
+}
+
+void TestCmdRun::runSavesResultsOnlyWhenAsked()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString path = writeProject(tripProject(2000));
+    const ProjectCipher cipher(BuildConfig::kProjectKey);
+
+    const Result plain = cli({"run", path, "--test", "2"}, bench.port());
+    QCOMPARE(plain.exitCode, 0);
+    QVERIFY2(plain.out.contains(QStringLiteral("step 2: 100%")), qPrintable(plain.out));
+    QVERIFY(plain.out.contains(QStringLiteral("step 2:\n  0.000  Вкл\n  0.1")));
+    QVERIFY(plain.out.contains(QStringLiteral("Откл")));
+    Project unchanged;
+    QCOMPARE(ProjectFile::load(path, cipher, unchanged), ProjectFile::LoadResult::Loaded);
+    QCOMPARE(unchanged.tests[1].step(1)->blockStatesCount, 0);
+
+    const Result saved = cli({"run", path, "--test", "2", "--save", "--json"}, bench.port());
+    QCOMPARE(saved.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(saved.out.toUtf8()).object();
+    QCOMPARE(object.value("error").toString(), QString());
+    const QJsonArray records = object.value("steps").toArray().at(1).toObject().value("records").toArray();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(1).toObject().value("state").toBool(), true);
+    QCOMPARE(records.at(1).toObject().value("text").toString(), QStringLiteral("Откл"));
+
+    Project results;
+    QCOMPARE(ProjectFile::load(path, cipher, results), ProjectFile::LoadResult::Loaded);
+    QCOMPARE(results.activeTestIndex, 0); // the choice of --test is not saved
+    QCOMPARE(results.tests[1].step(1)->blockStatesCount, 2);
+    QCOMPARE(double(results.tests[1].step(1)->blockStates[1].time),
+             records.at(1).toObject().value("time").toDouble());
+}
+
+void TestCmdRun::runReportsTheRunError()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString path = writeProject(tripProject(31500));
+    const Result result = cli({"run", path, "--test", "2"}, bench.port());
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.out.contains(QStringLiteral("error: Значения выходят за границы диапазона (IA)")),
+             qPrintable(result.out));
+
+    const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
+    QCOMPARE(json.exitCode, 1);
+    QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("error").toString(),
+             QStringLiteral("Значения выходят за границы диапазона (IA)"));
+}
+
+void TestCmdRun::badArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("no file") << QStringList{"run"};
+    QTest::newRow("bad test number") << QStringList{"run", "p.prj", "--test", "zero"};
+    QTest::newRow("test beyond the project") << QStringList{"run", "PROJECT", "--test", "9"};
+    QTest::newRow("missing project") << QStringList{"run", "/nonexistent/p.prj"};
+    QTest::newRow("not a project") << QStringList{"run", "NOTAPROJECT"};
+    QTest::newRow("hardware argument") << QStringList{"hardware", "extra"};
+}
+
+void TestCmdRun::badArguments()
+{
+    QFETCH(QStringList, args);
+    const QString project = writeProject(tripProject(100));
+    const QString junk = mDir.filePath(QStringLiteral("junk.prj"));
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not an envelope");
+    file.close();
+    args.replaceInStrings(QStringLiteral("NOTAPROJECT"), junk);
+    args.replaceInStrings(QStringLiteral("PROJECT"), project);
+
+    const Result result = cli(args, 1);
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(!result.err.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestCmdRun)
+#include "tst_cmdrun.moc"

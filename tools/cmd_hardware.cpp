@@ -1,0 +1,66 @@
+#include "tools/clicommand.h"
+#include "tools/enginesession.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace {
+
+QJsonObject slotJson(const Engine::Slot& slot)
+{
+    if (slot.serial.isEmpty())
+        return QJsonObject();
+    return {{"slot", slot.slot}, {"name", slot.name}, {"serial", slot.serial}};
+}
+
+QString slotText(const Engine::Slot& slot)
+{
+    if (slot.serial.isEmpty())
+        return QStringLiteral("none");
+    return QStringLiteral("slot %1, %2, serial %3").arg(slot.slot).arg(slot.name, slot.serial);
+}
+
+int hardware(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    bool json = false;
+    for (const QString& arg : args) {
+        if (arg == QLatin1String("--json")) {
+            json = true;
+        } else {
+            err << "relvex-cli hardware: unexpected argument '" << arg << "'\n";
+            return 2;
+        }
+    }
+
+    Project project;
+    EngineSession session(&project);
+    const bool answered = session.discover();
+    if (json) {
+        QJsonObject result{{"serverReachable", answered}};
+        if (answered) {
+            result["crateSerial"] = session.crateSerial();
+            result["master"] = slotJson(session.master());
+            result["slave"] = slotJson(session.slave());
+        }
+        out << QJsonDocument(result).toJson(QJsonDocument::Indented);
+        return answered ? 0 : 1;
+    }
+    if (!answered) {
+        err << "relvex-cli hardware: the crate server is unreachable\n";
+        return 1;
+    }
+    if (session.crateSerial().isEmpty()) {
+        out << "crate: none found\n";
+        return 0;
+    }
+    out << "crate: " << session.crateSerial() << "\n"
+        << "master: " << slotText(session.master()) << "\n"
+        << "slave: " << slotText(session.slave()) << "\n";
+    return 0;
+}
+
+} // namespace
+
+RELVEX_CLI_COMMAND(hardware, "hardware", "hardware [--json]   what the crate server reports: crate, master and slave modules",
+                   hardware);

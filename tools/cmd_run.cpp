@@ -1,0 +1,177 @@
+#include "buildconfig.h"
+#include "storage/projectcipher.h"
+#include "storage/projectfile.h"
+#include "tools/clicommand.h"
+#include "tools/enginesession.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+namespace {
+
+const char kUsage[] = "run FILE.prj [--test N] [--save] [--json] [--key 0x...]\n"
+                      "      runs test N (1 = the first; default the project's active test) on the crate";
+
+struct Options {
+    QString file;
+    int test = 0; // 1-based; 0 for the active test
+    bool save = false;
+    bool json = false;
+    quint64 key = BuildConfig::kProjectKey;
+};
+
+QString parseOptions(const QStringList& args, Options& options)
+{
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
+        if (arg == QLatin1String("--test")) {
+            bool ok = false;
+            options.test = i + 1 < args.size() ? args.at(++i).toInt(&ok) : 0;
+            if (!ok || options.test < 1)
+                return QStringLiteral("--test needs a test number from 1");
+        } else if (arg == QLatin1String("--save")) {
+            options.save = true;
+        } else if (arg == QLatin1String("--json")) {
+            options.json = true;
+        } else if (arg == QLatin1String("--key")) {
+            bool ok = false;
+            QString text = i + 1 < args.size() ? args.at(++i) : QString();
+            if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+                text = text.mid(2);
+            options.key = text.toULongLong(&ok, 16);
+            if (!ok)
+                return QStringLiteral("--key needs a 64-bit hexadecimal value");
+        } else if (arg.startsWith(QLatin1Char('-'))) {
+            return QStringLiteral("unknown option '%1'").arg(arg);
+        } else if (options.file.isEmpty()) {
+            options.file = arg;
+        } else {
+            return QStringLiteral("unexpected argument '%1'").arg(arg);
+        }
+    }
+    return options.file.isEmpty() ? QStringLiteral("missing project file") : QString();
+}
+
+QString stateText(bool state)
+{
+    return state ? QStringLiteral("Откл") : QStringLiteral("Вкл");
+}
+
+QJsonArray recordsJson(const BlockState* states, qint32 count)
+{
+    QJsonArray records;
+    for (qint32 i = 0; i < count; ++i) {
+        records.append(QJsonObject{{"time", double(states[i].time)},
+                                   {"state", states[i].state},
+                                   {"text", stateText(states[i].state)}});
+    }
+    return records;
+}
+
+void printRecords(QTextStream& out, const BlockState* states, qint32 count)
+{
+    for (qint32 i = 0; i < count; ++i)
+        out << "  " << QString::number(double(states[i].time), 'f', 3) << "  " << stateText(states[i].state) << "\n";
+}
+
+void clearResults(Test& test)
+{
+    for (quint16 i = 0; i < test.stepCount(); ++i)
+        test.step(i)->blockStatesCount = 0;
+    if (ComtradeSignal* signal = test.comtrade())
+        signal->blockStatesCount = 0;
+}
+
+int run(const QStringList& args, QTextStream& out, QTextStream& err)
+{
+    Options options;
+    const QString problem = parseOptions(args, options);
+    if (!problem.isEmpty()) {
+        err << "relvex-cli run: " << problem << "\nUsage: relvex-cli " << kUsage << "\n";
+        return 2;
+    }
+    const ProjectCipher cipher(options.key);
+    Project project;
+    switch (ProjectFile::load(options.file, cipher, project)) {
+    case ProjectFile::LoadResult::Loaded:
+        break;
+    case ProjectFile::LoadResult::CannotOpen:
+        err << "relvex-cli run: cannot open " << options.file << "\n";
+        return 2;
+    case ProjectFile::LoadResult::Damaged:
+        err << "relvex-cli run: " << options.file << " is damaged or not a project file of this key\n";
+        return 2;
+    }
+    const qint32 activeTestIndex = project.activeTestIndex;
+    if (options.test > 0)
+        project.activeTestIndex = options.test - 1;
+    Test* test = project.activeTest();
+    if (!test) {
+        err << "relvex-cli run: the project has no test " << (options.test > 0 ? options.test : project.activeTestIndex + 1)
+            << "\n";
+        return 2;
+    }
+    clearResults(*test);
+
+    EngineSession session(&project);
+    QString error;
+    if (!session.discover()) {
+        error = QStringLiteral("the crate server is unreachable");
+    } else if (!session.engine().masterAvailable()) {
+        error = QStringLiteral("no VMK70 module found");
+    } else {
+        if (!options.json) {
+            QObject::connect(&session, &EngineSession::progress, [&out](int step, int percent) {
+                out << "step " << step + 1 << ": " << percent << "%\n";
+                out.flush();
+            });
+        }
+        session.run();
+        error = session.error();
+    }
+
+    if (options.json) {
+        QJsonObject result{{"test", QString::fromUtf8(test->name)}, {"error", error}};
+        if (test->type() == TestType::Manual) {
+            QJsonArray steps;
+            for (quint16 i = 0; i < test->stepCount(); ++i) {
+                const ManualStep& step = *test->step(i);
+                steps.append(QJsonObject{{"index", int(i)}, {"records", recordsJson(step.blockStates, step.blockStatesCount)}});
+            }
+            result["steps"] = steps;
+        } else if (const ComtradeSignal* signal = test->comtrade()) {
+            result["steps"] = QJsonArray{
+                QJsonObject{{"index", 0}, {"records", recordsJson(signal->blockStates, signal->blockStatesCount)}}};
+        }
+        out << QJsonDocument(result).toJson(QJsonDocument::Indented);
+    } else {
+        if (test->type() == TestType::Manual) {
+            for (quint16 i = 0; i < test->stepCount(); ++i) {
+                const ManualStep& step = *test->step(i);
+                out << "step " << i + 1 << ":\n";
+                printRecords(out, step.blockStates, step.blockStatesCount);
+            }
+        } else if (const ComtradeSignal* signal = test->comtrade()) {
+            out << "recording:\n";
+            printRecords(out, signal->blockStates, signal->blockStatesCount);
+        }
+        if (!error.isEmpty())
+            out << "error: " << error << "\n";
+    }
+
+    // The results of a run that ended early are kept as well, as the window keeps them.
+    if (options.save) {
+        project.activeTestIndex = activeTestIndex;
+        if (ProjectFile::save(project, cipher, options.file) != ProjectFile::SaveResult::Saved) {
+            err << "relvex-cli run: the results could not be saved to " << options.file << "\n";
+            return 1;
+        }
+    }
+    return error.isEmpty() ? 0 : 1;
+}
+
+} // namespace
+
+RELVEX_CLI_COMMAND(run, "run", kUsage, run);

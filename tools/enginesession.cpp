@@ -1,0 +1,70 @@
+#include "tools/enginesession.h"
+
+#include <QEventLoop>
+#include <QMetaObject>
+
+EngineSession::EngineSession(Project* project) : mEngine(new Engine(project))
+{
+    mEngine->moveToThread(&mThread);
+    connect(&mThread, &QThread::finished, mEngine, &QObject::deleteLater);
+    connect(mEngine, &Engine::readyCrate, this, &EngineSession::onReady, Qt::QueuedConnection);
+    connect(mEngine, &Engine::testProgress, this, &EngineSession::onProgress, Qt::QueuedConnection);
+    connect(mEngine, &Engine::testError, this, &EngineSession::onError, Qt::QueuedConnection);
+    mThread.start();
+}
+
+EngineSession::~EngineSession()
+{
+    mEngine->stopAndWait();
+    mThread.quit();
+    mThread.wait();
+}
+
+bool EngineSession::discover()
+{
+    QEventLoop loop;
+    connect(this, &EngineSession::discoveryDone, &loop, &QEventLoop::quit);
+    QMetaObject::invokeMethod(mEngine, "refreshHardware", Qt::QueuedConnection);
+    // Discovery emits nothing when the server does not answer; a call queued behind it tells
+    // when it has returned either way, and the queued answer has arrived before this one.
+    QMetaObject::invokeMethod(mEngine, [this]() {
+        QMetaObject::invokeMethod(this, &EngineSession::discoveryDone, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    loop.exec();
+    return mAnswered;
+}
+
+bool EngineSession::run()
+{
+    QEventLoop loop;
+    connect(this, &EngineSession::runDone, &loop, &QEventLoop::quit);
+    mError.clear();
+    const bool queued = mEngine->startTest();
+    // A configuration the modules refused is reported through the signals as well, ending with
+    // the end of the run; without a master nothing is reported at all.
+    if (queued || mEngine->masterAvailable())
+        loop.exec();
+    return queued;
+}
+
+void EngineSession::onReady(QString& crateSerial, Engine::Slot& master, Engine::Slot& slave)
+{
+    mAnswered = true;
+    mCrateSerial = crateSerial;
+    mMaster = master;
+    mSlave = slave;
+}
+
+void EngineSession::onProgress(int step, int percent)
+{
+    if (step < 0) {
+        emit runDone();
+        return;
+    }
+    emit progress(step, percent);
+}
+
+void EngineSession::onError(QString message)
+{
+    mError = message;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engine/engine.h"
+
+#include <QObject>
+#include <QThread>
+
+// The engine as the program runs it, for the command line: in its own thread, its signals
+// collected here, with blocking waits for discovery and for the end of a run.
+class EngineSession : public QObject {
+    Q_OBJECT
+
+public:
+    struct StepProgress {
+        int step;
+        int percent;
+    };
+
+    explicit EngineSession(Project* project);
+    ~EngineSession() override;
+
+    // False when the crate server did not answer.
+    bool discover();
+    // Runs the project's active test; false when no run could be queued (the reason, if the
+    // engine gave one, is in error()).
+    bool run();
+
+    Engine& engine() { return *mEngine; }
+    const QString& crateSerial() const { return mCrateSerial; }
+    const Engine::Slot& master() const { return mMaster; }
+    const Engine::Slot& slave() const { return mSlave; }
+    const QString& error() const { return mError; }
+
+signals:
+    void progress(int step, int percent);
+    void discoveryDone();
+    void runDone();
+
+private slots:
+    void onReady(QString& crateSerial, Engine::Slot& master, Engine::Slot& slave);
+    void onProgress(int step, int percent);
+    void onError(QString message);
+
+private:
+    QThread mThread;
+    Engine* mEngine;
+    bool mAnswered = false;
+    QString mCrateSerial;
+    Engine::Slot mMaster;
+    Engine::Slot mSlave;
+    QString mError;
+};
