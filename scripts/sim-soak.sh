@@ -12,38 +12,11 @@ build=${BUILD_DIR:-$root/build}
 duration=${1:-60}
 
 cmake --build "$build" --target vmk-crate-sim sim_soak -j2 >/dev/null
-
-log=$(mktemp)
-sim_pid=""
-busy_pid=""
-cleanup() {
-    [ -n "$busy_pid" ] && kill "$busy_pid" 2>/dev/null || true
-    [ -n "$sim_pid" ] && kill -TERM "$sim_pid" 2>/dev/null && wait "$sim_pid" 2>/dev/null || true
-    rm -f "$log"
-}
-trap cleanup EXIT
-
-"$build/platform/sim/vmk-crate-sim" --listen 127.0.0.1:0 2>"$log" &
-sim_pid=$!
-port=""
-for _ in $(seq 50); do
-    port=$(sed -n 's/.*listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$log" | head -n1)
-    [ -n "$port" ] && break
-    sleep 0.1
-done
-if [ -z "$port" ]; then
-    echo "sim-soak: the crate server did not start" >&2
-    cat "$log" >&2
-    exit 1
-fi
-
-if [ "${BUSY:-1}" != 0 ]; then
-    yes >/dev/null &
-    busy_pid=$!
-fi
+source "$root/scripts/sim-server.sh"
+sim_server_start "$build"
 
 status=0
-"$build/bench/platform/sim_soak" --server "127.0.0.1:$port" --seconds "$duration" || status=$?
+"$build/bench/platform/sim_soak" --server "127.0.0.1:$sim_port" --seconds "$duration" || status=$?
 echo "--- crate server log ---"
-cat "$log"
+cat "$sim_log"
 exit "$status"

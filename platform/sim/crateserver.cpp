@@ -834,7 +834,9 @@ QJsonObject CrateServer::control(const QJsonObject& request)
     if (op == QLatin1String("pending")) {
         crate->advance(nowTick());
         QJsonArray volts;
-        for (double v : m->pendingVolts(request.value("count").toInt(0)))
+        // A reply of a million values is plenty for any check and stays a few megabytes long.
+        const int count = std::min(request.value("count").toInt(0), 1 << 20);
+        for (double v : m->pendingVolts(count))
             volts.append(v);
         return QJsonObject{{"ok", true}, {"volts", volts}};
     }
