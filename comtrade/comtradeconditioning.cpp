@@ -1,0 +1,164 @@
+#include "comtrade/comtradeconditioning.h"
+
+#include "comtrade/comtradeanalogchannel.h"
+#include "comtrade/comtraderecording.h"
+#include "comtrade/lagrange.h"
+#include "engine/enginetransmitter.h"
+#include "hardware/signalassignment.h"
+#include "synth/sampleblocks.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QtDebug>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+
+namespace {
+
+constexpr int kDerivativeOrder = 10;
+constexpr int kResampleOrder = 4;
+
+SynthError runtimeError(const QString& message)
+{
+    return SynthError{SynthError::Kind::Runtime, message};
+}
+
+QString shortest(double value)
+{
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+int analogPosition(const ComtradeRecord& record, const QString& name)
+{
+    // No chosen channel is not a channel with an empty name.
+    if (name.isEmpty())
+        return -1;
+    for (int i = 0; i < record.analogCount(); ++i) {
+        if (record.analogChannel(i)->name() == name)
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channel,
+                       const QString& channelName, const ComtradeRecording& recording,
+                       qint64 factor, double scale, double limit, bool& ok, bool differentiate,
+                       bool invert, QString* error)
+{
+    qDebug("addComtradeSignal");
+    ok = true;
+    const auto taken = std::find_if(channelSignals.begin(), channelSignals.end(),
+                                    [channel](const ChannelSignal& s) { return s.channel == channel; });
+    if (taken != channelSignals.end()) {
+        qCritical("Signal already added (output=%d)", channel);
+        return false;
+    }
+
+    const ComtradeData& data = recording.data();
+    ChannelSignal& added = channelSignals.emplace_back();
+    added.channel = channel;
+    added.samples.assign(static_cast<size_t>(data.sampleCount()) * static_cast<size_t>(factor), 0.0);
+
+    const int position = analogPosition(*recording.record(), channelName);
+    if (position < 0)
+        return true;
+    qDebug().noquote() << "addComtradeSignal found" << channelName;
+
+    std::vector<double> values;
+    if (!data.analogValues(position, &values)) {
+        qCritical("not enough samples in dat file");
+        *error = ComtradeRecording::message(ComtradeRecording::Status::DataDamaged, false);
+        return false;
+    }
+    for (double& v : values)
+        v *= scale;
+
+    if (differentiate) {
+        *error = derivative(values, kDerivativeOrder);
+        if (!error->isEmpty())
+            return false;
+    }
+
+    // Written so that a value that is not a number fails as well.
+    const auto outside = std::find_if(values.begin(), values.end(), [limit](double v) {
+        return !(std::fabs(v) <= std::fabs(limit));
+    });
+    if (outside != values.end()) {
+        qCritical().noquote() << QStringLiteral("Diap error. output=%1  fabs(samplesOriginal[i])=%2 > fabs(limit)=%3")
+                                     .arg(channel)
+                                     .arg(shortest(std::fabs(*outside)))
+                                     .arg(shortest(std::fabs(limit)));
+        ok = false;
+        return false;
+    }
+
+    *error = resample(values, added.samples, kResampleOrder);
+    if (!error->isEmpty())
+        return false;
+    if (invert) {
+        for (double& v : added.samples)
+            v = -v;
+    }
+    return true;
+}
+
+StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSettings& settings,
+                                   bool withSlave, int slaveChannelCount,
+                                   const EngineTransmitter& transmitter)
+{
+    ComtradeRecording recording;
+    const ComtradeRecording::Status status = recording.open(QString::fromUtf8(signal.fileName));
+    if (status != ComtradeRecording::Status::Ok)
+        return runtimeError(ComtradeRecording::message(status, withSlave));
+
+    const qint64 factor = ComtradeRecording::outputFactor(transmitter.masterHandle()->outFreq,
+                                                          recording.record()->sampleRate(0));
+    if (factor == 0)
+        return runtimeError(ComtradeRecording::message(ComtradeRecording::Status::InvalidRate, withSlave));
+    // Every output holds the whole recording at the modules' rate before anything plays.
+    if (recording.data().sampleCount() * factor > std::numeric_limits<qint32>::max())
+        return runtimeError(QStringLiteral("Not enough memory"));
+
+    try {
+        std::vector<ChannelSignal> masterSignals;
+        std::vector<ChannelSignal> slaveSignals;
+        QStringList refused;
+        bool anyRefused = false;
+        for (const SignalAssignment& assignment : kSignalAssignments) {
+            const bool master = assignment.module == Module::Master;
+            if (!master && !withSlave)
+                continue;
+            bool ok = true;
+            QString error;
+            const bool added = addComtradeSignal(
+                master ? masterSignals : slaveSignals, assignment.dacChannel(slaveChannelCount),
+                QString::fromUtf8(signal.channel(assignment.signal)), recording, factor,
+                settings.coefficient(assignment.signal) / 1000.0,
+                settings.outDiv(assignment.signal) ? 1.0 : 10.0, ok,
+                settings.differentiates(assignment.signal), settings.inverts(assignment.signal), &error);
+            if (!error.isEmpty())
+                return runtimeError(error);
+            if (!ok)
+                refused << QLatin1String(assignment.name);
+            anyRefused = anyRefused || !added;
+        }
+        if (anyRefused) {
+            return SynthError{SynthError::Kind::OutOfRange,
+                              QCoreApplication::translate("ComtradeConditioning",
+                                                          "COMTRADE: Значения выходят за границы диапазона (%1)")
+                                  .arg(refused.join(QLatin1Char(',')))};
+        }
+
+        StepBlocksResult result = fromSamples(transmitter, masterSignals, slaveSignals);
+        if (result.ok())
+            result.blocks().stepIndex = 0;
+        return result;
+    } catch (const std::bad_alloc&) {
+        return runtimeError(QStringLiteral("Not enough memory"));
+    }
+}
