@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -47,6 +48,7 @@ private slots:
     void wordsRoundTripWithinOneCodeStep();
     void sendRefusesWordsOutOfChannelOrder();
     void sendAppliesBackPressureAndTimesOut();
+    void sendLargerThanOneFrame();
     void streamingNeedsConfiguration();
     void errorStringsExistForEveryCode();
     void serverRefusesNonLoopbackAddresses();
@@ -121,6 +123,12 @@ void TestVmkClient::secondOpenIsRefusedUntilClosed()
     QVERIFY(bench.control().moduleStatus("SIM-CRATE-01", 1).value("open").toBool());
     VMK70_Close(&first.handle);
     QCOMPARE(bench.openModule(second.handle, "SIM-CRATE-01", 1), VMK70_OK);
+
+    // A client that goes away without closing frees the module too.
+    ::close(second.handle.ctrlFd);
+    second.handle.ctrlFd = -1;
+    QTRY_VERIFY(!bench.control().moduleStatus("SIM-CRATE-01", 1).value("open").toBool());
+    QCOMPARE(bench.openModule(first.handle, "SIM-CRATE-01", 1), VMK70_OK);
 }
 
 void TestVmkClient::openErrors_data()
@@ -303,6 +311,22 @@ void TestVmkClient::sendAppliesBackPressureAndTimesOut()
     QVERIFY(status.value("playedSamples").toDouble() >= 6000);
 }
 
+void TestVmkClient::sendLargerThanOneFrame()
+{
+    SimBench bench;
+    ModuleGuard m;
+    QCOMPARE(bench.openModule(m.handle, "SIM-CRATE-01", 1), VMK70_OK);
+    SimBench::configureChannels(m.handle, {0}, VMK70_OUTPUT_DIRECT, VMK70_ROLE_MASTER);
+    QCOMPARE(VMK70_Configure(&m.handle), VMK70_OK);
+    // 4 Mi words travel in one request; this takes two, and the words stay in order.
+    const int count = 4 * 1024 * 1024 + 3;
+    std::vector<uint32_t> words(static_cast<size_t>(count), vmk70::encodeDacWord(0, 0.0, 10.0));
+    words.back() = vmk70::encodeDacWord(0, 7.5, 10.0);
+    QCOMPARE(VMK70_Send(&m.handle, words.data(), count, 10000), count);
+    QCOMPARE(bench.control().moduleStatus("SIM-CRATE-01", 1).value("bufferedWords").toInt(), count);
+    QCOMPARE(bench.control().moduleStatus("SIM-CRATE-01", 1).value("sendCalls").toInt(), 2);
+}
+
 void TestVmkClient::streamingNeedsConfiguration()
 {
     SimBench bench;
@@ -318,6 +342,10 @@ void TestVmkClient::streamingNeedsConfiguration()
     QCOMPARE(VMK70_Send(nullptr, &word, 1, 100), VMK70_E_PARAM);
     QCOMPARE(VMK70_Send(&m.handle, nullptr, 1, 100), VMK70_E_PARAM);
     QCOMPARE(VMK70_RecvInStreamData(&m.handle, &word, nullptr, -1, 100), VMK70_E_PARAM);
+    // A module without the digital-input stream has nothing to receive.
+    SimBench::configureSlave(m.handle);
+    QCOMPARE(VMK70_Configure(&m.handle), VMK70_OK);
+    QCOMPARE(VMK70_RecvInStreamData(&m.handle, &word, &received, 1, 100), VMK70_E_STATE);
 }
 
 void TestVmkClient::errorStringsExistForEveryCode()
