@@ -1,11 +1,1198 @@
 #include "ui/mainwindow.h"
 
+#include "buildconfig.h"
+#include "storage/projectfile.h"
+#include "storage/workspace.h"
+#include "ui/customitemdelegate.h"
+#include "ui/dialogs.h"
+#include "ui/manualmodel.h"
+#include "ui/manualmodelitemdelegate.h"
+#include "ui/resultstext.h"
+#include "ui_mainwindow.h"
+
+#include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMetaObject>
+#include <QOperatingSystemVersion>
+#include <QPixmap>
+#include <QTableView>
+#include <QTableWidgetItem>
+
+#include <algorithm>
+#include <set>
+
+namespace {
+
+constexpr int kModeColumnWidth = 250;
+constexpr int kFirstFillColumnWidth = 64;
+constexpr int kMaxNewTestNumber = 1000;
+
+const char* const kIdlePixmap = ":/icons/test-idle.png";
+const char* const kActivePixmap = ":/icons/test-active.png";
+const char* const kStepViewStyleSheet = "QTableView {margin: 2px; border: 0px;}";
+const char* const kWindows10HeaderStyleSheet =
+    "QHeaderView::section{border-top: 0px solid #D8D8D8;border-left: 0px solid #D8D8D8;"
+    "border-right: 1px solid #D8D8D8;border-bottom: 1px solid #D8D8D8;background-color: white;"
+    "padding: 4px;}QTableCornerButton::section{border-top: 0px solid #D8D8D8;"
+    "border-left: 0px solid #D8D8D8;border-right: 1px solid #D8D8D8;"
+    "border-bottom: 1px solid #D8D8D8;background-color: white;}";
+
+// Columns of the step table that keep the width of their contents at the first fill.
+bool keepsContentsWidth(int column)
+{
+    return column == ManualModel::ColumnNumber
+           || (column >= ManualModel::ColumnChange && column <= ManualModel::ColumnTimes);
+}
+
+QTableWidgetItem* readOnlyItem(const QString& text, bool centred)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    if (centred)
+        item->setTextAlignment(Qt::AlignCenter);
+    return item;
+}
+
+} // namespace
 
 MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent), project(QByteArray("Новый проект"))
+    : QMainWindow(parent),
+      settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+               QCoreApplication::applicationName()),
+      cipher(BuildConfig::kProjectKey),
+      ui(std::make_unique<Ui::MainWindow>()),
+      statusLabel(new QLabel(this)),
+      project(tr("Новый проект").toUtf8()),
+      engine(new Engine(&project)),
+      columnWidths(Workspace::kColumnCount, 0)
 {
-    setWindowTitle(QCoreApplication::applicationName() + QStringLiteral(" - ")
-                   + QString::fromUtf8(project.name));
-    resize(978, 571);
+    comtradeHeaderLabels << tr("№") << tr("Файл") << tr("Время (с)") << tr("БК");
+    testsHeaderLabels << tr(" № ") << tr("Наименование теста") << tr("Режим") << tr("Таблица тестирования")
+                      << tr("Результаты тестирования");
+
+    ui->setupUi(this);
+
+    statusBar()->addWidget(statusLabel, 0);
+    stepDelegate = std::make_unique<ManualModelItemDelegate>();
+    plainDelegate = new CustomItemDelegate(ui->tableWidgetMain);
+    fileDelegate = new CustomItemDelegate(ui->tableWidgetMain);
+    fileDelegate->setFileMode(QStringLiteral("."), tr("Открыть файл данных"), tr("COMTRADE (*.cfg)"));
+
+    ui->projectsTreeWidget->header()->hide();
+    connect(ui->tableWidgetMain, &QTableWidget::doubleClicked, this, &MainWindow::tableMainDoubleClicked);
+
+    ui->lineEditActiveTest->setEnabled(false);
+    for (QAction* action : {ui->actionStepComtradeEdit, ui->actionStepCopy, ui->actionStepRemove, ui->actionTestRun,
+                            ui->actionTestStop, ui->actionTestReset, ui->actionExportToCSV})
+        action->setEnabled(false);
+
+    setWindowTitle(projectTitle());
+
+    QTableWidget* table = ui->tableWidgetMain;
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    loadSettings();
+    QTableWidget* tests = ui->tableWidgetTests;
+    tests->setColumnCount(testsHeaderLabels.size());
+    tests->setHorizontalHeaderLabels(testsHeaderLabels);
+    tests->resizeColumnsToContents();
+    tests->verticalHeader()->hide();
+    tests->setSelectionMode(QAbstractItemView::SingleSelection);
+    tests->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tests->setAlternatingRowColors(true);
+    tests->horizontalHeader()->setSectionsClickable(false);
+    tests->setColumnWidth(2, kModeColumnWidth);
+
+    const QOperatingSystemVersion system = QOperatingSystemVersion::current();
+    if (system.type() == QOperatingSystemVersion::Windows && system.majorVersion() == 10) {
+        table->horizontalHeader()->setStyleSheet(QString::fromLatin1(kWindows10HeaderStyleSheet));
+        tests->horizontalHeader()->setStyleSheet(QString::fromLatin1(kWindows10HeaderStyleSheet));
+    }
+
+    autosaveTimer.setInterval(autosaveIntervalMs);
+    autosaveTimer.start();
+    connect(&autosaveTimer, &QTimer::timeout, this, &MainWindow::autosave);
+
+    engine->moveToThread(&engineThread);
+    connect(&engineThread, &QThread::finished, engine.data(), &QObject::deleteLater);
+    connect(engine.data(), &Engine::readyCrate, this, &MainWindow::readyCrate, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::testStarted, this, &MainWindow::testStarted, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::testProgress, this, &MainWindow::testProgress, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::testError, this, &MainWindow::testError, Qt::QueuedConnection);
+    engineThread.start(QThread::InheritPriority);
+    QMetaObject::invokeMethod(engine.data(), "refreshHardware", Qt::QueuedConnection);
+
+    restoreLastProject();
+    refillTestsList();
+    clearStepTable();
+    fillStepTable();
+    connect(table, &QTableWidget::currentCellChanged, this, &MainWindow::tableMainCurrentCellChanged);
+
+    const Test* active = project.activeTest();
+    if (!project.tests.empty())
+        ui->lineEditActiveTest->setEnabled(true);
+    if (active)
+        ui->lineEditActiveTest->setText(QString::fromUtf8(active->name));
+    tests->setFocus();
+    if (active)
+        tests->selectRow(project.activeTestIndex);
+    table->setAutoScroll(false);
+}
+
+MainWindow::~MainWindow()
+{
+    autosaveTimer.stop();
+    if (engineThread.isRunning()) {
+        if (engine)
+            engine->stopAndWait();
+        engineThread.quit();
+        engineThread.wait();
+    }
+    // The thread's end deletes the engine; one whose thread never ran is deleted here.
+    delete engine.data();
+}
+
+// --- frame ---
+
+void MainWindow::setModified(bool m)
+{
+    if (m != modified) {
+        modified = m;
+        QString title = windowTitle();
+        if (m && !title.endsWith(QLatin1Char('*')))
+            title.append(QLatin1Char('*'));
+        else if (!m && title.endsWith(QLatin1Char('*')))
+            title.truncate(title.lastIndexOf(QLatin1Char('*')));
+        setWindowTitle(title);
+    }
+    ui->actionProjectSave->setEnabled(m);
+    ui->actionExportToCSV->setEnabled(false);
+    const bool hasManual = std::any_of(project.tests.cbegin(), project.tests.cend(),
+                                       [](const Test& test) { return test.type() == TestType::Manual; });
+    if (hasManual)
+        ui->actionExportToCSV->setEnabled(true);
+}
+
+void MainWindow::enterRunState()
+{
+    setRunStateWidgetsEnabled(false);
+    ui->actionTestRun->setEnabled(false);
+    ui->lineEditActiveTest->setEnabled(false);
+    ui->progressBarTest->setValue(0);
+}
+
+void MainWindow::leaveRunState()
+{
+    ui->labelTestInProrgess->setPixmap(QPixmap(QString::fromLatin1(kIdlePixmap)));
+    ui->progressBarTest->setValue(0);
+    setRunStateWidgetsEnabled(true);
+    ui->actionTestRun->setEnabled(true);
+    ui->actionTestStop->setEnabled(false);
+    ui->tableWidgetMain->setFocus();
+    refillTestsList();
+}
+
+void MainWindow::setRunStateWidgetsEnabled(bool enabled)
+{
+    const QList<QWidget*> widgets = {ui->menuProject, ui->menuEditor, ui->mainToolBar, ui->toolBarTestEdit,
+                                     ui->tableWidgetMain, ui->projectsTreeWidget, ui->tableWidgetTests};
+    for (QWidget* widget : widgets)
+        widget->setEnabled(enabled);
+    // The engine writes into the active test from its own thread: nothing may add or remove
+    // tests meanwhile. The buttons lie outside the disabled widgets, and a disabled menu still
+    // lets the shortcuts of its actions through.
+    for (QAction* action : {ui->actionTestAdd, ui->actionTestCopy, ui->actionTestRemove})
+        action->setEnabled(enabled);
+    for (QPushButton* button : manageButtons())
+        button->setEnabled(enabled);
+}
+
+QList<QPushButton*> MainWindow::manageButtons() const
+{
+    return {ui->pushButtonTestAdd, ui->pushButtonTestCopy, ui->pushButtonTestRemove, ui->pushButtonProjectClear};
+}
+
+QString MainWindow::askSaveFileName()
+{
+    Dialogs::SaveRequest request;
+    request.caption = tr("Сохранить проект");
+    request.directory = QStringLiteral(".");
+    request.filter = QStringLiteral("%1 (*.%2)").arg(tr("Файлы проектов"), QStringLiteral("prj"));
+    QString fileName = Dialogs::instance().saveFileName(this, request);
+    if (!fileName.isEmpty() && !fileName.endsWith(QLatin1String(".prj")))
+        fileName.append(QLatin1String(".prj"));
+    return fileName;
+}
+
+void MainWindow::readyCrate(QString& crateSerial, Engine::Slot& slotMaster, Engine::Slot& slotSlave)
+{
+    if (crateSerial.isEmpty()) {
+        statusLabel->setText(tr("Крейт не найден"));
+        return;
+    }
+    if (engine && engine->isRunning())
+        return;
+    if (slotMaster.serial.isEmpty()) {
+        // Without a master module nothing can be played; a Run left enabled by an earlier report
+        // would start nothing.
+        ui->actionTestRun->setEnabled(false);
+        statusLabel->setText(QStringLiteral("%1 %2 %3").arg(tr("Найден крейт"), crateSerial, tr("без модулей VMK70")));
+        return;
+    }
+    const bool firstTestPlayable = !project.tests.empty()
+                                   && (project.tests.front().stepCount() > 0
+                                       || project.tests.front().type() == TestType::Comtrade);
+    ui->actionTestRun->setEnabled(firstTestPlayable);
+    if (!slotSlave.serial.isEmpty()) {
+        statusLabel->setText(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                 .arg(tr("Найден крейт"), crateSerial, tr("с модулями VMK70"), slotMaster.serial,
+                                      tr("(основной) и"), slotSlave.serial, tr("(дополнительный)")));
+    } else {
+        statusLabel->setText(QStringLiteral("%1 %2 %3 %4")
+                                 .arg(tr("Найден крейт"), crateSerial, tr("с одним модулем VMK70"), slotMaster.serial));
+    }
+}
+
+void MainWindow::testStarted()
+{
+    ui->labelTestInProrgess->setPixmap(QPixmap(QString::fromLatin1(kActivePixmap)));
+    ui->progressBarTest->setValue(0);
+    ui->actionTestStop->setEnabled(true);
+    ui->toolBarTestExec->setFocus();
+}
+
+void MainWindow::testProgress(int activeStepIndex, int percentageComplete)
+{
+    ui->progressBarTest->setValue(percentageComplete);
+    if (activeStepIndex < 0) {
+        leaveRunState();
+        return;
+    }
+    ui->tableWidgetMain->selectRow(activeStepIndex);
+}
+
+void MainWindow::testError(QString errorMessage)
+{
+    Dialogs::instance().critical(this, tr("Ошибка в тесте"), errorMessage);
+}
+
+void MainWindow::on_actionTestStop_triggered()
+{
+    if (!ask(tr("Остановить тест?")))
+        return;
+    ui->actionTestStop->setEnabled(false);
+    if (engine)
+        engine->requestStop();
+}
+
+void MainWindow::on_actionRefreshHardware_triggered()
+{
+    if (engine)
+        QMetaObject::invokeMethod(engine.data(), "refreshHardware", Qt::QueuedConnection);
+}
+
+void MainWindow::on_actionExit_triggered()
+{
+    close();
+}
+
+void MainWindow::on_actionViewAllToolbars_triggered()
+{
+    for (QToolBar* toolBar : {ui->mainToolBar, ui->toolBarTestEdit, ui->toolBarTestExec})
+        toolBar->show();
+    for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewToolBarManageTests, ui->actionViewToolBarTestEdit,
+                            ui->actionViewToolBarTestExec})
+        action->setChecked(true);
+    on_actionViewToolBarManageTests_triggered(true);
+}
+
+void MainWindow::on_actionViewMainToolBar_triggered(bool checked)
+{
+    ui->mainToolBar->setVisible(checked);
+}
+
+void MainWindow::on_actionViewToolBarManageTests_triggered(bool checked)
+{
+    for (QPushButton* button : manageButtons())
+        button->setVisible(checked);
+}
+
+void MainWindow::on_actionViewToolBarTestEdit_triggered(bool checked)
+{
+    ui->toolBarTestEdit->setVisible(checked);
+}
+
+void MainWindow::on_actionViewToolBarTestExec_triggered(bool checked)
+{
+    ui->toolBarTestExec->setVisible(checked);
+}
+
+void MainWindow::on_actionHelp_triggered()
+{
+    Dialogs::instance().information(this, tr("Помощь"), tr("Инструкция находится в разработке"));
+}
+
+void MainWindow::on_actionAbout_triggered()
+{
+    const QString text =
+        tr("Программа предназначена для проверки модулей управления\n"
+           "релейной защиты. Она подаёт на проверяемый модуль\n"
+           "последовательность тестовых сигналов согласно настраиваемым\n"
+           "параметрам и измеряет моменты срабатывания сигнала \"Блок контакт\".\n\n"
+           "Версия ")
+        + QString::fromLatin1(BuildConfig::kVersion) + QStringLiteral("\n\n") + tr("Relvex ")
+        + QStringLiteral("2023") + tr(" г.");
+    Dialogs::instance().about(this, tr("О программе"), text);
+}
+
+bool MainWindow::ask(const QString& text)
+{
+    return Dialogs::instance().question(this, tr("Внимание"), text, QMessageBox::Yes | QMessageBox::No,
+                                        QMessageBox::NoButton)
+           == QMessageBox::Yes;
+}
+
+QString MainWindow::projectTitle() const
+{
+    return QCoreApplication::applicationName() + QStringLiteral(" - ") + QString::fromUtf8(project.name);
+}
+
+QString MainWindow::projectFileTitle() const
+{
+    return projectTitle() + QStringLiteral(" (") + projectFileName + QLatin1Char(')');
+}
+
+// --- workspace ---
+
+void MainWindow::loadSettings()
+{
+    const Workspace::Preferences preferences = Workspace::load(settings, columnWidths);
+    lastProjectFileName = preferences.lastProjectFileName;
+    autosaveIntervalMs = preferences.autosaveIntervalMs;
+    Workspace::setMaxVisibleBlockStates(preferences.maxVisibleBlockStates);
+    Engine::setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
+}
+
+void MainWindow::saveSettings()
+{
+    Workspace::save(settings, projectFileName, columnWidths);
+}
+
+QString MainWindow::autosaveFileName() const
+{
+    return Workspace::autosaveFileName(projectFileName);
+}
+
+void MainWindow::removeAutosaveCopy()
+{
+    const QString copy = autosaveFileName();
+    if (!copy.isEmpty())
+        QFile::remove(copy);
+}
+
+void MainWindow::showCannotOpen()
+{
+    Dialogs::instance().critical(this, tr("Ошибка открытия файла"), tr("Невозможно открыть файл"));
+}
+
+bool MainWindow::saveProject(const QString& fileName)
+{
+    const ProjectFile::SaveResult result = ProjectFile::save(project, cipher, fileName);
+    if (result == ProjectFile::SaveResult::CannotOpen)
+        showCannotOpen();
+    return result == ProjectFile::SaveResult::Saved;
+}
+
+bool MainWindow::loadProject(const QString& fileName)
+{
+    const ProjectFile::LoadResult result = ProjectFile::load(fileName, cipher, project);
+    if (result == ProjectFile::LoadResult::CannotOpen)
+        showCannotOpen();
+    else if (result == ProjectFile::LoadResult::Damaged)
+        Dialogs::instance().critical(this, tr("Ошибка"), tr("Файл проекта поврежден"));
+    return result == ProjectFile::LoadResult::Loaded;
+}
+
+void MainWindow::restoreLastProject()
+{
+    if (lastProjectFileName.isEmpty())
+        return;
+    const QString copy = Workspace::autosaveCopyBeside(lastProjectFileName);
+    if (QFile::exists(copy)) {
+        if (loadProject(copy)) {
+            projectFileName = lastProjectFileName;
+            setWindowTitle(projectFileTitle());
+            saveSettings();
+            setModified(true);
+        }
+        return;
+    }
+    if (QFile::exists(lastProjectFileName) && loadProject(lastProjectFileName)) {
+        projectFileName = lastProjectFileName;
+        setWindowTitle(projectFileTitle());
+    }
+}
+
+void MainWindow::autosave()
+{
+    const QString copy = autosaveFileName();
+    if (modified && !copy.isEmpty())
+        saveProject(copy);
+}
+
+QMessageBox::StandardButton MainWindow::askSaveChanges(bool exiting)
+{
+    if (!modified)
+        return QMessageBox::No;
+    const QString name = QString::fromUtf8(project.name);
+    const QString text = exiting
+                             ? QStringLiteral("%1 \"%2\" %3?").arg(tr("Сохранить"), name, tr("перед выходом"))
+                             : QStringLiteral("%1 \"%2\"?").arg(tr("Сохранить"), name);
+    return Dialogs::instance().question(this, tr("Внимание"), text,
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                        QMessageBox::NoButton);
+}
+
+QMessageBox::StandardButton MainWindow::saveIfConfirmed(QMessageBox::StandardButton answer)
+{
+    if (answer != QMessageBox::Yes)
+        return answer;
+    const QString target = !projectFileName.isEmpty() && QFile::exists(projectFileName) ? projectFileName
+                                                                                          : askSaveFileName();
+    if (target.isEmpty() || !saveProject(target))
+        return QMessageBox::Cancel;
+    removeAutosaveCopy();
+    setModified(false);
+    return QMessageBox::Yes;
+}
+
+void MainWindow::on_actionProjectCreate_triggered()
+{
+    if (saveIfConfirmed(askSaveChanges(false)) == QMessageBox::Cancel)
+        return;
+    if (modified)
+        removeAutosaveCopy();
+    ui->actionStepManualAdd->setEnabled(true);
+    ui->actionStepComtradeAdd->setEnabled(true);
+    // The step views point into the old project's steps: they go before the project does.
+    clearStepTable();
+    project = Project(tr("Новый проект").toUtf8());
+    refillTestsList();
+    ui->tableWidgetTests->clearSelection();
+    ui->lineEditActiveTest->clear();
+    projectFileName.clear();
+    setWindowTitle(projectTitle());
+    setModified(false);
+}
+
+void MainWindow::on_actionProjectOpen_triggered()
+{
+    if (saveIfConfirmed(askSaveChanges(false)) == QMessageBox::Cancel)
+        return;
+    const QString directory =
+        projectFileName.isEmpty() ? QStringLiteral(".") : QFileInfo(projectFileName).absolutePath();
+    const QString fileName = Dialogs::instance().openFileName(
+        this, tr("Открыть проект"), directory, QStringLiteral("%1 (*.%2)").arg(tr("Файлы проектов"), QStringLiteral("prj")));
+    if (fileName.isEmpty())
+        return;
+    clearStepTable();
+    if (!loadProject(fileName)) {
+        // The open project stays; so does its step table.
+        fillStepTable();
+        return;
+    }
+    if (modified) {
+        removeAutosaveCopy();
+        setModified(false);
+    }
+    testListChanged = false;
+    projectFileName = fileName;
+    saveSettings();
+    setWindowTitle(projectFileTitle());
+    refillTestsList();
+}
+
+void MainWindow::on_actionProjectSave_triggered()
+{
+    if (!projectFileName.isEmpty() && QFile::exists(projectFileName)) {
+        if (saveProject(projectFileName)) {
+            removeAutosaveCopy();
+            setModified(false);
+        }
+        return;
+    }
+    const QString fileName = askSaveFileName();
+    if (fileName.isEmpty() || !saveProject(fileName))
+        return;
+    removeAutosaveCopy();
+    projectFileName = fileName;
+    setWindowTitle(projectFileTitle());
+    setModified(false);
+}
+
+void MainWindow::on_actionProjectSaveAs_triggered()
+{
+    const QString fileName = askSaveFileName();
+    if (fileName.isEmpty() || !saveProject(fileName))
+        return;
+    removeAutosaveCopy();
+    projectFileName = fileName;
+    setWindowTitle(projectFileTitle());
+    setModified(false);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    const QMessageBox::StandardButton answer = saveIfConfirmed(askSaveChanges(true));
+    if (answer == QMessageBox::Cancel) {
+        event->ignore();
+        return;
+    }
+    if (modified)
+        removeAutosaveCopy();
+    autosaveTimer.stop();
+    if (engine)
+        engine->stopAndWait();
+    engineThread.quit();
+    engineThread.wait();
+    saveSettings();
+    event->accept();
+}
+
+// --- tests list ---
+
+bool MainWindow::testHasSignal(const Test& test)
+{
+    switch (test.type()) {
+    case TestType::Manual:
+        for (quint16 i = 0; i < test.stepCount(); ++i) {
+            const ManualStep& step = *test.step(i);
+            const bool hasValue = std::any_of(kAllOutputSignals.cbegin(), kAllOutputSignals.cend(),
+                                              [&step](OutputSignal signal) {
+                                                  return step.rms(signal) != 0.0 || step.phase(signal) != 0;
+                                              });
+            if (step.timeout != 0.0f && hasValue && step.frequency != 0.0f)
+                return true;
+        }
+        return false;
+    case TestType::Comtrade:
+        return !test.comtrade()->fileName.isEmpty();
+    case TestType::None:
+        break;
+    }
+    return false;
+}
+
+bool MainWindow::testHasResults(const Test& test)
+{
+    switch (test.type()) {
+    case TestType::Manual:
+        for (quint16 i = 0; i < test.stepCount(); ++i) {
+            if (test.step(i)->blockStatesCount <= 0)
+                return false;
+        }
+        return true;
+    case TestType::Comtrade:
+        return test.comtrade()->blockStatesCount != 0;
+    case TestType::None:
+        break;
+    }
+    return false;
+}
+
+void MainWindow::fillTestRow(int row)
+{
+    const Test& test = project.tests[static_cast<size_t>(row)];
+    QString mode;
+    switch (test.type()) {
+    case TestType::Manual: mode = tr("Заданная вручную последовательность"); break;
+    case TestType::Comtrade: mode = tr("Сигналы из comtrade файла"); break;
+    case TestType::None: mode = tr("Не задан"); break;
+    }
+    QTableWidget* tests = ui->tableWidgetTests;
+    tests->setItem(row, 0, readOnlyItem(QString::number(row + 1), true));
+    tests->setItem(row, 1, readOnlyItem(QString::fromUtf8(test.name), false));
+    tests->setItem(row, 2, readOnlyItem(mode, true));
+    tests->setItem(row, 3, readOnlyItem(testHasSignal(test) ? QStringLiteral("+") : QStringLiteral("-"), true));
+    tests->setItem(row, 4, readOnlyItem(testHasResults(test) ? tr("Есть") : tr("Нет"), true));
+}
+
+void MainWindow::refillTestsList()
+{
+    const int remembered = project.activeTestIndex;
+    const int count = static_cast<int>(project.tests.size());
+    QTableWidget* tests = ui->tableWidgetTests;
+    tests->setRowCount(0);
+    for (int row = 0; row < count; ++row) {
+        tests->insertRow(row);
+        fillTestRow(row);
+    }
+    if (count == 0) {
+        clearStepTable();
+        project.activeTestIndex = -1;
+        ui->lineEditActiveTest->clear();
+        ui->lineEditActiveTest->setEnabled(false);
+    }
+    int row = -1;
+    if (remembered >= 0 && remembered < count)
+        row = remembered;
+    else if (remembered != 0 && remembered == count)
+        row = remembered - 1;
+    if (row < 0)
+        return;
+    project.activeTestIndex = row;
+    selectTestRow(row);
+    ui->lineEditActiveTest->setText(QString::fromUtf8(project.tests[static_cast<size_t>(row)].name));
+    ui->lineEditActiveTest->setEnabled(true);
+}
+
+void MainWindow::selectTestRow(int row)
+{
+    ui->tableWidgetTests->selectRow(row);
+}
+
+int MainWindow::selectedTestRow() const
+{
+    const QModelIndexList selected = ui->tableWidgetTests->selectionModel()->selectedIndexes();
+    return selected.isEmpty() ? -1 : selected.first().row();
+}
+
+int MainWindow::nextNewTestNumber() const
+{
+    const QString prefix = tr("Новый тест") + QLatin1Char(' ');
+    std::set<int> taken;
+    for (const Test& test : project.tests) {
+        const QStringList parts = QString::fromUtf8(test.name).split(prefix, Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        bool ok = false;
+        const int number = parts.last().toInt(&ok, 10);
+        if (ok)
+            taken.insert(number);
+    }
+    for (int n = 1; n <= kMaxNewTestNumber; ++n) {
+        if (taken.count(n) == 0)
+            return n;
+    }
+    return kMaxNewTestNumber;
+}
+
+void MainWindow::showActiveTest()
+{
+    clearStepTable();
+    ui->lineEditActiveTest->clear();
+    if (const Test* active = project.activeTest()) {
+        ui->lineEditActiveTest->setText(QString::fromUtf8(active->name));
+        fillStepTable();
+    }
+}
+
+void MainWindow::resetResults(int testIndex)
+{
+    setModified(true);
+    if (testIndex < 0 || testIndex >= static_cast<int>(project.tests.size()))
+        return;
+    Test& test = project.tests[static_cast<size_t>(testIndex)];
+    if (test.type() == TestType::Manual) {
+        for (quint16 i = 0; i < test.stepCount(); ++i)
+            test.step(i)->blockStatesCount = 0;
+    } else if (test.type() == TestType::Comtrade) {
+        test.comtrade()->blockStatesCount = 0;
+    }
+    // The list's results column follows at once, not only at the next refill.
+    fillTestRow(testIndex);
+    processTestListChanges();
+}
+
+void MainWindow::processTestListChanges()
+{
+    const int row = selectedTestRow();
+    if (row < 0 || row >= static_cast<int>(project.tests.size()))
+        return;
+    if (row != project.activeTestIndex)
+        testListChanged = true;
+    project.activeTestIndex = row;
+    ui->lineEditActiveTest->setEnabled(true);
+    showActiveTest();
+    if (testListChanged)
+        setModified(true);
+
+    const Test& active = project.tests[static_cast<size_t>(row)];
+    ui->actionTestReset->setEnabled(true);
+    ui->actionStepManualAdd->setEnabled(active.type() == TestType::Manual || active.type() == TestType::None);
+    const bool hasSteps = active.type() == TestType::Manual && active.stepCount() > 0;
+    ui->actionStepCopy->setEnabled(hasSteps);
+    ui->actionStepRemove->setEnabled(hasSteps);
+    ui->actionStepComtradeAdd->setEnabled(active.type() == TestType::None);
+    ui->actionStepComtradeEdit->setEnabled(active.type() == TestType::Comtrade);
+}
+
+void MainWindow::on_tableWidgetTests_itemSelectionChanged()
+{
+    processTestListChanges();
+}
+
+QByteArray MainWindow::newTestName() const
+{
+    return QStringLiteral("%1 %2").arg(tr("Новый тест")).arg(nextNewTestNumber()).toUtf8();
+}
+
+void MainWindow::addTest()
+{
+    project.tests.emplace_back(newTestName());
+    appendLastTestRow();
+}
+
+void MainWindow::appendLastTestRow()
+{
+    const int row = ui->tableWidgetTests->rowCount();
+    ui->tableWidgetTests->insertRow(row);
+    fillTestRow(row);
+    selectTestRow(row);
+    testListChanged = true;
+    setModified(true);
+}
+
+void MainWindow::copySelectedTest()
+{
+    const int source = selectedTestRow();
+    if (source < 0 || source >= static_cast<int>(project.tests.size()))
+        return;
+    Test copy = project.tests[static_cast<size_t>(source)];
+    project.tests.push_back(std::move(copy));
+    project.tests.back().name = newTestName();
+    appendLastTestRow();
+}
+
+void MainWindow::removeSelectedTest()
+{
+    const int row = selectedTestRow();
+    if (row < 0 || row >= static_cast<int>(project.tests.size()))
+        return;
+    // The step views may point into the test that goes, or into one that moves up.
+    clearStepTable();
+    project.tests.erase(project.tests.begin() + row);
+    refillTestsList();
+    testListChanged = true;
+    setModified(true);
+}
+
+void MainWindow::on_actionTestAdd_triggered()
+{
+    addTest();
+}
+
+void MainWindow::on_pushButtonTestAdd_clicked()
+{
+    addTest();
+}
+
+void MainWindow::on_actionTestCopy_triggered()
+{
+    copySelectedTest();
+}
+
+void MainWindow::on_pushButtonTestCopy_clicked()
+{
+    copySelectedTest();
+}
+
+void MainWindow::on_actionTestRemove_triggered()
+{
+    removeSelectedTest();
+}
+
+void MainWindow::on_pushButtonTestRemove_clicked()
+{
+    removeSelectedTest();
+}
+
+void MainWindow::on_pushButtonProjectClear_clicked()
+{
+    if (!ask(tr("Удалить все тесты?")))
+        return;
+    clearStepTable();
+    project.tests.clear();
+    refillTestsList();
+    testListChanged = true;
+    setModified(true);
+}
+
+void MainWindow::on_lineEditActiveTest_editingFinished()
+{
+    Test* active = project.activeTest();
+    if (!active)
+        return;
+    active->name = ui->lineEditActiveTest->text().toUtf8();
+    testListChanged = true;
+    refillTestsList();
+}
+
+void MainWindow::on_actionTestClear_triggered()
+{
+    if (!ask(tr("Очистить тест полностью?")))
+        return;
+    Test* active = project.activeTest();
+    if (!active)
+        return;
+    clearStepTable();
+    if (active->type() == TestType::Manual)
+        active->clearManual();
+    else if (active->type() == TestType::Comtrade)
+        active->clearComtrade();
+    refillTestsList();
+    setModified(true);
+}
+
+void MainWindow::on_actionTestReset_triggered()
+{
+    if (!ask(tr("Сбросить результаты теста?")))
+        return;
+    if (project.activeTest())
+        resetResults(project.activeTestIndex);
+    processTestListChanges();
+}
+
+void MainWindow::on_actionTestRun_triggered()
+{
+    const Test* active = project.activeTest();
+    if (!active || active->type() == TestType::None)
+        return;
+    // Nothing can be played without a master module: no question, no run state.
+    if (!engine || !engine->masterAvailable())
+        return;
+    bool hasResults = false;
+    if (active->type() == TestType::Manual) {
+        for (quint16 i = 0; i < active->stepCount() && !hasResults; ++i)
+            hasResults = active->step(i)->blockStatesCount > 0;
+    } else {
+        hasResults = active->comtrade()->blockStatesCount != 0;
+    }
+    if (hasResults) {
+        if (!ask(tr("Результаты теста будут перезаписаны. Продолжить?")))
+            return;
+        resetResults(project.activeTestIndex);
+    }
+    enterRunState();
+    setModified(true);
+    if (!engine->startTest())
+        leaveRunState();
+}
+
+void MainWindow::on_actionStepManualAdd_triggered()
+{
+    if (project.tests.empty())
+        addTest();
+    Test* active = project.activeTest();
+    if (active) {
+        clearStepTable();
+        active->addStep();
+        if (active->stepCount() == 1)
+            refillTestsList();
+    }
+    afterSignalAdded();
+}
+
+void MainWindow::on_actionStepComtradeAdd_triggered()
+{
+    if (project.tests.empty())
+        addTest();
+    Test* active = project.activeTest();
+    if (active) {
+        active->makeComtrade();
+        if (active->type() == TestType::Comtrade)
+            refillTestsList();
+    }
+    afterSignalAdded();
+}
+
+void MainWindow::afterSignalAdded()
+{
+    processTestListChanges();
+    if (engine && engine->masterAvailable())
+        ui->actionTestRun->setEnabled(true);
+    setModified(true);
+}
+
+void MainWindow::on_actionStepCopy_triggered()
+{
+    const std::vector<int> rows = selectedStepRows();
+    if (rows.empty())
+        return;
+    Test* active = project.activeTest();
+    if (active && active->type() == TestType::Manual) {
+        for (int row : rows) {
+            if (row >= active->stepCount())
+                continue;
+            clearStepTable();
+            const ManualStep copy = *active->step(static_cast<quint16>(row));
+            active->addStep(copy);
+            fillStepTable();
+            setModified(true);
+        }
+    }
+    setModified(true);
+}
+
+void MainWindow::on_actionStepRemove_triggered()
+{
+    Test* active = project.activeTest();
+    if (active && active->type() == TestType::Comtrade) {
+        active->clearComtrade();
+        refillTestsList();
+        setModified(true);
+    }
+    const std::vector<int> rows = selectedStepRows();
+    if (rows.empty())
+        return;
+    active = project.activeTest();
+    if (active && active->type() == TestType::Manual) {
+        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+            if (*it >= active->stepCount())
+                continue;
+            clearStepTable();
+            active->removeStep(static_cast<quint16>(*it));
+            fillStepTable();
+            if (active->stepCount() == 0)
+                refillTestsList();
+        }
+    }
+    setModified(true);
+}
+
+// --- step table ---
+
+std::vector<int> MainWindow::selectedStepRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : ui->tableWidgetMain->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+QTableView* MainWindow::stepView(int row) const
+{
+    return qobject_cast<QTableView*>(ui->tableWidgetMain->cellWidget(row, 0));
+}
+
+QTableView* MainWindow::makeStepView(int stepIndex, ManualStep* step)
+{
+    const int limit = hideSomeResults ? Workspace::maxVisibleBlockStates() : -1;
+    auto* view = new QTableView;
+    auto* model = new ManualModel(stepIndex, step, limit);
+    model->setParent(view);
+    view->setModel(model);
+    view->verticalHeader()->hide();
+    if (stepIndex != 0)
+        view->horizontalHeader()->hide();
+    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setItemDelegate(stepDelegate.get());
+    view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
+    view->resizeRowsToContents();
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    return view;
+}
+
+void MainWindow::fillStepTable()
+{
+    Test* active = project.activeTest();
+    if (!active)
+        return;
+    QTableWidget* table = ui->tableWidgetMain;
+    if (active->type() == TestType::Comtrade) {
+        table->horizontalHeader()->show();
+        clearStepTable();
+        setupComtradeColumns();
+        table->insertRow(0);
+        fillComtradeRow(project.activeTestIndex);
+        return;
+    }
+    if (active->type() != TestType::Manual)
+        return;
+
+    table->horizontalHeader()->hide();
+    table->insertColumn(0);
+    const int count = active->stepCount();
+    for (int i = 0; i < count; ++i) {
+        QTableView* view = makeStepView(i, active->step(static_cast<quint16>(i)));
+        if (i == 0)
+            connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &MainWindow::columnResize);
+        table->insertRow(i);
+        table->setCellWidget(i, 0, view);
+        table->resizeRowsToContents();
+        table->resizeColumnsToContents();
+        connect(static_cast<ManualModel*>(view->model()), &ManualModel::editCompleted, this, &MainWindow::tableEdited);
+    }
+    if (table->rowCount() == 0)
+        return;
+
+    if (columnWidths[0] != 0) {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QTableView* view = stepView(row);
+            for (int c = 0; c < ManualModel::kColumnCount; ++c)
+                view->setColumnWidth(c, columnWidths[static_cast<size_t>(c)]);
+        }
+    } else {
+        for (int row = 0; row < table->rowCount(); ++row) {
+            QTableView* view = stepView(row);
+            view->resizeColumnsToContents();
+            for (int c = 0; c < ManualModel::kColumnCount; ++c) {
+                if (!keepsContentsWidth(c))
+                    view->setColumnWidth(c, kFirstFillColumnWidth);
+                columnWidths[static_cast<size_t>(c)] = view->columnWidth(c);
+            }
+        }
+    }
+    // The views have their final widths only now; the container follows them.
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+}
+
+void MainWindow::clearStepTable()
+{
+    QTableWidget* table = ui->tableWidgetMain;
+    if (table->rowCount() > 0) {
+        if (QTableView* first = stepView(0)) {
+            for (int c = 0; c < first->model()->columnCount() && c < static_cast<int>(columnWidths.size()); ++c)
+                columnWidths[static_cast<size_t>(c)] = first->horizontalHeader()->sectionSize(c);
+        }
+    }
+    for (int row = table->rowCount() - 1; row >= 0; --row) {
+        // Clearing may start inside a model's own signal: its view (and so the model) is only
+        // detached here, and goes when control is back in the event loop.
+        if (QTableView* view = stepView(row)) {
+            view->hide();
+            disconnect(view->horizontalHeader(), nullptr, this, nullptr);
+            table->removeCellWidget(row, 0);
+        }
+        table->removeRow(row);
+    }
+    for (int column = table->columnCount() - 1; column >= 0; --column)
+        table->removeColumn(column);
+}
+
+void MainWindow::setupComtradeColumns()
+{
+    QTableWidget* table = ui->tableWidgetMain;
+    for (int column = 0; column < comtradeHeaderLabels.size(); ++column)
+        table->insertColumn(column);
+    table->setHorizontalHeaderLabels(comtradeHeaderLabels);
+    table->setItemDelegateForColumn(0, plainDelegate);
+    table->setItemDelegateForColumn(1, fileDelegate);
+    table->setItemDelegateForColumn(2, plainDelegate);
+    table->setItemDelegateForColumn(3, plainDelegate);
+}
+
+void MainWindow::fillComtradeRow(int testIndex)
+{
+    const ComtradeSignal& signal = *project.tests[static_cast<size_t>(testIndex)].comtrade();
+    const int limit = hideSomeResults ? Workspace::maxVisibleBlockStates() : -1;
+    const ResultsText results = resultsText(signal.blockStates, signal.blockStatesCount, limit);
+    QTableWidget* table = ui->tableWidgetMain;
+    fillingComtradeRow = true;
+    table->setItem(0, 0, readOnlyItem(QStringLiteral("1"), false));
+    table->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(signal.fileName)));
+    table->setItem(0, 2, readOnlyItem(results.times, false));
+    table->setItem(0, 3, readOnlyItem(results.states, false));
+    fillingComtradeRow = false;
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+}
+
+void MainWindow::columnResize(int column, int, int neww)
+{
+    if (column < 0 || column >= static_cast<int>(columnWidths.size()))
+        return;
+    columnWidths[static_cast<size_t>(column)] = neww;
+    QTableWidget* table = ui->tableWidgetMain;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (QTableView* view = stepView(row))
+            view->setColumnWidth(column, neww);
+    }
+    table->resizeColumnsToContents();
+}
+
+void MainWindow::tableEdited(bool needRedraw)
+{
+    setModified(true);
+    if (!needRedraw)
+        return;
+    QTableWidget* table = ui->tableWidgetMain;
+    const QModelIndexList selected = table->selectionModel()->selectedIndexes();
+    const int row = selected.isEmpty() ? -1 : selected.first().row();
+    processTestListChanges();
+    if (row >= 0 && row < table->rowCount())
+        table->selectRow(row);
+}
+
+void MainWindow::on_tableWidgetMain_itemSelectionChanged()
+{
+    QTableWidget* table = ui->tableWidgetMain;
+    const bool hasSelection = table->selectionModel()->hasSelection();
+    ui->actionStepRemove->setEnabled(hasSelection);
+    ui->actionStepCopy->setEnabled(hasSelection);
+    if (hasSelection)
+        return;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableView* view = stepView(row);
+        if (view && view->selectionModel()->hasSelection())
+            view->clearSelection();
+    }
+}
+
+void MainWindow::tableMainCurrentCellChanged(int currentRow, int, int, int)
+{
+    QTableWidget* table = ui->tableWidgetMain;
+    table->setFocus();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (row == currentRow)
+            continue;
+        QTableView* view = stepView(row);
+        if (view && view->selectionModel()->hasSelection())
+            view->clearSelection();
+    }
+}
+
+void MainWindow::tableMainDoubleClicked(const QModelIndex& index)
+{
+    const Test* active = project.activeTest();
+    if (!active || active->type() != TestType::Comtrade || index.column() != 1)
+        return;
+    const QString fileName = Dialogs::instance().openFileName(this, fileDelegate->fileCaption(),
+                                                              fileDelegate->fileDirectory(), fileDelegate->fileFilter());
+    if (fileName.isEmpty())
+        return;
+    ui->tableWidgetMain->model()->setData(index, fileName, Qt::EditRole);
+}
+
+void MainWindow::on_actionHideSomeResults_triggered(bool checked)
+{
+    hideSomeResults = checked;
+    clearStepTable();
+    fillStepTable();
+}
+
+void MainWindow::on_tableWidgetMain_itemChanged(QTableWidgetItem* item)
+{
+    if (fillingComtradeRow)
+        return;
+    Test* active = project.activeTest();
+    if (!active)
+        return;
+    if (active->type() == TestType::Comtrade && item->column() == 1)
+        active->comtrade()->fileName = item->text().toUtf8();
+    setModified(true);
+    ui->tableWidgetMain->resizeColumnsToContents();
 }
