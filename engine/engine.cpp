@@ -1,5 +1,6 @@
 #include "engine/engine.h"
 
+#include "comtrade/comtradeconditioning.h"
 #include "engine/blockcontact.h"
 #include "engine/enginetransmitter.h"
 #include "hardware/errortext.h"
@@ -335,8 +336,19 @@ QString Engine::prepareManual(Test& test)
     return QString();
 }
 
-QString Engine::prepareComtrade(Test&)
+QString Engine::prepareComtrade(Test& test)
 {
+    StepBlocksResult result = buildComtradeTest(*test.comtrade(), mProject->settings, mAllChannelsAvailable,
+                                                slaveChannelCount(), *transmitter);
+    if (!result.ok()) {
+        qCritical("%s", qUtf8Printable(result.error().message));
+        return result.error().message;
+    }
+    // A recording shorter than one block has nothing to stream: the start reports it.
+    if (result.blocks().blockCount > 0) {
+        result.blocks().stepIndex = 0;
+        mStepBlocks.push_back(std::move(result.blocks()));
+    }
     return QString();
 }
 

@@ -11,7 +11,10 @@
 #include "synth/manualrun.h"
 
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 namespace {
 
@@ -102,6 +105,38 @@ std::vector<std::pair<int64_t, int>> expectedContactChanges(const Project& proje
     return changes;
 }
 
+// An ASCII recording at 1200 Hz of one current "IA": silent for `quietSeconds`, then a 50 Hz
+// sine of `amperes` RMS up to `seconds`.
+void writeRecording(const QString& base, double quietSeconds, double seconds, double amperes,
+                    const char* rates = "1\n1200,%1\n")
+{
+    const int samples = int(seconds * 1200);
+    QFile cfg(base + QStringLiteral(".cfg"));
+    if (!cfg.open(QIODevice::WriteOnly))
+        return;
+    cfg.write("bench,recorder,1999\n1,1A,0D\n1,IA,A,,A,1.0,0,0,-99999,99999,1,1,P\n50\n");
+    cfg.write(QString::fromLatin1(rates).arg(samples).toLatin1());
+    cfg.write("01/01/2024,00:00:00.000000\n01/01/2024,00:00:00.000000\nASCII\n1\n");
+    QFile dat(base + QStringLiteral(".dat"));
+    if (!dat.open(QIODevice::WriteOnly))
+        return;
+    for (int n = 0; n < samples; ++n) {
+        const double t = n / 1200.0;
+        const double value = t < quietSeconds ? 0.0 : amperes * std::sqrt(2.0) * std::sin(2 * M_PI * 50 * t);
+        dat.write(QStringLiteral("%1,%2,%3\n").arg(n + 1).arg(n * 833).arg(value, 0, 'f', 3).toLatin1());
+    }
+}
+
+Project comtradeProject(const QString& cfg)
+{
+    ComtradeSignal signal;
+    signal.fileName = cfg.toUtf8();
+    signal.channel(OutputSignal::CurrentA) = "IA";
+    Test test(QByteArray("recording"));
+    test.setComtrade(signal);
+    return projectWith(test);
+}
+
 QByteArray crateFile(const char* json)
 {
     return QByteArray(json);
@@ -126,6 +161,9 @@ private slots:
     void configurationRefusedEndsTheRun();
     void bounceAndDebounce_data();
     void bounceAndDebounce();
+    void comtradeRunRecordsFromTheStartOfTheRecording();
+    void comtradeFailures_data();
+    void comtradeFailures();
 
 private:
     // Runs the project's active test to its end on a bench that is already discovered.
@@ -490,6 +528,79 @@ void TestEngine::bounceAndDebounce()
         QVERIFY(qAbs(step.blockStates[2].time - step.blockStates[1].time - 0.002f) < 1e-5f);
         QVERIFY(qAbs(step.blockStates[3].time - step.blockStates[2].time - 0.001f) < 1e-5f);
     }
+}
+
+void TestEngine::comtradeRunRecordsFromTheStartOfTheRecording()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("fault"));
+    writeRecording(base, 0.5, 2.5, 2000.0);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Project project = comtradeProject(base + QStringLiteral(".cfg"));
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 100}, {-1, 0}}));
+
+    const ComtradeSignal& signal = *project.tests[0].comtrade();
+    QCOMPARE(signal.blockStatesCount, 2);
+    QCOMPARE(signal.blockStates[0].state, false);
+    QCOMPARE(signal.blockStates[1].state, true);
+    // The fault starts 0.5 s into the recording; the device operates 100 ms later.
+    QVERIFY2(signal.blockStates[1].time > 0.6f && signal.blockStates[1].time < 0.63f,
+             qPrintable(QString::number(signal.blockStates[1].time)));
+}
+
+void TestEngine::comtradeFailures_data()
+{
+    QTest::addColumn<QString>("fileName"); // relative to the test's folder
+    QTest::addColumn<double>("amperes");
+    QTest::addColumn<QString>("rates");
+    QTest::addColumn<bool>("withData");
+    QTest::addColumn<QString>("message");
+
+    const QString oneRate = QStringLiteral("1\n1200,%1\n");
+    QTest::newRow("no configuration") << "missing.cfg" << 100.0 << oneRate << true
+                                      << "Не найден файл конфигурации COMTRADE";
+    QTest::newRow("no data") << "rec.cfg" << 100.0 << oneRate << false << "Не найден файл данных COMTRADE";
+    QTest::newRow("two rates") << "rec.cfg" << 100.0 << QStringLiteral("2\n1200,%1\n600,%1\n") << true
+                               << "Множественные значения частот дискретизации";
+    QTest::newRow("data too short") << "rec.cfg" << 100.0 << QStringLiteral("1\n1200,999999\n") << true
+                                    << "Файл данных COMTRADE поврежден";
+    QTest::newRow("configuration unreadable") << "rec.cfg" << 100.0 << QStringLiteral("x\n") << true
+                                              << "Невозможен синхронный запуск модулей";
+    QTest::newRow("out of range") << "rec.cfg" << 30000.0 << oneRate << true
+                                  << "COMTRADE: Значения выходят за границы диапазона (IA)";
+}
+
+void TestEngine::comtradeFailures()
+{
+    QFETCH(QString, fileName);
+    QFETCH(double, amperes);
+    QFETCH(QString, rates);
+    QFETCH(bool, withData);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("rec"));
+    writeRecording(base, 0.0, 1.0, amperes, qPrintable(rates));
+    if (!withData)
+        QFile::remove(base + QStringLiteral(".dat"));
+    SimBench bench;
+    QVERIFY(bench.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    Project project = comtradeProject(dir.filePath(fileName));
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    runToEnd(rig);
+    QCOMPARE(rig.recorder.errors(), QStringList{message});
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{-1, 0}}));
+    QCOMPARE(project.tests[0].comtrade()->blockStatesCount, 0);
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
