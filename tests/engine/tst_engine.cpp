@@ -345,16 +345,21 @@ void TestEngine::progressCountsUnplayedSteps()
     SimBench bench;
     QVERIFY(bench.ok());
     qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
-    Test test = manualTest({currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f)});
+    // Step 2 is not used; step 4 is shorter than one block (possible in a loaded file): neither
+    // is played, and the percentages count every step.
+    Test test = manualTest({currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f),
+                            currentStep(0, 0.05f)});
     test.step(2)->used = false;
     Project project = projectWith(test);
     EngineRig rig(&project);
     rig.refresh();
     QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
     runToEnd(rig);
-    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 25}, {1, 50}, {3, 100}, {-1, 0}}));
+    QVERIFY(rig.recorder.errors().isEmpty());
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 20}, {1, 40}, {3, 80}, {-1, 0}}));
     QCOMPARE(project.tests[0].step(2)->blockStatesCount, 0);
     QCOMPARE(project.tests[0].step(3)->blockStatesCount, 1);
+    QCOMPARE(project.tests[0].step(4)->blockStatesCount, 0);
 }
 
 void TestEngine::stopDuringTheSecondOfFiveSteps()
