@@ -113,26 +113,38 @@ QString resample(const std::vector<double>& input, std::vector<double>& output, 
     const int n = static_cast<int>(input.size());
     const size_t m = output.size();
     const double step = static_cast<double>(m - 1) / static_cast<double>(n - 1);
-    // Consecutive output samples share their window; its abscissae and denominators are
-    // computed once per window, with the same expressions lagrangeInterpolate uses.
-    std::vector<double> xs(static_cast<size_t>(order));
-    std::vector<double> denominators(static_cast<size_t>(order));
+    // Consecutive output samples share their window: its abscissae and the reciprocals of its
+    // basis denominators are computed once per window. The numerators Π_{j≠i} (x − xs[j])
+    // come from prefix and suffix products, so an output sample costs no division.
+    const size_t points = static_cast<size_t>(order);
+    std::vector<double> xs(points);
+    std::vector<double> inverseDenominators(points);
+    std::vector<double> distances(points);
+    std::vector<double> prefix(points + 1);
+    std::vector<double> suffix(points + 1);
     int windowFirst = -1;
     for (size_t k = 0; k < m; ++k) {
         const double x = static_cast<double>(k);
         const int start = windowStart(x / step, order, n);
         if (start != windowFirst) {
             windowFirst = start;
-            for (int j = 0; j < order; ++j)
-                xs[static_cast<size_t>(j)] = static_cast<double>(start + j) * step;
-            for (int j = 0; j < order; ++j)
-                denominators[static_cast<size_t>(j)] = basisDenominator(xs.data(), order, j);
+            for (size_t j = 0; j < points; ++j)
+                xs[j] = static_cast<double>(start + static_cast<int>(j)) * step;
+            for (size_t j = 0; j < points; ++j)
+                inverseDenominators[j] = 1.0 / basisDenominator(xs.data(), order, static_cast<int>(j));
         }
+        for (size_t j = 0; j < points; ++j)
+            distances[j] = x - xs[j];
+        prefix[0] = 1.0;
+        for (size_t j = 0; j < points; ++j)
+            prefix[j + 1] = prefix[j] * distances[j];
+        suffix[points] = 1.0;
+        for (size_t j = points; j-- > 0;)
+            suffix[j] = suffix[j + 1] * distances[j];
+        const double* ys = input.data() + start;
         double sum = 0.0;
-        for (int i = 0; i < order; ++i) {
-            sum += input[static_cast<size_t>(start + i)] * basisNumerator(x, xs.data(), order, i)
-                / denominators[static_cast<size_t>(i)];
-        }
+        for (size_t i = 0; i < points; ++i)
+            sum += ys[i] * (prefix[i] * suffix[i + 1]) * inverseDenominators[i];
         output[k] = sum;
     }
     return QString();

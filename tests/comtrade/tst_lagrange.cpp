@@ -164,8 +164,8 @@ void TestLagrange::resampleKeepsCubic()
 
 void TestLagrange::resampleMatchesInterpolate()
 {
-    // resample keeps each window's denominators; the values must not differ from a direct
-    // interpolation over the same window in any bit.
+    // resample keeps each window's denominators and avoids divisions; its values must agree
+    // with a direct interpolation over the same window to rounding.
     const std::vector<double> input = sampled([](double j) { return std::sin(j * 0.3) * 5.0 + j * 0.01; }, 50);
     std::vector<double> output(50 * 48);
     QCOMPARE(resample(input, output, 4), QString());
