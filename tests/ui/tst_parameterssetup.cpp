@@ -1,0 +1,228 @@
+#include "ui/parameterssetup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+class TestParametersSetup : public QObject {
+    Q_OBJECT
+
+private slots:
+    void formHasItsWidgets();
+    void showsTheProjectThroughTheWidgets();
+    void projectWithoutSettingsGetsTheMinima();
+    void editsReachTheProjectAtOnce();
+    void groupBoxesKeepCoefficientsEqual_data();
+    void groupBoxesKeepCoefficientsEqual();
+    void aStaleGroupBoxDoesNotOverwriteAnotherProject();
+    void outputBoxesOfferTheirOutputs_data();
+    void outputBoxesOfferTheirOutputs();
+
+private:
+    template <typename T>
+    static T* child(QWidget& dialog, const char* name)
+    {
+        return dialog.findChild<T*>(QLatin1String(name));
+    }
+};
+
+void TestParametersSetup::formHasItsWidgets()
+{
+    Project project;
+    ParametersSetup dialog(&project);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Общие настройки"));
+    QStringList groups;
+    for (const QGroupBox* box : dialog.findChildren<QGroupBox*>())
+        groups.append(box->title());
+    QVERIFY(groups.contains(QStringLiteral("Коэффициенты преобразования")));
+    QVERIFY(groups.contains(QStringLiteral("Модуль 1")));
+    QVERIFY(groups.contains(QStringLiteral("Модуль 2")));
+    auto* buttons = child<QDialogButtonBox>(dialog, "buttonBox");
+    QCOMPARE(buttons->button(QDialogButtonBox::Save)->text(), QStringLiteral("Сохранить"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+
+    auto* nullSensor = child<QComboBox>(dialog, "comboBoxSensorNullCur");
+    QCOMPARE(nullSensor->count(), 3);
+    QCOMPARE(nullSensor->itemText(2), QStringLiteral("ТТ с инверсией фазы"));
+    QCOMPARE(child<QComboBox>(dialog, "comboBoxSensorVolt")->itemText(0), QStringLiteral("C-C; R-R - без обработки"));
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseCurA")->minimum(), 0.10);
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "doubleSpinBoxNullCur")->maximum(), 20.0);
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseVoltT")->maximum(), 1000.0);
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseVoltT")->decimals(), 2);
+}
+
+void TestParametersSetup::showsTheProjectThroughTheWidgets()
+{
+    Project project(QByteArray("Подстанция"));
+    project.settings.sensorTypeNullCurrent = CtPhaseInverted;
+    ParametersSetup dialog(&project);
+    dialog.show();
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseVoltA")->text(), QStringLiteral("22.60"));
+    QCOMPARE(child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseCurB")->value(), 0.45);
+    QCOMPARE(child<QLineEdit>(dialog, "lineEditProjectName")->text(), QStringLiteral("Подстанция"));
+    QCOMPARE(child<QComboBox>(dialog, "comboBoxSensorNullCur")->currentIndex(), 2);
+    QCOMPARE(child<QComboBox>(dialog, "comboBoxOutVoltR")->currentIndex(), 1);
+    QCOMPARE(child<QComboBox>(dialog, "comboBoxOutCurA")->currentIndex(), 0);
+    // Loading is no change: "Сохранить" right away leaves the project as it was.
+    const Project before = project;
+    QVERIFY(!dialog.changed());
+    QCOMPARE(project, before);
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!dialog.changed());
+}
+
+void TestParametersSetup::projectWithoutSettingsGetsTheMinima()
+{
+    Project project;
+    ProjectSettings zero;
+    for (OutputSignal s : kAllOutputSignals) {
+        zero.setCoefficient(s, 0.0f);
+        zero.setOutDiv(s, false);
+    }
+    zero.sensorTypePhaseCurrent = 0;
+    zero.sensorTypeNullCurrent = 0;
+    project.settings = zero;
+    ParametersSetup dialog(&project);
+    // A first showing, then again with the widgets already at their minima: both write them.
+    for (int showing = 0; showing < 2; ++showing) {
+        project.settings = zero;
+        dialog.show();
+        QCOMPARE(project.settings.multPhaseCurrentA, 0.10f);
+        QCOMPARE(project.settings.multPhaseCurrentC, 0.10f);
+        QCOMPARE(project.settings.multNullCurrent, 1.0f);
+        QCOMPARE(project.settings.multPhaseVoltageA, 0.001f);
+        QCOMPARE(project.settings.multPhaseVoltageT, 0.001f);
+        QVERIFY(!dialog.changed());
+        dialog.hide();
+    }
+}
+
+void TestParametersSetup::editsReachTheProjectAtOnce()
+{
+    Project project;
+    ParametersSetup dialog(&project);
+    dialog.show();
+    child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseVoltB")->setValue(30.0);
+    QCOMPARE(project.settings.multPhaseVoltageB, 0.03f);
+    QVERIFY(dialog.changed());
+    child<QComboBox>(dialog, "comboBoxOutCurC")->setCurrentIndex(1);
+    QVERIFY(project.settings.currentCOutDiv);
+    child<QComboBox>(dialog, "comboBoxSensorVolt")->setCurrentIndex(1);
+    QCOMPARE(project.settings.sensorTypePhaseVoltage, 1);
+    auto* name = child<QLineEdit>(dialog, "lineEditProjectName");
+    name->setText(QStringLiteral("Новое имя"));
+    emit name->editingFinished();
+    QCOMPARE(project.name, QStringLiteral("Новое имя").toUtf8());
+    // "Отмена" keeps what was edited; the window only does not mark the project.
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(project.settings.multPhaseVoltageB, 0.03f);
+}
+
+void TestParametersSetup::groupBoxesKeepCoefficientsEqual_data()
+{
+    QTest::addColumn<QString>("checkBox");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("followers");
+    QTest::addColumn<double>("value");
+    QTest::newRow("currents") << "checkBoxCurrGroup" << "doubleSpinBoxPhaseCurA"
+                              << QStringList{"doubleSpinBoxPhaseCurB", "doubleSpinBoxPhaseCurC"} << 0.50;
+    QTest::newRow("voltages") << "checkBoxVoltGroup" << "doubleSpinBoxPhaseVoltA"
+                              << QStringList{"doubleSpinBoxPhaseVoltB", "doubleSpinBoxPhaseVoltC",
+                                             "doubleSpinBoxPhaseVoltR", "doubleSpinBoxPhaseVoltS",
+                                             "doubleSpinBoxPhaseVoltT"}
+                              << 40.0;
+}
+
+void TestParametersSetup::groupBoxesKeepCoefficientsEqual()
+{
+    QFETCH(QString, checkBox);
+    QFETCH(QString, first);
+    QFETCH(QStringList, followers);
+    QFETCH(double, value);
+
+    Project project;
+    ParametersSetup dialog(&project);
+    dialog.show();
+    auto* group = child<QCheckBox>(dialog, qPrintable(checkBox));
+    auto* lead = child<QDoubleSpinBox>(dialog, qPrintable(first));
+    lead->setValue(value);
+    group->setChecked(true);
+    for (const QString& name : followers) {
+        auto* spin = child<QDoubleSpinBox>(dialog, qPrintable(name));
+        QCOMPARE(spin->value(), value);
+        QVERIFY(!spin->isEnabled());
+    }
+    lead->setValue(value + 1.0);
+    for (const QString& name : followers)
+        QCOMPARE(child<QDoubleSpinBox>(dialog, qPrintable(name))->value(), value + 1.0);
+    const bool currents = checkBox == QLatin1String("checkBoxCurrGroup");
+    QCOMPARE(currents ? project.settings.currGroupCheckIndex : project.settings.voltGroupCheckIndex, 2);
+    const float stored = currents ? project.settings.multPhaseCurrentC : project.settings.multPhaseVoltageT * 1000.0f;
+    QVERIFY(qAbs(stored - float(value + 1.0)) < 1e-4f);
+
+    group->setChecked(false);
+    for (const QString& name : followers) {
+        auto* spin = child<QDoubleSpinBox>(dialog, qPrintable(name));
+        QVERIFY(spin->isEnabled());
+        QCOMPARE(spin->value(), value + 1.0);
+    }
+    QCOMPARE(currents ? project.settings.currGroupCheckIndex : project.settings.voltGroupCheckIndex, 0);
+}
+
+void TestParametersSetup::aStaleGroupBoxDoesNotOverwriteAnotherProject()
+{
+    Project first;
+    first.settings.currGroupCheckIndex = Qt::Checked;
+    Project second;
+    second.settings.multPhaseCurrentA = 1.0f;
+    second.settings.multPhaseCurrentB = 2.0f;
+    second.settings.multPhaseCurrentC = 3.0f;
+
+    // The window keeps one dialog; a project opened later is shown with the same widgets.
+    ParametersSetup dialog(&first);
+    dialog.show();
+    dialog.hide();
+    first = second;
+    dialog.show();
+    QCOMPARE(first.settings.multPhaseCurrentB, 2.0f);
+    QCOMPARE(first.settings.multPhaseCurrentC, 3.0f);
+    QVERIFY(child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseCurB")->isEnabled());
+}
+
+void TestParametersSetup::outputBoxesOfferTheirOutputs_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<int>("output");
+    QTest::newRow("current A") << "comboBoxOutCurA" << 3;
+    QTest::newRow("current C") << "comboBoxOutCurC" << 1;
+    QTest::newRow("zero sequence") << "comboBoxOutCurNull" << 7;
+    QTest::newRow("voltage A") << "comboBoxOutVoltA" << 6;
+    QTest::newRow("voltage R") << "comboBoxOutVoltR" << 6;
+    QTest::newRow("voltage T") << "comboBoxOutVoltT" << 4;
+}
+
+void TestParametersSetup::outputBoxesOfferTheirOutputs()
+{
+    QFETCH(QString, box);
+    QFETCH(int, output);
+    Project project;
+    ParametersSetup dialog(&project);
+    auto* combo = child<QComboBox>(dialog, qPrintable(box));
+    QCOMPARE(combo->count(), 2);
+    QCOMPARE(combo->itemText(0), QStringLiteral("OUT%1 1:1").arg(output));
+    QCOMPARE(combo->itemText(1), QStringLiteral("OUT%1 1:10").arg(output));
+    const bool slave = box.endsWith(QLatin1String("R")) || box.endsWith(QLatin1String("T"));
+    auto* group = qobject_cast<QGroupBox*>(combo->parentWidget());
+    QCOMPARE(group->title(), slave ? QStringLiteral("Модуль 2") : QStringLiteral("Модуль 1"));
+}
+
+QTEST_MAIN(TestParametersSetup)
+#include "tst_parameterssetup.moc"

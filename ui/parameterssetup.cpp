@@ -1,0 +1,394 @@
+#include "ui/parameterssetup.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+struct SignalWidgets {
+    OutputSignal signal;
+    const char* spinBox;
+    const char* coefficientLabel;
+    const char* outputBox;
+    const char* outputLabel;
+};
+
+const SignalWidgets kWidgets[kOutputSignalCount] = {
+    {OutputSignal::CurrentA, "doubleSpinBoxPhaseCurA", "Фазного тока  Ia", "comboBoxOutCurA", "Ток фазы A"},
+    {OutputSignal::CurrentB, "doubleSpinBoxPhaseCurB", "Фазного тока  Ib", "comboBoxOutCurB", "Ток фазы B"},
+    {OutputSignal::CurrentC, "doubleSpinBoxPhaseCurC", "Фазного тока  Ic", "comboBoxOutCurC", "Ток фазы C"},
+    {OutputSignal::CurrentNull, "doubleSpinBoxNullCur", "Тока нулевой\nпоследовательности", "comboBoxOutCurNull",
+     "Ток нулевой\nпоследовательности"},
+    {OutputSignal::VoltageA, "doubleSpinBoxPhaseVoltA", "Фазного напряжения Ua+", "comboBoxOutVoltA", "Напряжение A"},
+    {OutputSignal::VoltageB, "doubleSpinBoxPhaseVoltB", "Фазного напряжения Ub+", "comboBoxOutVoltB", "Напряжение B"},
+    {OutputSignal::VoltageC, "doubleSpinBoxPhaseVoltC", "Фазного напряжения Uc+", "comboBoxOutVoltC", "Напряжение C"},
+    {OutputSignal::VoltageR, "doubleSpinBoxPhaseVoltR", "Фазного напряжения Ua-", "comboBoxOutVoltR", "Напряжение R"},
+    {OutputSignal::VoltageS, "doubleSpinBoxPhaseVoltS", "Фазного напряжения Ub-", "comboBoxOutVoltS", "Напряжение S"},
+    {OutputSignal::VoltageT, "doubleSpinBoxPhaseVoltT", "Фазного напряжения Uc-", "comboBoxOutVoltT", "Напряжение T"},
+};
+
+constexpr int idx(OutputSignal signal)
+{
+    return static_cast<int>(signal);
+}
+
+// Voltage coefficients are stored in V/kV and shown in mV/kV.
+double shownCoefficient(const ProjectSettings& settings, OutputSignal signal)
+{
+    const double value = settings.coefficient(signal);
+    return isVoltage(signal) ? value * 1000.0 : value;
+}
+
+QComboBox* sensorBox(QWidget* parent, const char* name, SensorGroup group, int codes)
+{
+    auto* box = new QComboBox(parent);
+    box->setObjectName(QLatin1String(name));
+    for (int code = 0; code < codes; ++code)
+        box->addItem(QObject::tr(sensorTypeText(group, code)));
+    return box;
+}
+
+// A stored code that the box does not offer shows as its first item.
+int boxIndex(const QComboBox* box, int code)
+{
+    return code >= 0 && code < box->count() ? code : 0;
+}
+
+} // namespace
+
+ParametersSetup::ParametersSetup(Project* project, QWidget* parent) : QDialog(parent), project(project)
+{
+    buildForm();
+    QMetaObject::connectSlotsByName(this);
+}
+
+void ParametersSetup::buildForm()
+{
+    setObjectName(QStringLiteral("ParametersSetup"));
+    setWindowTitle(tr("Общие настройки"));
+    auto* layout = new QVBoxLayout(this);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(new QLabel(tr("Пользовательское наименование проекта"), this));
+    lineEditProjectName = new QLineEdit(this);
+    lineEditProjectName->setObjectName(QStringLiteral("lineEditProjectName"));
+    nameRow->addWidget(lineEditProjectName, 1);
+    layout->addLayout(nameRow);
+
+    auto* coefficients = new QGroupBox(tr("Коэффициенты преобразования"), this);
+    coefficients->setObjectName(QStringLiteral("groupBoxCoefficients"));
+    auto* grid = new QGridLayout(coefficients);
+    for (int row = 0; row < kOutputSignalCount; ++row) {
+        const SignalWidgets& w = kWidgets[row];
+        auto* spin = new QDoubleSpinBox(coefficients);
+        spin->setObjectName(QLatin1String(w.spinBox));
+        spin->setDecimals(2);
+        spin->setSingleStep(0.01);
+        if (isVoltage(w.signal))
+            spin->setRange(1.0, 1000.0);
+        else if (w.signal == OutputSignal::CurrentNull)
+            spin->setRange(1.0, 20.0);
+        else
+            spin->setRange(0.10, 3.50);
+        spinBoxes[idx(w.signal)] = spin;
+        grid->addWidget(new QLabel(tr(w.coefficientLabel), coefficients), row, 0);
+        grid->addWidget(spin, row, 1);
+        grid->addWidget(new QLabel(isVoltage(w.signal) ? tr("мВ/кВ") : tr("В/кА"), coefficients), row, 2);
+    }
+    checkBoxCurrGroup = new QCheckBox(tr("Применить ко всем"), coefficients);
+    checkBoxCurrGroup->setObjectName(QStringLiteral("checkBoxCurrGroup"));
+    grid->addWidget(checkBoxCurrGroup, idx(OutputSignal::CurrentA), 3);
+    checkBoxVoltGroup = new QCheckBox(tr("Применить ко всем"), coefficients);
+    checkBoxVoltGroup->setObjectName(QStringLiteral("checkBoxVoltGroup"));
+    grid->addWidget(checkBoxVoltGroup, idx(OutputSignal::VoltageA), 3);
+    layout->addWidget(coefficients);
+
+    auto* sensors = new QGroupBox(tr("Типы датчиков"), this);
+    sensors->setObjectName(QStringLiteral("groupBoxSensors"));
+    auto* sensorGrid = new QGridLayout(sensors);
+    comboBoxSensorCur = sensorBox(sensors, "comboBoxSensorCur", SensorGroup::PhaseCurrent, 2);
+    comboBoxSensorVolt = sensorBox(sensors, "comboBoxSensorVolt", SensorGroup::PhaseVoltage, 2);
+    comboBoxSensorNullCur = sensorBox(sensors, "comboBoxSensorNullCur", SensorGroup::NullCurrent, 3);
+    sensorGrid->addWidget(new QLabel(tr("Датчик тока"), sensors), 0, 0);
+    sensorGrid->addWidget(comboBoxSensorCur, 0, 1);
+    sensorGrid->addWidget(new QLabel(tr("Датчик напряжения"), sensors), 1, 0);
+    sensorGrid->addWidget(comboBoxSensorVolt, 1, 1);
+    sensorGrid->addWidget(new QLabel(tr("Датчик тока\nнулевой последовательности"), sensors), 2, 0);
+    sensorGrid->addWidget(comboBoxSensorNullCur, 2, 1);
+    layout->addWidget(sensors);
+
+    auto* modules = new QHBoxLayout;
+    QGroupBox* moduleBoxes[2] = {new QGroupBox(tr("Модуль 1"), this), new QGroupBox(tr("Модуль 2"), this)};
+    moduleBoxes[0]->setObjectName(QStringLiteral("groupBoxModule1"));
+    moduleBoxes[1]->setObjectName(QStringLiteral("groupBoxModule2"));
+    QGridLayout* moduleGrids[2] = {new QGridLayout(moduleBoxes[0]), new QGridLayout(moduleBoxes[1])};
+    // Module 1 lists the phase currents, the zero-sequence current, then its voltages.
+    for (const SignalWidgets& w : kWidgets) {
+        const OutputSignalInfo& info = outputSignalInfo(w.signal);
+        QGroupBox* group = moduleBoxes[info.module - 1];
+        QGridLayout* moduleGrid = moduleGrids[info.module - 1];
+        auto* box = new QComboBox(group);
+        box->setObjectName(QLatin1String(w.outputBox));
+        box->addItem(tr("OUT%1 1:1").arg(info.output));
+        box->addItem(tr("OUT%1 1:10").arg(info.output));
+        outputBoxes[idx(w.signal)] = box;
+        const int row = moduleGrid->rowCount();
+        moduleGrid->addWidget(new QLabel(tr(w.outputLabel), group), row, 0);
+        moduleGrid->addWidget(box, row, 1);
+    }
+    moduleGrids[1]->setRowStretch(moduleGrids[1]->rowCount(), 1);
+    modules->addWidget(moduleBoxes[0]);
+    modules->addWidget(moduleBoxes[1]);
+    layout->addLayout(modules);
+
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    buttonBox->button(QDialogButtonBox::Save)->setText(tr("Сохранить"));
+    buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Отмена"));
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttonBox);
+
+    setFixedSize(minimumSizeHint());
+}
+
+void ParametersSetup::setCoefficient(OutputSignal signal, double shownValue)
+{
+    project->settings.setCoefficient(signal, static_cast<float>(isVoltage(signal) ? shownValue / 1000.0 : shownValue));
+    mChanged = true;
+}
+
+void ParametersSetup::setOutput(OutputSignal signal, int index)
+{
+    project->settings.setOutDiv(signal, index != 0);
+    mChanged = true;
+}
+
+void ParametersSetup::showEvent(QShowEvent* event)
+{
+    loadFromProject();
+    buttonBox->setFocus();
+    mChanged = false;
+    event->accept();
+}
+
+void ParametersSetup::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+}
+
+void ParametersSetup::loadFromProject()
+{
+    const ProjectSettings& settings = project->settings;
+    // The group boxes may still be checked from another project; were they left so, loading the
+    // first coefficient would copy it over the others before they are loaded.
+    checkBoxCurrGroup->blockSignals(true);
+    checkBoxCurrGroup->setChecked(settings.currGroupCheckIndex != 0);
+    checkBoxCurrGroup->blockSignals(false);
+    checkBoxVoltGroup->blockSignals(true);
+    checkBoxVoltGroup->setChecked(settings.voltGroupCheckIndex != 0);
+    checkBoxVoltGroup->blockSignals(false);
+
+    // Every value goes through its widget, so it is clamped to the widget's range and rounded to
+    // its decimals before it is written back; the handler is called also when the widget already
+    // showed that value and so emits nothing.
+    lineEditProjectName->setText(QString::fromUtf8(project->name));
+    on_lineEditProjectName_editingFinished();
+    const OutputSignal coefficientOrder[] = {
+        OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC, OutputSignal::VoltageA,
+        OutputSignal::VoltageB, OutputSignal::VoltageC, OutputSignal::VoltageR, OutputSignal::VoltageS,
+        OutputSignal::VoltageT, OutputSignal::CurrentNull};
+    for (OutputSignal signal : coefficientOrder) {
+        QDoubleSpinBox* spin = spinBoxes[idx(signal)];
+        spin->setValue(shownCoefficient(project->settings, signal));
+        setCoefficient(signal, spin->value());
+    }
+    comboBoxSensorCur->setCurrentIndex(boxIndex(comboBoxSensorCur, settings.sensorTypePhaseCurrent));
+    on_comboBoxSensorCur_currentIndexChanged(comboBoxSensorCur->currentIndex());
+    comboBoxSensorVolt->setCurrentIndex(boxIndex(comboBoxSensorVolt, settings.sensorTypePhaseVoltage));
+    on_comboBoxSensorVolt_currentIndexChanged(comboBoxSensorVolt->currentIndex());
+    comboBoxSensorNullCur->setCurrentIndex(boxIndex(comboBoxSensorNullCur, settings.sensorTypeNullCurrent));
+    on_comboBoxSensorNullCur_currentIndexChanged(comboBoxSensorNullCur->currentIndex());
+    for (OutputSignal signal : kAllOutputSignals) {
+        outputBoxes[idx(signal)]->setCurrentIndex(project->settings.outDiv(signal) ? 1 : 0);
+        setOutput(signal, outputBoxes[idx(signal)]->currentIndex());
+    }
+    on_checkBoxCurrGroup_stateChanged(checkBoxCurrGroup->checkState());
+    on_checkBoxVoltGroup_stateChanged(checkBoxVoltGroup->checkState());
+}
+
+void ParametersSetup::on_lineEditProjectName_editingFinished()
+{
+    project->name = lineEditProjectName->text().toUtf8();
+    mChanged = true;
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseCurA_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::CurrentA, value);
+    if (checkBoxCurrGroup->isChecked()) {
+        for (OutputSignal s : {OutputSignal::CurrentB, OutputSignal::CurrentC}) {
+            spinBoxes[idx(s)]->setValue(value);
+            setCoefficient(s, spinBoxes[idx(s)]->value());
+        }
+    }
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseCurB_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::CurrentB, value);
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseCurC_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::CurrentC, value);
+}
+
+void ParametersSetup::on_doubleSpinBoxNullCur_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::CurrentNull, value);
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseVoltA_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::VoltageA, value);
+    if (checkBoxVoltGroup->isChecked()) {
+        for (OutputSignal s : {OutputSignal::VoltageB, OutputSignal::VoltageC, OutputSignal::VoltageR,
+                               OutputSignal::VoltageS, OutputSignal::VoltageT}) {
+            spinBoxes[idx(s)]->setValue(value);
+            setCoefficient(s, spinBoxes[idx(s)]->value());
+        }
+    }
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseVoltB_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::VoltageB, value);
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseVoltC_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::VoltageC, value);
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseVoltR_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::VoltageR, value);
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseVoltS_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::VoltageS, value);
+}
+
+void ParametersSetup::on_doubleSpinBoxPhaseVoltT_valueChanged(double value)
+{
+    setCoefficient(OutputSignal::VoltageT, value);
+}
+
+void ParametersSetup::on_comboBoxSensorCur_currentIndexChanged(int index)
+{
+    project->settings.sensorTypePhaseCurrent = index;
+    mChanged = true;
+}
+
+void ParametersSetup::on_comboBoxSensorVolt_currentIndexChanged(int index)
+{
+    project->settings.sensorTypePhaseVoltage = index;
+    mChanged = true;
+}
+
+void ParametersSetup::on_comboBoxSensorNullCur_currentIndexChanged(int index)
+{
+    project->settings.sensorTypeNullCurrent = index;
+    mChanged = true;
+}
+
+void ParametersSetup::on_comboBoxOutCurA_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::CurrentA, index);
+}
+
+void ParametersSetup::on_comboBoxOutCurB_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::CurrentB, index);
+}
+
+void ParametersSetup::on_comboBoxOutCurC_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::CurrentC, index);
+}
+
+void ParametersSetup::on_comboBoxOutCurNull_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::CurrentNull, index);
+}
+
+void ParametersSetup::on_comboBoxOutVoltA_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::VoltageA, index);
+}
+
+void ParametersSetup::on_comboBoxOutVoltB_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::VoltageB, index);
+}
+
+void ParametersSetup::on_comboBoxOutVoltC_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::VoltageC, index);
+}
+
+void ParametersSetup::on_comboBoxOutVoltR_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::VoltageR, index);
+}
+
+void ParametersSetup::on_comboBoxOutVoltS_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::VoltageS, index);
+}
+
+void ParametersSetup::on_comboBoxOutVoltT_currentIndexChanged(int index)
+{
+    setOutput(OutputSignal::VoltageT, index);
+}
+
+void ParametersSetup::on_checkBoxCurrGroup_stateChanged(int state)
+{
+    const bool grouped = state == Qt::Checked;
+    for (OutputSignal s : {OutputSignal::CurrentB, OutputSignal::CurrentC}) {
+        if (grouped) {
+            spinBoxes[idx(s)]->setValue(spinBoxes[idx(OutputSignal::CurrentA)]->value());
+            setCoefficient(s, spinBoxes[idx(s)]->value());
+        }
+        spinBoxes[idx(s)]->setEnabled(!grouped);
+    }
+    project->settings.currGroupCheckIndex = state;
+    mChanged = true;
+}
+
+void ParametersSetup::on_checkBoxVoltGroup_stateChanged(int state)
+{
+    const bool grouped = state == Qt::Checked;
+    for (OutputSignal s : {OutputSignal::VoltageB, OutputSignal::VoltageC, OutputSignal::VoltageR,
+                           OutputSignal::VoltageS, OutputSignal::VoltageT}) {
+        if (grouped) {
+            spinBoxes[idx(s)]->setValue(spinBoxes[idx(OutputSignal::VoltageA)]->value());
+            setCoefficient(s, spinBoxes[idx(s)]->value());
+        }
+        spinBoxes[idx(s)]->setEnabled(!grouped);
+    }
+    project->settings.voltGroupCheckIndex = state;
+    mChanged = true;
+}

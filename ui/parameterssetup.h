@@ -1,0 +1,75 @@
+#pragma once
+
+#include "model/project.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QDialogButtonBox;
+class QDoubleSpinBox;
+class QLineEdit;
+
+// The project-wide settings: conversion coefficients, sensor types, the output of every signal
+// and the project's name. Every change in a widget is written into the project at once; the
+// window marks the project modified when the dialog was accepted after a change.
+class ParametersSetup : public QDialog {
+    Q_OBJECT
+
+public:
+    ParametersSetup(Project* project, QWidget* parent = nullptr);
+
+    // A widget changed since the dialog was last shown.
+    bool changed() const { return mChanged; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void on_lineEditProjectName_editingFinished();
+    void on_doubleSpinBoxPhaseCurA_valueChanged(double value);
+    void on_doubleSpinBoxPhaseCurB_valueChanged(double value);
+    void on_doubleSpinBoxPhaseCurC_valueChanged(double value);
+    void on_doubleSpinBoxNullCur_valueChanged(double value);
+    void on_doubleSpinBoxPhaseVoltA_valueChanged(double value);
+    void on_doubleSpinBoxPhaseVoltB_valueChanged(double value);
+    void on_doubleSpinBoxPhaseVoltC_valueChanged(double value);
+    void on_doubleSpinBoxPhaseVoltR_valueChanged(double value);
+    void on_doubleSpinBoxPhaseVoltS_valueChanged(double value);
+    void on_doubleSpinBoxPhaseVoltT_valueChanged(double value);
+    void on_comboBoxSensorCur_currentIndexChanged(int index);
+    void on_comboBoxSensorVolt_currentIndexChanged(int index);
+    void on_comboBoxSensorNullCur_currentIndexChanged(int index);
+    void on_comboBoxOutCurA_currentIndexChanged(int index);
+    void on_comboBoxOutCurB_currentIndexChanged(int index);
+    void on_comboBoxOutCurC_currentIndexChanged(int index);
+    void on_comboBoxOutCurNull_currentIndexChanged(int index);
+    void on_comboBoxOutVoltA_currentIndexChanged(int index);
+    void on_comboBoxOutVoltB_currentIndexChanged(int index);
+    void on_comboBoxOutVoltC_currentIndexChanged(int index);
+    void on_comboBoxOutVoltR_currentIndexChanged(int index);
+    void on_comboBoxOutVoltS_currentIndexChanged(int index);
+    void on_comboBoxOutVoltT_currentIndexChanged(int index);
+    void on_checkBoxCurrGroup_stateChanged(int state);
+    void on_checkBoxVoltGroup_stateChanged(int state);
+
+private:
+    void buildForm();
+    void setCoefficient(OutputSignal signal, double shownValue);
+    void setOutput(OutputSignal signal, int index);
+    void loadFromProject();
+
+    Project* project;
+    bool mChanged = false;
+
+    QLineEdit* lineEditProjectName;
+    QDoubleSpinBox* spinBoxes[kOutputSignalCount];
+    QComboBox* comboBoxSensorCur;
+    QComboBox* comboBoxSensorVolt;
+    QComboBox* comboBoxSensorNullCur;
+    QComboBox* outputBoxes[kOutputSignalCount];
+    QCheckBox* checkBoxCurrGroup;
+    QCheckBox* checkBoxVoltGroup;
+    QDialogButtonBox* buttonBox;
+};
