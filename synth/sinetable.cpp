@@ -3,7 +3,7 @@
 #include <cmath>
 
 double SineTable[kSineTableSize + 1];
-SineSegment SineSegments[kSineTableSize + 1];
+SineSegment SineSegments[2 * kSineTableSize + 1];
 
 void buildSineTable()
 {
@@ -13,5 +13,6 @@ void buildSineTable()
     SineTable[kSineTableSize] = SineTable[0];
     for (int i = 0; i < kSineTableSize; ++i)
         SineSegments[i] = SineSegment{SineTable[i], SineTable[i + 1] - SineTable[i]};
-    SineSegments[kSineTableSize] = SineSegments[0];
+    for (int i = kSineTableSize; i <= 2 * kSineTableSize; ++i)
+        SineSegments[i] = SineSegments[i - kSineTableSize];
 }

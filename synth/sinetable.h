@@ -7,13 +7,14 @@ constexpr int kSineTableSize = 48000;
 // Entry i holds sin(2π·i/48000). The extra entry at kSineTableSize repeats entry 0.
 extern double SineTable[kSineTableSize + 1];
 
-// The same table as the synthesizers read it: entry j holds T[j] and T[j+1] − T[j] (indices
-// taken modulo 48000), so an interpolation costs one lookup. The extra entry repeats entry 0.
+// The same table as the synthesizers read it, over two cycles: entry j holds T[j] and
+// T[j+1] − T[j], indices taken modulo 48000. A phase offset plus an oscillator position (each
+// within a cycle) then finds its entry without a wrap, and an interpolation costs one lookup.
 struct SineSegment {
     double value;
     double slope;
 };
-extern SineSegment SineSegments[kSineTableSize + 1];
+extern SineSegment SineSegments[2 * kSineTableSize + 1];
 
 // Fills SineTable and SineSegments. Called at the start of every manual run, before any
 // synthesizer draws.

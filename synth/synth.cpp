@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double kTableUnits = kSineTableSize;
@@ -44,7 +48,7 @@ double advancePosition(double position, double step)
 inline double tableSine(double x)
 {
     const int whole = static_cast<int>(x);
-    const SineSegment& segment = SineSegments[whole >= kSineTableSize ? whole - kSineTableSize : whole];
+    const SineSegment& segment = SineSegments[whole];
     return segment.value + (x - whole) * segment.slope;
 }
 
@@ -81,6 +85,7 @@ inline __attribute__((always_inline)) double drawSample(Synth& synth)
     return synth.invert ? -sum : sum;
 }
 
+
 // Once every ramp has reached its target, amplitudes, phases and frequency stay put and only
 // the oscillators move. Drawing then needs none of the per-voice ramp work, and the voices that
 // sound are summed in a loop of fixed length. The results equal those of drawSample.
@@ -102,6 +107,67 @@ struct RestingVoice {
     double amplitude;
     double gain;
 };
+
+#if defined(__SSE2__)
+
+// Two voices side by side in the lanes of a register, an odd last one beside a mute stand-in.
+// Each lane does the operations of tableSine and of the oscillator step in the same order, and
+// the sum takes the lanes in voice order, so the samples equal those of drawSample.
+template <std::size_t N, bool Differentiate, bool Invert>
+double renderSounding(RestingVoice* voices, double* out, std::size_t count)
+{
+    constexpr std::size_t kPairs = (N + 1) / 2;
+    __m128d position[kPairs ? kPairs : 1];
+    __m128d step[kPairs ? kPairs : 1];
+    __m128d offset[kPairs ? kPairs : 1];
+    __m128d amplitude[kPairs ? kPairs : 1];
+    __m128d gain[kPairs ? kPairs : 1];
+    const RestingVoice mute{0.0, 0.0, 0.0, 0.0, 0.0};
+    for (std::size_t p = 0; p < kPairs; ++p) {
+        const RestingVoice& a = voices[2 * p];
+        const RestingVoice& b = 2 * p + 1 < N ? voices[2 * p + 1] : mute;
+        position[p] = _mm_setr_pd(a.position, b.position);
+        step[p] = _mm_setr_pd(a.step, b.step);
+        offset[p] = _mm_setr_pd(a.offset, b.offset);
+        amplitude[p] = _mm_setr_pd(a.amplitude, b.amplitude);
+        gain[p] = _mm_setr_pd(a.gain, b.gain);
+    }
+    const __m128d cycle = _mm_set1_pd(kTableUnits);
+
+    double peak = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        double sum = 0.0;
+#pragma GCC unroll 4
+        for (std::size_t p = 0; p < kPairs; ++p) {
+            const __m128d x = _mm_add_pd(offset[p], position[p]);
+            const __m128i whole = _mm_cvttpd_epi32(x);
+            const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(whole));
+            const __m128d first = _mm_loadu_pd(&SineSegments[_mm_cvtsi128_si32(whole)].value);
+            const __m128d second = _mm_loadu_pd(&SineSegments[_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1))].value);
+            const __m128d table = _mm_add_pd(_mm_unpacklo_pd(first, second),
+                                             _mm_mul_pd(fraction, _mm_unpackhi_pd(first, second)));
+            __m128d value = _mm_mul_pd(amplitude[p], table);
+            if (Differentiate)
+                value = _mm_mul_pd(value, gain[p]);
+            sum += _mm_cvtsd_f64(value);
+            if (2 * p + 1 < N)
+                sum += _mm_cvtsd_f64(_mm_unpackhi_pd(value, value));
+            const __m128d next = _mm_add_pd(position[p], step[p]);
+            position[p] = _mm_sub_pd(next, _mm_and_pd(_mm_cmpge_pd(next, cycle), cycle));
+        }
+        const double sample = Invert ? -sum : sum;
+        out[k] = sample;
+        peak = std::max(peak, std::fabs(sample));
+    }
+    for (std::size_t p = 0; p < kPairs; ++p) {
+        voices[2 * p].position = _mm_cvtsd_f64(position[p]);
+        if (2 * p + 1 < N)
+            voices[2 * p + 1].position = _mm_cvtsd_f64(_mm_unpackhi_pd(position[p], position[p]));
+    }
+    return peak;
+}
+
+#else
 
 template <std::size_t N, bool Differentiate, bool Invert>
 double renderSounding(RestingVoice* voices, double* out, std::size_t count)
@@ -139,6 +205,8 @@ double renderSounding(RestingVoice* voices, double* out, std::size_t count)
         voices[i].position = position[i];
     return peak;
 }
+
+#endif
 
 template <std::size_t N>
 double renderSounding(RestingVoice* voices, bool differentiate, bool invert, double* out,
