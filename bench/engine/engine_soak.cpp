@@ -105,7 +105,12 @@ public:
     bool discover()
     {
         QMetaObject::invokeMethod(mEngine, "refreshHardware", Qt::QueuedConnection);
-        QTimer::singleShot(10000, &mLoop, &QEventLoop::quit);
+        // Without a server nothing answers: give up after a while, and make sure the timer does
+        // not end a later wait.
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        connect(&timeout, &QTimer::timeout, &mLoop, &QEventLoop::quit);
+        timeout.start(10000);
         mLoop.exec();
         return mEngine->masterAvailable();
     }
