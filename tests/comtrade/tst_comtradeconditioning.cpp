@@ -1,4 +1,5 @@
 #include "comtrade/comtradeconditioning.h"
+#include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtraderecording.h"
 #include "platform/common/dacword.h"
 #include "tests/comtrade/comtradetesting.h"
@@ -106,6 +107,8 @@ private slots:
     void buildRefusals_data();
     void buildRefusals();
     void namesEveryOutputOutOfRange();
+    void playsSharedRecordings_data();
+    void playsSharedRecordings();
 
 private:
     QString write(const QString& name, const RecordingText& text);
@@ -475,6 +478,63 @@ void TestComtradeConditioning::namesEveryOutputOutOfRange()
     // Without the slave its outputs are not played, so not checked either.
     const StepBlocksResult masterOnly = buildComtradeTest(signal, settings, false, 8, modules.transmitter);
     QCOMPARE(masterOnly.error().message, QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0)"));
+}
+
+void TestComtradeConditioning::playsSharedRecordings_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("verdict"); // empty: played
+    QTest::addColumn<int>("blockCount");
+
+    // Blocks: the recording's samples × factor at 48000 per second, in whole 100-ms blocks;
+    // a recording shorter than one block plays none.
+    QTest::newRow("sample_ascii") << "sample_ascii.cfg" << QString() << 0;
+    QTest::newRow("sample_iso8859-1_bin") << "sample_iso8859-1_bin.cfg" << QString() << 0;
+    QTest::newRow("sample_bin") << "sample_bin.cfg" << QString() << 0;
+    QTest::newRow("wisp/1") << "wisp/1.cfg" << "Множественные значения частот дискретизации" << 0;
+    QTest::newRow("wisp/4") << "wisp/4.CFG" << QString() << 39;
+    QTest::newRow("wisp/5") << "wisp/5.cfg" << "Невозможно запустить модуль" << 0;
+    QTest::newRow("1999-ascii-pq") << "1999-ascii-pq.cfg" << QString() << 5;
+    QTest::newRow("keating_1999") << "keating_1999.CFG" << QString() << 0;
+    QTest::newRow("go-test1") << "go-test1.cfg" << QString() << 110;
+}
+
+void TestComtradeConditioning::playsSharedRecordings()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, verdict);
+    QFETCH(int, blockCount);
+    const QString dir = QStringLiteral(RELVEX_SHARED_DIR "/comtrade-samples");
+    if (!QFileInfo::exists(dir + "/INDEX.md"))
+        QSKIP("no shared COMTRADE samples beside the project");
+
+    // Every master output plays one of the recorded channels, in file order, as a run without
+    // a slave module does; the coefficients are small enough for any of them to fit the
+    // outputs, and the default sensors differentiate the currents.
+    const QString path = dir + "/" + file;
+    ComtradeRecording recording;
+    WarningCapture capture;
+    recording.open(path);
+    ComtradeSignal signal;
+    signal.fileName = path.toUtf8();
+    ProjectSettings settings;
+    for (OutputSignal s : kAllOutputSignals) {
+        settings.setCoefficient(s, 1e-3f);
+        if (recording.record() && recording.record()->analogCount() > 0) {
+            const int i = signalIndex(s) % recording.record()->analogCount();
+            signal.channel(s) = recording.record()->analogChannel(i)->name().toUtf8();
+        }
+    }
+
+    Modules modules;
+    const StepBlocksResult result = buildComtradeTest(signal, settings, false, 8, modules.transmitter);
+    QCOMPARE(failure(result), verdict);
+    if (result.ok()) {
+        QCOMPARE(result.blocks().blockCount, blockCount);
+        QCOMPARE(int(result.blocks().masterBlocks.size()), blockCount);
+        QCOMPARE(result.blocks().masterWords, 7 * 4800);
+        QCOMPARE(result.blocks().slaveWords, 0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestComtradeConditioning)
