@@ -293,11 +293,26 @@ QByteArray toText(const Project& project)
     return QJsonDocument(toJson(project)).toJson(QJsonDocument::Indented);
 }
 
+bool withinLimits(const QJsonObject& root)
+{
+    const QJsonArray tests = root.value(kTests).toArray();
+    if (tests.size() > kMaxTests)
+        return false;
+    qint64 steps = 0;
+    for (const QJsonValue test : tests) {
+        const qint64 count = test.toObject().value(kSignalManual).toArray().size();
+        if (count > kMaxStepsPerTest)
+            return false;
+        steps += count;
+    }
+    return steps <= kMaxSteps;
+}
+
 bool fromText(const QByteArray& text, Project& project)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
-    if (error.error != QJsonParseError::NoError || document.isNull())
+    if (error.error != QJsonParseError::NoError || document.isNull() || !withinLimits(document.object()))
         return false;
     project = fromJson(document.object());
     return true;

@@ -10,12 +10,21 @@
 // project), and the first kMaxBlockStates results and kMaxHarmonics harmonics are taken.
 namespace ProjectDocument {
 
+// A project file is refused beyond these: a few bytes of text per test or step become a
+// kilobyte or more in memory, so a small file could otherwise claim all of it. Step indices are
+// 16 bits wide.
+constexpr int kMaxTests = 1000;
+constexpr int kMaxStepsPerTest = 65535;
+constexpr qint64 kMaxSteps = 100000;
+
 QJsonObject toJson(const Project& project);
 Project fromJson(const QJsonObject& root);
 
 // UTF-8 text in the toolkit's indented form.
 QByteArray toText(const Project& project);
-// False when the text is not JSON; a top level that is not an object reads as an empty object.
+// False when the text is not JSON or holds more tests or steps than a project may; a top level
+// that is not an object reads as an empty object.
 bool fromText(const QByteArray& text, Project& project);
+bool withinLimits(const QJsonObject& root);
 
 } // namespace ProjectDocument

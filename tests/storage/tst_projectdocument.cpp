@@ -54,6 +54,7 @@ private slots:
     void topLevelThatIsNotAnObject();
     void textThatIsNotJsonLeavesTheProject_data();
     void textThatIsNotJsonLeavesTheProject();
+    void limitsStillTakeAFullProject();
 };
 
 void TestProjectDocument::everyFieldRoundTrips()
@@ -307,6 +308,19 @@ void TestProjectDocument::textThatIsNotJsonLeavesTheProject_data()
     QTest::newRow("cut short") << ProjectDocument::toText(SampleProject::full()).left(300);
     QTest::newRow("not JSON") << QByteArray("name = x");
     QTest::newRow("trailing text") << QByteArray("{} {}");
+    // A few bytes per test or step would become kilobytes in memory.
+    auto repeated = [](const char* head, int count, const char* element, const char* tail) {
+        QByteArray text(head);
+        for (int i = 0; i < count; ++i)
+            text += (i ? "," : "") + QByteArray(element);
+        return text + tail;
+    };
+    QTest::newRow("too many tests") << repeated(R"({"tests": [)", ProjectDocument::kMaxTests + 1, "{}", "]}");
+    QTest::newRow("too many steps in a test")
+        << repeated(R"({"tests": [{"signalManual": [)", ProjectDocument::kMaxStepsPerTest + 1, "{}", "]}]}");
+    QTest::newRow("too many steps in all")
+        << repeated(R"({"tests": [)", int(ProjectDocument::kMaxSteps / 50000) + 1,
+                    repeated(R"({"signalManual": [)", 50000, "{}", "]}").constData(), "]}");
 }
 
 void TestProjectDocument::textThatIsNotJsonLeavesTheProject()
@@ -316,6 +330,18 @@ void TestProjectDocument::textThatIsNotJsonLeavesTheProject()
     Project project = before;
     QVERIFY(!ProjectDocument::fromText(text, project));
     QVERIFY(project == before);
+}
+
+void TestProjectDocument::limitsStillTakeAFullProject()
+{
+    QByteArray text(R"({"tests": [)");
+    for (int t = 0; t < ProjectDocument::kMaxTests; ++t)
+        text += (t ? "," : "") + QByteArray(t == 0 ? R"({"signalManual": [{}, {"used": true}]})" : "{}");
+    text += "]}";
+    Project project;
+    QVERIFY(ProjectDocument::fromText(text, project));
+    QCOMPARE(int(project.tests.size()), ProjectDocument::kMaxTests);
+    QCOMPARE(project.tests[0].stepCount(), quint16(2));
 }
 
 QTEST_GUILESS_MAIN(TestProjectDocument)
