@@ -19,6 +19,7 @@
 #include <QMetaObject>
 #include <QOperatingSystemVersion>
 #include <QPixmap>
+#include <QScopedValueRollback>
 #include <QTableView>
 #include <QTableWidgetItem>
 
@@ -181,9 +182,13 @@ void MainWindow::setModified(bool m)
 
 void MainWindow::enterRunState()
 {
+    // A name being typed is taken now; the field is disabled before the focus can move to it,
+    // since losing the focus renames the test.
+    if (ui->lineEditActiveTest->hasFocus())
+        ui->lineEditActiveTest->clearFocus();
+    ui->lineEditActiveTest->setEnabled(false);
     setRunStateWidgetsEnabled(false);
     ui->actionTestRun->setEnabled(false);
-    ui->lineEditActiveTest->setEnabled(false);
     ui->progressBarTest->setValue(0);
 }
 
@@ -826,6 +831,11 @@ void MainWindow::on_pushButtonProjectClear_clicked()
 
 void MainWindow::on_lineEditActiveTest_editingFinished()
 {
+    // Refilling the list moves the focus, and the field reports the loss of its focus as one
+    // more finished edit.
+    if (renamingTest)
+        return;
+    const QScopedValueRollback<bool> renaming(renamingTest, true);
     Test* active = project.activeTest();
     if (!active)
         return;
@@ -1010,6 +1020,7 @@ void MainWindow::fillStepTable()
     Test* active = project.activeTest();
     if (!active)
         return;
+    const QScopedValueRollback<bool> rebuilding(rebuildingStepTable, true);
     QTableWidget* table = ui->tableWidgetMain;
     if (active->type() == TestType::Comtrade) {
         table->horizontalHeader()->show();
@@ -1062,6 +1073,9 @@ void MainWindow::fillStepTable()
 
 void MainWindow::clearStepTable()
 {
+    // Hiding a view commits an open editor, whose model then reports the edit; that must not
+    // start another rebuild in the middle of this one.
+    const QScopedValueRollback<bool> rebuilding(rebuildingStepTable, true);
     QTableWidget* table = ui->tableWidgetMain;
     if (table->rowCount() > 0) {
         if (QTableView* first = stepView(0)) {
@@ -1069,7 +1083,8 @@ void MainWindow::clearStepTable()
                 columnWidths[static_cast<size_t>(c)] = first->horizontalHeader()->sectionSize(c);
         }
     }
-    for (int row = table->rowCount() - 1; row >= 0; --row) {
+    while (table->rowCount() > 0) {
+        const int row = table->rowCount() - 1;
         // Clearing may start inside a model's own signal: its view (and so the model) is only
         // detached here, and goes when control is back in the event loop.
         if (QTableView* view = stepView(row)) {
@@ -1079,8 +1094,8 @@ void MainWindow::clearStepTable()
         }
         table->removeRow(row);
     }
-    for (int column = table->columnCount() - 1; column >= 0; --column)
-        table->removeColumn(column);
+    while (table->columnCount() > 0)
+        table->removeColumn(table->columnCount() - 1);
 }
 
 void MainWindow::setupComtradeColumns()
@@ -1127,7 +1142,8 @@ void MainWindow::columnResize(int column, int, int neww)
 void MainWindow::tableEdited(bool needRedraw)
 {
     setModified(true);
-    if (!needRedraw)
+    // An edit committed while the table is being rebuilt shows in that rebuild.
+    if (!needRedraw || rebuildingStepTable)
         return;
     QTableWidget* table = ui->tableWidgetMain;
     const QModelIndexList selected = table->selectionModel()->selectedIndexes();
@@ -1154,6 +1170,10 @@ void MainWindow::on_tableWidgetMain_itemSelectionChanged()
 
 void MainWindow::tableMainCurrentCellChanged(int currentRow, int, int, int)
 {
+    // Only the user's moves count: a rebuild that removes the current row must not pull the
+    // focus away from where the user is (the name field renames its test when it loses it).
+    if (rebuildingStepTable)
+        return;
     QTableWidget* table = ui->tableWidgetMain;
     table->setFocus();
     for (int row = 0; row < table->rowCount(); ++row) {

@@ -167,4 +167,6 @@ private:
     int autosaveIntervalMs = 0;
     // The COMTRADE row is being filled: its item changes are not edits.
     bool fillingComtradeRow = false;
+    bool rebuildingStepTable = false;
+    bool renamingTest = false;
 };
