@@ -1,0 +1,201 @@
+#include "storage/csvexport.h"
+
+#include <QSaveFile>
+#include <QTextCodec>
+#include <QTextStream>
+
+#include <algorithm>
+
+namespace {
+
+// Every line ends so, on every platform, and so do the records inside a result cell.
+const QLatin1String kLineEnd("\r\n");
+
+const OutputSignal kCurrents[] = {OutputSignal::CurrentA, OutputSignal::CurrentB,
+                                  OutputSignal::CurrentC};
+// Voltages are held in volts and written in kilovolts.
+const OutputSignal kVoltages[] = {OutputSignal::VoltageA, OutputSignal::VoltageB,
+                                  OutputSignal::VoltageC, OutputSignal::VoltageR,
+                                  OutputSignal::VoltageS, OutputSignal::VoltageT};
+
+// Numbers go through the text stream itself, so they read as it writes them by default: the
+// C locale, integers plainly, floating point in the shorter of fixed or exponent form with six
+// significant digits, a float widened to double first.
+class CsvWriter {
+public:
+    explicit CsvWriter(QString& text) : mStream(&text, QIODevice::Append) {}
+
+    void settings(const ProjectSettings& settings);
+    void test(const Test& test);
+
+private:
+    void step(int number, const ManualStep& step);
+    void endLine() { mStream << kLineEnd; }
+
+    QTextStream mStream;
+};
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// A spreadsheet takes a field that starts with a double quote as a quoted field running on to
+// the next double quote, which would pull the rows below into the name. A name with a line
+// break or a double quote is therefore quoted; any other name, commas included, is written
+// as it stands.
+QString nameField(const QByteArray& utf8)
+{
+    QString name = QString::fromUtf8(utf8);
+    if (!name.contains(QLatin1Char('"')) && !name.contains(QLatin1Char('\r'))
+        && !name.contains(QLatin1Char('\n')))
+        return name;
+    name.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+// The two result cells of a step, one record per line inside each; empty without records.
+void resultCells(const ManualStep& step, QString& times, QString& states)
+{
+    if (step.blockStatesCount <= 0)
+        return;
+    QStringList timeLines;
+    QStringList stateLines;
+    const int count = std::min(step.blockStatesCount, kMaxBlockStates);
+    for (int i = 0; i < count; ++i) {
+        const BlockState& record = step.blockStates[i];
+        timeLines << QString::number(static_cast<double>(record.time), 'f', 3);
+        stateLines << (record.state ? text("Откл") : text("Вкл"));
+    }
+    times = QLatin1Char('"') + timeLines.join(kLineEnd) + QLatin1Char('"');
+    states = QLatin1Char('"') + stateLines.join(kLineEnd) + QLatin1Char('"');
+}
+
+void CsvWriter::settings(const ProjectSettings& settings)
+{
+    for (const OutputSignal signal : kCurrents) {
+        mStream << text("Коэффициент преобразования фазного тока,")
+                << outputSignalInfo(signal).tableLabel << ',' << settings.coefficient(signal)
+                << text(",В/кА");
+        endLine();
+    }
+    for (const OutputSignal signal : kVoltages) {
+        mStream << text("Коэффициент преобразования фазного напряжения,")
+                << outputSignalInfo(signal).tableLabel << ','
+                << settings.coefficient(signal) * 1000 << text(",мВ/кВ");
+        endLine();
+    }
+    mStream << text("Коэффициент преобразования тока нулевой последовательности,")
+            << outputSignalInfo(OutputSignal::CurrentNull).tableLabel << ','
+            << settings.multNullCurrent << text(",В/кА");
+    endLine();
+    mStream << text("Тип датчика тока,")
+            << text(sensorTypeText(SensorGroup::PhaseCurrent, settings.sensorTypePhaseCurrent));
+    endLine();
+    mStream << text("Тип датчика напряжения,")
+            << text(sensorTypeText(SensorGroup::PhaseVoltage, settings.sensorTypePhaseVoltage));
+    endLine();
+    mStream << text("Тип датчика тока нулевой последовательности,")
+            << text(sensorTypeText(SensorGroup::NullCurrent, settings.sensorTypeNullCurrent));
+    endLine();
+}
+
+void CsvWriter::test(const Test& test)
+{
+    if (test.type() != TestType::Manual)
+        return;
+    mStream << nameField(test.name);
+    endLine();
+    for (quint16 i = 0; i < test.stepCount(); ++i)
+        step(i + 1, *test.step(i));
+}
+
+void CsvWriter::step(int number, const ManualStep& step)
+{
+    mStream << text("№,Ia,Ib,Ic,Ua+,Ub+,Uc+,Ua-,Ub-,Uc-,I0,F,Изменение параметров,"
+                    "Количество гармоник,Условие перехода (с),Время (с),БК");
+    endLine();
+
+    QString times;
+    QString states;
+    resultCells(step, times, states);
+    mStream << number << ',' << step.currentARms << ',' << step.currentBRms << ','
+            << step.currentCRms;
+    for (const OutputSignal signal : kVoltages)
+        mStream << ',' << step.rms(signal) / 1000;
+    mStream << ',' << step.currentNullRms << ',' << step.frequency << ','
+            << (step.isInterpolated ? text("Плавное") : text("Ступенчатое")) << ','
+            << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states;
+    endLine();
+
+    mStream << text("°");
+    for (const OutputSignal signal : kCurrents)
+        mStream << ',' << step.phase(signal);
+    for (const OutputSignal signal : kVoltages)
+        mStream << ',' << step.phase(signal);
+    mStream << ',' << step.currentNullPhase;
+    endLine();
+
+    const int harmonics = std::min(step.harmonicsCount, kMaxHarmonics);
+    for (int k = 0; k < harmonics; ++k) {
+        const Harmonic& harmonic = step.harmonics[k];
+        mStream << 'H' << k + 2 << ',' << harmonic.currentARms << ',' << harmonic.currentBRms
+                << ',' << harmonic.currentCRms;
+        for (const OutputSignal signal : kVoltages)
+            mStream << ',' << harmonic.rms(signal) / 1000;
+        mStream << ',' << harmonic.currentNullRms << ',' << harmonic.h * step.frequency;
+        endLine();
+    }
+}
+
+} // namespace
+
+namespace CsvExport {
+
+QString dateLine(const QDateTime& when, const QLocale& locale)
+{
+    const QString longForm = locale.toString(when, QLocale::LongFormat);
+    const int comma = longForm.lastIndexOf(QLatin1Char(','));
+    if (comma < 0)
+        return longForm;
+    const int rest = comma + 1;
+    return longForm.mid(rest < longForm.size() && longForm.at(rest) == QLatin1Char(' ') ? rest + 1 : rest);
+}
+
+QString proposedFileName(const QDate& date, const QByteArray& projectName)
+{
+    QString name = QString::fromUtf8(projectName);
+    name.replace(QLatin1Char('/'), QLatin1Char('_'));
+    name.replace(QLatin1Char('\\'), QLatin1Char('_'));
+    const QChar zero(QLatin1Char('0'));
+    return QStringLiteral("%1%2%3-%4.csv")
+        .arg(QStringLiteral("%1").arg(date.day(), 2, 10, zero),
+             QStringLiteral("%1").arg(date.month(), 2, 10, zero),
+             QStringLiteral("%1").arg(date.year() % 100, 2, 10, zero), name);
+}
+
+QByteArray encode(const Project& project, const QString& dateLine)
+{
+    QString text = dateLine + kLineEnd;
+    {
+        CsvWriter writer(text);
+        writer.settings(project.settings);
+        for (const Test& test : project.tests)
+            writer.test(test);
+    }
+    // Named explicitly: the file is in this code page whatever the process's locale is.
+    return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
+}
+
+bool save(const Project& project, const QString& dateLine, const QString& fileName)
+{
+    const QByteArray bytes = encode(project, dateLine);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size())
+        return false;
+    return file.commit();
+}
+
+} // namespace CsvExport
