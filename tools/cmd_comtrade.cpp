@@ -4,6 +4,7 @@
 #include "comtrade/comtraderecording.h"
 #include "comtrade/lagrange.h"
 #include "tools/clicommand.h"
+#include "tools/warningcollector.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,38 +19,6 @@ const char kUsage[] = "comtrade FILE.cfg [--json]  what a COMTRADE configuration
 // The output frequency the engine asks the modules for.
 constexpr double kOutputFrequency = 48000.0;
 constexpr int kResampleOrder = 4;
-
-// The parser reports what is wrong with a configuration as warnings; while the command runs
-// they are collected for its own output instead of the log.
-class WarningCollector {
-public:
-    WarningCollector() : mPrevious(qInstallMessageHandler(&WarningCollector::handle))
-    {
-        sPrevious = mPrevious;
-        sWarnings.clear();
-    }
-    ~WarningCollector() { qInstallMessageHandler(mPrevious); }
-    WarningCollector(const WarningCollector&) = delete;
-    WarningCollector& operator=(const WarningCollector&) = delete;
-
-    const QStringList& warnings() const { return sWarnings; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            sWarnings << message;
-        else if (sPrevious)
-            sPrevious(type, context, message);
-    }
-
-    static QStringList sWarnings;
-    static QtMessageHandler sPrevious;
-    QtMessageHandler mPrevious;
-};
-
-QStringList WarningCollector::sWarnings;
-QtMessageHandler WarningCollector::sPrevious = nullptr;
 
 QString number(double value)
 {

@@ -3,6 +3,7 @@
 #include "storage/projectdocument.h"
 #include "storage/projectfile.h"
 #include "tools/clicommand.h"
+#include "tools/warningcollector.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -72,38 +73,6 @@ QString parseOptions(const QStringList& args, Options& options)
         return QStringLiteral("missing file name");
     return {};
 }
-
-// The cipher logs why it refused an envelope. While a command runs, its warnings are collected
-// so that the command can give them in its own one-line error.
-class WarningCollector {
-public:
-    WarningCollector() : mPrevious(qInstallMessageHandler(&WarningCollector::handle))
-    {
-        sPrevious = mPrevious;
-        sWarnings.clear();
-    }
-    ~WarningCollector() { qInstallMessageHandler(mPrevious); }
-    WarningCollector(const WarningCollector&) = delete;
-    WarningCollector& operator=(const WarningCollector&) = delete;
-
-    QString text() const { return sWarnings.join(QLatin1Char(' ')); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        if (type == QtWarningMsg)
-            sWarnings << message;
-        else if (sPrevious)
-            sPrevious(type, context, message);
-    }
-
-    static QStringList sWarnings;
-    static QtMessageHandler sPrevious;
-    QtMessageHandler mPrevious;
-};
-
-QStringList WarningCollector::sWarnings;
-QtMessageHandler WarningCollector::sPrevious = nullptr;
 
 int fail(QTextStream& err, const QString& message)
 {
