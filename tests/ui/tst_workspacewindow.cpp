@@ -1,0 +1,371 @@
+// The window's workspace: preferences written at the first start, the autosave copy, the
+// save-changes prompts of new, open and close, the save dialog and the recovery at start-up.
+
+#include "windowfixture.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace WindowSamples;
+
+namespace {
+
+QByteArray fileText(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList autosaveCopies(const WindowFixture& fixture)
+{
+    QStringList copies;
+    for (const QString& folder : {fixture.path(QString()), fixture.path(QStringLiteral("tmp"))})
+        copies += QDir(folder).entryList({QStringLiteral("~*")}, QDir::Files);
+    return copies;
+}
+
+int testCount(const WindowFixture& fixture, const QString& fileName)
+{
+    Project p;
+    return fixture.readProject(fileName, p) ? static_cast<int>(p.tests.size()) : -1;
+}
+
+} // namespace
+
+class TestWorkspaceWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstStartPreferences();
+    void autosaveBesideTheFile();
+    void unsavedProjectIsNeverAutosaved();
+    void saveChangesPrompt_data();
+    void saveChangesPrompt();
+    void yesWithoutFileAndCancelledDialog_data();
+    void yesWithoutFileAndCancelledDialog();
+    void saveDialogSuffix_data();
+    void saveDialogSuffix();
+    void saveNewProject();
+    void saveAsReplacesTheCopy();
+    void recoveryFromTheCopy();
+    void damagedCopyAtStartUp();
+    void openFailures_data();
+    void openFailures();
+};
+
+void TestWorkspaceWindow::firstStartPreferences()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.open();
+    const QByteArray first = fileText(fixture.settingsFile());
+    QVERIFY(first.contains("MaxVisibleBlockStates=10\n"));
+    QVERIFY(first.contains("AutosaveIntervalMs=60000\n"));
+    QVERIFY(first.contains("BlockStateIgnoreTime=0.03"));
+    QVERIFY(!first.contains("ProjectFileNameLast"));
+
+    // A project that never had a file leaves no name behind.
+    QVERIFY(window.close());
+    const QByteArray closed = fileText(fixture.settingsFile());
+    QVERIFY(!closed.contains("ProjectFileNameLast"));
+    QVERIFY(closed.contains("[ColumnWidhts]"));
+    QVERIFY(closed.contains("\n24="));
+}
+
+void TestWorkspaceWindow::autosaveBesideTheFile()
+{
+    WindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 40);
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    MainWindow& window = fixture.open();
+
+    fixture.action("actionTestAdd")->trigger();
+    const QString copy = fixture.path(QStringLiteral("~a.prj"));
+    QTRY_VERIFY(QFile::exists(copy));
+    QTRY_COMPARE(testCount(fixture, copy), 2);
+    QCOMPARE(testCount(fixture, file), 1);
+    // An autosave changes neither the mark nor the title.
+    QVERIFY(window.isModified());
+    QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+}
+
+void TestWorkspaceWindow::unsavedProjectIsNeverAutosaved()
+{
+    WindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 10);
+    MainWindow& window = fixture.open();
+    fixture.action("actionStepManualAdd")->trigger();
+    QVERIFY(window.isModified());
+    QTest::qWait(200);
+    QVERIFY(autosaveCopies(fixture).isEmpty());
+}
+
+void TestWorkspaceWindow::saveChangesPrompt_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<int>("answer");
+
+    for (const char* operation : {"new", "open", "close"}) {
+        QTest::addRow("%s, Yes", operation) << operation << int(QMessageBox::Yes);
+        QTest::addRow("%s, No", operation) << operation << int(QMessageBox::No);
+        QTest::addRow("%s, Cancel", operation) << operation << int(QMessageBox::Cancel);
+    }
+}
+
+void TestWorkspaceWindow::saveChangesPrompt()
+{
+    QFETCH(QString, operation);
+    QFETCH(int, answer);
+
+    WindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 20);
+    const QString file = fixture.rememberProject(project("Подстанция", {manualTest("A", 1)}));
+    const QString other = fixture.path(QStringLiteral("b.prj"));
+    QVERIFY(fixture.writeProject(other, project("b", {comtradeTest("C"), Test("D"), Test("E")})));
+    MainWindow& window = fixture.open();
+    fixture.action("actionTestAdd")->trigger();
+    const QString copy = fixture.path(QStringLiteral("~a.prj"));
+    QTRY_VERIFY(QFile::exists(copy));
+
+    fixture.dialogs.answers.enqueue(static_cast<QMessageBox::StandardButton>(answer));
+    fixture.dialogs.fileNames.enqueue(other);
+    bool closed = false;
+    if (operation == QLatin1String("new"))
+        fixture.action("actionProjectCreate")->trigger();
+    else if (operation == QLatin1String("open"))
+        fixture.action("actionProjectOpen")->trigger();
+    else
+        closed = window.close();
+
+    QCOMPARE(fixture.dialogs.shown.first().kind, QStringLiteral("question"));
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Внимание"));
+    QCOMPARE(fixture.dialogs.shown.first().text, operation == QLatin1String("close")
+                                                     ? QStringLiteral("Сохранить \"Подстанция\" перед выходом?")
+                                                     : QStringLiteral("Сохранить \"Подстанция\"?"));
+    if (answer == QMessageBox::Cancel) {
+        QCOMPARE(fixture.dialogs.shown.size(), 1);
+        QVERIFY(!closed);
+        QVERIFY(window.isVisible());
+        QVERIFY(QFile::exists(copy));
+        QCOMPARE(window.currentProject().tests.size(), size_t(2));
+        QVERIFY(window.isModified());
+        return;
+    }
+    QTRY_VERIFY(!QFile::exists(copy));
+    QCOMPARE(testCount(fixture, file), answer == QMessageBox::Yes ? 2 : 1);
+    if (operation == QLatin1String("new")) {
+        QVERIFY(window.currentProject().tests.empty());
+        QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - Новый проект"));
+        QVERIFY(window.currentProjectFileName().isEmpty());
+        QVERIFY(!fixture.nameField()->isEnabled());
+    } else if (operation == QLatin1String("open")) {
+        QCOMPARE(fixture.dialogs.shown.last().kind, QStringLiteral("open"));
+        QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Открыть проект"));
+        QCOMPARE(window.currentProject().tests.size(), size_t(3));
+        QCOMPARE(window.currentProjectFileName(), other);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - b (%1)").arg(other));
+        QCOMPARE(fixture.setting(QStringLiteral("ProjectFileNameLast")).toString(), other);
+        QCOMPARE(fixture.testsList()->rowCount(), 3);
+    } else {
+        QVERIFY(closed);
+        QCOMPARE(fixture.setting(QStringLiteral("ProjectFileNameLast")).toString(), file);
+        // Closing without saving gives the changes up; they stay unsaved.
+        QCOMPARE(window.isModified(), answer == QMessageBox::No);
+        return;
+    }
+    QVERIFY(!window.isModified());
+}
+
+void TestWorkspaceWindow::yesWithoutFileAndCancelledDialog_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("new") << "new";
+    QTest::newRow("open") << "open";
+    QTest::newRow("close") << "close";
+}
+
+void TestWorkspaceWindow::yesWithoutFileAndCancelledDialog()
+{
+    QFETCH(QString, operation);
+
+    WindowFixture fixture;
+    MainWindow& window = fixture.open();
+    fixture.action("actionTestAdd")->trigger();
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
+    bool closed = false;
+    if (operation == QLatin1String("new"))
+        fixture.action("actionProjectCreate")->trigger();
+    else if (operation == QLatin1String("open"))
+        fixture.action("actionProjectOpen")->trigger();
+    else
+        closed = window.close();
+
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"question", "save"}));
+    QVERIFY(!closed);
+    QCOMPARE(window.currentProject().tests.size(), size_t(1));
+    QVERIFY(window.isModified());
+}
+
+void TestWorkspaceWindow::saveDialogSuffix_data()
+{
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("no suffix") << "/p/test" << "/p/test.prj";
+    QTest::newRow("upper-case suffix") << "/p/test.PRJ" << "/p/test.PRJ.prj";
+    QTest::newRow("suffix") << "/p/a.prj" << "/p/a.prj";
+    QTest::newRow("cancelled") << "" << "";
+}
+
+void TestWorkspaceWindow::saveDialogSuffix()
+{
+    QFETCH(QString, chosen);
+    QFETCH(QString, expected);
+
+    WindowFixture fixture;
+    MainWindow& window = fixture.open();
+    fixture.dialogs.fileNames.enqueue(chosen);
+    QCOMPARE(window.askSaveFileName(), expected);
+    QCOMPARE(fixture.dialogs.saveRequests.size(), 1);
+    const Dialogs::SaveRequest& request = fixture.dialogs.saveRequests.first();
+    QCOMPARE(request.caption, QStringLiteral("Сохранить проект"));
+    QCOMPARE(request.directory, QStringLiteral("."));
+    QCOMPARE(request.filter, QStringLiteral("Файлы проектов (*.prj)"));
+    QVERIFY(request.defaultSuffix.isEmpty());
+}
+
+void TestWorkspaceWindow::saveNewProject()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.open();
+    fixture.action("actionStepManualAdd")->trigger();
+    fixture.dialogs.fileNames.enqueue(fixture.path(QStringLiteral("испытание")));
+    fixture.action("actionProjectSave")->trigger();
+
+    const QString saved = fixture.path(QStringLiteral("испытание.prj"));
+    QCOMPARE(testCount(fixture, saved), 1);
+    QCOMPARE(window.currentProjectFileName(), saved);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - Новый проект (%1)").arg(saved));
+    QVERIFY(!window.isModified());
+    QVERIFY(!fixture.action("actionProjectSave")->isEnabled());
+
+    // Saving again writes the same file without asking.
+    fixture.action("actionTestAdd")->trigger();
+    fixture.action("actionProjectSave")->trigger();
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"save"}));
+    QCOMPARE(testCount(fixture, saved), 2);
+
+    QVERIFY(window.close());
+    QCOMPARE(fixture.setting(QStringLiteral("ProjectFileNameLast")).toString(), saved);
+}
+
+void TestWorkspaceWindow::saveAsReplacesTheCopy()
+{
+    WindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 20);
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    MainWindow& window = fixture.open();
+    fixture.action("actionTestAdd")->trigger();
+    const QString copy = fixture.path(QStringLiteral("~a.prj"));
+    QTRY_VERIFY(QFile::exists(copy));
+
+    const QString other = fixture.path(QStringLiteral("c.prj"));
+    fixture.dialogs.fileNames.enqueue(other);
+    fixture.action("actionProjectSaveAs")->trigger();
+    QTRY_VERIFY(!QFile::exists(copy));
+    QCOMPARE(testCount(fixture, other), 2);
+    QCOMPARE(testCount(fixture, file), 1);
+    QCOMPARE(window.currentProjectFileName(), other);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - p (%1)").arg(other));
+    QVERIFY(!window.isModified());
+}
+
+void TestWorkspaceWindow::recoveryFromTheCopy()
+{
+    WindowFixture fixture;
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    const QString copy = fixture.path(QStringLiteral("~a.prj"));
+    const Project recovered = project("восстановлен", {manualTest("A", 1), comtradeTest("B", "b.cfg")}, 1);
+    QVERIFY(fixture.writeProject(copy, recovered));
+
+    MainWindow& window = fixture.open();
+    QVERIFY(window.currentProject() == recovered);
+    QCOMPARE(window.currentProjectFileName(), file);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - восстановлен (%1)*").arg(file));
+    QVERIFY(window.isModified());
+    QCOMPARE(fixture.testsList()->rowCount(), 2);
+    QCOMPARE(fixture.nameField()->text(), QStringLiteral("B"));
+    QCOMPARE(fixture.stepTable()->item(0, 1)->text(), QStringLiteral("b.cfg"));
+
+    fixture.action("actionProjectSave")->trigger();
+    QVERIFY(!QFile::exists(copy));
+    Project saved;
+    QVERIFY(fixture.readProject(file, saved));
+    QVERIFY(saved == recovered);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - восстановлен (%1)").arg(file));
+    QVERIFY(!window.isModified());
+}
+
+void TestWorkspaceWindow::damagedCopyAtStartUp()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 1)})).isEmpty());
+    QFile copy(fixture.path(QStringLiteral("~a.prj")));
+    QVERIFY(copy.open(QIODevice::WriteOnly));
+    copy.write("not a project");
+    copy.close();
+
+    MainWindow& window = fixture.open();
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"critical"}));
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка"));
+    QCOMPARE(fixture.dialogs.shown.first().text, QStringLiteral("Файл проекта поврежден"));
+    // The project file itself is not tried instead.
+    QVERIFY(window.currentProject().tests.empty());
+    QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - Новый проект"));
+    QVERIFY(window.currentProjectFileName().isEmpty());
+}
+
+void TestWorkspaceWindow::openFailures_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("damaged") << true << "Ошибка" << "Файл проекта поврежден";
+    QTest::newRow("missing") << false << "Ошибка открытия файла" << "Невозможно открыть файл";
+}
+
+void TestWorkspaceWindow::openFailures()
+{
+    QFETCH(bool, exists);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+
+    WindowFixture fixture;
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 2)}));
+    const QString bad = fixture.path(QStringLiteral("bad.prj"));
+    if (exists) {
+        QFile damaged(bad);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray(64, '\x03'));
+    }
+    MainWindow& window = fixture.open();
+    fixture.dialogs.fileNames.enqueue(bad);
+    fixture.action("actionProjectOpen")->trigger();
+
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"open", "critical"}));
+    QCOMPARE(fixture.dialogs.shown.last().title, title);
+    QCOMPARE(fixture.dialogs.shown.last().text, text);
+    QCOMPARE(window.currentProjectFileName(), file);
+    QCOMPARE(window.currentProject().tests.size(), size_t(1));
+    // The open project is still shown.
+    QCOMPARE(fixture.stepTable()->rowCount(), 2);
+    QVERIFY(!window.isModified());
+}
+
+QTEST_MAIN(TestWorkspaceWindow)
+#include "tst_workspacewindow.moc"
