@@ -11,5 +11,6 @@ void Lerper::set(double newTarget, qint32 rampLength)
     origin = value;
     length = static_cast<quint32>(rampLength);
     counter = 1;
+    slope = (newTarget - origin) / length;
     running = rampLength != 1;
 }

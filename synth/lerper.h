@@ -10,6 +10,7 @@ struct Lerper {
     quint32 length = 0;   // ramp length in samples
     quint32 counter = 0;  // position within the ramp, from 1
     bool running = false;
+    double slope = 0.0;   // (target − origin) / length: a ramp step costs no division
 
     // A length of 0 jumps to the target at once; 1 reaches it with the next sample; longer
     // ramps reach it with their last sample. A negative length counts as 0.
@@ -20,7 +21,7 @@ struct Lerper {
     {
         double v = target;
         if (running) {
-            v = origin + (target - origin) * counter / length;
+            v = origin + slope * counter;
             if (++counter >= length)
                 running = false;
         }

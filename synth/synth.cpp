@@ -48,8 +48,8 @@ double advancePosition(double position, double step)
 inline double tableSine(double x)
 {
     const int whole = static_cast<int>(x);
-    const SineSegment& segment = SineSegments[whole];
-    return segment.value + (x - whole) * segment.slope;
+    const double* pair = SineTable + (whole >= kSineTableSize ? whole - kSineTableSize : whole);
+    return pair[0] + (x - whole) * (pair[1] - pair[0]);
 }
 
 inline __attribute__((always_inline)) double drawSample(Synth& synth)
@@ -133,6 +133,8 @@ double renderSounding(RestingVoice* voices, double* out, std::size_t count)
         gain[p] = _mm_setr_pd(a.gain, b.gain);
     }
     const __m128d cycle = _mm_set1_pd(kTableUnits);
+    const __m128i lastIndex = _mm_set1_epi32(kSineTableSize - 1);
+    const __m128i tableSize = _mm_set1_epi32(kSineTableSize);
 
     double peak = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
@@ -142,10 +144,11 @@ double renderSounding(RestingVoice* voices, double* out, std::size_t count)
             const __m128d x = _mm_add_pd(offset[p], position[p]);
             const __m128i whole = _mm_cvttpd_epi32(x);
             const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(whole));
-            const __m128d first = _mm_loadu_pd(&SineSegments[_mm_cvtsi128_si32(whole)].value);
-            const __m128d second = _mm_loadu_pd(&SineSegments[_mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1))].value);
-            const __m128d table = _mm_add_pd(_mm_unpacklo_pd(first, second),
-                                             _mm_mul_pd(fraction, _mm_unpackhi_pd(first, second)));
+            const __m128i index = _mm_sub_epi32(whole, _mm_and_si128(_mm_cmpgt_epi32(whole, lastIndex), tableSize));
+            const __m128d first = _mm_loadu_pd(SineTable + _mm_cvtsi128_si32(index));
+            const __m128d second = _mm_loadu_pd(SineTable + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)));
+            const __m128d low = _mm_unpacklo_pd(first, second);
+            const __m128d table = _mm_add_pd(low, _mm_mul_pd(fraction, _mm_sub_pd(_mm_unpackhi_pd(first, second), low)));
             __m128d value = _mm_mul_pd(amplitude[p], table);
             if (Differentiate)
                 value = _mm_mul_pd(value, gain[p]);

@@ -67,9 +67,11 @@ void reportRealTime(benchmark::State& state)
     state.counters["realtime"] = benchmark::Counter(kStepSeconds, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// Argument 1 makes the step smooth: its ramps then last the whole step, the slow path.
 void BM_ManualStep(benchmark::State& state)
 {
     Bench bench;
+    bench.step.isInterpolated = state.range(0) != 0;
     ManualRun run;
     quint16 index = 0;
     for (auto _ : state) {
@@ -83,7 +85,7 @@ void BM_ManualStep(benchmark::State& state)
     }
     reportRealTime(state);
 }
-BENCHMARK(BM_ManualStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManualStep)->ArgName("smooth")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The same signals with one sine call per component and sample, and the same conversion.
 void BM_ManualStepWithStdSin(benchmark::State& state)
