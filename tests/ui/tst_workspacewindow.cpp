@@ -34,6 +34,18 @@ int testCount(const WindowFixture& fixture, const QString& fileName)
     return fixture.readProject(fileName, p) ? static_cast<int>(p.tests.size()) : -1;
 }
 
+// A window on a.prj (one test) with a quick autosave; a test is added, and the autosave copy
+// ~a.prj is there when this returns true.
+bool editedWithCopy(WindowFixture& fixture, const QByteArray& projectName = "p")
+{
+    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 20);
+    if (fixture.rememberProject(project(projectName, {manualTest("A", 1)})).isEmpty())
+        return false;
+    fixture.open();
+    fixture.action("actionTestAdd")->trigger();
+    return QTest::qWaitFor([&fixture] { return QFile::exists(fixture.path(QStringLiteral("~a.prj"))); });
+}
+
 } // namespace
 
 class TestWorkspaceWindow : public QObject {
@@ -78,13 +90,10 @@ void TestWorkspaceWindow::firstStartPreferences()
 void TestWorkspaceWindow::autosaveBesideTheFile()
 {
     WindowFixture fixture;
-    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 40);
-    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
-    MainWindow& window = fixture.open();
-
-    fixture.action("actionTestAdd")->trigger();
+    QVERIFY(editedWithCopy(fixture));
+    MainWindow& window = fixture.window();
+    const QString file = fixture.path(QStringLiteral("a.prj"));
     const QString copy = fixture.path(QStringLiteral("~a.prj"));
-    QTRY_VERIFY(QFile::exists(copy));
     QTRY_COMPARE(testCount(fixture, copy), 2);
     QCOMPARE(testCount(fixture, file), 1);
     // An autosave changes neither the mark nor the title.
@@ -122,14 +131,12 @@ void TestWorkspaceWindow::saveChangesPrompt()
     QFETCH(int, answer);
 
     WindowFixture fixture;
-    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 20);
-    const QString file = fixture.rememberProject(project("Подстанция", {manualTest("A", 1)}));
     const QString other = fixture.path(QStringLiteral("b.prj"));
     QVERIFY(fixture.writeProject(other, project("b", {comtradeTest("C"), Test("D"), Test("E")})));
-    MainWindow& window = fixture.open();
-    fixture.action("actionTestAdd")->trigger();
+    QVERIFY(editedWithCopy(fixture, "Подстанция"));
+    MainWindow& window = fixture.window();
+    const QString file = fixture.path(QStringLiteral("a.prj"));
     const QString copy = fixture.path(QStringLiteral("~a.prj"));
-    QTRY_VERIFY(QFile::exists(copy));
 
     fixture.dialogs.answers.enqueue(static_cast<QMessageBox::StandardButton>(answer));
     fixture.dialogs.fileNames.enqueue(other);
@@ -266,12 +273,10 @@ void TestWorkspaceWindow::saveNewProject()
 void TestWorkspaceWindow::saveAsReplacesTheCopy()
 {
     WindowFixture fixture;
-    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 20);
-    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
-    MainWindow& window = fixture.open();
-    fixture.action("actionTestAdd")->trigger();
+    QVERIFY(editedWithCopy(fixture));
+    MainWindow& window = fixture.window();
+    const QString file = fixture.path(QStringLiteral("a.prj"));
     const QString copy = fixture.path(QStringLiteral("~a.prj"));
-    QTRY_VERIFY(QFile::exists(copy));
 
     const QString other = fixture.path(QStringLiteral("c.prj"));
     fixture.dialogs.fileNames.enqueue(other);
