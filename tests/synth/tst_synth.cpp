@@ -74,6 +74,7 @@ void TestSynth::sineTable()
     QVERIFY(std::fabs(SineTable[1] - std::sin(2.0 * M_PI / 48000.0)) < 1e-18);
     QVERIFY(std::fabs(SineTable[24000]) < 1e-12);
     QCOMPARE(SineTable[kSineTableSize], SineTable[0]);
+    QCOMPARE(SineTable[kSineTableSize + 1], SineTable[1]);
 }
 
 void TestSynth::lerperRamps_data()
