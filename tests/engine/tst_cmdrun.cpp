@@ -64,6 +64,8 @@ private slots:
     void runReportsTheRunError();
     void badArguments_data();
     void badArguments();
+    void demoProjectBehavesAsTheGuideSays_data();
+    void demoProjectBehavesAsTheGuideSays();
 
 private:
     QTemporaryDir mDir;
@@ -180,6 +182,35 @@ void TestCmdRun::badArguments()
     const Result result = cli(args, 1);
     QCOMPARE(result.exitCode, 2);
     QVERIFY(!result.err.isEmpty());
+}
+
+void TestCmdRun::demoProjectBehavesAsTheGuideSays_data()
+{
+    QTest::addColumn<int>("test");
+    QTest::addColumn<int>("step");     // the step (0-based) whose records are checked
+    QTest::addColumn<int>("records");
+    QTest::addColumn<QString>("last"); // the state text of the last record
+    QTest::newRow("fault trips the default device") << 1 << 1 << 2 << "Откл";
+    QTest::newRow("the device resets on the smooth return") << 1 << 2 << 2 << "Вкл";
+    QTest::newRow("below the pickup nothing happens") << 2 << 1 << 1 << "Вкл";
+    QTest::newRow("the recorded fault trips and resets") << 3 << 0 << 3 << "Вкл";
+}
+
+void TestCmdRun::demoProjectBehavesAsTheGuideSays()
+{
+    QFETCH(int, test);
+    QFETCH(int, step);
+    QFETCH(int, records);
+    QFETCH(QString, last);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString demo = QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj");
+    const Result result = cli({"run", demo, "--test", QString::number(test), "--json"}, bench.port());
+    QCOMPARE(result.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
+    const QJsonArray found = object.value("steps").toArray().at(step).toObject().value("records").toArray();
+    QCOMPARE(found.size(), records);
+    QCOMPARE(found.last().toObject().value("text").toString(), last);
 }
 
 QTEST_GUILESS_MAIN(TestCmdRun)
