@@ -1,0 +1,212 @@
+// Test runs driven from the window against the simulated crate: the hardware status, a run
+// from Run to its results, the run state while the engine plays, stopping, and run errors.
+
+#include "windowfixture.h"
+
+#include "platform/sim/benchspec.h"
+#include "platform/sim/crateserver.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace WindowSamples;
+
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+const char* const kTwoModules =
+    "Найден крейт SIM-CRATE-01 с модулями VMK70 SIM-VMK70-01 (основной) и SIM-VMK70-02 (дополнительный)";
+
+// The default simulated bench on a free loopback port: a crate with two VMK70 modules and an
+// overcurrent device on the block contact.
+class SimulatedCrate {
+public:
+    SimulatedCrate() : server(vmksim::defaultBench()) { started = server.start("127.0.0.1", 0, error); }
+    bool isRunning() const { return started; }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
+    std::string error;
+
+private:
+    vmksim::CrateServer server;
+    bool started = false;
+};
+
+ManualStep playedStep(qint32 currentA, float seconds)
+{
+    ManualStep step;
+    step.currentARms = currentA;
+    step.timeout = seconds;
+    return step;
+}
+
+QString statusText(MainWindow& window)
+{
+    const QLabel* label = window.statusBar()->findChild<QLabel*>();
+    return label ? label->text() : QString();
+}
+
+bool inRunState(const WindowFixture& fixture)
+{
+    return !fixture.testsList()->isEnabled();
+}
+
+} // namespace
+
+class TestMainWindowRun : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void runFromStartToResults();
+    void runStateKeepsTheProjectAway();
+    void runErrorIsShownAndEndsTheRun();
+    void runQuestionAndTestWithoutSignal();
+
+private:
+    std::unique_ptr<SimulatedCrate> crate;
+};
+
+void TestMainWindowRun::init()
+{
+    crate = std::make_unique<SimulatedCrate>();
+    QVERIFY2(crate->isRunning(), crate->error.c_str());
+}
+
+void TestMainWindowRun::runFromStartToResults()
+{
+    WindowFixture fixture(crate->address());
+    Test test("Перегрузка");
+    test.addStep(playedStep(2000, 1.0f));
+    test.addStep(playedStep(0, 1.0f));
+    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    QAction* run = fixture.action("actionTestRun");
+    QVERIFY(run->isEnabled());
+    QVERIFY(!window.isModified());
+
+    run->trigger();
+    QVERIFY(inRunState(fixture));
+    QVERIFY(!run->isEnabled());
+    QVERIFY(window.isModified());
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    const Test& played = window.currentProject().tests[0];
+    QVERIFY(played.step(0)->blockStatesCount >= 1);
+    QVERIFY(played.step(1)->blockStatesCount >= 1);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QVERIFY(!fixture.stepView(0)->model()->index(0, 15).data().toString().isEmpty());
+    QVERIFY(run->isEnabled());
+    QVERIFY(!fixture.action("actionTestStop")->isEnabled());
+    QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
+}
+
+void TestMainWindowRun::runStateKeepsTheProjectAway()
+{
+    WindowFixture fixture(crate->address());
+    QVERIFY(!fixture.rememberProject(project("p", {Test("long"), manualTest("B", 1)})).isEmpty());
+    MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    // A long quiet step, so that the run lasts while the window is looked at.
+    fixture.selectTest(0);
+    fixture.action("actionStepManualAdd")->trigger();
+    QTableView* view = fixture.stepView(0);
+    view->model()->setData(view->model()->index(0, 14), 60.0, Qt::EditRole);
+    QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 60.0f);
+
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.action("actionTestStop")->isEnabled(), kRunTimeoutMs);
+
+    // While the engine runs only a lost crate reaches the status line.
+    QString serial = QStringLiteral("SIM-CRATE-01");
+    Engine::Slot master{1, QStringLiteral("VMK70"), QStringLiteral("OTHER-1")};
+    Engine::Slot none;
+    window.readyCrate(serial, master, none);
+    window.readyCrate(serial, none, none);
+    QCOMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    QString lost;
+    window.readyCrate(lost, none, none);
+    QCOMPARE(statusText(window), QStringLiteral("Крейт не найден"));
+
+    // Nothing may add or remove tests while the engine writes into one of them: not the
+    // buttons, not the actions, not their shortcuts.
+    for (const char* name : {"pushButtonTestAdd", "pushButtonTestCopy", "pushButtonTestRemove", "pushButtonProjectClear"})
+        QVERIFY2(!fixture.child<QPushButton>(name)->isEnabled(), name);
+    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove"})
+        QVERIFY2(!fixture.action(name)->isEnabled(), name);
+    QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    fixture.child<QPushButton>("pushButtonTestRemove")->click();
+    QCOMPARE(window.currentProject().tests.size(), size_t(2));
+    QVERIFY(!fixture.nameField()->isEnabled());
+
+    fixture.dialogs.answers.enqueue(QMessageBox::No);
+    fixture.action("actionTestStop")->trigger();
+    QVERIFY(fixture.action("actionTestStop")->isEnabled());
+    QVERIFY(inRunState(fixture));
+
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
+    fixture.action("actionTestStop")->trigger();
+    QVERIFY(!fixture.action("actionTestStop")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QVERIFY(fixture.child<QPushButton>("pushButtonTestRemove")->isEnabled());
+    QVERIFY(fixture.nameField()->isEnabled());
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"question", "question"}));
+}
+
+void TestMainWindowRun::runErrorIsShownAndEndsTheRun()
+{
+    WindowFixture fixture(crate->address());
+    QVERIFY(!fixture.rememberProject(project("p", {Test("T")})).isEmpty());
+    MainWindow& window = fixture.open();
+    fixture.action("actionStepManualAdd")->trigger();
+    QTableView* view = fixture.stepView(0);
+    view->model()->setData(view->model()->index(0, 1), 31500, Qt::EditRole);
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"critical"}));
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
+    QVERIFY(fixture.dialogs.shown.first().text.startsWith(QStringLiteral("Значения выходят за границы диапазона")));
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+}
+
+void TestMainWindowRun::runQuestionAndTestWithoutSignal()
+{
+    WindowFixture fixture(crate->address());
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 0, 3), Test("N")})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    QAction* run = fixture.action("actionTestRun");
+
+    fixture.dialogs.answers.enqueue(QMessageBox::No);
+    run->trigger();
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"question"}));
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Внимание"));
+    QCOMPARE(fixture.dialogs.shown.first().text, QStringLiteral("Результаты теста будут перезаписаны. Продолжить?"));
+    QVERIFY(!inRunState(fixture));
+    QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 3);
+    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 3);
+    QVERIFY(!window.isModified());
+    QVERIFY(run->isEnabled());
+
+    fixture.selectTest(1);
+    run->trigger();
+    QCOMPARE(fixture.dialogs.shown.size(), 1);
+    QVERIFY(!inRunState(fixture));
+    QVERIFY(!fixture.action("actionTestStop")->isEnabled());
+}
+
+QTEST_MAIN(TestMainWindowRun)
+#include "tst_mainwindowrun.moc"
