@@ -17,6 +17,9 @@ struct CliCommand {
 };
 
 bool registerCliCommand(const CliCommand& command);
+
+// The value of a --key option: a 64-bit hexadecimal number, with or without "0x".
+bool parseKeyOption(QString text, quint64& key);
 const std::vector<CliCommand>& cliCommands();
 
 #define RELVEX_CLI_COMMAND(id, name, usage, function) \

@@ -26,12 +26,7 @@ QString parseOptions(const QStringList& args, Options& options)
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--key")) {
-            QString text = i + 1 < args.size() ? args.at(++i) : QString();
-            if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-                text = text.mid(2);
-            bool ok = false;
-            options.key = text.toULongLong(&ok, 16);
-            if (!ok)
+            if (++i == args.size() || !parseKeyOption(args.at(i), options.key))
                 return QStringLiteral("--key needs a 64-bit hexadecimal value");
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             return QStringLiteral("unknown option '%1'").arg(arg);

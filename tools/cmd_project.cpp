@@ -28,17 +28,6 @@ struct Options {
     quint64 key = BuildConfig::kProjectKey;
 };
 
-bool parseKey(QString text, quint64& key)
-{
-    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-        text = text.mid(2);
-    bool ok = false;
-    const quint64 value = text.toULongLong(&ok, 16);
-    if (ok)
-        key = value;
-    return ok;
-}
-
 // Returns an empty string when the arguments make a command, else what is wrong with them.
 QString parseOptions(const QStringList& args, Options& options)
 {
@@ -53,7 +42,7 @@ QString parseOptions(const QStringList& args, Options& options)
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--key")) {
-            if (++i == args.size() || !parseKey(args.at(i), options.key))
+            if (++i == args.size() || !parseKeyOption(args.at(i), options.key))
                 return QStringLiteral("--key needs a 64-bit hexadecimal value");
         } else if (arg == QLatin1String("-o") && options.action == QLatin1String("encode")) {
             if (++i == args.size())

@@ -36,12 +36,7 @@ QString parseOptions(const QStringList& args, Options& options)
         } else if (arg == QLatin1String("--json")) {
             options.json = true;
         } else if (arg == QLatin1String("--key")) {
-            bool ok = false;
-            QString text = i + 1 < args.size() ? args.at(++i) : QString();
-            if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-                text = text.mid(2);
-            options.key = text.toULongLong(&ok, 16);
-            if (!ok)
+            if (++i == args.size() || !parseKeyOption(args.at(i), options.key))
                 return QStringLiteral("--key needs a 64-bit hexadecimal value");
         } else if (arg.startsWith(QLatin1Char('-'))) {
             return QStringLiteral("unknown option '%1'").arg(arg);

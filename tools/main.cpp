@@ -37,6 +37,17 @@ bool registerCliCommand(const CliCommand& command)
     return true;
 }
 
+bool parseKeyOption(QString text, quint64& key)
+{
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text = text.mid(2);
+    bool ok = false;
+    const quint64 value = text.toULongLong(&ok, 16);
+    if (ok)
+        key = value;
+    return ok;
+}
+
 const std::vector<CliCommand>& cliCommands()
 {
     return registry();
