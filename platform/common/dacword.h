@@ -41,7 +41,9 @@ inline uint32_t encodeDacWord(int channel, double volts, double rangeVolts)
         scaled = VMK70_DAC_CODE_MAX;
     else if (scaled < -VMK70_DAC_CODE_MAX)
         scaled = -VMK70_DAC_CODE_MAX;
-    const auto code = static_cast<int32_t>(std::lround(scaled));
+    // Rounds half away from zero like std::lround, without its library call: this runs for every
+    // sample of every channel.
+    const auto code = static_cast<int32_t>(scaled >= 0.0 ? scaled + 0.5 : scaled - 0.5);
     return (static_cast<uint32_t>(channel & 0xF) << 28) | (static_cast<uint32_t>(code) & 0xFFFFFFu);
 }
 
