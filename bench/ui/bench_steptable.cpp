@@ -1,0 +1,118 @@
+// Rebuilding the main window's step table: every view and model of the active test is torn
+// down and made again, as after any structural change. Measured through the hide-results
+// switch, whose handler is exactly that rebuild, on a manual test of 100 steps with two
+// harmonics and 20 results each. Runs offscreen with its own settings store.
+
+#include "app/identity.h"
+#include "buildconfig.h"
+#include "storage/projectcipher.h"
+#include "storage/projectfile.h"
+#include "storage/workspace.h"
+#include "ui/mainwindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QSettings>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kSteps = 100;
+constexpr int kHarmonics = 2;
+constexpr int kResults = 20;
+
+Project largeProject()
+{
+    Test test("Большой тест");
+    for (int i = 0; i < kSteps; ++i) {
+        ManualStep step;
+        step.currentARms = 100 + i;
+        step.currentBRms = 100 + i;
+        step.currentBPhase = -120;
+        step.currentCRms = 100 + i;
+        step.currentCPhase = 120;
+        step.voltageARms = 5774;
+        for (int k = 0; k < kHarmonics; ++k) {
+            Harmonic h;
+            h.h = k + 2;
+            h.currentARms = 10;
+            step.addHarmonic(h);
+        }
+        for (int k = 0; k < kResults; ++k)
+            step.addBlockState({0.05f * static_cast<float>(k), k % 2 == 0});
+        test.addStep(step);
+    }
+    Project project("Нагрузка");
+    project.tests.push_back(test);
+    project.activeTestIndex = 0;
+    return project;
+}
+
+// A window that has reopened the large project from its own settings store.
+struct Bench {
+    QTemporaryDir dir;
+    std::unique_ptr<MainWindow> window;
+    QAction* rebuild = nullptr;
+    QTableWidget* table = nullptr;
+
+    bool open()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
+        const QString file = dir.filePath(QStringLiteral("large.prj"));
+        if (ProjectFile::save(largeProject(), ProjectCipher(BuildConfig::kProjectKey), file)
+            != ProjectFile::SaveResult::Saved)
+            return false;
+        {
+            QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                               QCoreApplication::applicationName());
+            settings.setValue(QString::fromLatin1(Workspace::kProjectFileNameLast), file);
+        }
+        window = std::make_unique<MainWindow>();
+        window->show();
+        QCoreApplication::processEvents();
+        rebuild = window->findChild<QAction*>(QStringLiteral("actionHideSomeResults"));
+        table = window->findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"));
+        return rebuild && table && table->rowCount() == kSteps;
+    }
+};
+
+void BM_StepTableRebuild(benchmark::State& state)
+{
+    Bench bench;
+    if (!bench.open()) {
+        state.SkipWithError("the large project did not open");
+        return;
+    }
+    for (auto _ : state) {
+        bench.rebuild->trigger();
+        // What the event loop does next is part of every rebuild: the replaced views and models
+        // are deleted, and the new ones are laid out and painted.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    if (bench.table->rowCount() != kSteps)
+        state.SkipWithError("the rebuilt table lost steps");
+    state.SetItemsProcessed(state.iterations() * kSteps);
+    state.counters["steps"] = kSteps;
+}
+BENCHMARK(BM_StepTableRebuild)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // No crate server is asked: the engine's look for hardware fails at once.
+    qputenv("VMK_SERVER", "127.0.0.1:1");
+    QApplication application(argc, argv);
+    Identity::apply();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
