@@ -997,9 +997,8 @@ QTableView* MainWindow::makeStepView(int stepIndex, ManualStep* step)
 {
     const int limit = hideSomeResults ? Workspace::maxVisibleBlockStates() : -1;
     auto* view = new QTableView;
-    auto* model = new ManualModel(stepIndex, step, limit);
-    model->setParent(view);
-    view->setModel(model);
+    // Everything that changes how the view measures itself comes before its model: a model
+    // set first is measured once more for every setting made after it.
     view->verticalHeader()->hide();
     if (stepIndex != 0)
         view->horizontalHeader()->hide();
@@ -1010,8 +1009,11 @@ QTableView* MainWindow::makeStepView(int stepIndex, ManualStep* step)
     view->horizontalHeader()->setHighlightSections(false);
     view->setItemDelegate(stepDelegate.get());
     view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
-    view->resizeRowsToContents();
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    auto* model = new ManualModel(stepIndex, step, limit);
+    model->setParent(view);
+    view->setModel(model);
+    view->resizeRowsToContents();
     return view;
 }
 
@@ -1042,8 +1044,6 @@ void MainWindow::fillStepTable()
             connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &MainWindow::columnResize);
         table->insertRow(i);
         table->setCellWidget(i, 0, view);
-        table->resizeRowsToContents();
-        table->resizeColumnsToContents();
         connect(static_cast<ManualModel*>(view->model()), &ManualModel::editCompleted, this, &MainWindow::tableEdited);
     }
     if (table->rowCount() == 0)
@@ -1066,7 +1066,8 @@ void MainWindow::fillStepTable()
             }
         }
     }
-    // The views have their final widths only now; the container follows them.
+    // The container is fitted to the views once, when they have their final widths: fitting
+    // it after every inserted row would measure every view again for each step.
     table->resizeColumnsToContents();
     table->resizeRowsToContents();
 }
@@ -1131,6 +1132,10 @@ void MainWindow::columnResize(int column, int, int neww)
     if (column < 0 || column >= static_cast<int>(columnWidths.size()))
         return;
     columnWidths[static_cast<size_t>(column)] = neww;
+    // While the table is filled every view gets its widths of its own, and the container is
+    // fitted at the end.
+    if (rebuildingStepTable)
+        return;
     QTableWidget* table = ui->tableWidgetMain;
     for (int row = 0; row < table->rowCount(); ++row) {
         if (QTableView* view = stepView(row))
