@@ -626,6 +626,10 @@ void MainWindow::fillTestRow(int row)
     tests->setItem(row, 2, readOnlyItem(mode, true));
     tests->setItem(row, 3, readOnlyItem(testHasSignal(test) ? QStringLiteral("+") : QStringLiteral("-"), true));
     tests->setItem(row, 4, readOnlyItem(testHasResults(test) ? tr("Есть") : tr("Нет"), true));
+    // The mode column is 250 pixels wide, or as wide as its text needs where the font is wider.
+    const QAbstractItemView* list = tests;
+    if (list->sizeHintForColumn(2) > tests->columnWidth(2))
+        tests->setColumnWidth(2, list->sizeHintForColumn(2));
 }
 
 void MainWindow::refillTestsList()

@@ -310,6 +310,10 @@ void TestTestsList::listTexts()
     QVERIFY(!fixture.rememberProject(project("p", {Test("before"), test})).isEmpty());
     fixture.open();
     QCOMPARE(fixture.testRow(1), QStringList({"2", "T"}) + texts);
+    // The mode is never cut short, and its column is never narrower than 250 pixels.
+    const QTableWidget* list = fixture.testsList();
+    QVERIFY(list->columnWidth(2) >= 250);
+    QVERIFY(list->columnWidth(2) >= list->fontMetrics().horizontalAdvance(texts[0]));
     const QTableWidgetItem* item = fixture.testsList()->item(1, 2);
     QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
     QVERIFY(!(item->flags() & Qt::ItemIsEditable));
