@@ -43,72 +43,82 @@ bool appendState(T& owner, const BlockState& state)
 
 } // namespace
 
+// --- per-signal fields ---
+//
+// Tables of the fields that hold one value per signal, in OutputSignal order, so that every
+// per-signal access is one lookup. The zero-sequence current's RMS is the one float among the
+// whole-number RMS fields; its row holds no pointer.
+
+namespace {
+
+constexpr float ProjectSettings::*kCoefficients[kOutputSignalCount] = {
+    &ProjectSettings::multPhaseCurrentA, &ProjectSettings::multPhaseCurrentB,
+    &ProjectSettings::multPhaseCurrentC, &ProjectSettings::multNullCurrent,
+    &ProjectSettings::multPhaseVoltageA, &ProjectSettings::multPhaseVoltageB,
+    &ProjectSettings::multPhaseVoltageC, &ProjectSettings::multPhaseVoltageR,
+    &ProjectSettings::multPhaseVoltageS, &ProjectSettings::multPhaseVoltageT,
+};
+
+constexpr bool ProjectSettings::*kOutDivs[kOutputSignalCount] = {
+    &ProjectSettings::currentAOutDiv, &ProjectSettings::currentBOutDiv, &ProjectSettings::currentCOutDiv,
+    &ProjectSettings::currentNullOutDiv, &ProjectSettings::voltageAOutDiv, &ProjectSettings::voltageBOutDiv,
+    &ProjectSettings::voltageCOutDiv, &ProjectSettings::voltageROutDiv, &ProjectSettings::voltageSOutDiv,
+    &ProjectSettings::voltageTOutDiv,
+};
+
+template <typename Record>
+struct RmsFields {
+    static constexpr qint32 Record::*kWhole[kOutputSignalCount] = {
+        &Record::currentARms, &Record::currentBRms, &Record::currentCRms, nullptr,
+        &Record::voltageARms, &Record::voltageBRms, &Record::voltageCRms,
+        &Record::voltageRRms, &Record::voltageSRms, &Record::voltageTRms,
+    };
+
+    static double get(const Record& record, OutputSignal signal)
+    {
+        if (signal == OutputSignal::CurrentNull)
+            return record.currentNullRms;
+        return record.*kWhole[signalIndex(signal)];
+    }
+
+    static void set(Record& record, OutputSignal signal, double value)
+    {
+        if (signal == OutputSignal::CurrentNull)
+            record.currentNullRms = static_cast<float>(value);
+        else
+            record.*kWhole[signalIndex(signal)] = wholeValue(value);
+    }
+};
+
+constexpr qint16 ManualStep::*kPhases[kOutputSignalCount] = {
+    &ManualStep::currentAPhase, &ManualStep::currentBPhase, &ManualStep::currentCPhase,
+    &ManualStep::currentNullPhase, &ManualStep::voltageAPhase, &ManualStep::voltageBPhase,
+    &ManualStep::voltageCPhase, &ManualStep::voltageRPhase, &ManualStep::voltageSPhase,
+    &ManualStep::voltageTPhase,
+};
+
+} // namespace
+
 // --- ProjectSettings ---
 
 float ProjectSettings::coefficient(OutputSignal signal) const
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: return multPhaseCurrentA;
-    case OutputSignal::CurrentB: return multPhaseCurrentB;
-    case OutputSignal::CurrentC: return multPhaseCurrentC;
-    case OutputSignal::CurrentNull: return multNullCurrent;
-    case OutputSignal::VoltageA: return multPhaseVoltageA;
-    case OutputSignal::VoltageB: return multPhaseVoltageB;
-    case OutputSignal::VoltageC: return multPhaseVoltageC;
-    case OutputSignal::VoltageR: return multPhaseVoltageR;
-    case OutputSignal::VoltageS: return multPhaseVoltageS;
-    case OutputSignal::VoltageT: return multPhaseVoltageT;
-    }
-    return 0.0f;
+    return this->*kCoefficients[signalIndex(signal)];
 }
 
 void ProjectSettings::setCoefficient(OutputSignal signal, float value)
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: multPhaseCurrentA = value; break;
-    case OutputSignal::CurrentB: multPhaseCurrentB = value; break;
-    case OutputSignal::CurrentC: multPhaseCurrentC = value; break;
-    case OutputSignal::CurrentNull: multNullCurrent = value; break;
-    case OutputSignal::VoltageA: multPhaseVoltageA = value; break;
-    case OutputSignal::VoltageB: multPhaseVoltageB = value; break;
-    case OutputSignal::VoltageC: multPhaseVoltageC = value; break;
-    case OutputSignal::VoltageR: multPhaseVoltageR = value; break;
-    case OutputSignal::VoltageS: multPhaseVoltageS = value; break;
-    case OutputSignal::VoltageT: multPhaseVoltageT = value; break;
-    }
+    this->*kCoefficients[signalIndex(signal)] = value;
 }
 
 bool ProjectSettings::outDiv(OutputSignal signal) const
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: return currentAOutDiv;
-    case OutputSignal::CurrentB: return currentBOutDiv;
-    case OutputSignal::CurrentC: return currentCOutDiv;
-    case OutputSignal::CurrentNull: return currentNullOutDiv;
-    case OutputSignal::VoltageA: return voltageAOutDiv;
-    case OutputSignal::VoltageB: return voltageBOutDiv;
-    case OutputSignal::VoltageC: return voltageCOutDiv;
-    case OutputSignal::VoltageR: return voltageROutDiv;
-    case OutputSignal::VoltageS: return voltageSOutDiv;
-    case OutputSignal::VoltageT: return voltageTOutDiv;
-    }
-    return false;
+    return this->*kOutDivs[signalIndex(signal)];
 }
 
 void ProjectSettings::setOutDiv(OutputSignal signal, bool value)
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: currentAOutDiv = value; break;
-    case OutputSignal::CurrentB: currentBOutDiv = value; break;
-    case OutputSignal::CurrentC: currentCOutDiv = value; break;
-    case OutputSignal::CurrentNull: currentNullOutDiv = value; break;
-    case OutputSignal::VoltageA: voltageAOutDiv = value; break;
-    case OutputSignal::VoltageB: voltageBOutDiv = value; break;
-    case OutputSignal::VoltageC: voltageCOutDiv = value; break;
-    case OutputSignal::VoltageR: voltageROutDiv = value; break;
-    case OutputSignal::VoltageS: voltageSOutDiv = value; break;
-    case OutputSignal::VoltageT: voltageTOutDiv = value; break;
-    }
+    this->*kOutDivs[signalIndex(signal)] = value;
 }
 
 qint32 ProjectSettings::sensorType(OutputSignal signal) const
@@ -149,36 +159,12 @@ bool ProjectSettings::operator==(const ProjectSettings& o) const
 
 double Harmonic::rms(OutputSignal signal) const
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: return currentARms;
-    case OutputSignal::CurrentB: return currentBRms;
-    case OutputSignal::CurrentC: return currentCRms;
-    case OutputSignal::CurrentNull: return currentNullRms;
-    case OutputSignal::VoltageA: return voltageARms;
-    case OutputSignal::VoltageB: return voltageBRms;
-    case OutputSignal::VoltageC: return voltageCRms;
-    case OutputSignal::VoltageR: return voltageRRms;
-    case OutputSignal::VoltageS: return voltageSRms;
-    case OutputSignal::VoltageT: return voltageTRms;
-    }
-    return 0.0;
+    return RmsFields<Harmonic>::get(*this, signal);
 }
 
 void Harmonic::setRms(OutputSignal signal, double value)
 {
-    const qint32 whole = wholeValue(value);
-    switch (signal) {
-    case OutputSignal::CurrentA: currentARms = whole; break;
-    case OutputSignal::CurrentB: currentBRms = whole; break;
-    case OutputSignal::CurrentC: currentCRms = whole; break;
-    case OutputSignal::CurrentNull: currentNullRms = static_cast<float>(value); break;
-    case OutputSignal::VoltageA: voltageARms = whole; break;
-    case OutputSignal::VoltageB: voltageBRms = whole; break;
-    case OutputSignal::VoltageC: voltageCRms = whole; break;
-    case OutputSignal::VoltageR: voltageRRms = whole; break;
-    case OutputSignal::VoltageS: voltageSRms = whole; break;
-    case OutputSignal::VoltageT: voltageTRms = whole; break;
-    }
+    RmsFields<Harmonic>::set(*this, signal, value);
 }
 
 bool Harmonic::operator==(const Harmonic& o) const
@@ -194,69 +180,22 @@ bool Harmonic::operator==(const Harmonic& o) const
 
 double ManualStep::rms(OutputSignal signal) const
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: return currentARms;
-    case OutputSignal::CurrentB: return currentBRms;
-    case OutputSignal::CurrentC: return currentCRms;
-    case OutputSignal::CurrentNull: return currentNullRms;
-    case OutputSignal::VoltageA: return voltageARms;
-    case OutputSignal::VoltageB: return voltageBRms;
-    case OutputSignal::VoltageC: return voltageCRms;
-    case OutputSignal::VoltageR: return voltageRRms;
-    case OutputSignal::VoltageS: return voltageSRms;
-    case OutputSignal::VoltageT: return voltageTRms;
-    }
-    return 0.0;
+    return RmsFields<ManualStep>::get(*this, signal);
 }
 
 void ManualStep::setRms(OutputSignal signal, double value)
 {
-    const qint32 whole = wholeValue(value);
-    switch (signal) {
-    case OutputSignal::CurrentA: currentARms = whole; break;
-    case OutputSignal::CurrentB: currentBRms = whole; break;
-    case OutputSignal::CurrentC: currentCRms = whole; break;
-    case OutputSignal::CurrentNull: currentNullRms = static_cast<float>(value); break;
-    case OutputSignal::VoltageA: voltageARms = whole; break;
-    case OutputSignal::VoltageB: voltageBRms = whole; break;
-    case OutputSignal::VoltageC: voltageCRms = whole; break;
-    case OutputSignal::VoltageR: voltageRRms = whole; break;
-    case OutputSignal::VoltageS: voltageSRms = whole; break;
-    case OutputSignal::VoltageT: voltageTRms = whole; break;
-    }
+    RmsFields<ManualStep>::set(*this, signal, value);
 }
 
 qint16 ManualStep::phase(OutputSignal signal) const
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: return currentAPhase;
-    case OutputSignal::CurrentB: return currentBPhase;
-    case OutputSignal::CurrentC: return currentCPhase;
-    case OutputSignal::CurrentNull: return currentNullPhase;
-    case OutputSignal::VoltageA: return voltageAPhase;
-    case OutputSignal::VoltageB: return voltageBPhase;
-    case OutputSignal::VoltageC: return voltageCPhase;
-    case OutputSignal::VoltageR: return voltageRPhase;
-    case OutputSignal::VoltageS: return voltageSPhase;
-    case OutputSignal::VoltageT: return voltageTPhase;
-    }
-    return 0;
+    return this->*kPhases[signalIndex(signal)];
 }
 
 void ManualStep::setPhase(OutputSignal signal, qint16 degrees)
 {
-    switch (signal) {
-    case OutputSignal::CurrentA: currentAPhase = degrees; break;
-    case OutputSignal::CurrentB: currentBPhase = degrees; break;
-    case OutputSignal::CurrentC: currentCPhase = degrees; break;
-    case OutputSignal::CurrentNull: currentNullPhase = degrees; break;
-    case OutputSignal::VoltageA: voltageAPhase = degrees; break;
-    case OutputSignal::VoltageB: voltageBPhase = degrees; break;
-    case OutputSignal::VoltageC: voltageCPhase = degrees; break;
-    case OutputSignal::VoltageR: voltageRPhase = degrees; break;
-    case OutputSignal::VoltageS: voltageSPhase = degrees; break;
-    case OutputSignal::VoltageT: voltageTPhase = degrees; break;
-    }
+    this->*kPhases[signalIndex(signal)] = degrees;
 }
 
 bool ManualStep::addHarmonic(const Harmonic& harmonic)
