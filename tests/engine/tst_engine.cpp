@@ -137,6 +137,20 @@ Project comtradeProject(const QString& cfg)
     return projectWith(test);
 }
 
+// Points the crate libraries at the test's server.
+void useServer(const SimBench& bench)
+{
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+}
+
+// Queues a discovery and waits for its answer.
+bool discover(EngineRig& rig)
+{
+    const int before = rig.recorder.readyCount;
+    rig.refresh();
+    return QTest::qWaitFor([&]() { return rig.recorder.readyCount > before; }, kWaitMs);
+}
+
 QByteArray crateFile(const char* json)
 {
     return QByteArray(json);
@@ -225,11 +239,10 @@ void TestEngine::discovery()
 
     SimBench bench(crates);
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     Project project;
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     QCOMPARE(rig.recorder.crateSerial, crateSerial);
     QCOMPARE(rig.recorder.master.slot, masterSlot);
     QCOMPARE(rig.recorder.slave.slot, slaveSlot);
@@ -273,18 +286,16 @@ void TestEngine::slaveRemovedOnSecondRefresh()
 {
     SimBench bench;
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     Project project;
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     QVERIFY(rig.engine->allChannelsAvailable());
 
     vmksim::ModuleFaults gone;
     gone.open = vmksim::OpenFault::Always;
     QVERIFY(bench.control().setModuleFaults(kDefaultCrate, 2, gone));
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 2, kWaitMs);
+    QVERIFY(discover(rig));
     QCOMPARE(rig.recorder.master.slot, 1);
     QCOMPARE(rig.recorder.slave.slot, 0);
     QVERIFY(rig.recorder.slave.serial.isEmpty());
@@ -296,7 +307,7 @@ void TestEngine::manualRunRecordsTheTripToTheSample()
 {
     SimBench bench;
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     // No current, 2000 A on IA (over the 1000 A pickup), no current again; 3.5 s in all, so the
     // send loop streams after the two seconds of preload.
     Project project = projectWith(manualTest({currentStep(0, 1.0f), currentStep(2000, 1.5f), currentStep(0, 1.0f)}));
@@ -308,8 +319,7 @@ void TestEngine::manualRunRecordsTheTripToTheSample()
     QVERIFY(changes[1].first > stepThreeStart);
 
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
 
@@ -344,7 +354,7 @@ void TestEngine::progressCountsUnplayedSteps()
 {
     SimBench bench;
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     // Step 2 is not used; step 4 is shorter than one block (possible in a loaded file): neither
     // is played, and the percentages count every step.
     Test test = manualTest({currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f),
@@ -352,8 +362,7 @@ void TestEngine::progressCountsUnplayedSteps()
     test.step(2)->used = false;
     Project project = projectWith(test);
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY(rig.recorder.errors().isEmpty());
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 20}, {1, 40}, {3, 80}, {-1, 0}}));
@@ -366,11 +375,10 @@ void TestEngine::stopDuringTheSecondOfFiveSteps()
 {
     SimBench bench;
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     Project project = projectWith(manualTest(std::vector<ManualStep>(5, currentStep(0, 1.0f))));
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     QVERIFY(rig.engine->startTest());
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 40}), kWaitMs);
     QTest::qWait(350);
@@ -451,13 +459,12 @@ void TestEngine::failures()
 
     SimBench bench(crates);
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     ManualStep step = currentStep(currentA, float(seconds));
     step.frequency = float(frequency);
     Project project = projectWith(manualTest({step}));
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     QVERIFY(rig.engine->masterAvailable());
     runToEnd(rig);
 
@@ -481,11 +488,10 @@ void TestEngine::configurationRefusedEndsTheRun()
 {
     SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})");
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     Project project = projectWith(manualTest({currentStep(0, 1.0f)}));
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     vmksim::ModuleFaults refuse;
     refuse.configure = true;
     QVERIFY(bench.control().setModuleFaults("C", 1, refuse));
@@ -517,12 +523,11 @@ void TestEngine::bounceAndDebounce()
         "device": {"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": 0.45,
                                  "operateDelayMs": 100}], "bounceMs": [2, 1]}}]})");
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     Engine::setBlockStateIgnoreTime(ignoreTime);
     Project project = projectWith(manualTest({currentStep(2000, 1.0f)}));
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY(rig.recorder.errors().isEmpty());
     const ManualStep& step = *project.tests[0].step(0);
@@ -542,11 +547,10 @@ void TestEngine::comtradeRunRecordsFromTheStartOfTheRecording()
     writeRecording(base, 0.5, 2.5, 2000.0);
     SimBench bench;
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     Project project = comtradeProject(base + QStringLiteral(".cfg"));
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 100}, {-1, 0}}));
@@ -597,11 +601,10 @@ void TestEngine::comtradeFailures()
         QFile::remove(base + QStringLiteral(".dat"));
     SimBench bench;
     QVERIFY(bench.ok());
-    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(bench.port()));
+    useServer(bench);
     Project project = comtradeProject(dir.filePath(fileName));
     EngineRig rig(&project);
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.readyCount, 1, kWaitMs);
+    QVERIFY(discover(rig));
     runToEnd(rig);
     QCOMPARE(rig.recorder.errors(), QStringList{message});
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{-1, 0}}));
