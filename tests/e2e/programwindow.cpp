@@ -1,0 +1,200 @@
+#include "programwindow.h"
+
+#include "app/identity.h"
+#include "app/loghandler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+constexpr int kShowMs = 10000;
+
+} // namespace
+
+ProgramWindow::ProgramWindow(const QString& crateServer)
+{
+    // As the program's entry point sets itself up, once per process.
+    static const bool identity = [] {
+        Identity::setLocalCodec();
+        LogHandler::install();
+        Identity::apply();
+        return true;
+    }();
+    Q_UNUSED(identity)
+    qputenv("VMK_SERVER", crateServer.toLatin1());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, mDir.path());
+    // Autosave copies of an unsaved project go to the temporary directory: the test's own.
+    QDir(mDir.path()).mkdir(QStringLiteral("tmp"));
+    qputenv("TMPDIR", path(QStringLiteral("tmp")).toLocal8Bit());
+}
+
+ProgramWindow::~ProgramWindow()
+{
+    end();
+    qunsetenv("TMPDIR");
+}
+
+QString ProgramWindow::path(const QString& name) const
+{
+    return mDir.filePath(name);
+}
+
+bool ProgramWindow::start()
+{
+    end();
+    mWindow = std::make_unique<MainWindow>();
+    for (QAbstractItemModel* model : {testsList()->model(), stepTable()->model()})
+        mTesters.push_back(std::make_unique<QAbstractItemModelTester>(
+            model, QAbstractItemModelTester::FailureReportingMode::QtTest));
+    mWindow->resize(1400, 800);
+    mWindow->show();
+    mWindow->activateWindow();
+    return QTest::qWaitForWindowExposed(mWindow.get(), kShowMs) && QTest::qWaitForWindowActive(mWindow.get(), kShowMs);
+}
+
+void ProgramWindow::end()
+{
+    mTesters.clear();
+    mWindow.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void ProgramWindow::press(const QKeySequence& keys)
+{
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keySequence(focus ? focus : mWindow.get(), keys);
+}
+
+void ProgramWindow::click(const char* objectName)
+{
+    auto* widget = mWindow->findChild<QWidget*>(QString::fromLatin1(objectName));
+    QVERIFY2(widget, objectName);
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+void ProgramWindow::clickCell(QAbstractItemView* view, int row, int column)
+{
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+QWidget* ProgramWindow::openEditor(int step, int row, int column, bool editKey)
+{
+    QTableView* view = stepView(step);
+    if (!view)
+        return nullptr;
+    stepTable()->scrollToItem(stepTable()->item(step, 0));
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    // The platform delivers a double click as a press and a release, then the double click.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    if (editKey)
+        QTest::keyClick(view, Qt::Key_F2);
+    else
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QWidget* editor = QApplication::focusWidget();
+    return editor && view->isAncestorOf(editor) && editor != view ? editor : nullptr;
+}
+
+bool ProgramWindow::typeIntoStep(int step, int row, int column, const QString& text, bool editKey)
+{
+    QWidget* editor = openEditor(step, row, column, editKey);
+    if (!editor)
+        return false;
+    QTest::keySequence(editor, QKeySequence::SelectAll);
+    QTest::keyClicks(editor, text);
+    return confirm(editor);
+}
+
+bool ProgramWindow::confirm(QWidget* editor)
+{
+    // The view commits and closes the editor from the event loop.
+    const QPointer<QWidget> open(editor);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    return QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, kShowMs);
+}
+
+bool ProgramWindow::chooseInStep(int step, int row, int column, const QString& entry)
+{
+    auto* box = qobject_cast<QComboBox*>(openEditor(step, row, column, false));
+    if (!box)
+        return false;
+    const int index = box->findText(entry);
+    if (index < 0)
+        return false;
+    // Arrow keys walk the closed list as a user's keyboard does.
+    while (box->currentIndex() < index)
+        QTest::keyClick(box, Qt::Key_Down);
+    while (box->currentIndex() > index)
+        QTest::keyClick(box, Qt::Key_Up);
+    return confirm(box);
+}
+
+QString ProgramWindow::statusText() const
+{
+    const QLabel* label = mWindow->statusBar()->findChild<QLabel*>();
+    return label ? label->text() : QString();
+}
+
+bool ProgramWindow::indicatorIdle() const
+{
+    const auto* label = mWindow->findChild<QLabel*>(QStringLiteral("labelTestInProrgess"));
+    const QPixmap shown = label ? label->pixmap(Qt::ReturnByValue) : QPixmap();
+    return !shown.isNull() && shown.toImage() == QPixmap(QStringLiteral(":/icons/test-idle.png")).toImage();
+}
+
+bool ProgramWindow::idle() const
+{
+    return indicatorIdle() && action("actionTestRun")->isEnabled() && !action("actionTestStop")->isEnabled()
+           && testsList()->isEnabled() && stepTable()->isEnabled();
+}
+
+QString ProgramWindow::stepCell(int step, int row, int column) const
+{
+    const QTableView* view = stepView(step);
+    return view ? view->model()->index(row, column).data().toString() : QString();
+}
+
+QStringList ProgramWindow::testRow(int row) const
+{
+    QStringList texts;
+    for (int column = 0; column < testsList()->columnCount(); ++column) {
+        const QTableWidgetItem* item = testsList()->item(row, column);
+        texts << (item ? item->text() : QString());
+    }
+    return texts;
+}
+
+int ProgramWindow::testCount() const
+{
+    return testsList()->rowCount();
+}
+
+QAction* ProgramWindow::action(const char* objectName) const
+{
+    return mWindow->findChild<QAction*>(QString::fromLatin1(objectName));
+}
+
+QTableWidget* ProgramWindow::stepTable() const
+{
+    return mWindow->findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"));
+}
+
+QTableWidget* ProgramWindow::testsList() const
+{
+    return mWindow->findChild<QTableWidget*>(QStringLiteral("tableWidgetTests"));
+}
+
+QTableView* ProgramWindow::stepView(int step) const
+{
+    return qobject_cast<QTableView*>(stepTable()->cellWidget(step, 0));
+}

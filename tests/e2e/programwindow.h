@@ -1,0 +1,77 @@
+#pragma once
+
+// The program's main window made as the program's entry point makes it (identity, local codec,
+// log handler) against a crate server of the test's choosing, with a settings store and a
+// temporary directory of its own that outlive the window, so that a second window starts where
+// the first one ended. A test works it as a user does: key sequences, clicks on widgets found by
+// object name, typing into the step editors, and the answers it queues in `dialogs` (the user's
+// clicks in the message boxes and file dialogs). It reads back only what the window shows.
+
+#include "tests/ui/scripteddialogs.h"
+#include "ui/mainwindow.h"
+
+#include <QAbstractItemModelTester>
+#include <QKeySequence>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+class QAbstractItemView;
+class QAction;
+class QTableView;
+class QTableWidget;
+
+class ProgramWindow {
+public:
+    explicit ProgramWindow(const QString& crateServer);
+    ~ProgramWindow();
+    ProgramWindow(const ProgramWindow&) = delete;
+    ProgramWindow& operator=(const ProgramWindow&) = delete;
+
+    bool isValid() const { return mDir.isValid(); }
+    QString path(const QString& name) const;
+
+    // A new window, shown and active, its item models under a tester. Returns false when the
+    // window did not become active (the X server's input focus).
+    bool start();
+    // The window and the program end: what follows closing the window.
+    void end();
+    MainWindow& window() { return *mWindow; }
+    bool isOpen() const { return mWindow != nullptr; }
+
+    // --- what the user does ---
+    // Keys to the widget that has the keyboard focus.
+    void press(const QKeySequence& keys);
+    void click(const char* objectName);
+    void clickCell(QAbstractItemView* view, int row, int column);
+    // Opens the editor of a cell of a step's table (a double click, or a click and the edit
+    // key), types over its text and presses Enter. False when no editor opened.
+    bool typeIntoStep(int step, int row, int column, const QString& text, bool editKey = false);
+    // Chooses an entry of a list editor in a cell of a step's table the same way.
+    bool chooseInStep(int step, int row, int column, const QString& entry);
+
+    // --- what the window shows ---
+    QString statusText() const;
+    // The run indicator shows the idle picture.
+    bool indicatorIdle() const;
+    bool idle() const;
+    QString stepCell(int step, int row, int column) const;
+    QStringList testRow(int row) const;
+    int testCount() const;
+    QAction* action(const char* objectName) const;
+    QTableWidget* stepTable() const;
+    QTableWidget* testsList() const;
+    QTableView* stepView(int step) const;
+
+    ScriptedDialogs dialogs;
+
+private:
+    QWidget* openEditor(int step, int row, int column, bool editKey);
+    bool confirm(QWidget* editor);
+
+    QTemporaryDir mDir;
+    std::unique_ptr<MainWindow> mWindow;
+    std::vector<std::unique_ptr<QAbstractItemModelTester>> mTesters;
+};

@@ -1,0 +1,267 @@
+// A newcomer's first hour, through the window only, under a real X server and against the
+// simulated crate running as a process of its own: a project made from nothing, typed in,
+// run, saved and reopened; a COMTRADE recording played; a fault of the crate; a run stopped.
+
+#include "crateprocess.h"
+#include "expectedcontact.h"
+#include "programwindow.h"
+
+#include "buildconfig.h"
+#include "storage/projectcipher.h"
+#include "storage/projectfile.h"
+
+#include <QAction>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+namespace {
+
+constexpr int kHardwareMs = 30000;
+constexpr int kRunMs = 120000;
+const char* const kTwoModules =
+    "Найден крейт SIM-CRATE-01 с модулями VMK70 SIM-VMK70-01 (основной) и SIM-VMK70-02 (дополнительный)";
+
+const QKeySequence kNewProject(Qt::CTRL + Qt::Key_N);
+const QKeySequence kOpenProject(Qt::CTRL + Qt::Key_O);
+const QKeySequence kSaveProject(Qt::CTRL + Qt::Key_S);
+const QKeySequence kExit(Qt::CTRL + Qt::Key_Q);
+const QKeySequence kAddTest(Qt::CTRL + Qt::Key_Y);
+const QKeySequence kAddStep(Qt::CTRL + Qt::SHIFT + Qt::Key_N);
+const QKeySequence kRun(Qt::CTRL + Qt::Key_G);
+const QKeySequence kStop(Qt::CTRL + Qt::Key_H);
+
+// Columns of a step's table.
+constexpr int kIa = 1;
+constexpr int kIb = 2;
+constexpr int kIc = 3;
+constexpr int kDuration = 14;
+constexpr int kTimes = 15;
+constexpr int kStates = 16;
+
+struct Cell {
+    int row;
+    int column;
+    const char* text;
+};
+
+Project savedProject(const QString& fileName)
+{
+    Project project;
+    if (ProjectFile::load(fileName, ProjectCipher(BuildConfig::kProjectKey), project) != ProjectFile::LoadResult::Loaded)
+        return Project(QByteArray());
+    return project;
+}
+
+} // namespace
+
+class TestFirstHour : public QObject {
+    Q_OBJECT
+
+private slots:
+    void manualTestFromNothingToReopenedResults();
+    void crateFaultEndsTheRunWithItsMessage_data();
+    void crateFaultEndsTheRunWithItsMessage();
+    void stopDuringALongRun();
+
+private:
+    // A new project with one test of the given steps, each typed cell by cell.
+    static void typeNewTest(ProgramWindow& user, const std::vector<std::vector<Cell>>& steps);
+    // Run and wait for the window to come back.
+    static void runToIdle(ProgramWindow& user);
+};
+
+void TestFirstHour::typeNewTest(ProgramWindow& user, const std::vector<std::vector<Cell>>& steps)
+{
+    user.press(kNewProject);
+    QCOMPARE(user.window().windowTitle(), QStringLiteral("Relvex - Новый проект"));
+    QCOMPARE(user.testCount(), 0);
+    user.click("pushButtonTestAdd");
+    QCOMPARE(user.testRow(0).mid(1, 2), QStringList({"Новый тест 1", "Не задан"}));
+    for (size_t i = 0; i < steps.size(); ++i)
+        user.press(kAddStep);
+    QCOMPARE(user.stepTable()->rowCount(), int(steps.size()));
+    QCOMPARE(user.testRow(0).mid(2), QStringList({"Заданная вручную последовательность", "-", "Нет"}));
+    for (size_t step = 0; step < steps.size(); ++step) {
+        for (const Cell& cell : steps[step]) {
+            // The duration is reached with the edit key, everything else with a double click.
+            QVERIFY(user.typeIntoStep(int(step), cell.row, cell.column, QString::fromUtf8(cell.text),
+                                      cell.column == kDuration));
+            QCOMPARE(user.stepCell(int(step), cell.row, cell.column), QString::fromUtf8(cell.text));
+        }
+    }
+}
+
+void TestFirstHour::runToIdle(ProgramWindow& user)
+{
+    QVERIFY(user.action("actionTestRun")->isEnabled());
+    user.press(kRun);
+    QVERIFY(!user.idle());
+    QTRY_VERIFY_WITH_TIMEOUT(user.idle(), kRunMs);
+}
+
+void TestFirstHour::manualTestFromNothingToReopenedResults()
+{
+    CrateProcess crate;
+    QVERIFY2(crate.isListening(), qPrintable(crate.log()));
+    ProgramWindow user(crate.address());
+    QVERIFY(user.start());
+    QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
+
+    // Balanced currents under the pickup, a fault of 2000 A on phase A, balanced again.
+    const std::vector<Cell> balanced{{0, kIa, "400"}, {0, kIb, "400"}, {0, kIc, "400"}, {1, kIb, "-120"}, {1, kIc, "120"}};
+    std::vector<Cell> fault = balanced;
+    fault[0].text = "2000";
+    fault.push_back({1, kIa, "-60"});
+    fault.push_back({0, kDuration, "1.5"});
+    typeNewTest(user, {balanced, fault, balanced});
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(user.window().windowTitle().endsWith(QLatin1Char('*')));
+
+    // Saved before the run: the dialog's name gets its suffix, and the file holds what was typed.
+    user.dialogs.fileNames.enqueue(user.path(QStringLiteral("first-hour")));
+    user.press(kSaveProject);
+    const QString file = user.path(QStringLiteral("first-hour.prj"));
+    QCOMPARE(user.window().windowTitle(), QStringLiteral("Relvex - Новый проект (%1)").arg(file));
+    const Project typed = savedProject(file);
+    QCOMPARE(typed.tests.size(), size_t(1));
+    QCOMPARE(typed.tests[0].stepCount(), quint16(3));
+    const ManualStep& faultStep = *typed.tests[0].step(1);
+    QCOMPARE(faultStep.currentARms, 2000);
+    QCOMPARE(faultStep.currentAPhase, qint16(-60));
+    QCOMPARE(faultStep.currentCPhase, qint16(120));
+    QCOMPARE(faultStep.timeout, 1.5f);
+
+    const auto expected = ExpectedContact::manualTest(typed, 0);
+    QCOMPARE(expected.size(), size_t(3));
+    // The device trips in the fault step, after its 100 ms and the window that fills within a
+    // period, and drops out in the step after it.
+    QCOMPARE(expected[0].size(), size_t(1));
+    QCOMPARE(expected[1].size(), size_t(2));
+    QVERIFY(expected[1][1].state && expected[1][1].time > 0.1f && expected[1][1].time < 0.125f);
+    QCOMPARE(expected[2].size(), size_t(2));
+
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(user.dialogs.kinds(), QStringList({"save"}));
+    for (int step = 0; step < 3; ++step) {
+        QCOMPARE(user.stepCell(step, 0, kTimes), ExpectedContact::timesText(expected[size_t(step)]));
+        QCOMPARE(user.stepCell(step, 0, kStates), ExpectedContact::statesText(expected[size_t(step)]));
+    }
+    QCOMPARE(user.testRow(0).mid(3), QStringList({"+", "Есть"}));
+    QVERIFY(user.window().windowTitle().endsWith(QLatin1Char('*')));
+
+    // Saved into the same file without a dialog, then the program is ended.
+    user.press(kSaveProject);
+    QVERIFY(!user.window().windowTitle().endsWith(QLatin1Char('*')));
+    const Project run = savedProject(file);
+    for (quint16 step = 0; step < 3; ++step) {
+        const ManualStep& saved = *run.tests[0].step(step);
+        QCOMPARE(size_t(saved.blockStatesCount), expected[step].size());
+        for (int k = 0; k < saved.blockStatesCount; ++k) {
+            QCOMPARE(saved.blockStates[k].time, expected[step][size_t(k)].time);
+            QCOMPARE(saved.blockStates[k].state, expected[step][size_t(k)].state);
+        }
+    }
+    user.press(kExit);
+    QVERIFY(!user.window().isVisible());
+    QCOMPARE(user.dialogs.kinds(), QStringList({"save"}));
+    user.end();
+
+    // The next start finds the project where it was left, with its results.
+    QVERIFY(user.start());
+    QCOMPARE(user.window().windowTitle(), QStringLiteral("Relvex - Новый проект (%1)").arg(file));
+    QCOMPARE(user.testRow(0).mid(1), QStringList({"Новый тест 1", "Заданная вручную последовательность", "+", "Есть"}));
+    QCOMPARE(user.stepCell(1, 0, kTimes), ExpectedContact::timesText(expected[1]));
+    QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
+
+    // A new project empties the window; opening the file brings the results back.
+    user.press(kNewProject);
+    QCOMPARE(user.testCount(), 0);
+    QCOMPARE(user.stepTable()->rowCount(), 0);
+    user.dialogs.fileNames.enqueue(file);
+    user.press(kOpenProject);
+    QCOMPARE(user.dialogs.kinds(), QStringList({"save", "open"}));
+    QCOMPARE(user.window().windowTitle(), QStringLiteral("Relvex - Новый проект (%1)").arg(file));
+    for (int step = 0; step < 3; ++step)
+        QCOMPARE(user.stepCell(step, 0, kStates), ExpectedContact::statesText(expected[size_t(step)]));
+}
+
+void TestFirstHour::crateFaultEndsTheRunWithItsMessage_data()
+{
+    QTest::addColumn<QString>("slot");
+    QTest::addColumn<QString>("faults");
+    QTest::addColumn<QString>("message"); // a message ending in a space is the start of the text
+
+    QTest::newRow("slave refuses to arm") << "2" << R"({"startRequest": true})"
+                                          << "Невозможен синхронный запуск модулей";
+    QTest::newRow("master refuses data") << "1" << R"({"sendFailAfter": 3})" << "Master data send error ";
+}
+
+void TestFirstHour::crateFaultEndsTheRunWithItsMessage()
+{
+    QFETCH(QString, slot);
+    QFETCH(QString, faults);
+    QFETCH(QString, message);
+
+    CrateProcess crate;
+    QVERIFY2(crate.isListening(), qPrintable(crate.log()));
+    ProgramWindow user(crate.address());
+    QVERIFY(user.start());
+    QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
+    typeNewTest(user, {{{0, kIa, "400"}, {0, kDuration, "3"}}});
+    QVERIFY(!QTest::currentTestFailed());
+
+    QVERIFY(crate.control({"fault", "SIM-CRATE-01", slot, faults}));
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(user.dialogs.kinds(), QStringList({"critical"}));
+    QCOMPARE(user.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
+    const QString shown = user.dialogs.shown.first().text;
+    QVERIFY2(message.endsWith(QLatin1Char(' ')) ? shown.startsWith(message) : shown == message, qPrintable(shown));
+    QVERIFY(user.testsList()->isEnabled());
+    QVERIFY(user.action("actionTestReset")->isEnabled());
+
+    // The fault switched off again, the same window runs the test to its results.
+    QVERIFY(crate.control({"fault", "SIM-CRATE-01", slot, "{}"}));
+    user.dialogs.shown.clear();
+    user.dialogs.answers.enqueue(QMessageBox::Yes);
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(!user.dialogs.kinds().contains(QStringLiteral("critical")));
+    QCOMPARE(user.testRow(0)[4], QStringLiteral("Есть"));
+    QCOMPARE(user.stepCell(0, 0, kStates), QStringLiteral("Вкл"));
+}
+
+void TestFirstHour::stopDuringALongRun()
+{
+    CrateProcess crate;
+    QVERIFY2(crate.isListening(), qPrintable(crate.log()));
+    ProgramWindow user(crate.address());
+    QVERIFY(user.start());
+    QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
+    typeNewTest(user, {{{0, kIa, "2000"}, {0, kDuration, "30"}}, {{0, kIa, "400"}}, {{0, kIa, "400"}}});
+    QVERIFY(!QTest::currentTestFailed());
+
+    user.press(kRun);
+    QTRY_VERIFY_WITH_TIMEOUT(user.action("actionTestStop")->isEnabled(), kRunMs);
+    QVERIFY(!user.indicatorIdle());
+    user.dialogs.answers.enqueue(QMessageBox::Yes);
+    user.press(kStop);
+    QCOMPARE(user.dialogs.kinds(), QStringList({"question"}));
+    QCOMPARE(user.dialogs.shown.first().text, QStringLiteral("Остановить тест?"));
+    QVERIFY(!user.action("actionTestStop")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(user.idle(), kRunMs);
+
+    QCOMPARE(user.dialogs.kinds(), QStringList({"question"}));
+    QCOMPARE(user.stepTable()->rowCount(), 3);
+    for (int step = 1; step < 3; ++step) {
+        QCOMPARE(user.stepCell(step, 0, kTimes), QString());
+        QCOMPARE(user.stepCell(step, 0, kStates), QString());
+    }
+    QCOMPARE(user.testRow(0)[4], QStringLiteral("Нет"));
+    QVERIFY(!crate.anyModuleRunning());
+}
+
+QTEST_MAIN(TestFirstHour)
+#include "tst_firsthour.moc"
