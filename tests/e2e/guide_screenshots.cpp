@@ -2,8 +2,7 @@
 // it, against the simulated crate in a process of its own, with the demo project opened first.
 // Not a test; scripts/make-screenshots.sh builds it and runs it under a virtual X server:
 //
-//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" \
-//       build/tests/e2e/guide_screenshots DEMO.prj OUTPUT_DIR
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" build/tests/e2e/guide_screenshots DEMO.prj DIR
 
 #include "crateprocess.h"
 #include "programwindow.h"
@@ -84,11 +83,6 @@ void arrange(MainWindow& window, int treeWidth)
     splitter->setSizes({height * 3 / 5, height - height * 3 / 5});
 }
 
-void selectTest(ProgramWindow& user, int row)
-{
-    user.clickCell(user.testsList(), row, 1);
-}
-
 bool runToEnd(ProgramWindow& user)
 {
     user.press(QKeySequence(Qt::CTRL + Qt::Key_G));
@@ -122,6 +116,11 @@ int main(int argc, char* argv[])
     user.press(QKeySequence(Qt::CTRL + Qt::Key_O));
     if (user.testCount() != 3)
         return fail(QStringLiteral("the demo project did not open: ") + demo);
+    // Run follows the crate's report, which came while the window was still empty: the user
+    // asks for the modules again, as the guide says.
+    user.press(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_R));
+    if (!waitFor([&user] { return user.action("actionTestRun")->isEnabled(); }))
+        return fail(QStringLiteral("Run stays disabled"));
     arrange(window, 150);
     pictures.save(&window, "guide-window.png");
 
