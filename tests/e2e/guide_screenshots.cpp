@@ -125,10 +125,7 @@ int main(int argc, char* argv[])
     pictures.save(&window, "guide-window.png");
 
     // An open editor: the current of phase A in the fault step.
-    QTableView* view = user.stepView(1);
-    const QRect cell = view->visualRect(view->model()->index(0, 1));
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    user.doubleClickCell(user.stepView(1), 0, 1);
     pictures.save(&window, "guide-editing.png");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +14,7 @@
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -88,26 +90,32 @@ void ProgramWindow::clickCell(QAbstractItemView* view, int row, int column)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
-QWidget* ProgramWindow::openEditor(int step, int row, int column, bool editKey)
+void ProgramWindow::doubleClickCell(QAbstractItemView* view, int row, int column)
 {
-    QTableView* view = stepView(step);
+    // The platform delivers a double click as a press and a release, then the double click.
+    const QRect cell = view->visualRect(view->model()->index(row, column));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+QWidget* ProgramWindow::openEditor(QAbstractItemView* view, int row, int column, bool editKey)
+{
     if (!view)
         return nullptr;
-    stepTable()->scrollToItem(stepTable()->item(step, 0));
-    const QRect cell = view->visualRect(view->model()->index(row, column));
-    // The platform delivers a double click as a press and a release, then the double click.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-    if (editKey)
+    if (editKey) {
+        clickCell(view, row, column);
         QTest::keyClick(view, Qt::Key_F2);
-    else
-        QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    } else {
+        doubleClickCell(view, row, column);
+    }
     QWidget* editor = QApplication::focusWidget();
     return editor && view->isAncestorOf(editor) && editor != view ? editor : nullptr;
 }
 
 bool ProgramWindow::typeIntoStep(int step, int row, int column, const QString& text, bool editKey)
 {
-    QWidget* editor = openEditor(step, row, column, editKey);
+    stepTable()->scrollTo(stepTable()->model()->index(step, 0));
+    QWidget* editor = openEditor(stepView(step), row, column, editKey);
     if (!editor)
         return false;
     QTest::keySequence(editor, QKeySequence::SelectAll);
@@ -125,7 +133,12 @@ bool ProgramWindow::confirm(QWidget* editor)
 
 bool ProgramWindow::chooseInStep(int step, int row, int column, const QString& entry)
 {
-    auto* box = qobject_cast<QComboBox*>(openEditor(step, row, column, false));
+    return chooseInCell(stepView(step), row, column, entry);
+}
+
+bool ProgramWindow::chooseInCell(QAbstractItemView* view, int row, int column, const QString& entry)
+{
+    auto* box = qobject_cast<QComboBox*>(openEditor(view, row, column, false));
     if (!box)
         return false;
     const int index = box->findText(entry);
@@ -137,6 +150,27 @@ bool ProgramWindow::chooseInStep(int step, int row, int column, const QString& e
     while (box->currentIndex() > index)
         QTest::keyClick(box, Qt::Key_Up);
     return confirm(box);
+}
+
+bool ProgramWindow::inDialog(const QKeySequence& keys, const std::function<void(QDialog&)>& script)
+{
+    bool shown = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible())
+            return;
+        poll.stop();
+        shown = true;
+        script(*dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    poll.start();
+    press(keys);
+    poll.stop();
+    return shown;
 }
 
 QString ProgramWindow::statusText() const

@@ -15,11 +15,13 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QAbstractItemView;
 class QAction;
+class QDialog;
 class QTableView;
 class QTableWidget;
 
@@ -49,8 +51,16 @@ public:
     // Opens the editor of a cell of a step's table (a double click, or a click and the edit
     // key), types over its text and presses Enter. False when no editor opened.
     bool typeIntoStep(int step, int row, int column, const QString& text, bool editKey = false);
-    // Chooses an entry of a list editor in a cell of a step's table the same way.
+    // Chooses an entry of the list editor of a cell the same way: of a step's table, or of
+    // any table (a dialog's).
     bool chooseInStep(int step, int row, int column, const QString& entry);
+    bool chooseInCell(QAbstractItemView* view, int row, int column, const QString& entry);
+    void doubleClickCell(QAbstractItemView* view, int row, int column);
+    // Presses the keys of an action that opens a modal dialog and, once it shows, works it
+    // with `script`, as the user's clicks inside it do. A dialog the script leaves open is
+    // cancelled, so that a failed check never leaves the test in the dialog's loop. True
+    // when a dialog showed.
+    bool inDialog(const QKeySequence& keys, const std::function<void(QDialog&)>& script);
 
     // --- what the window shows ---
     QString statusText() const;
@@ -68,7 +78,7 @@ public:
     ScriptedDialogs dialogs;
 
 private:
-    QWidget* openEditor(int step, int row, int column, bool editKey);
+    QWidget* openEditor(QAbstractItemView* view, int row, int column, bool editKey);
     bool confirm(QWidget* editor);
 
     QTemporaryDir mDir;
