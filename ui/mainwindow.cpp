@@ -1,29 +1,39 @@
 #include "ui/mainwindow.h"
 
 #include "buildconfig.h"
+#include "comtrade/comtradesetup.h"
+#include "storage/csvexport.h"
 #include "storage/projectfile.h"
+#include "storage/projectstree.h"
 #include "storage/workspace.h"
 #include "ui/customitemdelegate.h"
 #include "ui/dialogs.h"
 #include "ui/manualmodel.h"
 #include "ui/manualmodelitemdelegate.h"
+#include "ui/parameterssetup.h"
 #include "ui/resultstext.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
+#include <QLocale>
 #include <QMetaObject>
 #include <QOperatingSystemVersion>
 #include <QPixmap>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QTableWidgetItem>
+#include <QTreeWidget>
+#include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace {
@@ -41,6 +51,24 @@ const char* const kWindows10HeaderStyleSheet =
     "padding: 4px;}QTableCornerButton::section{border-top: 0px solid #D8D8D8;"
     "border-left: 0px solid #D8D8D8;border-right: 1px solid #D8D8D8;"
     "border-bottom: 1px solid #D8D8D8;background-color: white;}";
+
+const char* const kTreeFolderIcon = ":/icons/folder.png";
+const char* const kTreeProjectIcon = ":/icons/tree-project.png";
+const char* const kTreeTestIcon = ":/icons/tree-test.png";
+
+const char* const kTreeRootDirKey = "ProjectsTreeRootDir";
+const char* const kTreeStateGroup = "TreeState";
+
+// Tree items are told apart by the number of their columns; the extra ones stay hidden.
+constexpr int kTreeProjectColumns = 2;
+constexpr int kTreeTestColumns = 3;
+
+// The full key, not a group entered on the store: unfolding an item while the tree is being
+// restored writes into the store from inside the restoring.
+QString treeStateKey(const QString& uuid)
+{
+    return QString::fromLatin1(kTreeStateGroup) + QLatin1Char('/') + uuid;
+}
 
 // Columns of the step table that keep the width of their contents at the first fill.
 bool keepsContentsWidth(int column)
@@ -69,6 +97,8 @@ MainWindow::MainWindow(QWidget* parent)
       statusLabel(new QLabel(this)),
       project(tr("Новый проект").toUtf8()),
       engine(new Engine(&project)),
+      settingsDialog(new ParametersSetup(&project, this)),
+      comtradeDialog(new ComtradeSetup(&project, this)),
       columnWidths(Workspace::kColumnCount, 0)
 {
     comtradeHeaderLabels << tr("№") << tr("Файл") << tr("Время (с)") << tr("БК");
@@ -85,6 +115,9 @@ MainWindow::MainWindow(QWidget* parent)
 
     ui->projectsTreeWidget->header()->hide();
     connect(ui->tableWidgetMain, &QTableWidget::doubleClicked, this, &MainWindow::tableMainDoubleClicked);
+    connect(ui->projectsTreeWidget, &QTreeWidget::itemActivated, this, &MainWindow::openFromTree);
+    connect(ui->projectsTreeWidget, &QTreeWidget::itemExpanded, this, &MainWindow::projectsTreeItemExpanded);
+    connect(ui->projectsTreeWidget, &QTreeWidget::itemCollapsed, this, &MainWindow::projectsTreeItemCollapsed);
 
     ui->lineEditActiveTest->setEnabled(false);
     for (QAction* action : {ui->actionStepComtradeEdit, ui->actionStepCopy, ui->actionStepRemove, ui->actionTestRun,
@@ -140,6 +173,7 @@ MainWindow::MainWindow(QWidget* parent)
         ui->lineEditActiveTest->setEnabled(true);
     if (active)
         ui->lineEditActiveTest->setText(QString::fromUtf8(active->name));
+    refreshProjectsTree();
     tests->setFocus();
     if (active)
         tests->selectRow(project.activeTestIndex);
@@ -216,6 +250,11 @@ void MainWindow::setRunStateWidgetsEnabled(bool enabled)
         action->setEnabled(enabled);
     for (QPushButton* button : manageButtons())
         button->setEnabled(enabled);
+    // The engine reads the settings and the COMTRADE channels while it plays, and both dialogs
+    // write into them as soon as they are shown.
+    ui->actionProjectSetup->setEnabled(enabled);
+    const Test* active = project.activeTest();
+    ui->actionStepComtradeEdit->setEnabled(enabled && active && active->type() == TestType::Comtrade);
 }
 
 QList<QPushButton*> MainWindow::manageButtons() const
@@ -406,6 +445,11 @@ void MainWindow::showCannotOpen()
     Dialogs::instance().critical(this, tr("Ошибка открытия файла"), tr("Невозможно открыть файл"));
 }
 
+void MainWindow::showDamaged()
+{
+    Dialogs::instance().critical(this, tr("Ошибка"), tr("Файл проекта поврежден"));
+}
+
 bool MainWindow::saveProject(const QString& fileName)
 {
     const ProjectFile::SaveResult result = ProjectFile::save(project, cipher, fileName);
@@ -420,7 +464,7 @@ bool MainWindow::loadProject(const QString& fileName)
     if (result == ProjectFile::LoadResult::CannotOpen)
         showCannotOpen();
     else if (result == ProjectFile::LoadResult::Damaged)
-        Dialogs::instance().critical(this, tr("Ошибка"), tr("Файл проекта поврежден"));
+        showDamaged();
     return result == ProjectFile::LoadResult::Loaded;
 }
 
@@ -530,8 +574,20 @@ void MainWindow::on_actionProjectSave_triggered()
             removeAutosaveCopy();
             setModified(false);
         }
-        return;
+    } else {
+        saveUnderNewName();
     }
+    refreshProjectsTree();
+}
+
+void MainWindow::on_actionProjectSaveAs_triggered()
+{
+    saveUnderNewName();
+    refreshProjectsTree();
+}
+
+void MainWindow::saveUnderNewName()
+{
     const QString fileName = askSaveFileName();
     if (fileName.isEmpty() || !saveProject(fileName))
         return;
@@ -541,15 +597,31 @@ void MainWindow::on_actionProjectSave_triggered()
     setModified(false);
 }
 
-void MainWindow::on_actionProjectSaveAs_triggered()
+void MainWindow::on_actionExportToCSV_triggered()
 {
-    const QString fileName = askSaveFileName();
-    if (fileName.isEmpty() || !saveProject(fileName))
+    if (project.tests.empty())
         return;
-    removeAutosaveCopy();
-    projectFileName = fileName;
-    setWindowTitle(projectFileTitle());
-    setModified(false);
+    const QDateTime now = QDateTime::currentDateTime();
+    Dialogs::SaveRequest request;
+    request.caption = tr("Экспорт в csv");
+    request.directory = QStringLiteral("./") + CsvExport::proposedFileName(now.date(), project.name);
+    request.filter = tr("Comma-separated values (*.csv)");
+    request.acceptLabel = tr("Экспортировать");
+    request.defaultSuffix = QStringLiteral("csv");
+    const QString fileName = Dialogs::instance().saveFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    // An export that cannot be written simply does not happen.
+    CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName);
+}
+
+void MainWindow::on_actionProjectSetup_triggered()
+{
+    if (settingsDialog->exec() != QDialog::Accepted || !settingsDialog->changed())
+        return;
+    // The dialog may have renamed the project.
+    setWindowTitle((projectFileName.isEmpty() ? projectTitle() : projectFileTitle()) + QLatin1Char('*'));
+    setModified(true);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
@@ -568,6 +640,120 @@ void MainWindow::closeEvent(QCloseEvent* event)
     engineThread.wait();
     saveSettings();
     event->accept();
+}
+
+// --- projects tree ---
+
+void MainWindow::refreshProjectsTree()
+{
+    const std::optional<ProjectsTree::Folder> folder =
+        ProjectsTree::read(settings.value(QString::fromLatin1(kTreeRootDirKey)).toString(), cipher);
+    if (!folder)
+        return;
+    QTreeWidget* tree = ui->projectsTreeWidget;
+    tree->clear();
+    tree->setColumnCount(1);
+    tree->setExpandsOnDoubleClick(false);
+    auto* root = new QTreeWidgetItem(QStringList{folder->name});
+    root->setIcon(0, QIcon(QString::fromLatin1(kTreeFolderIcon)));
+
+    QList<QTreeWidgetItem*> projectItems;
+    for (const ProjectsTree::ProjectEntry& entry : folder->projects) {
+        if (entry.result == ProjectFile::LoadResult::CannotOpen)
+            showCannotOpen();
+        else if (entry.result == ProjectFile::LoadResult::Damaged)
+            showDamaged();
+        auto* projectItem = new QTreeWidgetItem(QStringList{entry.fileName, entry.uuid});
+        projectItem->setIcon(0, QIcon(QString::fromLatin1(kTreeProjectIcon)));
+        for (int index = 0; index < entry.testNames.size(); ++index) {
+            auto* testItem = new QTreeWidgetItem(projectItem, QStringList{entry.testNames.at(index), entry.filePath,
+                                                                          QString::number(index)});
+            testItem->setIcon(0, QIcon(QString::fromLatin1(kTreeTestIcon)));
+        }
+        projectItems.append(projectItem);
+    }
+    root->addChildren(projectItems);
+    tree->insertTopLevelItem(0, root);
+    if (root->childCount() > 0)
+        root->setExpanded(true);
+
+    for (QTreeWidgetItem* projectItem : qAsConst(projectItems)) {
+        if (projectItem->childCount() == 0)
+            continue;
+        const QString uuid = projectItem->text(1);
+        // Without a UUID there is nothing to find the project by at the next start.
+        const bool unfolded = !uuid.isEmpty() && settings.value(treeStateKey(uuid), false).toBool();
+        projectItem->setExpanded(unfolded);
+    }
+}
+
+void MainWindow::rememberTreeFold(const QTreeWidgetItem* item, bool expanded)
+{
+    if (!item || item->columnCount() != kTreeProjectColumns || item->text(1).isEmpty())
+        return;
+    settings.setValue(treeStateKey(item->text(1)), expanded);
+    settings.sync();
+}
+
+void MainWindow::projectsTreeItemExpanded(QTreeWidgetItem* item)
+{
+    rememberTreeFold(item, true);
+}
+
+void MainWindow::projectsTreeItemCollapsed(QTreeWidgetItem* item)
+{
+    rememberTreeFold(item, false);
+}
+
+void MainWindow::openFromTree(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    item->setExpanded(!item->isExpanded());
+    if (item->columnCount() != kTreeTestColumns)
+        return;
+    // Taken now: the tree is rebuilt below, and the item with it.
+    const QString fileName = item->text(1);
+    bool isNumber = false;
+    const int testIndex = item->text(2).toInt(&isNumber);
+
+    if (saveIfConfirmed(askSaveChanges(false)) == QMessageBox::Cancel)
+        return;
+    if (!fileName.isEmpty()) {
+        // The step views point into the open project's steps: they go before it is replaced.
+        clearStepTable();
+        if (loadProject(fileName)) {
+            if (modified) {
+                removeAutosaveCopy();
+                setModified(false);
+            }
+            projectFileName = fileName;
+            saveSettings();
+            setWindowTitle(projectFileTitle());
+            refillTestsList();
+            ui->tableWidgetTests->setFocus();
+            if (isNumber && testIndex >= 0 && testIndex < static_cast<int>(project.tests.size()))
+                selectTestRow(testIndex);
+            setModified(false);
+        } else {
+            fillStepTable();
+        }
+    }
+    refreshProjectsTree();
+}
+
+void MainWindow::on_actionTreeDirImport_triggered()
+{
+    // Forgotten before the dialog: a cancelled choice forgets them too.
+    settings.remove(QString::fromLatin1(kTreeStateGroup));
+    settings.sync();
+    const QString directory =
+        Dialogs::instance().existingDirectory(this, tr("Выбор папки для дерева проектов"), QString());
+    if (directory.isEmpty())
+        return;
+    settings.setValue(QString::fromLatin1(kTreeRootDirKey), directory);
+    settings.sync();
+    refreshProjectsTree();
 }
 
 // --- tests list ---
@@ -924,6 +1110,23 @@ void MainWindow::on_actionStepComtradeAdd_triggered()
             refillTestsList();
     }
     afterSignalAdded();
+}
+
+void MainWindow::on_actionStepComtradeEdit_triggered()
+{
+    QTableWidget* table = ui->tableWidgetMain;
+    const QTableWidgetItem* fileCell = table->item(0, 1);
+    const QString fileName = fileCell ? fileCell->text() : QString();
+    Test* active = project.activeTest();
+    if (!fileName.isEmpty() && active && active->type() == TestType::Comtrade) {
+        active->comtrade()->fileName = fileName.toUtf8();
+        comtradeDialog->setTest(project.activeTestIndex);
+        // The channels are written into the test as they are chosen, whichever button ends the
+        // dialog; only an accepted change marks the project.
+        if (comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified())
+            setModified(true);
+    }
+    table->setFocus();
 }
 
 void MainWindow::afterSignalAdded()

@@ -15,13 +15,16 @@
 #include <memory>
 #include <vector>
 
+class ComtradeSetup;
 class CustomItemDelegate;
 class ManualModelItemDelegate;
+class ParametersSetup;
 class QLabel;
 class QModelIndex;
 class QPushButton;
 class QTableView;
 class QTableWidgetItem;
+class QTreeWidgetItem;
 
 namespace Ui {
 class MainWindow;
@@ -58,10 +61,13 @@ public slots:
 
 private slots:
     void columnResize(int column, int oldw, int neww);
+    void on_actionTreeDirImport_triggered();
     void on_actionProjectCreate_triggered();
     void on_actionProjectOpen_triggered();
     void on_actionProjectSave_triggered();
     void on_actionProjectSaveAs_triggered();
+    void on_actionExportToCSV_triggered();
+    void on_actionProjectSetup_triggered();
     void on_actionRefreshHardware_triggered();
     void on_actionExit_triggered();
     void on_actionTestAdd_triggered();
@@ -69,6 +75,7 @@ private slots:
     void on_actionTestRemove_triggered();
     void on_actionStepManualAdd_triggered();
     void on_actionStepComtradeAdd_triggered();
+    void on_actionStepComtradeEdit_triggered();
     void on_actionStepCopy_triggered();
     void on_actionStepRemove_triggered();
     void on_actionTestClear_triggered();
@@ -94,6 +101,9 @@ private slots:
     void on_pushButtonProjectClear_clicked();
     void on_tableWidgetTests_itemSelectionChanged();
     void tableEdited(bool needRedraw = false);
+    void projectsTreeItemExpanded(QTreeWidgetItem* item);
+    void projectsTreeItemCollapsed(QTreeWidgetItem* item);
+    void openFromTree(QTreeWidgetItem* item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -106,7 +116,10 @@ private:
     QString autosaveFileName() const;
     void removeAutosaveCopy();
     void showCannotOpen();
+    void showDamaged();
     bool saveProject(const QString& fileName);
+    // Asks for a name and, once the project is written there, makes it the project's file.
+    void saveUnderNewName();
     bool loadProject(const QString& fileName);
     QMessageBox::StandardButton askSaveChanges(bool exiting);
     QMessageBox::StandardButton saveIfConfirmed(QMessageBox::StandardButton answer);
@@ -133,6 +146,10 @@ private:
     void setRunStateWidgetsEnabled(bool enabled);
     QList<QPushButton*> manageButtons() const;
 
+    // Projects tree.
+    void refreshProjectsTree();
+    void rememberTreeFold(const QTreeWidgetItem* item, bool expanded);
+
     // Step table.
     void fillStepTable();
     void clearStepTable();
@@ -157,6 +174,9 @@ private:
     QString lastProjectFileName;
     QThread engineThread;
     QPointer<Engine> engine;
+    // Both edit the open project in place; children of the window.
+    ParametersSetup* settingsDialog;
+    ComtradeSetup* comtradeDialog;
     QStringList comtradeHeaderLabels;
     QTimer autosaveTimer;
     std::vector<int> columnWidths;

@@ -1,0 +1,152 @@
+// The CSV export as the window runs it: the save dialog it asks, the file it writes, what it
+// does without a file or without tests, and when its action is enabled.
+
+#include "windowfixture.h"
+
+#include "storage/csvexport.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTableWidget>
+#include <QTextCodec>
+#include <QtTest>
+
+using namespace WindowSamples;
+
+namespace {
+
+QByteArray fileBytes(const QString& fileName)
+{
+    QFile file(fileName);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Everything after the first line, whose date and time differ from one export to the next.
+QByteArray afterFirstLine(const QByteArray& bytes)
+{
+    const int end = bytes.indexOf("\r\n");
+    return end < 0 ? QByteArray() : bytes.mid(end + 2);
+}
+
+QByteArray firstLine(const QByteArray& bytes)
+{
+    return bytes.left(bytes.indexOf("\r\n"));
+}
+
+Project sample()
+{
+    Test comtrade = comtradeTest("Запись", "rec.cfg", 2);
+    return project("Подстанция 5", {manualTest("Перегрузка", 2, 1, 3), comtrade, Test("Пустой"), manualTest("B", 1)});
+}
+
+} // namespace
+
+class TestCsvExportWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void exportsTheOpenProject();
+    void nothingWrittenWithoutAFile_data();
+    void nothingWrittenWithoutAFile();
+    void projectWithoutTestsAsksNothing();
+    void actionNeedsAManualTest();
+};
+
+void TestCsvExportWindow::exportsTheOpenProject()
+{
+    WindowFixture fixture;
+    fixture.rememberProject(sample());
+    MainWindow& window = fixture.open();
+    const Project before = window.currentProject();
+    const QString target = fixture.path(QStringLiteral("out.csv"));
+    fixture.dialogs.fileNames.enqueue(target);
+
+    const QDateTime start = QDateTime::currentDateTime();
+    fixture.action("actionExportToCSV")->trigger();
+    const QDateTime end = QDateTime::currentDateTime();
+
+    QCOMPARE(fixture.dialogs.kinds(), QStringList{"save"});
+    const Dialogs::SaveRequest request = fixture.dialogs.saveRequests.first();
+    QCOMPARE(request.caption, QStringLiteral("Экспорт в csv"));
+    const QStringList proposed = {
+        QStringLiteral("./") + CsvExport::proposedFileName(start.date(), before.name),
+        QStringLiteral("./") + CsvExport::proposedFileName(end.date(), before.name)};
+    QVERIFY2(proposed.contains(request.directory), qPrintable(request.directory));
+    QVERIFY(request.directory.endsWith(QStringLiteral("-Подстанция 5.csv")));
+    QCOMPARE(request.filter, QStringLiteral("Comma-separated values (*.csv)"));
+    QCOMPARE(request.acceptLabel, QStringLiteral("Экспортировать"));
+    QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
+
+    const QByteArray bytes = fileBytes(target);
+    const QByteArray expected = CsvExport::encode(before, QStringLiteral("date"));
+    QVERIFY(!afterFirstLine(expected).isEmpty());
+    QCOMPARE(afterFirstLine(bytes), afterFirstLine(expected));
+    QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
+    QVERIFY(codec);
+    const QStringList dateLines = {CsvExport::dateLine(start, QLocale()), CsvExport::dateLine(end, QLocale())};
+    QVERIFY2(dateLines.contains(codec->toUnicode(firstLine(bytes))), firstLine(bytes).constData());
+
+    // An export changes nothing in the project and shows nothing.
+    QCOMPARE(window.currentProject(), before);
+    QVERIFY(!window.isModified());
+    QCOMPARE(fixture.dialogs.shown.size(), 1);
+}
+
+void TestCsvExportWindow::nothingWrittenWithoutAFile_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("folder missing") << QStringLiteral("missing/out.csv");
+}
+
+void TestCsvExportWindow::nothingWrittenWithoutAFile()
+{
+    QFETCH(QString, answer);
+    WindowFixture fixture;
+    fixture.rememberProject(sample());
+    MainWindow& window = fixture.open();
+    fixture.dialogs.fileNames.enqueue(answer.isEmpty() ? answer : fixture.path(answer));
+    fixture.action("actionExportToCSV")->trigger();
+    QCOMPARE(fixture.dialogs.kinds(), QStringList{"save"});
+    QVERIFY(QDir(fixture.path(QString())).entryList({QStringLiteral("*.csv")}, QDir::Files).isEmpty());
+    QVERIFY(!QFile::exists(fixture.path(QStringLiteral("missing"))));
+    QVERIFY(!window.isModified());
+}
+
+void TestCsvExportWindow::projectWithoutTestsAsksNothing()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.open();
+    QVERIFY(window.currentProject().tests.empty());
+    fixture.dialogs.fileNames.enqueue(fixture.path(QStringLiteral("out.csv")));
+    fixture.action("actionExportToCSV")->trigger();
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    QVERIFY(!QFile::exists(fixture.path(QStringLiteral("out.csv"))));
+}
+
+void TestCsvExportWindow::actionNeedsAManualTest()
+{
+    WindowFixture fixture;
+    fixture.rememberProject(project("p", {comtradeTest("C", "rec.cfg")}));
+    fixture.open();
+    QAction* exportAction = fixture.action("actionExportToCSV");
+    QVERIFY(!exportAction->isEnabled());
+
+    fixture.action("actionTestAdd")->trigger();
+    QVERIFY(!exportAction->isEnabled());
+    // The new test is the active one: a step makes it a manual test.
+    fixture.action("actionStepManualAdd")->trigger();
+    QVERIFY(exportAction->isEnabled());
+    // Saved, the project still has its manual test.
+    fixture.action("actionProjectSave")->trigger();
+    QVERIFY(exportAction->isEnabled());
+
+    fixture.action("actionTestRemove")->trigger();
+    QCOMPARE(fixture.testsList()->rowCount(), 1);
+    QVERIFY(!exportAction->isEnabled());
+}
+
+QTEST_MAIN(TestCsvExportWindow)
+#include "tst_csvexportwindow.moc"
