@@ -207,11 +207,14 @@ void MainWindow::setModified(bool m)
         setWindowTitle(title);
     }
     ui->actionProjectSave->setEnabled(m);
-    ui->actionExportToCSV->setEnabled(false);
+    updateExportAction();
+}
+
+void MainWindow::updateExportAction()
+{
     const bool hasManual = std::any_of(project.tests.cbegin(), project.tests.cend(),
                                        [](const Test& test) { return test.type() == TestType::Manual; });
-    if (hasManual)
-        ui->actionExportToCSV->setEnabled(true);
+    ui->actionExportToCSV->setEnabled(hasManual);
 }
 
 void MainWindow::enterRunState()
@@ -490,6 +493,10 @@ void MainWindow::restoreLastProject()
 
 void MainWindow::autosave()
 {
+    // While a run plays, the engine thread writes results into the project: the copy waits for
+    // the tick after the run.
+    if (engine->isRunning())
+        return;
     const QString copy = autosaveFileName();
     if (modified && !copy.isEmpty())
         saveProject(copy);
@@ -828,6 +835,10 @@ void MainWindow::refillTestsList()
         tests->insertRow(row);
         fillTestRow(row);
     }
+    // Names are read whole; the column was sized when the list was still empty.
+    tests->resizeColumnToContents(1);
+    // A project just opened or made can be exported without an edit first.
+    updateExportAction();
     if (count == 0) {
         clearStepTable();
         project.activeTestIndex = -1;

@@ -41,6 +41,8 @@ public:
 
     // The unsaved-changes mark: the trailing "*" of the title and the save and export actions.
     void setModified(bool m);
+    // "Экспорт в csv" is offered while the project holds a manual test.
+    void updateExportAction();
     // Keeps the user away from the project while the engine plays it, and back afterwards.
     void enterRunState();
     void leaveRunState();

@@ -52,6 +52,7 @@ private slots:
     void nothingWrittenWithoutAFile();
     void projectWithoutTestsAsksNothing();
     void actionNeedsAManualTest();
+    void projectOpenedUneditedCanBeExported();
 };
 
 void TestCsvExportWindow::exportsTheOpenProject()
@@ -146,6 +147,15 @@ void TestCsvExportWindow::actionNeedsAManualTest()
     fixture.action("actionTestRemove")->trigger();
     QCOMPARE(fixture.testsList()->rowCount(), 1);
     QVERIFY(!exportAction->isEnabled());
+}
+
+void TestCsvExportWindow::projectOpenedUneditedCanBeExported()
+{
+    WindowFixture fixture;
+    fixture.rememberProject(project("p", {WindowSamples::manualTest("M", 2)}));
+    fixture.open();
+    QVERIFY(!fixture.window().isModified());
+    QVERIFY(fixture.action("actionExportToCSV")->isEnabled());
 }
 
 QTEST_MAIN(TestCsvExportWindow)

@@ -69,6 +69,7 @@ private slots:
     void runStateKeepsTheProjectAway();
     void runErrorIsShownAndEndsTheRun();
     void runQuestionAndTestWithoutSignal();
+    void autosaveWaitsForTheEndOfARun();
 
 private:
     std::unique_ptr<SimulatedCrate> crate;
@@ -206,6 +207,34 @@ void TestMainWindowRun::runQuestionAndTestWithoutSignal()
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     QVERIFY(!inRunState(fixture));
     QVERIFY(!fixture.action("actionTestStop")->isEnabled());
+}
+
+void TestMainWindowRun::autosaveWaitsForTheEndOfARun()
+{
+    WindowFixture fixture(crate->address());
+    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 50);
+    Test test("Перегрузка");
+    test.addStep(playedStep(2000, 1.5f));
+    const QString file = fixture.rememberProject(project("p", {test}));
+    const QString copy = fixture.path(QStringLiteral("~a.prj"));
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+
+    // The run marks the project modified; while the engine writes its results into the
+    // project, no copy of it is taken.
+    fixture.action("actionTestRun")->trigger();
+    QVERIFY(inRunState(fixture));
+    QVERIFY(window.isModified());
+    while (inRunState(fixture)) {
+        QVERIFY(!QFile::exists(copy));
+        QTest::qWait(20);
+    }
+    // The first tick after the run writes the copy, with the results.
+    QTRY_VERIFY(QFile::exists(copy));
+    Project saved;
+    QVERIFY(fixture.readProject(copy, saved));
+    QVERIFY(saved.tests[0].step(0)->blockStatesCount >= 2);
+    QVERIFY(QFile::exists(file));
 }
 
 QTEST_MAIN(TestMainWindowRun)

@@ -56,6 +56,7 @@ private slots:
     void resetResults();
     void comtradeSignalAddedAndRemoved();
     void runWithoutMasterDoesNothing();
+    void longNamesAreShownWhole();
 };
 
 void TestTestsList::newTestNames_data()
@@ -506,6 +507,16 @@ void TestTestsList::runWithoutMasterDoesNothing()
     QVERIFY(fixture.testsList()->isEnabled());
     QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 2);
     QVERIFY(!window.isModified());
+}
+
+void TestTestsList::longNamesAreShownWhole()
+{
+    const QByteArray longName("МТЗ: КЗ фазы A, срабатывание с выдержкой времени второй ступени");
+    WindowFixture fixture;
+    fixture.rememberProject(project("p", {Test("short"), Test(longName)}));
+    fixture.open();
+    const QTableWidget* list = fixture.testsList();
+    QVERIFY(list->columnWidth(1) >= list->fontMetrics().horizontalAdvance(QString::fromUtf8(longName)));
 }
 
 QTEST_MAIN(TestTestsList)
