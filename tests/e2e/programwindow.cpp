@@ -71,10 +71,40 @@ void ProgramWindow::end()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+namespace {
+
+// Clicking into a window gives it the keyboard where a window manager runs; the bare X server
+// of the tests has none. When a dialog closes, the focus it loses comes back to the platform
+// plugin late, and takes the window's activation away again up to a tenth of a second after it
+// was given: the window counts as active once it has stayed so past that.
+void makeActive(QWidget* top)
+{
+    constexpr int kFocusSettleMs = 250;
+    if (!QTest::qWaitForWindowExposed(top, kShowMs))
+        return;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (!top->isActiveWindow()) {
+            top->activateWindow();
+            if (!QTest::qWaitForWindowActive(top, kShowMs))
+                continue;
+            QTest::qWait(kFocusSettleMs);
+        }
+        if (top->isActiveWindow())
+            return;
+    }
+}
+
+} // namespace
+
 void ProgramWindow::press(const QKeySequence& keys)
 {
-    QWidget* focus = QApplication::focusWidget();
-    QTest::keySequence(focus ? focus : mWindow.get(), keys);
+    // The keys reach the widget with the keyboard focus in the window the user works in.
+    QWidget* top = QApplication::activeModalWidget();
+    if (!top)
+        top = mWindow.get();
+    makeActive(top);
+    QWidget* focus = top->focusWidget();
+    QTest::keySequence(focus && focus->isVisible() ? focus : top, keys);
 }
 
 void ProgramWindow::click(const char* objectName)
@@ -102,14 +132,20 @@ QWidget* ProgramWindow::openEditor(QAbstractItemView* view, int row, int column,
 {
     if (!view)
         return nullptr;
+    makeActive(view->window());
     if (editKey) {
         clickCell(view, row, column);
         QTest::keyClick(view, Qt::Key_F2);
     } else {
         doubleClickCell(view, row, column);
     }
-    QWidget* editor = QApplication::focusWidget();
-    return editor && view->isAncestorOf(editor) && editor != view ? editor : nullptr;
+    // The view opens its editor over the cell, in its viewport.
+    const QList<QWidget*> children = view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
 }
 
 bool ProgramWindow::typeIntoStep(int step, int row, int column, const QString& text, bool editKey)
@@ -163,6 +199,7 @@ bool ProgramWindow::inDialog(const QKeySequence& keys, const std::function<void(
             return;
         poll.stop();
         shown = true;
+        makeActive(dialog);
         script(*dialog);
         if (dialog->isVisible())
             dialog->reject();
@@ -170,7 +207,10 @@ bool ProgramWindow::inDialog(const QKeySequence& keys, const std::function<void(
     poll.start();
     press(keys);
     poll.stop();
-    return shown;
+    // A window manager gives the keyboard back to the window when its dialog closes; the bare
+    // X server of the tests has none.
+    mWindow->activateWindow();
+    return QTest::qWaitForWindowActive(mWindow.get(), kShowMs) && shown;
 }
 
 QString ProgramWindow::statusText() const

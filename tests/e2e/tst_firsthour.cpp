@@ -11,6 +11,9 @@
 #include "storage/projectfile.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -28,6 +31,8 @@ const QKeySequence kSaveProject(Qt::CTRL + Qt::Key_S);
 const QKeySequence kExit(Qt::CTRL + Qt::Key_Q);
 const QKeySequence kAddTest(Qt::CTRL + Qt::Key_Y);
 const QKeySequence kAddStep(Qt::CTRL + Qt::SHIFT + Qt::Key_N);
+const QKeySequence kAddComtrade(Qt::CTRL + Qt::Key_M);
+const QKeySequence kComtradeChannels(Qt::CTRL + Qt::SHIFT + Qt::Key_M);
 const QKeySequence kRun(Qt::CTRL + Qt::Key_G);
 const QKeySequence kStop(Qt::CTRL + Qt::Key_H);
 
@@ -60,6 +65,7 @@ class TestFirstHour : public QObject {
 
 private slots:
     void manualTestFromNothingToReopenedResults();
+    void comtradeRecordingWithChosenChannels();
     void crateFaultEndsTheRunWithItsMessage_data();
     void crateFaultEndsTheRunWithItsMessage();
     void stopDuringALongRun();
@@ -185,6 +191,68 @@ void TestFirstHour::manualTestFromNothingToReopenedResults()
     QCOMPARE(user.window().windowTitle(), QStringLiteral("Relvex - Новый проект (%1)").arg(file));
     for (int step = 0; step < 3; ++step)
         QCOMPARE(user.stepCell(step, 0, kStates), ExpectedContact::statesText(expected[size_t(step)]));
+}
+
+void TestFirstHour::comtradeRecordingWithChosenChannels()
+{
+    const QString recording = QStringLiteral(RELVEX_SOURCE_DIR "/examples/fault-recording.cfg");
+    CrateProcess crate;
+    QVERIFY2(crate.isListening(), qPrintable(crate.log()));
+    ProgramWindow user(crate.address());
+    QVERIFY(user.start());
+    QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
+
+    user.press(kNewProject);
+    user.press(kAddTest);
+    user.press(kAddComtrade);
+    QCOMPARE(user.testRow(0).mid(2), QStringList({"Сигналы из comtrade файла", "-", "Нет"}));
+    QTableWidget* row = user.stepTable();
+    QCOMPARE(row->rowCount(), 1);
+    QCOMPARE(row->item(0, 1)->text(), QString());
+
+    // The file is chosen with a double click on its cell.
+    user.dialogs.fileNames.enqueue(recording);
+    user.doubleClickCell(row, 0, 1);
+    QCOMPARE(user.dialogs.kinds(), QStringList({"open"}));
+    QCOMPARE(row->item(0, 1)->text(), recording);
+
+    // The channels: the recording's currents and voltages on the outputs of the same names;
+    // the zero-sequence current and the second voltage set stay without a channel.
+    const QStringList chosen{"IA", "IB", "IC", "", "UA", "UB", "UC", "", "", ""};
+    QStringList offered;
+    const auto chooseChannels = [&](QDialog& dialog) {
+        auto* channels = dialog.findChild<QTableWidget*>(QStringLiteral("tableWidgetComtradeChannels"));
+        QVERIFY(channels);
+        QCOMPARE(channels->rowCount(), 10);
+        for (int k = 0; k < chosen.size(); ++k) {
+            if (!chosen[k].isEmpty())
+                QVERIFY2(user.chooseInCell(channels, k, 2, chosen[k]), qPrintable(chosen[k]));
+        }
+        for (int k = 0; k < chosen.size(); ++k)
+            offered << channels->item(k, 2)->text();
+        auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        QVERIFY(buttons);
+        QCOMPARE(buttons->button(QDialogButtonBox::Ok)->text(), QStringLiteral("Выбрать"));
+        QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    };
+    QVERIFY(user.inDialog(kComtradeChannels, chooseChannels));
+    QCOMPARE(offered, chosen);
+    QVERIFY(user.window().windowTitle().endsWith(QLatin1Char('*')));
+
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(user.dialogs.kinds(), QStringList({"open"}));
+    QCOMPARE(user.testRow(0).mid(3), QStringList({"+", "Есть"}));
+    // Load, a fault of 2400 A on phase A from 0.5 s to 1.1 s, load again. The device operates
+    // 100 ms after its measuring window sees the fault (at once: a new project's current
+    // sensors differentiate, and the jump at the fault's start is a spike), and drops out 20 ms
+    // after the window of one period has let go of the fault.
+    const QStringList times = row->item(0, 2)->text().split(QLatin1Char('\n'));
+    QCOMPARE(row->item(0, 3)->text(), QStringLiteral("Вкл\nОткл\nВкл"));
+    QCOMPARE(times.size(), 3);
+    QCOMPARE(times[0], QStringLiteral("0.000"));
+    QVERIFY2(times[1].toDouble() > 0.59 && times[1].toDouble() < 0.62, qPrintable(times.join(" ")));
+    QVERIFY2(times[2].toDouble() > 1.12 && times[2].toDouble() < 1.16, qPrintable(times.join(" ")));
 }
 
 void TestFirstHour::crateFaultEndsTheRunWithItsMessage_data()
