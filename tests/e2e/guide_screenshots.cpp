@@ -8,6 +8,13 @@
 #include "programwindow.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTextCodec>
+#include <QTreeWidget>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSplitter>
@@ -17,7 +24,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -89,6 +98,67 @@ bool runToEnd(ProgramWindow& user)
     return waitFor([&user] { return user.idle(); });
 }
 
+// The fields of a CSV text: comma-separated, double quotes around fields that hold line breaks.
+QList<QStringList> csvRows(const QString& text)
+{
+    QList<QStringList> rows;
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('"'))
+                field += text.at(++i);
+            else if (c == QLatin1Char('"'))
+                quoted = false;
+            else if (c != QLatin1Char('\r'))
+                field += c;
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',')) {
+            row << field;
+            field.clear();
+        } else if (c == QLatin1Char('\n')) {
+            rows << (row << field);
+            row.clear();
+            field.clear();
+        } else if (c != QLatin1Char('\r')) {
+            field += c;
+        }
+    }
+    if (!row.isEmpty() || !field.isEmpty())
+        rows << (row << field);
+    return rows;
+}
+
+// The exported file as a spreadsheet shows it: read in its code page, one cell per field.
+std::unique_ptr<QTableWidget> spreadsheet(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QList<QStringList> rows = csvRows(QTextCodec::codecForName("Windows-1251")->toUnicode(file.readAll()));
+    auto table = std::make_unique<QTableWidget>(rows.size(), 17);
+    table->setWindowTitle(QFileInfo(fileName).fileName());
+    QStringList columns;
+    for (char c = 'A'; c < 'A' + 17; ++c)
+        columns << QString(QLatin1Char(c));
+    table->setHorizontalHeaderLabels(columns);
+    for (int r = 0; r < rows.size(); ++r) {
+        for (int c = 0; c < rows[r].size() && c < 17; ++c)
+            table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
+    }
+    table->resizeColumnsToContents();
+    // As a spreadsheet opens it: long texts cut at the column border, the results in view.
+    table->setWordWrap(false);
+    for (int c = 0; c < table->columnCount(); ++c)
+        table->setColumnWidth(c, std::min(table->columnWidth(c), 190));
+    table->resizeRowsToContents();
+    table->resize(1600, 820);
+    return table;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -134,6 +204,45 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("the first test did not end"));
     user.clickCell(user.stepView(1), 0, 15);
     pictures.save(&window, "guide-results.png");
+
+    // The COMTRADE test: run, then its channels in the dialog.
+    user.clickCell(user.testsList(), 2, 1);
+    if (!runToEnd(user))
+        return fail(QStringLiteral("the COMTRADE test did not end"));
+    user.inDialog(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M),
+                  [&pictures](QDialog& dialog) { pictures.save(&dialog, "guide-comtrade.png"); });
+    user.inDialog(QKeySequence(Qt::CTRL + Qt::Key_T),
+                  [&pictures](QDialog& dialog) { pictures.save(&dialog, "guide-settings.png"); });
+
+    // The projects tree of a folder holding the demo project and the same project with its
+    // results, saved under another name.
+    QTemporaryDir work;
+    const QString folder = work.filePath(QStringLiteral("projects"));
+    if (!QDir().mkpath(folder) || !QFile::copy(demo, folder + QStringLiteral("/demo.prj")))
+        return fail(QStringLiteral("the projects folder was not made"));
+    user.dialogs.fileNames.enqueue(folder + QStringLiteral("/feeder-12.prj"));
+    user.press(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S));
+    user.dialogs.fileNames.enqueue(folder);
+    if (!user.chooseFromMenu("menu", "actionTreeDirImport"))
+        return fail(QStringLiteral("Импорт папки... is not there"));
+    auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("projectsTreeWidget"));
+    if (!waitFor([tree] { return tree->topLevelItemCount() == 1 && tree->topLevelItem(0)->childCount() == 2; }, 10000))
+        return fail(QStringLiteral("the projects tree shows nothing"));
+    for (int i = 0; i < 2; ++i)
+        tree->topLevelItem(0)->child(i)->setExpanded(true);
+    arrange(window, 330);
+    pictures.save(&window, "guide-tree.png");
+
+    // The CSV export, opened as a table.
+    const QString csv = work.filePath(QStringLiteral("161226-demo.csv"));
+    user.dialogs.fileNames.enqueue(csv);
+    if (!user.chooseFromMenu("menuProject", "actionExportToCSV"))
+        return fail(QStringLiteral("Экспорт в csv is not there"));
+    const std::unique_ptr<QTableWidget> sheet = spreadsheet(csv);
+    if (!sheet)
+        return fail(QStringLiteral("no CSV file was written"));
+    sheet->show();
+    pictures.save(sheet.get(), "guide-csv.png");
 
     if (!pictures.failed().isEmpty())
         return fail(QStringLiteral("not written: ") + pictures.failed().join(QStringLiteral(", ")));

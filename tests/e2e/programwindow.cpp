@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QSettings>
 #include <QStatusBar>
@@ -186,6 +188,21 @@ bool ProgramWindow::chooseInCell(QAbstractItemView* view, int row, int column, c
     while (box->currentIndex() > index)
         QTest::keyClick(box, Qt::Key_Up);
     return confirm(box);
+}
+
+bool ProgramWindow::chooseFromMenu(const char* menuObjectName, const char* actionObjectName)
+{
+    auto* menu = mWindow->findChild<QMenu*>(QString::fromLatin1(menuObjectName));
+    QAction* entry = action(actionObjectName);
+    if (!menu || !entry || !entry->isEnabled())
+        return false;
+    makeActive(mWindow.get());
+    QMenuBar* bar = mWindow->menuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(menu->menuAction()).center());
+    if (!QTest::qWaitForWindowExposed(menu, kShowMs))
+        return false;
+    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(entry).center());
+    return true;
 }
 
 bool ProgramWindow::inDialog(const QKeySequence& keys, const std::function<void(QDialog&)>& script)

@@ -56,6 +56,9 @@ public:
     bool chooseInStep(int step, int row, int column, const QString& entry);
     bool chooseInCell(QAbstractItemView* view, int row, int column, const QString& entry);
     void doubleClickCell(QAbstractItemView* view, int row, int column);
+    // Opens a menu of the menu bar with a click and clicks one of its entries. False when the
+    // entry is not there or disabled.
+    bool chooseFromMenu(const char* menuObjectName, const char* actionObjectName);
     // Presses the keys of an action that opens a modal dialog and, once it shows, works it
     // with `script`, as the user's clicks inside it do. A dialog the script leaves open is
     // cancelled, so that a failed check never leaves the test in the dialog's loop. True
