@@ -1,5 +1,9 @@
 #include "app/loghandler.h"
 
+#include "app/identity.h"
+
+#include <QTextCodec>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -37,8 +41,8 @@ void relvexMessageHandler(QtMsgType type, const QMessageLogContext&, const QStri
         return;
     // Records end with a line break so that the stream reads one record per line; the record and
     // its line end leave in a single write, which keeps records of concurrent threads apart.
-    const QByteArray bytes =
-        (LogHandler::formatRecord(type, QDateTime::currentDateTime(), text) + QLatin1Char('\n')).toLocal8Bit();
+    const QByteArray bytes = Identity::logCodec()->fromUnicode(
+        LogHandler::formatRecord(type, QDateTime::currentDateTime(), text) + QLatin1Char('\n'));
     std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
     std::fflush(stderr);
     if (type == QtFatalMsg)
