@@ -292,10 +292,7 @@ void MainWindow::readyCrate(QString& crateSerial, Engine::Slot& slotMaster, Engi
         statusLabel->setText(QStringLiteral("%1 %2 %3").arg(tr("Найден крейт"), crateSerial, tr("без модулей VMK70")));
         return;
     }
-    const bool firstTestPlayable = !project.tests.empty()
-                                   && (project.tests.front().stepCount() > 0
-                                       || project.tests.front().type() == TestType::Comtrade);
-    ui->actionTestRun->setEnabled(firstTestPlayable);
+    ui->actionTestRun->setEnabled(firstTestPlayable());
     if (!slotSlave.serial.isEmpty()) {
         statusLabel->setText(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
                                  .arg(tr("Найден крейт"), crateSerial, tr("с модулями VMK70"), slotMaster.serial,
@@ -304,6 +301,20 @@ void MainWindow::readyCrate(QString& crateSerial, Engine::Slot& slotMaster, Engi
         statusLabel->setText(QStringLiteral("%1 %2 %3 %4")
                                  .arg(tr("Найден крейт"), crateSerial, tr("с одним модулем VMK70"), slotMaster.serial));
     }
+}
+
+bool MainWindow::firstTestPlayable() const
+{
+    return !project.tests.empty()
+           && (project.tests.front().stepCount() > 0 || project.tests.front().type() == TestType::Comtrade);
+}
+
+void MainWindow::updateRunActionForNewProject()
+{
+    // The hardware report may have come while another project was open: the same rule is
+    // applied to the project that replaces it, so a project opened after start-up can be run.
+    if (engine->masterAvailable() && !engine->isRunning())
+        ui->actionTestRun->setEnabled(firstTestPlayable());
 }
 
 void MainWindow::testStarted()
@@ -545,6 +556,7 @@ void MainWindow::on_actionProjectCreate_triggered()
     projectFileName.clear();
     setWindowTitle(projectTitle());
     setModified(false);
+    updateRunActionForNewProject();
 }
 
 void MainWindow::on_actionProjectOpen_triggered()
@@ -572,6 +584,7 @@ void MainWindow::on_actionProjectOpen_triggered()
     saveSettings();
     setWindowTitle(projectFileTitle());
     refillTestsList();
+    updateRunActionForNewProject();
 }
 
 void MainWindow::on_actionProjectSave_triggered()
@@ -742,6 +755,7 @@ void MainWindow::openFromTree(QTreeWidgetItem* item)
             if (isNumber && testIndex >= 0 && testIndex < static_cast<int>(project.tests.size()))
                 selectTestRow(testIndex);
             setModified(false);
+            updateRunActionForNewProject();
         } else {
             fillStepTable();
         }
@@ -1365,6 +1379,7 @@ void MainWindow::columnResize(int column, int, int neww)
 void MainWindow::tableEdited(bool needRedraw)
 {
     setModified(true);
+    refreshSignalCell();
     // An edit committed while the table is being rebuilt shows in that rebuild.
     if (!needRedraw || rebuildingStepTable)
         return;
@@ -1437,5 +1452,16 @@ void MainWindow::on_tableWidgetMain_itemChanged(QTableWidgetItem* item)
     if (active->type() == TestType::Comtrade && item->column() == 1)
         active->comtrade()->fileName = item->text().toUtf8();
     setModified(true);
+    refreshSignalCell();
     ui->tableWidgetMain->resizeColumnsToContents();
+}
+
+void MainWindow::refreshSignalCell()
+{
+    // Edits of values are no structural change, so the list is not rebuilt for them; the
+    // "Таблица тестирования" cell of the active test still follows what was typed.
+    const Test* active = project.activeTest();
+    QTableWidgetItem* cell = active ? ui->tableWidgetTests->item(project.activeTestIndex, 3) : nullptr;
+    if (cell)
+        cell->setText(testHasSignal(*active) ? QStringLiteral("+") : QStringLiteral("-"));
 }

@@ -43,6 +43,10 @@ public:
     void setModified(bool m);
     // "Экспорт в csv" is offered while the project holds a manual test.
     void updateExportAction();
+    // Run is offered with a master module when the project's first test holds a signal.
+    bool firstTestPlayable() const;
+    void updateRunActionForNewProject();
+    void refreshSignalCell();
     // Keeps the user away from the project while the engine plays it, and back afterwards.
     void enterRunState();
     void leaveRunState();

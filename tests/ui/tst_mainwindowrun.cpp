@@ -70,6 +70,7 @@ private slots:
     void runErrorIsShownAndEndsTheRun();
     void runQuestionAndTestWithoutSignal();
     void autosaveWaitsForTheEndOfARun();
+    void projectOpenedAfterTheReportCanBeRun();
 
 private:
     std::unique_ptr<SimulatedCrate> crate;
@@ -235,6 +236,28 @@ void TestMainWindowRun::autosaveWaitsForTheEndOfARun()
     QVERIFY(fixture.readProject(copy, saved));
     QVERIFY(saved.tests[0].step(0)->blockStatesCount >= 2);
     QVERIFY(QFile::exists(file));
+}
+
+void TestMainWindowRun::projectOpenedAfterTheReportCanBeRun()
+{
+    WindowFixture fixture(crate->address());
+    Test test("Перегрузка");
+    test.addStep(playedStep(2000, 1.0f));
+    const QString file = fixture.path(QStringLiteral("b.prj"));
+    QVERIFY(fixture.writeProject(file, project("p", {test})));
+    MainWindow& window = fixture.open();
+    // The modules are reported while the new, empty project is open: nothing to run yet.
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    QAction* run = fixture.action("actionTestRun");
+    QVERIFY(!run->isEnabled());
+
+    fixture.dialogs.fileNames.enqueue(file);
+    fixture.action("actionProjectOpen")->trigger();
+    QCOMPARE(window.currentProjectFileName(), file);
+    QVERIFY(run->isEnabled());
+
+    fixture.action("actionProjectCreate")->trigger();
+    QVERIFY(!run->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindowRun)

@@ -81,6 +81,7 @@ private slots:
     void comtradeFileChooser();
     void harmonicsCountRebuildsFromModelSignal();
     void valueEditDoesNotRebuild();
+    void typedValuesShowInTheTestsList();
     void editorOpenWhileSwitchingTests();
     void selectionRules();
     void hiddenResults();
@@ -308,6 +309,27 @@ void TestStepTable::valueEditDoesNotRebuild()
     QCOMPARE(window.currentProject().tests[0].step(0)->currentARms, 2500);
     QCOMPARE(current.data().toInt(), 2500);
     QVERIFY(window.isModified());
+}
+
+void TestStepTable::typedValuesShowInTheTestsList()
+{
+    // A new step has no values, so its test has no signal yet; typing a current gives it one.
+    Test test("A");
+    test.addStep();
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
+    fixture.open();
+    QCOMPARE(fixture.testRow(0)[3], QStringLiteral("-"));
+    QTableView* view = fixture.stepView(0);
+    const QModelIndex current = view->model()->index(0, 1);
+    view->setCurrentIndex(current);
+    view->edit(current);
+    auto* spin = view->findChild<QSpinBox*>();
+    QVERIFY(spin);
+    spin->setValue(100);
+    commit(view, spin);
+    QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
+    QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
 }
 
 void TestStepTable::editorOpenWhileSwitchingTests()
