@@ -9,7 +9,7 @@
 #include "hardware/signalassignment.h"
 #include "platform/common/dacword.h"
 #include "platform/common/socketio.h"
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 #include "platform/sim/deviceundertest.h"
 #include "platform/sim/simcontrol.h"
 #include "platform/vmk70api/vmk70api.h"

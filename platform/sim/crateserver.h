@@ -4,7 +4,7 @@
 // address, plays the modules of its crates in real time and answers the control requests
 // (faults, device under test, status). It runs its own threads; start() returns at once.
 
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 
 #include <QJsonObject>
 

@@ -4,7 +4,7 @@
 // and gives the level of its block contact for the same sample. Everything counts samples, so
 // the contact's changes depend on the signals alone, never on when the server ran.
 
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 
 #include <array>
 #include <cstdint>

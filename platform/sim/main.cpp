@@ -1,7 +1,7 @@
 // vmk-crate-sim: the simulated crate server, and a command-line client of its control requests.
 
 #include "platform/common/socketio.h"
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 #include "platform/sim/crateserver.h"
 #include "platform/sim/simcontrol.h"
 #include "platform/sim/simlog.h"

@@ -5,7 +5,7 @@
 // against a server in the same process or in another one; vmk-crate-sim --control uses it from
 // the command line.
 
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 
 #include <QJsonObject>
 #include <QString>

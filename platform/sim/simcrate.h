@@ -5,7 +5,7 @@
 // everything in between is computed from sample numbers, so when advance() is called changes
 // nothing but latency.
 
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 #include "platform/sim/deviceundertest.h"
 #include "platform/sim/simmodule.h"
 

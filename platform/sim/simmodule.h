@@ -4,7 +4,7 @@
 // buffer, the sample clock of its current run and the digital-input words it produced. It is
 // not thread-safe on its own: the crate server guards every module with its one lock.
 
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 #include "platform/sim/comtraderecorder.h"
 #include "platform/vmk70api/vmk70api.h"
 

@@ -1,7 +1,7 @@
 // The device under test on its own, sample by sample: when the contact changes is computed here
 // independently from the codes fed to it, and must match to the sample.
 
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 #include "platform/sim/deviceundertest.h"
 #include "platform/vmk70api/vmk70api.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 
 #include "hardware/signalassignment.h"
 

@@ -1,13 +1,13 @@
 // Reading the crate file: the default bench, a full file, and the refusals that name the key.
 
 #include "hardware/signalassignment.h"
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 
 #include <QtTest>
 
 using namespace vmksim;
 
-class TestBenchSpec : public QObject {
+class TestBenchConfig : public QObject {
     Q_OBJECT
 
 private slots:
@@ -17,7 +17,7 @@ private slots:
     void refusals();
 };
 
-void TestBenchSpec::defaultBench()
+void TestBenchConfig::defaultBench()
 {
     const BenchSpec bench = vmksim::defaultBench();
     QCOMPARE(bench.crates.size(), size_t(1));
@@ -45,7 +45,7 @@ void TestBenchSpec::defaultBench()
     QCOMPARE(e.resetDelayMs, 20.0);
 }
 
-void TestBenchSpec::fullCrateFile()
+void TestBenchConfig::fullCrateFile()
 {
     BenchSpec bench;
     QString error;
@@ -91,7 +91,7 @@ void TestBenchSpec::fullCrateFile()
     QVERIFY(!b.device.pattern[0].inSamples);
 }
 
-void TestBenchSpec::refusals_data()
+void TestBenchConfig::refusals_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QString>("mentions");
@@ -133,7 +133,7 @@ void TestBenchSpec::refusals_data()
         << QByteArray(R"({"crates": [{"serial": "A", "device": {"nominalFrequency": 0}}]})") << "\"nominalFrequency\"";
 }
 
-void TestBenchSpec::refusals()
+void TestBenchConfig::refusals()
 {
     QFETCH(QByteArray, json);
     QFETCH(QString, mentions);
@@ -143,5 +143,5 @@ void TestBenchSpec::refusals()
     QVERIFY2(error.contains(mentions), qPrintable(error));
 }
 
-QTEST_GUILESS_MAIN(TestBenchSpec)
-#include "tst_benchspec.moc"
+QTEST_GUILESS_MAIN(TestBenchConfig)
+#include "tst_benchconfig.moc"
