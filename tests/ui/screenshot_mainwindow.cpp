@@ -7,7 +7,7 @@
 
 #include "app/identity.h"
 #include "buildconfig.h"
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 #include "platform/sim/crateserver.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"

@@ -3,7 +3,7 @@
 
 #include "windowfixture.h"
 
-#include "platform/sim/benchspec.h"
+#include "platform/sim/benchconfig.h"
 #include "platform/sim/crateserver.h"
 
 #include <QAction>
