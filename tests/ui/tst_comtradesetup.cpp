@@ -1,3 +1,4 @@
+#include "channeldialogdriver.h"
 #include "comtrade/comtradesetup.h"
 
 #include <QComboBox>
@@ -22,6 +23,8 @@ const char kConfiguration[] = "station,device,1999\n"
 
 } // namespace
 
+using namespace ChannelDialogDriver;
+
 class TestComtradeSetup : public QObject {
     Q_OBJECT
 
@@ -38,43 +41,10 @@ private slots:
     void constructionLeavesTheStoredChannels();
 
 private:
-    QTableWidget* table(ComtradeSetup& dialog)
-    {
-        return dialog.findChild<QTableWidget*>(QStringLiteral("tableWidgetComtradeChannels"));
-    }
     QPushButton* button(ComtradeSetup& dialog, QDialogButtonBox::StandardButton which)
     {
         return dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(which);
     }
-    // Picks the entry through the column's editor, as a user does.
-    void choose(ComtradeSetup& dialog, int row, int entry)
-    {
-        QTableWidget* t = table(dialog);
-        const QModelIndex index = t->model()->index(row, 2);
-        QAbstractItemDelegate* delegate = t->itemDelegateForColumn(2);
-        QStyleOptionViewItem option;
-        QWidget* editor = delegate->createEditor(t->viewport(), option, index);
-        auto* combo = qobject_cast<QComboBox*>(editor);
-        QVERIFY(combo);
-        delegate->setEditorData(editor, index);
-        combo->setCurrentIndex(entry);
-        delegate->setModelData(editor, t->model(), index);
-        delete editor;
-    }
-    QStringList offered(ComtradeSetup& dialog)
-    {
-        QTableWidget* t = table(dialog);
-        QStyleOptionViewItem option;
-        QWidget* editor = t->itemDelegateForColumn(2)->createEditor(t->viewport(), option, t->model()->index(0, 2));
-        QStringList names;
-        if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-            for (int i = 0; i < combo->count(); ++i)
-                names.append(combo->itemText(i));
-        }
-        delete editor;
-        return names;
-    }
-
     QTemporaryDir mDir;
     QString mConfiguration;
     Project mProject;
@@ -103,7 +73,7 @@ void TestComtradeSetup::formIsAsTheUserSeesIt()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Каналы COMTRADE"));
     QCOMPARE(button(dialog, QDialogButtonBox::Ok)->text(), QStringLiteral("Выбрать"));
     QCOMPARE(button(dialog, QDialogButtonBox::Cancel)->text(), QStringLiteral("Отмена"));
-    QTableWidget* t = table(dialog);
+    QTableWidget* t = channelTable(dialog);
     QCOMPARE(t->columnCount(), 3);
     QCOMPARE(t->rowCount(), 10);
     QCOMPARE(t->horizontalHeaderItem(2)->text(), QStringLiteral("Канал COMTRADE"));
@@ -131,7 +101,7 @@ void TestComtradeSetup::storedNamesAreMatchedExactly()
     signal.channel(OutputSignal::VoltageB) = "Ub";
     ComtradeSetup dialog(&mProject);
     dialog.show();
-    QTableWidget* t = table(dialog);
+    QTableWidget* t = channelTable(dialog);
     QCOMPARE(t->item(0, 2)->text(), QStringLiteral("IA "));
     QCOMPARE(t->item(1, 2)->text(), QString());
     QCOMPARE(t->item(5, 2)->text(), QStringLiteral("Ub"));
@@ -145,11 +115,11 @@ void TestComtradeSetup::choosingWritesIntoTheTestAtOnce()
     ComtradeSetup dialog(&mProject);
     dialog.setTest(0);
     dialog.show();
-    choose(dialog, 3, 1);
+    QVERIFY(choose(dialog, 3, 1));
     QCOMPARE(mProject.tests[0].comtrade()->channel(OutputSignal::CurrentNull), QByteArray("Ub"));
     QVERIFY(dialog.isModified());
     // The same recorded channel may play on several outputs.
-    choose(dialog, 4, 1);
+    QVERIFY(choose(dialog, 4, 1));
     QCOMPARE(mProject.tests[0].comtrade()->channel(OutputSignal::VoltageA), QByteArray("Ub"));
     button(dialog, QDialogButtonBox::Ok)->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -160,7 +130,7 @@ void TestComtradeSetup::cancelKeepsTheChoice()
 {
     ComtradeSetup dialog(&mProject);
     dialog.show();
-    choose(dialog, 0, 0);
+    QVERIFY(choose(dialog, 0, 0));
     button(dialog, QDialogButtonBox::Cancel)->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QCOMPARE(mProject.tests[0].comtrade()->channel(OutputSignal::CurrentA), QByteArray("IA "));
@@ -176,7 +146,7 @@ void TestComtradeSetup::acceptingWithoutChangeReportsNone()
     QVERIFY(!dialog.isModified());
     // Shown again, it starts afresh.
     dialog.show();
-    choose(dialog, 2, 1);
+    QVERIFY(choose(dialog, 2, 1));
     QVERIFY(dialog.isModified());
     dialog.hide();
     dialog.show();
@@ -204,7 +174,7 @@ void TestComtradeSetup::ignoredUnlessTheActiveTestIsComtrade()
     ComtradeSetup dialog(&mProject);
     dialog.show();
     mProject.tests[0].clearComtrade();
-    table(dialog)->item(0, 2)->setText(QStringLiteral("IA "));
+    channelTable(dialog)->item(0, 2)->setText(QStringLiteral("IA "));
     QVERIFY(!dialog.isModified());
     QVERIFY(mProject.tests[0].makeComtrade());
     QCOMPARE(mProject.tests[0].comtrade()->channel(OutputSignal::CurrentA), QByteArray());

@@ -3,6 +3,7 @@
 // dialog reads, and both kept out of reach while a test runs.
 
 #include "modalscript.h"
+#include "channeldialogdriver.h"
 #include "windowfixture.h"
 
 #include "comtrade/comtradesetup.h"
@@ -18,6 +19,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+using namespace ChannelDialogDriver;
 using namespace WindowSamples;
 
 namespace {
@@ -37,43 +39,6 @@ const char kConfiguration[] = "station,device,1999\n"
 QPushButton* button(QDialog& dialog, QDialogButtonBox::StandardButton which)
 {
     return dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(which);
-}
-
-QTableWidget* channelTable(ComtradeSetup& dialog)
-{
-    return dialog.findChild<QTableWidget*>(QStringLiteral("tableWidgetComtradeChannels"));
-}
-
-// The entries the channel column's editor offers.
-QStringList offered(ComtradeSetup& dialog)
-{
-    QTableWidget* table = channelTable(dialog);
-    QStyleOptionViewItem option;
-    QWidget* editor = table->itemDelegateForColumn(2)->createEditor(table->viewport(), option,
-                                                                    table->model()->index(0, 2));
-    QStringList names;
-    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        for (int i = 0; i < combo->count(); ++i)
-            names.append(combo->itemText(i));
-    }
-    delete editor;
-    return names;
-}
-
-// Picks an entry of a channel cell through the column's editor, as a user does.
-void choose(ComtradeSetup& dialog, int row, int entry)
-{
-    QTableWidget* table = channelTable(dialog);
-    const QModelIndex index = table->model()->index(row, 2);
-    QAbstractItemDelegate* delegate = table->itemDelegateForColumn(2);
-    QStyleOptionViewItem option;
-    QWidget* editor = delegate->createEditor(table->viewport(), option, index);
-    auto* combo = qobject_cast<QComboBox*>(editor);
-    QVERIFY(combo);
-    delegate->setEditorData(editor, index);
-    combo->setCurrentIndex(entry);
-    delegate->setModelData(editor, table->model(), index);
-    delete editor;
 }
 
 // Changes the phase current A coefficient, which every project can take.
@@ -274,7 +239,7 @@ void TestWindowDialogs::comtradeChoiceAndButtons()
     QVERIFY(runModal<ComtradeSetup>(
         &window, [&fixture] { fixture.action("actionStepComtradeEdit")->trigger(); },
         [&](ComtradeSetup& dialog) {
-            choose(dialog, 4, 1);
+            QVERIFY(choose(dialog, 4, 1));
             QPushButton* end = button(dialog, QDialogButtonBox::StandardButton(ending));
             buttonText = end->text();
             end->click();
