@@ -1,9 +1,9 @@
+#include "tests/common/clirun.h"
 #include "tests/comtrade/comtradetesting.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -21,12 +21,6 @@ QByteArray config(const QByteArray& rateLine, const QByteArray& format = "ASCII"
         + rateLine + "\n01/02/2020,10:20:30.000\n01/02/2020,10:20:30.250\n" + format + "\n1\n";
 }
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 } // namespace
 
 // relvex-cli comtrade, run as a user runs it.
@@ -41,21 +35,13 @@ private slots:
     void badArguments();
 
 private:
-    Run run(const QStringList& args);
+    CliRun run(const QStringList& args);
     QTemporaryDir mDir;
 };
 
-Run TestCmdComtrade::run(const QStringList& args)
+CliRun TestCmdComtrade::run(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral(RELVEX_CLI), QStringList{"comtrade"} + args);
-    Run result;
-    if (!process.waitForFinished(60000))
-        return result;
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.out = process.readAllStandardOutput();
-    result.err = process.readAllStandardError();
-    return result;
+    return runCli(QStringList{QStringLiteral("comtrade")} + args);
 }
 
 
@@ -103,13 +89,13 @@ void TestCmdComtrade::verdicts()
     if (dat != "-")
         writeFile(mDir.filePath(name + ".dat"), dat);
 
-    const Run text = run({path});
+    const CliRun text = run({path});
     QCOMPARE(text.exitCode, exitCode);
     const QList<QByteArray> lines = text.out.trimmed().split('\n');
     QCOMPARE(QString::fromUtf8(lines.last()), "Verdict: " + verdict);
     QCOMPARE(text.out.count("\nNote: "), notes);
 
-    const Run json = run({path, "--json"});
+    const CliRun json = run({path, "--json"});
     QCOMPARE(json.exitCode, exitCode);
     QJsonParseError error;
     const QJsonObject root = QJsonDocument::fromJson(json.out, &error).object();
@@ -126,7 +112,7 @@ void TestCmdComtrade::reportsWhatTheParserRead()
                                    config("1000,4").replace("01/02/2020,10:20:30.250", "soon"));
     writeFile(mDir.filePath("full.dat"), "1,0,1,2,0\n2,1,3,4,1\n3,2,5,6,0\n4,3,7,8,0\n");
 
-    const Run json = run({path, "--json"});
+    const CliRun json = run({path, "--json"});
     QCOMPARE(json.exitCode, 0);
     const QJsonObject root = QJsonDocument::fromJson(json.out).object();
     QCOMPARE(root.value("recordingDeviceId").toString(), QStringLiteral("rec"));
@@ -159,7 +145,7 @@ void TestCmdComtrade::reportsWhatTheParserRead()
     QCOMPARE(digital.size(), 1);
     QCOMPARE(digital.at(0).toObject().value("name").toString(), QStringLiteral("Trip"));
 
-    const Run text = run({path});
+    const CliRun text = run({path});
     QCOMPARE(text.exitCode, 0);
     const QString out = QString::fromUtf8(text.out);
     for (const QString& line : {QStringLiteral("Station: Подстанция"),
@@ -175,14 +161,14 @@ void TestCmdComtrade::jsonOfConfigurationThatDoesNotParse()
 {
     const QString path = writeFile(mDir.filePath("bad.cfg"),
                                    config("1000,4").replace("1,Trip,0", "1,Trip,no"));
-    const Run json = run({path, "--json"});
+    const CliRun json = run({path, "--json"});
     QCOMPARE(json.exitCode, 1);
     const QJsonObject root = QJsonDocument::fromJson(json.out).object();
     QCOMPARE(root.value("warnings").toArray(), QJsonArray{"Invalid normal state: no"});
     QCOMPARE(root.value("verdict").toString(), QStringLiteral("Невозможно запустить модуль"));
     QVERIFY(!root.contains("stationName"));
 
-    const Run missing = run({mDir.filePath("absent.cfg"), "--json"});
+    const CliRun missing = run({mDir.filePath("absent.cfg"), "--json"});
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(QJsonDocument::fromJson(missing.out).object().value("verdict").toString(),
              QStringLiteral("Не найден файл конфигурации COMTRADE"));
@@ -200,7 +186,7 @@ void TestCmdComtrade::badArguments_data()
 void TestCmdComtrade::badArguments()
 {
     QFETCH(QStringList, args);
-    const Run result = run(args);
+    const CliRun result = run(args);
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY(result.err.startsWith("relvex-cli comtrade: "));

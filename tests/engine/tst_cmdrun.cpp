@@ -2,6 +2,7 @@
 // test's own.
 
 #include "../platform/simbench.h"
+#include "tests/common/clirun.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -21,18 +21,13 @@ struct Result {
     QString err;
 };
 
-// Runs the tool off the test's thread's event loop, which the in-process server does not need.
+// The tool against the test's crate server; its texts decoded for comparing with Russian ones.
 Result cli(const QStringList& args, int port)
 {
-    QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VMK_SERVER"), QStringLiteral("127.0.0.1:%1").arg(port));
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RELVEX_CLI), args);
-    if (!process.waitForFinished(60000))
-        return {};
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    const CliRun run = runCli(args, env);
+    return {run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
 
 Project tripProject(int amperes)

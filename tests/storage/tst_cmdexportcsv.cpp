@@ -1,3 +1,4 @@
+#include "tests/common/clirun.h"
 #include "storage/csvexport.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,13 +18,10 @@ const QByteArray kLineEnd("\r\n");
 
 int exportCsv(const QStringList& args, QByteArray* err = nullptr)
 {
-    QProcess process;
-    process.start(QStringLiteral(RELVEX_CLI), QStringList{QStringLiteral("export-csv")} + args);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return -1;
+    const CliRun run = runCli(QStringList{QStringLiteral("export-csv")} + args);
     if (err)
-        *err = process.readAllStandardError();
-    return process.exitCode();
+        *err = run.err;
+    return run.exitCode;
 }
 
 // Everything after the first line, which holds the time of the export.
@@ -148,13 +145,10 @@ void TestCmdExportCsv::badArguments()
     Workspace ws;
     QVERIFY(ws.ready());
     // Relative names resolve in the workspace, so a wrongly accepted command would leave a file.
-    QProcess process;
-    process.setWorkingDirectory(ws.dir.path());
-    process.start(QStringLiteral(RELVEX_CLI), QStringList{QStringLiteral("export-csv")} + args);
-    QVERIFY(process.waitForFinished(60000));
-    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(process.exitCode(), 2);
-    QVERIFY(process.readAllStandardError().contains("Usage: relvex-cli export-csv"));
+    const CliRun run = runCli(QStringList{QStringLiteral("export-csv")} + args,
+                              QProcessEnvironment::systemEnvironment(), ws.dir.path());
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY(run.err.contains("Usage: relvex-cli export-csv"));
     QCOMPARE(QDir(ws.dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("damaged.prj"), QStringLiteral("export.csv"),
                           QStringLiteral("sample.prj")}));

@@ -2,6 +2,7 @@
 #include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
 #include "storage/projectfile.h"
+#include "tests/common/clirun.h"
 #include "tests/storage/documentkeys.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
@@ -9,7 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -18,23 +18,9 @@ namespace {
 constexpr quint64 kKey = 0xFEDCBA9876543210ULL;
 const QString kKeyArgument = QStringLiteral("0xFEDCBA9876543210");
 
-struct Run {
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run project(const QStringList& args)
+CliRun project(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral(RELVEX_CLI), QStringList{QStringLiteral("project")} + args);
-    Run run;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return run;
-    run.status = process.exitCode();
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
+    return runCli(QStringList{QStringLiteral("project")} + args);
 }
 
 // A temporary directory holding the sample project saved under the test key.
@@ -72,8 +58,8 @@ void TestCmdProject::decodeGivesTheDocumentWithEveryKey()
 {
     Workspace ws;
     QVERIFY(ws.ready());
-    const Run run = project({QStringLiteral("decode"), ws.prj, QStringLiteral("--key"), kKeyArgument});
-    QCOMPARE(run.status, 0);
+    const CliRun run = project({QStringLiteral("decode"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.out, ProjectDocument::toText(ws.sample));
     const QJsonObject root = QJsonDocument::fromJson(run.out).object();
@@ -92,18 +78,18 @@ void TestCmdProject::encodeWrapsAnyBytes()
     const QString output = ws.path(QStringLiteral("out.prj"));
     QVERIFY(FileBytes::write(input, bytes));
 
-    const Run toFile = project({QStringLiteral("encode"), input, QStringLiteral("-o"), output,
+    const CliRun toFile = project({QStringLiteral("encode"), input, QStringLiteral("-o"), output,
                                 QStringLiteral("--key"), kKeyArgument});
-    QCOMPARE(toFile.status, 0);
+    QCOMPARE(toFile.exitCode, 0);
     QCOMPARE(toFile.out, QByteArray());
     QCOMPARE(ProjectCipher(kKey).decrypt(FileBytes::read(output)), bytes);
 
-    const Run back = project({QStringLiteral("decode"), output, QStringLiteral("--key"), kKeyArgument});
-    QCOMPARE(back.status, 0);
+    const CliRun back = project({QStringLiteral("decode"), output, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(back.exitCode, 0);
     QCOMPARE(back.out, bytes);
 
-    const Run toStdout = project({QStringLiteral("encode"), QStringLiteral("--key"), kKeyArgument, input});
-    QCOMPARE(toStdout.status, 0);
+    const CliRun toStdout = project({QStringLiteral("encode"), QStringLiteral("--key"), kKeyArgument, input});
+    QCOMPARE(toStdout.exitCode, 0);
     QCOMPARE(quint8(toStdout.out[1]), quint8(ProjectCipher::Compressed | ProjectCipher::Checksum));
     QCOMPARE(ProjectCipher(kKey).decrypt(toStdout.out), bytes);
 }
@@ -114,8 +100,8 @@ void TestCmdProject::buildKeyIsTheDefault()
     QVERIFY(ws.dir.isValid());
     const QString input = ws.path(QStringLiteral("in.json"));
     QVERIFY(FileBytes::write(input, "{}"));
-    const Run run = project({QStringLiteral("encode"), input});
-    QCOMPARE(run.status, 0);
+    const CliRun run = project({QStringLiteral("encode"), input});
+    QCOMPARE(run.exitCode, 0);
     QCOMPARE(ProjectCipher(BuildConfig::kProjectKey).decrypt(run.out), QByteArray("{}"));
 }
 
@@ -123,8 +109,8 @@ void TestCmdProject::infoListsTheTests()
 {
     Workspace ws;
     QVERIFY(ws.ready());
-    const Run run = project({QStringLiteral("info"), ws.prj, QStringLiteral("--key"), kKeyArgument});
-    QCOMPARE(run.status, 0);
+    const CliRun run = project({QStringLiteral("info"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.exitCode, 0);
     QCOMPARE(QString::fromUtf8(run.out),
              QStringLiteral("Name: Проект «подстанция» №1\n"
                             "UUID: %1\n"
@@ -147,8 +133,8 @@ void TestCmdProject::infoAsJson()
     plain.tests.back().setComtrade(signal);
     QCOMPARE(ProjectFile::save(plain, ProjectCipher(kKey), ws.prj), ProjectFile::SaveResult::Saved);
 
-    const Run run = project({QStringLiteral("info"), QStringLiteral("--json"), ws.prj, QStringLiteral("--key"), kKeyArgument});
-    QCOMPARE(run.status, 0);
+    const CliRun run = project({QStringLiteral("info"), QStringLiteral("--json"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.exitCode, 0);
     const QJsonObject expected{
         {"name", "p"},
         {"uuid", plain.uuid},
@@ -169,8 +155,8 @@ void TestCmdProject::normalizeGivesWhatTheProgramSaves()
         {"tests", QJsonArray{QJsonObject{{"signalManual", QJsonArray{QJsonObject{{"current1Phase", 40000}, {"harmonics", harmonics}}}}}}}}).toJson();
     QVERIFY(FileBytes::write(ws.prj, ProjectCipher(kKey).encrypt(sparse)));
 
-    const Run run = project({QStringLiteral("normalize"), ws.prj, QStringLiteral("--key"), kKeyArgument});
-    QCOMPARE(run.status, 0);
+    const CliRun run = project({QStringLiteral("normalize"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(run.exitCode, 0);
     Project loaded;
     QVERIFY(ProjectDocument::fromText(sparse, loaded));
     QCOMPARE(run.out, ProjectDocument::toText(loaded));
@@ -219,8 +205,8 @@ void TestCmdProject::refusedFiles()
     if (!content.isNull())
         QVERIFY(FileBytes::write(fileName, content));
 
-    const Run run = project({action, fileName, QStringLiteral("--key"), key});
-    QCOMPARE(run.status, 1);
+    const CliRun run = project({action, fileName, QStringLiteral("--key"), key});
+    QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.startsWith("relvex-cli project: "), run.err.constData());
@@ -246,8 +232,8 @@ void TestCmdProject::badArguments_data()
 void TestCmdProject::badArguments()
 {
     QFETCH(QStringList, args);
-    const Run run = project(args);
-    QCOMPARE(run.status, 2);
+    const CliRun run = project(args);
+    QCOMPARE(run.exitCode, 2);
     QCOMPARE(run.out, QByteArray());
     QVERIFY(run.err.startsWith("relvex-cli project: "));
     QVERIFY(run.err.contains("Usage: relvex-cli project "));

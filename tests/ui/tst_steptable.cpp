@@ -66,6 +66,20 @@ void commit(QAbstractItemView* view, QWidget* editor)
     emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
+// Types a current into cell (0, 1) of a step view through its spin-box editor, as a user does.
+bool typeCurrentA(QTableView* view, int amperes)
+{
+    const QModelIndex cell = view->model()->index(0, 1);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* spin = view->findChild<QSpinBox*>();
+    if (!spin)
+        return false;
+    spin->setValue(amperes);
+    commit(view, spin);
+    return true;
+}
+
 } // namespace
 
 class TestStepTable : public QObject {
@@ -298,12 +312,7 @@ void TestStepTable::valueEditDoesNotRebuild()
     MainWindow& window = fixture.open();
     QTableView* view = fixture.stepView(0);
     const QModelIndex current = view->model()->index(0, 1);
-    view->setCurrentIndex(current);
-    view->edit(current);
-    auto* spin = view->findChild<QSpinBox*>();
-    QVERIFY(spin);
-    spin->setValue(2500);
-    commit(view, spin);
+    QVERIFY(typeCurrentA(view, 2500));
 
     QCOMPARE(fixture.stepView(0), view);
     QCOMPARE(window.currentProject().tests[0].step(0)->currentARms, 2500);
@@ -320,14 +329,7 @@ void TestStepTable::typedValuesShowInTheTestsList()
     QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
     fixture.open();
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("-"));
-    QTableView* view = fixture.stepView(0);
-    const QModelIndex current = view->model()->index(0, 1);
-    view->setCurrentIndex(current);
-    view->edit(current);
-    auto* spin = view->findChild<QSpinBox*>();
-    QVERIFY(spin);
-    spin->setValue(100);
-    commit(view, spin);
+    QVERIFY(typeCurrentA(fixture.stepView(0), 100));
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
     QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
 }
