@@ -3,12 +3,12 @@
 // run, saved and reopened; a COMTRADE recording played; a fault of the crate; a run stopped.
 
 #include "crateprocess.h"
-#include "expectedcontact.h"
 #include "programwindow.h"
 
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
+#include "tests/common/expectedtrip.h"
 
 #include <QAction>
 #include <QDialog>
@@ -138,21 +138,34 @@ void TestFirstHour::manualTestFromNothingToReopenedResults()
     QCOMPARE(faultStep.currentCPhase, qint16(120));
     QCOMPARE(faultStep.timeout, 1.5f);
 
-    const auto expected = ExpectedContact::manualTest(typed, 0);
+    // What the device must answer, from what was typed and the new project's sensors (Rogowski
+    // coils of 0.45 V/kA on the direct outputs): 400 A gives 0.18 V RMS, under the 0.45 V pickup;
+    // 2000 A gives 2000 × √2 × 0.45 / 1000 = 1.27 V peak, 0.9 V RMS. The window of one period
+    // passes the pickup 3 ms into the fault and the device operates 100 ms later; back at 400 A
+    // the window falls under the reset level within a period and the contact drops out 20 ms
+    // after that. Durations in samples: 1 s and 1.5 s are 10 and 15 blocks of 4800.
+    QCOMPARE(typed.settings.multPhaseCurrentA, 0.45f);
+    QCOMPARE(typed.settings.multPhaseCurrentB, 0.45f);
+    QCOMPARE(typed.settings.multPhaseCurrentC, 0.45f);
+    QCOMPARE(typed.settings.sensorTypePhaseCurrent, qint32(RogowskiDifferentiating));
+    QVERIFY(!typed.settings.currentAOutDiv && !typed.settings.currentBOutDiv && !typed.settings.currentCOutDiv);
+    const auto expected = ExpectedTrip::records({{{400, 400, 400}, {0, -120, 120}, 48000},
+                                                 {{2000, 400, 400}, {-60, -120, 120}, 72000},
+                                                 {{400, 400, 400}, {0, -120, 120}, 48000}});
     QCOMPARE(expected.size(), size_t(3));
-    // The device trips in the fault step, after its 100 ms and the window that fills within a
-    // period, and drops out in the step after it.
-    QCOMPARE(expected[0].size(), size_t(1));
-    QCOMPARE(expected[1].size(), size_t(2));
-    QVERIFY(expected[1][1].state && expected[1][1].time > 0.1f && expected[1][1].time < 0.125f);
-    QCOMPARE(expected[2].size(), size_t(2));
+    QCOMPARE(ExpectedTrip::timesText(expected[0]), QStringLiteral("0.000"));
+    QCOMPARE(ExpectedTrip::statesText(expected[0]), QStringLiteral("Вкл"));
+    QCOMPARE(ExpectedTrip::timesText(expected[1]), QStringLiteral("0.000\n0.103"));
+    QCOMPARE(ExpectedTrip::statesText(expected[1]), QStringLiteral("Вкл\nОткл"));
+    QCOMPARE(ExpectedTrip::timesText(expected[2]), QStringLiteral("0.000\n0.034"));
+    QCOMPARE(ExpectedTrip::statesText(expected[2]), QStringLiteral("Откл\nВкл"));
 
     runToIdle(user);
     QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(user.dialogs.kinds(), QStringList({"save"}));
     for (int step = 0; step < 3; ++step) {
-        QCOMPARE(user.stepCell(step, 0, kTimes), ExpectedContact::timesText(expected[size_t(step)]));
-        QCOMPARE(user.stepCell(step, 0, kStates), ExpectedContact::statesText(expected[size_t(step)]));
+        QCOMPARE(user.stepCell(step, 0, kTimes), ExpectedTrip::timesText(expected[size_t(step)]));
+        QCOMPARE(user.stepCell(step, 0, kStates), ExpectedTrip::statesText(expected[size_t(step)]));
     }
     QCOMPARE(user.testRow(0).mid(3), QStringList({"+", "Есть"}));
     QVERIFY(user.window().windowTitle().endsWith(QLatin1Char('*')));
@@ -178,7 +191,7 @@ void TestFirstHour::manualTestFromNothingToReopenedResults()
     QVERIFY(user.start());
     QCOMPARE(user.window().windowTitle(), QStringLiteral("Relvex - Новый проект (%1)").arg(file));
     QCOMPARE(user.testRow(0).mid(1), QStringList({"Новый тест 1", "Заданная вручную последовательность", "+", "Есть"}));
-    QCOMPARE(user.stepCell(1, 0, kTimes), ExpectedContact::timesText(expected[1]));
+    QCOMPARE(user.stepCell(1, 0, kTimes), ExpectedTrip::timesText(expected[1]));
     QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
 
     // A new project empties the window; opening the file brings the results back.
@@ -190,7 +203,7 @@ void TestFirstHour::manualTestFromNothingToReopenedResults()
     QCOMPARE(user.dialogs.kinds(), QStringList({"save", "open"}));
     QCOMPARE(user.window().windowTitle(), QStringLiteral("Relvex - Новый проект (%1)").arg(file));
     for (int step = 0; step < 3; ++step)
-        QCOMPARE(user.stepCell(step, 0, kStates), ExpectedContact::statesText(expected[size_t(step)]));
+        QCOMPARE(user.stepCell(step, 0, kStates), ExpectedTrip::statesText(expected[size_t(step)]));
 }
 
 void TestFirstHour::comtradeRecordingWithChosenChannels()

@@ -3,12 +3,8 @@
 
 #include "enginerig.h"
 
-#include "engine/enginetransmitter.h"
-#include "hardware/signalassignment.h"
-#include "platform/common/dacword.h"
-#include "platform/sim/deviceundertest.h"
 #include "../platform/simbench.h"
-#include "synth/manualrun.h"
+#include "tests/common/expectedtrip.h"
 
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -19,13 +15,13 @@
 namespace {
 
 const char* const kDefaultCrate = "SIM-CRATE-01";
-constexpr double kRate = 48000.0;
 constexpr int kWaitMs = 20000;
 
-ManualStep currentStep(int amperesA, float seconds)
+ManualStep currentStep(int amperesA, float seconds, qint16 phaseA = 0)
 {
     ManualStep step;
     step.currentARms = amperesA;
+    step.currentAPhase = phaseA;
     step.timeout = seconds;
     return step;
 }
@@ -44,65 +40,6 @@ Project projectWith(const Test& test)
     project.tests.push_back(test);
     project.activeTestIndex = 0;
     return project;
-}
-
-// The contact the default device gives for the steps, found by playing the same DAC words
-// through the device model offline: the sample (from the run's start) of every change.
-std::vector<std::pair<int64_t, int>> expectedContactChanges(const Project& project)
-{
-    VMK70_Handle master;
-    VMK70_Handle slave;
-    VMK70_Init(&master);
-    VMK70_Init(&slave);
-    for (VMK70_Handle* h : {&master, &slave}) {
-        h->dacChannels = 8;
-        h->outFreq = kRate;
-        h->diFreq = kRate;
-        h->inWordRate = kRate / 24;
-    }
-    SimBench::configureMaster(master);
-    SimBench::configureSlave(slave);
-    EngineTransmitter transmitter(&master, &slave);
-    transmitter.setWithSlave(true);
-
-    vmksim::DeviceUnderTest device(vmksim::defaultDevice(), kRate);
-    std::array<double, vmksim::kSignalCount> ranges{};
-    for (size_t s = 0; s < kSignalAssignments.size(); ++s)
-        ranges[s] = project.settings.outDiv(kSignalAssignments[s].signal) ? 1.0 : 10.0;
-
-    ManualRun run;
-    run.beginManualRun();
-    std::vector<std::pair<int64_t, int>> changes;
-    int level = 0;
-    int64_t sample = 0;
-    const Test& test = project.tests[0];
-    for (quint16 i = 0; i < test.stepCount(); ++i) {
-        StepBlocksResult result = run.buildManualStep(*test.step(i), i, project.settings, true, 8, transmitter);
-        if (!result.ok())
-            return {};
-        const StepBlocks& blocks = result.blocks();
-        for (int b = 0; b < blocks.blockCount; ++b) {
-            for (int s = 0; s < 4800; ++s) {
-                std::array<int32_t, vmksim::kSignalCount> codes{};
-                for (size_t a = 0; a < kSignalAssignments.size(); ++a) {
-                    const SignalAssignment& assignment = kSignalAssignments[a];
-                    const bool onMaster = assignment.module == Module::Master;
-                    const int channel = assignment.dacChannel(8);
-                    const int first = onMaster ? 0 : 3;
-                    const int width = onMaster ? 7 : 3;
-                    const auto& words = onMaster ? blocks.masterBlocks[size_t(b)] : blocks.slaveBlocks[size_t(b)];
-                    codes[a] = vmk70::dacWordCode(words[size_t(s * width + channel - first)]);
-                }
-                const int contact = device.step(codes, ranges);
-                if (contact != level) {
-                    changes.push_back({sample, contact});
-                    level = contact;
-                }
-                ++sample;
-            }
-        }
-    }
-    return changes;
 }
 
 // An ASCII recording at 1200 Hz of one current "IA": silent for `quietSeconds`, then a 50 Hz
@@ -308,15 +245,19 @@ void TestEngine::manualRunRecordsTheTripToTheSample()
     SimBench bench;
     QVERIFY(bench.ok());
     useServer(bench);
-    // No current, 2000 A on IA (over the 1000 A pickup), no current again; 3.5 s in all, so the
-    // send loop streams after the two seconds of preload.
-    Project project = projectWith(manualTest({currentStep(0, 1.0f), currentStep(2000, 1.5f), currentStep(0, 1.0f)}));
-    const auto changes = expectedContactChanges(project);
-    QCOMPARE(int(changes.size()), 2);
-    const int64_t stepTwoStart = 48000;
-    const int64_t stepThreeStart = 48000 + 72000;
-    QVERIFY(changes[0].first > stepTwoStart && changes[0].first < stepThreeStart);
-    QVERIFY(changes[1].first > stepThreeStart);
+    // No current, 2000 A at 120° on IA (over the 1000 A pickup), no current again; 3.5 s in
+    // all, so the send loop streams after the two seconds of preload.
+    Project project = projectWith(
+        manualTest({currentStep(0, 1.0f), currentStep(2000, 1.5f, 120), currentStep(0, 1.0f)}));
+    // Through the default Rogowski coils of 0.45 V/kA: 0.9 V RMS, twice the pickup. The window
+    // passes the pickup 3.5 ms into the fault and the device operates 100 ms later; the window
+    // falls under the reset level 13.7 ms after the current stops, the contact 20 ms later.
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000},
+                                                 {{2000, 0, 0}, {120, 0, 0}, 72000},
+                                                 {{0, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(3));
+    QCOMPARE(ExpectedTrip::timesText(expected[1]), QStringLiteral("0.000\n0.103"));
+    QCOMPARE(ExpectedTrip::timesText(expected[2]), QStringLiteral("0.000\n0.034"));
 
     EngineRig rig(&project);
     QVERIFY(discover(rig));
@@ -333,15 +274,13 @@ void TestEngine::manualRunRecordsTheTripToTheSample()
     QCOMPARE(second.blockStates[0].time, 0.0f);
     QCOMPARE(second.blockStates[0].state, false);
     QCOMPARE(second.blockStates[1].state, true);
-    QCOMPARE(second.blockStates[1].time, float((changes[0].first - stepTwoStart) / kRate));
-    // The device's 100 ms operate delay and the window that fills within one period.
-    QVERIFY(second.blockStates[1].time > 0.1f && second.blockStates[1].time < 0.125f);
+    QCOMPARE(second.blockStates[1].time, expected[1][1].time);
 
     const ManualStep& third = *test.step(2);
     QCOMPARE(third.blockStatesCount, 2);
     QCOMPARE(third.blockStates[0].state, true);
     QCOMPARE(third.blockStates[1].state, false);
-    QCOMPARE(third.blockStates[1].time, float((changes[1].first - stepThreeStart) / kRate));
+    QCOMPARE(third.blockStates[1].time, expected[2][1].time);
 
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 33}, {1, 66}, {2, 100}, {-1, 0}}));
     QCOMPARE(rig.recorder.events.first().kind, EngineRecorder::Event::Started);

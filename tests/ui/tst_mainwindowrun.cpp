@@ -5,6 +5,7 @@
 
 #include "platform/sim/benchconfig.h"
 #include "platform/sim/crateserver.h"
+#include "tests/common/expectedtrip.h"
 
 #include <QAction>
 #include <QLabel>
@@ -39,10 +40,11 @@ private:
     bool started = false;
 };
 
-ManualStep playedStep(qint32 currentA, float seconds)
+ManualStep playedStep(qint32 currentA, float seconds, qint16 phaseA = 0)
 {
     ManualStep step;
     step.currentARms = currentA;
+    step.currentAPhase = phaseA;
     step.timeout = seconds;
     return step;
 }
@@ -86,7 +88,7 @@ void TestMainWindowRun::runFromStartToResults()
 {
     WindowFixture fixture(crate->address());
     Test test("Перегрузка");
-    test.addStep(playedStep(2000, 1.0f));
+    test.addStep(playedStep(2000, 1.0f, 120));
     test.addStep(playedStep(0, 1.0f));
     QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
     MainWindow& window = fixture.open();
@@ -101,12 +103,30 @@ void TestMainWindowRun::runFromStartToResults()
     QVERIFY(window.isModified());
     QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
 
+    // 2000 A through the default Rogowski coil of 0.45 V/kA is 0.9 V RMS, twice the device's
+    // pickup: the window of one period passes the pickup 3.5 ms into the run and the device
+    // operates 100 ms later. Without current the window falls under the reset level 13.7 ms
+    // into the second step and the contact drops out 20 ms after that. One second is 48000
+    // samples.
+    const auto expected = ExpectedTrip::records({{{2000, 0, 0}, {120, 0, 0}, 48000}, {{0, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(2));
+    QCOMPARE(ExpectedTrip::timesText(expected[0]), QStringLiteral("0.000\n0.103"));
+    QCOMPARE(ExpectedTrip::timesText(expected[1]), QStringLiteral("0.000\n0.034"));
+
     QVERIFY(fixture.dialogs.shown.isEmpty());
     const Test& played = window.currentProject().tests[0];
-    QVERIFY(played.step(0)->blockStatesCount >= 1);
-    QVERIFY(played.step(1)->blockStatesCount >= 1);
+    for (quint16 i = 0; i < 2; ++i) {
+        const ManualStep& step = *played.step(i);
+        QCOMPARE(step.blockStatesCount, 2);
+        for (int k = 0; k < 2; ++k) {
+            QCOMPARE(step.blockStates[k].time, expected[i][size_t(k)].time);
+            QCOMPARE(step.blockStates[k].state, expected[i][size_t(k)].state);
+        }
+    }
+    QCOMPARE(fixture.stepView(0)->model()->index(0, 15).data().toString(), ExpectedTrip::timesText(expected[0]));
+    QCOMPARE(fixture.stepView(0)->model()->index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл"));
+    QCOMPARE(fixture.stepView(1)->model()->index(0, 16).data().toString(), QStringLiteral("Откл\nВкл"));
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
-    QVERIFY(!fixture.stepView(0)->model()->index(0, 15).data().toString().isEmpty());
     QVERIFY(run->isEnabled());
     QVERIFY(!fixture.action("actionTestStop")->isEnabled());
     QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
