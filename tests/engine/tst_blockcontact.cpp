@@ -77,12 +77,28 @@ void TestBlockContact::detection_data()
                                                    << 0.0 << std::vector<BlockState>{{0.0f, false}};
     QTest::newRow("change too close to the end")
         << Segments{{false, ms(990)}, {true, ms(10)}} << 0.03 << std::vector<BlockState>{{0.0f, false}};
-    QTest::newRow("exactly the debounce time is not enough")
-        << Segments{{false, 100}, {true, 1440}, {false, 2000}} << 0.03
+    // On the flip of "longer than the debounce time": a pulse confirms itself at its last
+    // sample n, when n / f minus its start, stored as a float, exceeds 0.03 s. Its last sample
+    // lies 1440 samples after its first in a pulse of 1441 samples, 1441 after it in one of
+    // 1442. How the float start rounds decides the 1441-sample pulse.
+    QTest::newRow("start 375 exact as float, 1441 samples last exactly 0.03 s: dropped")
+        << Segments{{false, 375}, {true, 1441}, {false, 2000}} << 0.03
         << std::vector<BlockState>{{0.0f, false}};
-    QTest::newRow("one sample longer is")
+    QTest::newRow("start 375 exact as float, 1442 samples last 0.0300208 s: recorded")
+        << Segments{{false, 375}, {true, 1442}, {false, 2000}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}, {float(375 / kRate), true}, {float(1817 / kRate), false}};
+    QTest::newRow("start 100 rounded up as float, 1441 samples last 0.0299999999 s: dropped")
+        << Segments{{false, 100}, {true, 1441}, {false, 2000}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}};
+    QTest::newRow("start 100 rounded up as float, 1442 samples last 0.0300208 s: recorded")
         << Segments{{false, 100}, {true, 1442}, {false, 20}} << 0.03
         << std::vector<BlockState>{{0.0f, false}, {float(100 / kRate), true}};
+    QTest::newRow("start 101 rounded down as float, 1440 samples last 0.0299792 s: dropped")
+        << Segments{{false, 101}, {true, 1440}, {false, 2000}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}};
+    QTest::newRow("start 101 rounded down as float, 1441 samples last 0.0300000000043 s: recorded")
+        << Segments{{false, 101}, {true, 1441}, {false, 2000}} << 0.03
+        << std::vector<BlockState>{{0.0f, false}, {float(101 / kRate), true}, {float(1542 / kRate), false}};
 }
 
 void TestBlockContact::detection()
