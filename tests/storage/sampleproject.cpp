@@ -79,4 +79,52 @@ Project full()
     return project;
 }
 
+Project csvDigits()
+{
+    Project project(QByteArray("Подстанция 5"));
+    project.settings.multPhaseCurrentA = 0.451234f;
+    project.settings.multPhaseVoltageA = 0.0225678f;
+    project.settings.multNullCurrent = 6.66667f;
+
+    ManualStep step;
+    step.timeout = 2.34567f;
+    step.frequency = 49.875f;
+    step.currentARms = 12345;
+    step.currentBRms = 2000;
+    step.currentBPhase = -120;
+    step.currentCPhase = 120;
+    step.voltageARms = 123456;
+    step.voltageBRms = 10500;
+    step.voltageBPhase = -120;
+    step.voltageCRms = 57735;
+    step.voltageCPhase = 120;
+    step.voltageTRms = 999999;
+    step.voltageTPhase = 30;
+    step.currentNullRms = 12.3456f;
+    step.currentNullPhase = 90;
+    Harmonic third;
+    third.h = 3;
+    third.currentARms = 617;
+    third.voltageARms = 6173;
+    third.currentNullRms = 0.123457f;
+    step.addHarmonic(third);
+    step.addBlockState({0.0f, false});
+    step.addBlockState({0.0126f, true});
+    step.addBlockState({0.1234f, false});
+    step.addBlockState({2.9996f, true});
+
+    Test manual(QByteArray("Ступень 2"));
+    manual.addStep(step);
+    manual.addStep();
+
+    ComtradeSignal signal;
+    signal.fileName = QByteArray("record.cfg");
+    signal.addBlockState({0.0f, false});
+    Test comtrade(QByteArray("Запись"));
+    comtrade.setComtrade(signal);
+
+    project.tests = {comtrade, manual, Test(QByteArray("Пустой"))};
+    return project;
+}
+
 } // namespace SampleProject

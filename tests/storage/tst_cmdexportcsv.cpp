@@ -1,5 +1,4 @@
 #include "tests/common/clirun.h"
-#include "storage/csvexport.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "tests/storage/filebytes.h"
@@ -31,11 +30,12 @@ QByteArray afterDateLine(const QByteArray& bytes)
     return end < 0 ? QByteArray() : bytes.mid(end + kLineEnd.size());
 }
 
-// The sample project (every field set, results in a manual step and a COMTRADE test) saved
-// under the test key, beside a damaged one and an earlier export that a failure must leave.
+// A project whose export is known byte for byte (six significant digits, rounded result times,
+// a COMTRADE and an empty test that are left out) saved under the test key, beside a damaged
+// one and an earlier export that a failure must leave.
 struct Workspace {
     QTemporaryDir dir;
-    const Project sample = SampleProject::full();
+    const Project sample = SampleProject::csvDigits();
     QString prj = dir.filePath(QStringLiteral("sample.prj"));
     QString damaged = dir.filePath(QStringLiteral("damaged.prj"));
     QString csv = dir.filePath(QStringLiteral("export.csv"));
@@ -74,8 +74,8 @@ void TestCmdExportCsv::writesWhatTheWindowWrites()
     QCOMPARE(err, QByteArray());
 
     const QByteArray written = FileBytes::read(ws.csv);
-    const QByteArray expected = CsvExport::encode(ws.sample, QString());
-    QVERIFY(expected.contains("\"0.000\r\n"));
+    const QByteArray expected = FileBytes::read(QStringLiteral(RELVEX_SOURCE_DIR "/tests/storage/csv/six_digits.csv"));
+    QVERIFY(expected.contains("\"0.000\r\n0.013\r\n"));
     QCOMPARE(afterDateLine(written), afterDateLine(expected));
     // The date line of the export's time, in the process's locale (C in the tests).
     const QByteArray dateLine = written.left(written.indexOf(kLineEnd));

@@ -1,5 +1,6 @@
 #include "storage/csvexport.h"
 #include "tests/storage/filebytes.h"
+#include "tests/storage/sampleproject.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -155,6 +156,8 @@ void TestCsvExport::fileBytes_data()
     QTest::newRow("harmonic of order 5 first") << harmonicOrder() << "harmonic_order.csv";
     QTest::newRow("sensor codes without a text") << sensorWithoutText() << "sensor_without_text.csv";
     QTest::newRow("names with double quotes and line breaks") << quotedName() << "quoted_name.csv";
+    QTest::newRow("six significant digits, times rounded to three decimals")
+        << SampleProject::csvDigits() << "six_digits.csv";
 }
 
 void TestCsvExport::fileBytes()

@@ -3,7 +3,7 @@
 
 #include "windowfixture.h"
 
-#include "storage/csvexport.h"
+#include "tests/storage/sampleproject.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -35,10 +35,19 @@ QByteArray firstLine(const QByteArray& bytes)
     return bytes.left(bytes.indexOf("\r\n"));
 }
 
+// The export's time in the locale's long form, less everything up to its last comma and the
+// blank after it.
+QString dateLine(const QDateTime& when)
+{
+    const QString full = QLocale().toString(when, QLocale::LongFormat);
+    const int comma = full.lastIndexOf(QLatin1Char(','));
+    return comma < 0 ? full : full.mid(comma + 2);
+}
+
+// Its export, less the date line, is tests/storage/csv/six_digits.csv.
 Project sample()
 {
-    Test comtrade = comtradeTest("Запись", "rec.cfg", 2);
-    return project("Подстанция 5", {manualTest("Перегрузка", 2, 1, 3), comtrade, Test("Пустой"), manualTest("B", 1)});
+    return SampleProject::csvDigits();
 }
 
 } // namespace
@@ -71,22 +80,20 @@ void TestCsvExportWindow::exportsTheOpenProject()
     QCOMPARE(fixture.dialogs.kinds(), QStringList{"save"});
     const Dialogs::SaveRequest request = fixture.dialogs.saveRequests.first();
     QCOMPARE(request.caption, QStringLiteral("Экспорт в csv"));
-    const QStringList proposed = {
-        QStringLiteral("./") + CsvExport::proposedFileName(start.date(), before.name),
-        QStringLiteral("./") + CsvExport::proposedFileName(end.date(), before.name)};
+    const QStringList proposed = {QStringLiteral("./%1-Подстанция 5.csv").arg(start.date().toString(QStringLiteral("ddMMyy"))),
+                                  QStringLiteral("./%1-Подстанция 5.csv").arg(end.date().toString(QStringLiteral("ddMMyy")))};
     QVERIFY2(proposed.contains(request.directory), qPrintable(request.directory));
-    QVERIFY(request.directory.endsWith(QStringLiteral("-Подстанция 5.csv")));
     QCOMPARE(request.filter, QStringLiteral("Comma-separated values (*.csv)"));
     QCOMPARE(request.acceptLabel, QStringLiteral("Экспортировать"));
     QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
 
     const QByteArray bytes = fileBytes(target);
-    const QByteArray expected = CsvExport::encode(before, QStringLiteral("date"));
-    QVERIFY(!afterFirstLine(expected).isEmpty());
+    const QByteArray expected = fileBytes(QStringLiteral(RELVEX_SOURCE_DIR "/tests/storage/csv/six_digits.csv"));
+    QVERIFY(expected.contains("\"0.000\r\n0.013\r\n"));
     QCOMPARE(afterFirstLine(bytes), afterFirstLine(expected));
     QTextCodec* codec = QTextCodec::codecForName("Windows-1251");
     QVERIFY(codec);
-    const QStringList dateLines = {CsvExport::dateLine(start, QLocale()), CsvExport::dateLine(end, QLocale())};
+    const QStringList dateLines = {dateLine(start), dateLine(end)};
     QVERIFY2(dateLines.contains(codec->toUnicode(firstLine(bytes))), firstLine(bytes).constData());
 
     // An export changes nothing in the project and shows nothing.
