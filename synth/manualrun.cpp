@@ -97,15 +97,7 @@ StepBlocksResult ManualRun::buildManualStep(const ManualStep& step, quint16 step
                                             int slaveChannelCount, const EngineTransmitter& transmitter)
 {
     // A step read from a damaged file may claim more harmonics than it holds.
-    const int harmonicCount = std::clamp(step.harmonicsCount, 0, kMaxHarmonics);
-    for (auto* synths : {&mMasterSynths, &mSlaveSynths}) {
-        for (Synth& synth : *synths) {
-            synth.harmonicsCount = quint32(harmonicCount) + 1;
-            const int orders = std::min<int>(harmonicCount, int(synth.voices.size()) - 1);
-            for (int j = 0; j < orders; ++j)
-                synth.voices[std::size_t(j) + 1].harmonic = step.harmonics[j].h;
-        }
-    }
+    const int harmonicCount = std::min(std::clamp(step.harmonicsCount, 0, kMaxHarmonics), kHarmonicsPerStep);
 
     const double timeout = step.timeout;
     const qint32 rampLength = step.isInterpolated ? truncToInt(timeout * kSampleRate) : 0;
@@ -118,18 +110,17 @@ StepBlocksResult ManualRun::buildManualStep(const ManualStep& step, quint16 step
                                             : mSlaveSynths[std::size_t(channel)];
     };
 
+    std::vector<HarmonicLevel> harmonics(static_cast<std::size_t>(harmonicCount));
     for (const SignalAssignment& row : kSignalAssignments) {
         if (!takesPart(row, withSlave))
             continue;
-        Synth& synth = synthFor(row);
-        synth.set(peakVolts(step.rms(row.signal), settings.coefficient(row.signal)),
-                  step.phase(row.signal), frequency, rampLength,
-                  settings.differentiates(row.signal), settings.inverts(row.signal));
-        for (int j = 0; j < harmonicCount; ++j) {
-            synth.setVoiceAmplitude(peakVolts(step.harmonics[j].rms(row.signal),
-                                              settings.coefficient(row.signal)),
-                                    rampLength, j + 1);
-        }
+        const float coefficient = settings.coefficient(row.signal);
+        for (int j = 0; j < harmonicCount; ++j)
+            harmonics[std::size_t(j)] = HarmonicLevel{step.harmonics[j].h,
+                                                      peakVolts(step.harmonics[j].rms(row.signal), coefficient)};
+        synthFor(row).set(peakVolts(step.rms(row.signal), coefficient), step.phase(row.signal), frequency,
+                          rampLength, settings.differentiates(row.signal), settings.inverts(row.signal),
+                          harmonics);
     }
 
     std::vector<ChannelSignal> masterSignals;

@@ -13,13 +13,17 @@ class EngineTransmitter;
 
 // The synthesizers of one manual test run and the set-up of each played step on them. The
 // synthesizers carry amplitudes, phases and the frequency from one played step to the next, so
-// a smooth step ramps from wherever the previous one stopped.
+// a smooth step ramps from wherever the previous one stopped: every component, the fundamental
+// and each harmonic by its order, from the amplitude it was playing (0 when it was not there).
 class ManualRun {
 public:
     static constexpr int kMasterSynthCount = 7;
     static constexpr int kSlaveSynthCount = 6;
-    // The fundamental and five harmonics.
-    static constexpr int kVoicesPerSynth = 6;
+    // A step plays the first five harmonics of its list.
+    static constexpr int kHarmonicsPerStep = 5;
+    // The fundamental and, while a smooth step ramps from one set of harmonics to another,
+    // both sets.
+    static constexpr int kVoicesPerSynth = 1 + 2 * kHarmonicsPerStep;
 
     enum class AddResult { Added, OutOfRange, DuplicateChannel };
 

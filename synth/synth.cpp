@@ -15,7 +15,6 @@ constexpr double kTableUnits = kSineTableSize;
 constexpr double kUnitsPerDegree = kTableUnits / 360.0;
 // Half the sample rate: components above it would alias, so they are silenced.
 constexpr double kHighestSoundingHz = 24000.0;
-constexpr double kQuarterCycle = kTableUnits / 4.0;
 // A differentiating sensor's output grows with frequency; it is scaled to gain 1 at 50 Hz.
 constexpr double kDerivativeGainPerHz = 0.02;
 constexpr double kDerivativeLeadDegrees = 90.0;
@@ -29,6 +28,15 @@ double wrapDegrees(double degrees)
     return wrapped;
 }
 
+double wrapTableUnits(double units)
+{
+    const double turns = units / kTableUnits;
+    double wrapped = (turns - std::trunc(turns)) * kTableUnits;
+    if (wrapped < 0.0)
+        wrapped += kTableUnits;
+    return wrapped;
+}
+
 double advancePosition(double position, double step)
 {
     // One wrap at most is the usual case; subtracting the cycle is then exact.
@@ -36,11 +44,20 @@ double advancePosition(double position, double step)
         position += step;
         return position >= kTableUnits ? position - kTableUnits : position;
     }
-    const double turns = (position + step) / kTableUnits;
-    double wrapped = (turns - std::trunc(turns)) * kTableUnits;
-    if (wrapped < 0.0)
-        wrapped += kTableUnits;
-    return wrapped;
+    return wrapTableUnits(position + step);
+}
+
+double leadDegrees(const Synth& synth)
+{
+    return synth.differentiate ? kDerivativeLeadDegrees : 0.0;
+}
+
+// A component's phase follows the synthesizer's: its order times the phase, and the
+// derivative's lead of a quarter of its own cycle.
+void placePhase(Voice& voice, double phase, double lead)
+{
+    voice.wrappedPhase = wrapDegrees(voice.harmonic * phase + lead);
+    voice.phaseOffset = voice.wrappedPhase * kUnitsPerDegree;
 }
 
 // The sine at x table units, 0 <= x <= 2 cycles (a position and a phase offset, each within a
@@ -55,21 +72,20 @@ inline double tableSine(double x)
 inline __attribute__((always_inline)) double drawSample(Synth& synth)
 {
     const double frequency = synth.frequencyRamp.next();
+    // The phase offsets always follow phaseRamp.value, so they only need redoing when it moved.
+    const double previousPhase = synth.phaseRamp.value;
+    const double phase = synth.phaseRamp.next();
+    const bool phaseMoved = phase != previousPhase;
+    const double lead = leadDegrees(synth);
     const std::size_t count = synth.voices.size();
-    const std::size_t sounding = std::min<std::size_t>(synth.harmonicsCount, count);
     Voice* voices = synth.voices.data();
     double sum = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         Voice& voice = voices[i];
         const double hf = voice.harmonic * frequency;
         const double amplitude = voice.amplitudeRamp.next();
-        // wrappedPhase always follows phaseRamp.value, so it only needs redoing when that moved.
-        const double previousPhase = voice.phaseRamp.value;
-        const double phase = voice.phaseRamp.next();
-        if (phase != previousPhase) {
-            voice.wrappedPhase = wrapDegrees(phase);
-            voice.phaseOffset = voice.wrappedPhase * kUnitsPerDegree;
-        }
+        if (phaseMoved)
+            placePhase(voice, phase, lead);
 
         double value = amplitude * tableSine(voice.phaseOffset + voice.position);
 
@@ -79,25 +95,29 @@ inline __attribute__((always_inline)) double drawSample(Synth& synth)
         if (synth.differentiate)
             value *= kDerivativeGainPerHz * hf;
         // Each component plays at its own amplitude: the sum is what the entered values ask for.
-        if (i < sounding)
-            sum += value;
+        sum += value;
     }
     return synth.invert ? -sum : sum;
 }
 
 
-// Once every ramp has reached its target, amplitudes, phases and frequency stay put and only
+// Once every ramp has reached its target, amplitudes, phase and frequency stay put and only
 // the oscillators move. Drawing then needs none of the per-voice ramp work, and the voices that
-// sound are summed in a loop of fixed length. The results equal those of drawSample.
+// sound are summed in a loop of fixed length. The results equal those of drawSample: a voice
+// left out adds nothing there either (its amplitude is 0, or it is above half the rate).
 constexpr std::size_t kMaxRestingVoices = 8;
 
 bool atRest(const Synth& synth)
 {
-    if (synth.frequencyRamp.running || synth.voices.size() > kMaxRestingVoices)
+    if (synth.frequencyRamp.running || synth.phaseRamp.running)
         return false;
-    return std::none_of(synth.voices.begin(), synth.voices.end(), [](const Voice& v) {
-        return v.amplitudeRamp.running || v.phaseRamp.running;
-    });
+    return std::none_of(synth.voices.begin(), synth.voices.end(),
+                        [](const Voice& v) { return v.amplitudeRamp.running; });
+}
+
+bool soundsAtRest(const Voice& voice, double hf)
+{
+    return voice.amplitudeRamp.target != 0.0 && hf <= kHighestSoundingHz;
 }
 
 struct RestingVoice {
@@ -239,28 +259,33 @@ double renderSounding(std::size_t n, RestingVoice* voices, bool differentiate, b
 }
 
 // Draws count samples of a synthesizer at rest; false (and nothing drawn) when a voice's
-// oscillator steps by a cycle or more per sample or backwards, which the loop does not wrap.
+// oscillator steps by a cycle or more per sample or backwards, which the loop does not wrap, or
+// when more voices sound than the loop holds.
 bool renderAtRest(Synth& synth, double* out, std::size_t count, double& peak)
 {
     const double frequency = synth.frequencyRamp.target;
-    const std::size_t sounding = std::min<std::size_t>(synth.harmonicsCount, synth.voices.size());
-    RestingVoice audible[kMaxRestingVoices];
     std::size_t audibleCount = 0;
     for (const Voice& voice : synth.voices) {
         const double hf = voice.harmonic * frequency;
         if (!(hf >= 0.0 && hf < kTableUnits))
             return false;
+        if (soundsAtRest(voice, hf) && ++audibleCount > kMaxRestingVoices)
+            return false;
     }
-    for (std::size_t i = 0; i < synth.voices.size(); ++i) {
-        Voice& voice = synth.voices[i];
+    const double phase = synth.phaseRamp.target;
+    if (synth.phaseRamp.value != phase) {
+        for (Voice& voice : synth.voices)
+            placePhase(voice, phase, leadDegrees(synth));
+    }
+    synth.phaseRamp.value = phase;
+    synth.frequencyRamp.value = frequency;
+
+    RestingVoice audible[kMaxRestingVoices];
+    audibleCount = 0;
+    for (Voice& voice : synth.voices) {
         const double hf = voice.harmonic * frequency;
-        if (voice.phaseRamp.value != voice.phaseRamp.target) {
-            voice.wrappedPhase = wrapDegrees(voice.phaseRamp.target);
-            voice.phaseOffset = voice.wrappedPhase * kUnitsPerDegree;
-        }
-        voice.phaseRamp.value = voice.phaseRamp.target;
         voice.amplitudeRamp.value = voice.amplitudeRamp.target;
-        if (i < sounding && hf <= kHighestSoundingHz) {
+        if (soundsAtRest(voice, hf)) {
             audible[audibleCount++] = RestingVoice{voice.position, hf, voice.phaseOffset,
                                                    voice.amplitudeRamp.target, kDerivativeGainPerHz * hf};
             continue;
@@ -269,62 +294,74 @@ bool renderAtRest(Synth& synth, double* out, std::size_t count, double& peak)
         for (std::size_t k = 0; k < count; ++k)
             voice.position = advancePosition(voice.position, hf);
     }
-    synth.frequencyRamp.value = frequency;
 
     peak = std::max(peak, renderSounding(audibleCount, audible, synth.differentiate, synth.invert, out, count));
     audibleCount = 0;
-    for (std::size_t i = 0; i < synth.voices.size(); ++i) {
-        Voice& voice = synth.voices[i];
-        if (i < sounding && voice.harmonic * frequency <= kHighestSoundingHz)
+    for (Voice& voice : synth.voices) {
+        if (soundsAtRest(voice, voice.harmonic * frequency))
             voice.position = audible[audibleCount++].position;
     }
     return true;
+}
+
+// The amplitude a setting gives the harmonic of an order: the sum over its entries of that order.
+double levelOf(const std::vector<HarmonicLevel>& harmonics, double order)
+{
+    double level = 0.0;
+    for (const HarmonicLevel& harmonic : harmonics) {
+        if (double(harmonic.order) == order)
+            level += harmonic.amplitude;
+    }
+    return level;
 }
 
 } // namespace
 
 void Synth::allocateVoices(quint32 count)
 {
-    std::vector<Voice> fresh(count);
-    for (quint32 i = 0; i < count; ++i)
-        fresh[i].harmonic = i + 1;
+    std::vector<Voice> fresh;
+    fresh.reserve(count);
+    if (count > 0)
+        fresh.emplace_back();
     voices.swap(fresh);
-    harmonicsCount = 0;
 }
 
 void Synth::set(double amplitude, double phase, double frequency, qint32 rampLength,
-                bool differentiateOutput, bool invertOutput)
+                bool differentiateOutput, bool invertOutput, const std::vector<HarmonicLevel>& harmonics)
 {
     differentiate = differentiateOutput;
-    if (differentiate && harmonicsCount == 1)
-        phase += kDerivativeLeadDegrees;
     invert = invertOutput;
-    for (Voice& voice : voices)
-        voice.amplitudeRamp.set(amplitude, rampLength);
-    // With harmonics the lead cannot be one phase shift: every component restarts a quarter
-    // cycle ahead instead.
-    if (differentiate && harmonicsCount > 1) {
-        for (Voice& voice : voices)
-            voice.position = kQuarterCycle;
-    }
     frequencyRamp.set(frequency, rampLength);
-    for (Voice& voice : voices) {
-        voice.phaseRamp.set(voice.harmonic * phase, rampLength);
-        voice.wrappedPhase = wrapDegrees(voice.phaseRamp.value);
-        voice.phaseOffset = voice.wrappedPhase * kUnitsPerDegree;
+    phaseRamp.set(phase, rampLength);
+    if (!voices.empty()) {
+        voices[0].amplitudeRamp.set(amplitude, rampLength);
+        for (auto it = voices.begin() + 1; it != voices.end(); ++it)
+            it->amplitudeRamp.set(levelOf(harmonics, it->harmonic), rampLength);
+        // A harmonic that is silent and stays silent gives up its voice.
+        voices.erase(std::remove_if(voices.begin() + 1, voices.end(),
+                                    [](const Voice& v) {
+                                        return v.amplitudeRamp.value == 0.0 && v.amplitudeRamp.target == 0.0;
+                                    }),
+                     voices.end());
+        for (const HarmonicLevel& harmonic : harmonics) {
+            const double order = harmonic.order;
+            const double level = levelOf(harmonics, order);
+            auto place = voices.begin() + 1;
+            while (place != voices.end() && place->harmonic < order)
+                ++place;
+            if (level == 0.0 || (place != voices.end() && place->harmonic == order))
+                continue;
+            // An entering harmonic starts from silence, its oscillator where the fundamental's
+            // puts it: order times the fundamental's position.
+            Voice entering;
+            entering.harmonic = order;
+            entering.position = wrapTableUnits(order * voices[0].position);
+            entering.amplitudeRamp.set(level, rampLength);
+            voices.insert(place, entering);
+        }
     }
-}
-
-void Synth::setVoiceAmplitude(double amplitude, qint32 rampLength, qint32 voiceIndex)
-{
-    if (voiceIndex == -1) {
-        for (Voice& voice : voices)
-            voice.amplitudeRamp.set(amplitude, rampLength);
-        return;
-    }
-    if (voiceIndex < 0 || static_cast<std::size_t>(voiceIndex) >= voices.size())
-        return;
-    voices[static_cast<std::size_t>(voiceIndex)].amplitudeRamp.set(amplitude, rampLength);
+    for (Voice& voice : voices)
+        placePhase(voice, phaseRamp.value, leadDegrees(*this));
 }
 
 double Synth::next()

@@ -8,28 +8,42 @@
 #include <cstddef>
 #include <vector>
 
+// One harmonic of a setting: its order, a whole multiple of the frequency, and its peak
+// amplitude in output volts.
+struct HarmonicLevel {
+    qint32 order = 0;
+    double amplitude = 0.0;
+};
+
 // The sample stream of one analog output at 48000 samples per second: a fundamental and its
 // harmonics, with ramps between settings, optionally as a differentiating sensor would deliver
 // it (the time derivative, gain 1 at 50 Hz) and optionally negated.
+//
+// A harmonic is identified by its order. Whatever orders earlier settings used, the component
+// of order h runs at h times the fundamental's phase, and a differentiating sensor's lead of a
+// quarter of its own cycle is added to every component alike: a setting plays the same waveform
+// after any history, apart from where the fundamental's own phase has got to.
 struct Synth {
     bool differentiate = false;
     bool invert = false;
-    Lerper frequencyRamp;        // frequency of the fundamental in Hz
-    quint32 harmonicsCount = 0;  // voices from 0 on that are summed into the output
-    std::vector<Voice> voices;   // voice 0 is the fundamental
+    Lerper frequencyRamp;       // frequency of the fundamental in Hz
+    Lerper phaseRamp;           // phase of the fundamental in degrees, as handed to set
+    // Voice 0 is the fundamental; then the harmonics that sound or are fading out, by rising
+    // order.
+    std::vector<Voice> voices;
 
-    // Replaces the voices by count silent ones of orders 1, 2, …; nothing sounds until
-    // harmonicsCount is set.
+    // Starts from silence with the fundamental alone, at amplitude 0, and room for count
+    // voices in all: harmonics that come and go then need no allocation up to that number.
     void allocateVoices(quint32 count);
 
-    // Gives every voice the amplitude (volts) and the phase (degrees, times the voice's order)
-    // and the synthesizer the frequency, at once or along ramps of rampLength samples.
+    // The fundamental's amplitude (volts), the phase (degrees) and the frequency (Hz), and the
+    // amplitude of every harmonic, at once or along ramps of rampLength samples. Each harmonic
+    // moves from the amplitude it has to the one given here; one left out moves to 0 and is
+    // heard until its ramp ends; one that was silent enters from 0. Harmonics of the same
+    // order add up.
     void set(double amplitude, double phase, double frequency, qint32 rampLength,
-             bool differentiateOutput, bool invertOutput);
-
-    // Ramps the amplitude of one voice, or of every voice for index -1; other indices outside
-    // the voices change nothing.
-    void setVoiceAmplitude(double amplitude, qint32 rampLength, qint32 voiceIndex);
+             bool differentiateOutput, bool invertOutput,
+             const std::vector<HarmonicLevel>& harmonics = {});
 
     // Advances every voice by one sample and returns the output sample in volts.
     double next();

@@ -87,6 +87,38 @@ void BM_ManualStep(benchmark::State& state)
 }
 BENCHMARK(BM_ManualStep)->ArgName("smooth")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Smooth steps whose five harmonics all change order from one step to the next: for the whole
+// step ten harmonics ramp at once, five fading out and five coming in.
+void BM_ManualStepChangingHarmonics(benchmark::State& state)
+{
+    Bench bench;
+    bench.step.isInterpolated = true;
+    constexpr int kOtherOrders[] = {4, 6, 8, 9, 10};
+    ManualRun run;
+    quint16 index = 0;
+    const auto buildStep = [&]() {
+        for (int j = 0; j < 5; ++j)
+            bench.step.harmonics[j].h = index % 2 ? kOtherOrders[j] : kOrders[j];
+        return run.buildManualStep(bench.step, index++, bench.settings, true, bench.slave.dacChannels,
+                                   bench.transmitter);
+    };
+    // Every measured step starts from one that played the other orders.
+    if (!buildStep().ok()) {
+        state.SkipWithError("the first step failed");
+        return;
+    }
+    for (auto _ : state) {
+        StepBlocksResult result = buildStep();
+        if (!result.ok()) {
+            state.SkipWithError(qPrintable(result.error().message));
+            break;
+        }
+        benchmark::DoNotOptimize(result.blocks().masterBlocks.data());
+    }
+    reportRealTime(state);
+}
+BENCHMARK(BM_ManualStepChangingHarmonics)->Unit(benchmark::kMillisecond);
+
 // The same signals with one sine call per component and sample, and the same conversion.
 void BM_ManualStepWithStdSin(benchmark::State& state)
 {

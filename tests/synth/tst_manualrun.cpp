@@ -100,6 +100,57 @@ double peakOf(const std::vector<double>& volts)
     return peak;
 }
 
+// A component of a played waveform, A·sin(2π·hz·k/48000 + phase) with k counted from the
+// first sample looked at.
+struct Component {
+    double amplitude = 0.0;
+    double phase = 0.0; // degrees
+};
+
+// The component at hz in count samples from `from` on, which must hold whole cycles of every
+// frequency the waveform contains: there the other components are orthogonal to it.
+Component componentAt(const std::vector<double>& volts, std::size_t from, std::size_t count, double hz)
+{
+    double inPhase = 0.0;
+    double quadrature = 0.0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const double angle = 2.0 * M_PI * hz * double(k) / 48000.0;
+        inPhase += volts[from + k] * std::sin(angle);
+        quadrature += volts[from + k] * std::cos(angle);
+    }
+    inPhase *= 2.0 / double(count);
+    quadrature *= 2.0 / double(count);
+    return {std::hypot(inPhase, quadrature), std::atan2(quadrature, inPhase) * 180.0 / M_PI};
+}
+
+// a − b reduced to (−180, 180] degrees.
+double angleBetween(double a, double b)
+{
+    double d = std::fmod(a - b, 360.0);
+    if (d > 180.0)
+        d -= 360.0;
+    if (d <= -180.0)
+        d += 360.0;
+    return d;
+}
+
+// The largest magnitude over a cycle of a fundamental and its harmonics (order, peak volts),
+// as a sensor delivers them: for a differentiating one each component times its order (at
+// 50 Hz) and a quarter of its cycle ahead. The phase of the fundamental does not change it.
+double waveformPeak(const std::vector<std::pair<int, double>>& components, bool differentiating)
+{
+    constexpr int kPoints = 360000;
+    double peak = 0.0;
+    for (int i = 0; i < kPoints; ++i) {
+        const double theta = 2.0 * M_PI * i / kPoints;
+        double sum = 0.0;
+        for (const auto& [order, amplitude] : components)
+            sum += differentiating ? order * amplitude * std::cos(order * theta) : amplitude * std::sin(order * theta);
+        peak = std::max(peak, std::fabs(sum));
+    }
+    return peak;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<double>)
@@ -124,6 +175,11 @@ private slots:
     void slaveChannels_data();
     void slaveChannels();
     void harmonicOrders();
+    void smoothStepIntoHarmonicsStaysWithinBothSteps();
+    void harmonicEntersAndLeavesAlongTheRamp_data();
+    void harmonicEntersAndLeavesAlongTheRamp();
+    void sameStepAfterAnyHistory_data();
+    void sameStepAfterAnyHistory();
     void sensorTypes_data();
     void sensorTypes();
     void addChannelSignal();
@@ -144,12 +200,13 @@ void TestManualRun::beginStartsFromSilence()
     QCOMPARE(SineTable[12000], 1.0);
     for (const auto* synths : {&run.masterSynths(), &run.slaveSynths()}) {
         for (const Synth& synth : *synths) {
-            QCOMPARE(synth.voices.size(), std::size_t(6));
+            // The fundamental alone, with room for two sets of five harmonics.
+            QCOMPARE(synth.voices.size(), std::size_t(1));
+            QVERIFY(synth.voices.capacity() >= 11);
             QCOMPARE(synth.frequencyRamp.value, 0.0);
-            for (const Voice& voice : synth.voices) {
-                QCOMPARE(voice.position, 0.0);
-                QCOMPARE(voice.amplitudeRamp.value, 0.0);
-            }
+            QCOMPARE(synth.phaseRamp.value, 0.0);
+            QCOMPARE(synth.voices[0].position, 0.0);
+            QCOMPARE(synth.voices[0].amplitudeRamp.value, 0.0);
         }
     }
 }
@@ -385,14 +442,14 @@ void TestManualRun::smoothStepContinuesFromPreviousPlayedStep()
     const Synth& synth = run.masterSynths()[2];
     const Voice& voice = synth.voices[0];
     QCOMPARE(voice.amplitudeRamp.origin, peakVolts(100, 0.45f));
-    QCOMPARE(voice.phaseRamp.origin, 30.0);
+    QCOMPARE(synth.phaseRamp.origin, 30.0);
     QCOMPARE(synth.frequencyRamp.origin, 50.0);
     // Six blocks of a 33599-sample ramp: it stops short of its target.
     const double fraction = 28800.0 / 33599.0;
     QVERIFY(voice.amplitudeRamp.running);
     QVERIFY(std::fabs(voice.amplitudeRamp.value
                       - (peakVolts(100, 0.45f) + (peakVolts(200, 0.45f) - peakVolts(100, 0.45f)) * fraction)) < 1e-12);
-    QVERIFY(std::fabs(voice.phaseRamp.value - (30.0 + 30.0 * fraction)) < 1e-9);
+    QVERIFY(std::fabs(synth.phaseRamp.value - (30.0 + 30.0 * fraction)) < 1e-9);
     QVERIFY(std::fabs(synth.frequencyRamp.value - (50.0 + 5.0 * fraction)) < 1e-9);
 
     // The next smooth step ramps on from where the unfinished one got to.
@@ -495,46 +552,266 @@ void TestManualRun::slaveChannels()
     }
 }
 
+// The orders and levels each synthesizer plays: (order, target amplitude) of every voice.
+std::vector<std::pair<double, double>> playedComponents(const Synth& synth)
+{
+    std::vector<std::pair<double, double>> components;
+    for (const Voice& voice : synth.voices)
+        components.emplace_back(voice.harmonic, voice.amplitudeRamp.target);
+    return components;
+}
+
 void TestManualRun::harmonicOrders()
 {
+    using Components = std::vector<std::pair<double, double>>;
     const ProjectSettings settings = plainSettings();
     Bench bench(settings);
     ManualRun run;
     ManualStep step = makeStep(0.1f);
     step.currentBRms = 300;
-    addHarmonic(step, 3, OutputSignal::CurrentB, 40);
     addHarmonic(step, 5, OutputSignal::CurrentB, 20);
+    addHarmonic(step, 3, OutputSignal::CurrentB, 40);
     QVERIFY(run.buildManualStep(step, 0, settings, false, 8, bench.transmitter).ok());
-    for (const auto* synths : {&run.masterSynths(), &run.slaveSynths()}) {
-        for (const Synth& synth : *synths) {
-            QCOMPARE(synth.harmonicsCount, 3u);
-            QCOMPARE(synth.voices[1].harmonic, 3.0);
-            QCOMPARE(synth.voices[2].harmonic, 5.0);
-            QCOMPARE(synth.voices[3].harmonic, 4.0);
-        }
-    }
     const Synth& ib = run.masterSynths()[1];
-    QCOMPARE(ib.voices[0].amplitudeRamp.target, peakVolts(300, 0.45f));
-    QCOMPARE(ib.voices[1].amplitudeRamp.target, peakVolts(40, 0.45f));
-    QCOMPARE(ib.voices[2].amplitudeRamp.target, peakVolts(20, 0.45f));
-    QCOMPARE(ib.voices[1].phaseRamp.target, 0.0);
+    QCOMPARE(playedComponents(ib), (Components{{1.0, peakVolts(300, 0.45f)}, {3.0, peakVolts(40, 0.45f)},
+                                              {5.0, peakVolts(20, 0.45f)}}));
+    // A signal without harmonic levels plays its fundamental alone.
+    QCOMPARE(playedComponents(run.masterSynths()[2]), (Components{{1.0, 0.0}}));
 
-    // Ten harmonics: the first five get voices, the rest have none.
+    // Ten harmonics: the first five play; the third and fifth of the step before stop at once.
     ManualStep full = makeStep(0.1f);
     full.currentBRms = 300;
     for (int j = 0; j < kMaxHarmonics; ++j)
         addHarmonic(full, 2 * j + 2, OutputSignal::CurrentB, 10 + j);
     QVERIFY(run.buildManualStep(full, 1, settings, false, 8, bench.transmitter).ok());
-    QCOMPARE(ib.harmonicsCount, 11u);
-    for (int v = 1; v < 6; ++v) {
-        QCOMPARE(ib.voices[std::size_t(v)].harmonic, 2.0 * v);
-        QCOMPARE(ib.voices[std::size_t(v)].amplitudeRamp.target, peakVolts(9 + v, 0.45f));
-    }
+    Components expected{{1.0, peakVolts(300, 0.45f)}};
+    for (int j = 0; j < 5; ++j)
+        expected.emplace_back(2.0 * j + 2.0, peakVolts(10 + j, 0.45f));
+    QCOMPARE(playedComponents(ib), expected);
 
     // A count beyond the step's capacity, as a damaged file may hold, reads no further.
     full.harmonicsCount = 1000;
     QVERIFY(run.buildManualStep(full, 2, settings, false, 8, bench.transmitter).ok());
-    QCOMPARE(ib.harmonicsCount, quint32(kMaxHarmonics + 1));
+    QCOMPARE(playedComponents(ib), expected);
+
+    // The same order twice adds up, as two sines of one order and phase do.
+    ManualStep twice = makeStep(0.1f);
+    twice.currentBRms = 300;
+    addHarmonic(twice, 3, OutputSignal::CurrentB, 40);
+    addHarmonic(twice, 3, OutputSignal::CurrentB, 25);
+    QVERIFY(run.buildManualStep(twice, 3, settings, false, 8, bench.transmitter).ok());
+    const Components played = playedComponents(ib);
+    QCOMPARE(played.size(), std::size_t(2));
+    QCOMPARE(played[1].first, 3.0);
+    QVERIFY(std::fabs(played[1].second - peakVolts(65, 0.45f)) < 1e-15);
+}
+
+// A new user's test: 20 and 15 kV stepped, then smoothly 12 kV with a third harmonic on UA
+// and a fifth on the currents. No value entered comes near the 1 V of the "1:10" outputs, so
+// the step plays, and while it ramps no output exceeds the larger of the two steps' crests.
+void TestManualRun::smoothStepIntoHarmonicsStaysWithinBothSteps()
+{
+    const ProjectSettings settings; // as a new project has them: Rogowski coils on the currents
+    Bench bench(settings);
+    ManualRun run;
+
+    ManualStep first = makeStep(0.3f, false);
+    first.voltageARms = 20000;
+    first.voltageBRms = 15000;
+    first.voltageBPhase = -120;
+    ManualStep second = makeStep(0.5f, true);
+    second.voltageARms = 12000;
+    second.currentARms = 100;
+    second.currentBRms = 100;
+    second.currentCRms = 100;
+    second.currentBPhase = -120;
+    second.currentCPhase = 120;
+    addHarmonic(second, 3, OutputSignal::VoltageA, 2000);
+    Harmonic fifth;
+    fifth.h = 5;
+    for (OutputSignal current : {OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC})
+        fifth.setRms(current, 20);
+    QVERIFY(second.addHarmonic(fifth));
+
+    QVERIFY(run.buildManualStep(first, 0, settings, false, 8, bench.transmitter).ok());
+    const StepBlocksResult result = run.buildManualStep(second, 1, settings, false, 8, bench.transmitter);
+    QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().message));
+
+    const double ua = peakVolts(12000, 0.0226f);
+    const double ua3 = peakVolts(2000, 0.0226f);
+    const double ia = peakVolts(100, 0.45f);
+    const double ia5 = peakVolts(20, 0.45f);
+    struct Output {
+        const char* name;
+        int channel;
+        double firstPeak;
+        double secondPeak;
+    };
+    const Output outputs[] = {
+        {"UA", 5, peakVolts(20000, 0.0226f), waveformPeak({{1, ua}, {3, ua3}}, false)},
+        {"UB", 4, peakVolts(15000, 0.0226f), 0.0},
+        {"IA", 2, 0.0, waveformPeak({{1, ia}, {5, ia5}}, true)},
+        {"IB", 1, 0.0, waveformPeak({{1, ia}, {5, ia5}}, true)},
+        {"IC", 0, 0.0, waveformPeak({{1, ia}, {5, ia5}}, true)},
+    };
+    // UA: 0.639 V before, 12 kV with its third after: neither near 1 V.
+    QVERIFY(outputs[0].firstPeak < 0.64 && outputs[0].secondPeak < 0.45);
+    for (const Output& output : outputs) {
+        const std::vector<double> volts = bench.played(result.blocks(), Module::Master, output.channel);
+        QCOMPARE(volts.size(), std::size_t(24000));
+        const double bound = std::max(output.firstPeak, output.secondPeak);
+        QVERIFY2(peakOf(volts) <= bound + 2.0 / VMK70_DAC_CODE_MAX * 10.0,
+                 qPrintable(QStringLiteral("%1: %2 V against %3 V").arg(QLatin1String(output.name)).arg(peakOf(volts)).arg(bound)));
+        // The ramp ends on the step's last sample: its last cycle is nearly the new waveform.
+        const std::vector<double> lastCycle(volts.end() - 960, volts.end());
+        QVERIFY2(std::fabs(peakOf(lastCycle) - output.secondPeak) <= 0.05 * bound,
+                 qPrintable(QStringLiteral("%1: %2 V at the end").arg(QLatin1String(output.name)).arg(peakOf(lastCycle))));
+    }
+}
+
+void TestManualRun::harmonicEntersAndLeavesAlongTheRamp_data()
+{
+    QTest::addColumn<bool>("entering");
+    QTest::addColumn<bool>("differentiating");
+
+    QTest::newRow("a third entering UA") << true << false;
+    QTest::newRow("a third leaving UA") << false << false;
+    QTest::newRow("a third entering UA, C-R divider") << true << true;
+    QTest::newRow("a third leaving UA, C-R divider") << false << true;
+}
+
+// UA keeps its 12 kV while a smooth step of 0.5 s brings in a 2 kV third harmonic, or takes
+// it away. Measured cycle by cycle on the played samples, the harmonic moves in a straight
+// line between 0 V and its level; the stepped step after it plays the level reached.
+void TestManualRun::harmonicEntersAndLeavesAlongTheRamp()
+{
+    QFETCH(bool, entering);
+    QFETCH(bool, differentiating);
+
+    const ProjectSettings settings = withSensors(CtPlain, differentiating ? 1 : 0, CtPlain);
+    Bench bench(settings);
+    ManualRun run;
+    ManualStep without = makeStep(0.2f, false);
+    without.voltageARms = 12000;
+    without.voltageAPhase = 40;
+    ManualStep with = without;
+    addHarmonic(with, 3, OutputSignal::VoltageA, 2000);
+    ManualStep ramp = entering ? with : without;
+    ramp.timeout = 0.5f;
+    ramp.isInterpolated = true;
+    const ManualStep& after = entering ? with : without;
+
+    QVERIFY(run.buildManualStep(entering ? without : with, 0, settings, false, 8, bench.transmitter).ok());
+    const StepBlocksResult ramped = run.buildManualStep(ramp, 1, settings, false, 8, bench.transmitter);
+    const StepBlocksResult settled = run.buildManualStep(after, 2, settings, false, 8, bench.transmitter);
+    QVERIFY(ramped.ok() && settled.ok());
+
+    // A differentiating divider plays the third at three times its level (50 Hz).
+    const double level = (differentiating ? 3.0 : 1.0) * peakVolts(2000, 0.0226f);
+    const double fundamental = peakVolts(12000, 0.0226f);
+    const double tolerance = 0.005 * level;
+    const std::vector<double> volts = bench.played(ramped.blocks(), Module::Master, 5);
+    QCOMPARE(volts.size(), std::size_t(24000));
+    for (std::size_t cycle = 0; cycle < 25; ++cycle) {
+        // Over one cycle of the fundamental the ramp has moved half a cycle's worth further on
+        // average than at its start.
+        const double moved = (960.0 * cycle + 480.5) / 24000.0;
+        const double expected = level * (entering ? moved : 1.0 - moved);
+        const Component third = componentAt(volts, 960 * cycle, 960, 150.0);
+        QVERIFY2(std::fabs(third.amplitude - expected) < tolerance,
+                 qPrintable(QStringLiteral("cycle %1: %2 V instead of %3 V").arg(cycle).arg(third.amplitude).arg(expected)));
+        // The ramping third leaks a little into one cycle's measure of the fundamental.
+        QVERIFY(std::fabs(componentAt(volts, 960 * cycle, 960, 50.0).amplitude - fundamental) < tolerance);
+    }
+    // It starts from 0 V and ends at its level (or the reverse).
+    const double firstCycle = componentAt(volts, 0, 960, 150.0).amplitude;
+    const double lastCycle = componentAt(volts, 23040, 960, 150.0).amplitude;
+    QVERIFY(entering ? firstCycle < 0.03 * level && lastCycle > 0.97 * level
+                     : firstCycle > 0.97 * level && lastCycle < 0.03 * level);
+
+    const std::vector<double> next = bench.played(settled.blocks(), Module::Master, 5);
+    const Component third = componentAt(next, 0, next.size(), 150.0);
+    QVERIFY2(std::fabs(third.amplitude - (entering ? level : 0.0)) < 1e-5, qPrintable(QString::number(third.amplitude)));
+}
+
+void TestManualRun::sameStepAfterAnyHistory_data()
+{
+    QTest::addColumn<std::vector<int>>("history"); // the harmonic order of each step before, 0 for none
+    QTest::addColumn<bool>("smoothHistory");
+    QTest::addColumn<bool>("differentiating");
+
+    for (bool differentiating : {false, true}) {
+        const QByteArray sensor = differentiating ? ", Rogowski coil" : "";
+        const auto row = [&sensor](const char* name) -> QTestData& {
+            return QTest::newRow((QByteArray(name) + sensor).constData());
+        };
+        row("as the first step") << std::vector<int>{} << false << differentiating;
+        row("after a step with none") << std::vector<int>{0} << false << differentiating;
+        row("after a step with a fifth") << std::vector<int>{5} << false << differentiating;
+        row("after smooth steps with a fifth, then a seventh") << std::vector<int>{5, 7} << true << differentiating;
+        row("after a fifth, then none") << std::vector<int>{5, 0} << false << differentiating;
+    }
+}
+
+// IA 1000 A at 30° with a 200 A third and a 100 A seventh plays the same waveform against its
+// fundamental whatever the steps before it held: measured on the samples, each harmonic has
+// its level and its order times the fundamental's phase (a differentiating coil: order times
+// the level, and each component a quarter of its own cycle ahead).
+void TestManualRun::sameStepAfterAnyHistory()
+{
+    QFETCH(std::vector<int>, history);
+    QFETCH(bool, smoothHistory);
+    QFETCH(bool, differentiating);
+
+    const ProjectSettings settings = withSensors(differentiating ? RogowskiDifferentiating : CtPlain, DividerPlain, CtPlain);
+    Bench bench(settings);
+    ManualRun run;
+    quint16 index = 0;
+    for (int order : history) {
+        // 52.5 Hz for 0.1 s leaves the fundamental a quarter cycle on, where the harmonics'
+        // oscillators are at other fractions of their cycles.
+        ManualStep before = makeStep(0.1f, smoothHistory, 52.5f);
+        before.currentARms = 800;
+        before.currentAPhase = -70;
+        if (order > 0)
+            addHarmonic(before, order, OutputSignal::CurrentA, 300);
+        QVERIFY(run.buildManualStep(before, index++, settings, false, 8, bench.transmitter).ok());
+    }
+    ManualStep step = makeStep(0.2f, false, 50.0f);
+    step.currentARms = 1000;
+    step.currentAPhase = 30;
+    addHarmonic(step, 3, OutputSignal::CurrentA, 200);
+    addHarmonic(step, 7, OutputSignal::CurrentA, 100);
+    const StepBlocksResult result = run.buildManualStep(step, index, settings, false, 8, bench.transmitter);
+    QVERIFY(result.ok());
+    const std::vector<double> volts = bench.played(result.blocks(), Module::Master, 2);
+    QCOMPARE(volts.size(), std::size_t(9600)); // ten cycles of 50 Hz
+
+    const double lead = differentiating ? 90.0 : 0.0;
+    const auto gain = [differentiating](int order) { return differentiating ? double(order) : 1.0; };
+    const Component fundamental = componentAt(volts, 0, volts.size(), 50.0);
+    QVERIFY(std::fabs(fundamental.amplitude - peakVolts(1000, 0.45f)) < 1e-5);
+    // The angle of the fundamental's oscillator; a first step starts it at 0, or one sample on
+    // where the first derivative sample is discarded (0.375° at 50 Hz).
+    const double angle = fundamental.phase - lead - 30.0;
+    if (history.empty())
+        QVERIFY(std::fabs(angleBetween(angle, differentiating ? 0.375 : 0.0)) < 1e-3);
+    for (const auto& [order, rms] : {std::pair<int, double>{3, 200}, {7, 100}}) {
+        const Component harmonic = componentAt(volts, 0, volts.size(), 50.0 * order);
+        QVERIFY2(std::fabs(harmonic.amplitude - gain(order) * peakVolts(rms, 0.45f)) < 1e-5,
+                 qPrintable(QStringLiteral("order %1: %2 V").arg(order).arg(harmonic.amplitude)));
+        const double expectedPhase = order * (angle + 30.0) + lead;
+        QVERIFY2(std::fabs(angleBetween(harmonic.phase, expectedPhase)) < 0.01,
+                 qPrintable(QStringLiteral("order %1: %2° instead of %3°").arg(order).arg(harmonic.phase).arg(expectedPhase)));
+    }
+    // Sample by sample: the waveform against its fundamental, nothing else in it.
+    for (std::size_t k = 0; k < volts.size(); ++k) {
+        const double theta = 2.0 * M_PI * 50.0 * double(k) / 48000.0 + (angle + 30.0) * M_PI / 180.0;
+        double expected = 0.0;
+        for (const auto& [order, rms] : {std::pair<int, double>{1, 1000}, {3, 200}, {7, 100}})
+            expected += gain(order) * peakVolts(rms, 0.45f) * std::sin(order * theta + lead * M_PI / 180.0);
+        QVERIFY2(std::fabs(volts[k] - expected) < 1e-5, qPrintable(QString::number(k)));
+    }
 }
 
 void TestManualRun::sensorTypes_data()

@@ -25,8 +25,7 @@ std::vector<Synth> makeSynths(int count, double frequency = 50.0)
 {
     std::vector<Synth> synths(static_cast<std::size_t>(count));
     for (std::size_t c = 0; c < synths.size(); ++c) {
-        synths[c].allocateVoices(6);
-        synths[c].harmonicsCount = 1;
+        synths[c].allocateVoices(1);
         // A distinct amplitude per channel shows which synthesizer fed which signal.
         synths[c].set(0.5 + 0.25 * double(c), 15.0 * double(c), frequency, 0, false, false);
     }

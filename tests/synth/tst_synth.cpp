@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -18,18 +19,72 @@ double angle(double frequency, int k, double degrees = 0.0)
     return 2.0 * M_PI * frequency * k / kRate + degrees * M_PI / 180.0;
 }
 
-// A synthesizer of six voices of which `sounding` are summed.
-Synth makeSynth(quint32 sounding)
+// Room for the fundamental and two sets of five harmonics, as a manual run gives.
+constexpr quint32 kVoices = 11;
+
+Synth makeSynth()
 {
     Synth synth;
-    synth.allocateVoices(6);
-    synth.harmonicsCount = sounding;
+    synth.allocateVoices(kVoices);
     return synth;
+}
+
+// The amplitude a list of harmonics gives an order: its entries of that order added up.
+double levelIn(const std::vector<HarmonicLevel>& harmonics, int order)
+{
+    double level = 0.0;
+    for (const HarmonicLevel& h : harmonics)
+        level += h.order == order ? h.amplitude : 0.0;
+    return level;
+}
+
+std::vector<int> ordersIn(const std::vector<HarmonicLevel>& a, const std::vector<HarmonicLevel>& b)
+{
+    std::vector<int> orders;
+    for (const auto* list : {&a, &b}) {
+        for (const HarmonicLevel& h : *list) {
+            if (std::find(orders.begin(), orders.end(), h.order) == orders.end())
+                orders.push_back(h.order);
+        }
+    }
+    return orders;
+}
+
+// One setting of a synthesizer as a user would describe it: levels, phase and frequency.
+struct Setting {
+    double amplitude = 0.0;
+    double phase = 0.0;
+    double frequency = 50.0;
+    std::vector<HarmonicLevel> harmonics;
+};
+
+// Sample s after `from` played `before` samples from a fresh start and `to` was set with a
+// ramp of rampLength samples, worked out from the waveform's definition: every component a
+// sine of its order times the fundamental's angle and phase, at an amplitude that moves in a
+// straight line (the k-th sample after the setting has moved k/rampLength of the way), and
+// for a differentiating sensor the derivative: gain order × f / 50 and a lead of 90° on each
+// component. A smooth change keeps the frequency: the formula has no frequency ramp.
+double expectedSample(const Setting& from, const Setting& to, int before, int rampLength, bool differentiate, int s)
+{
+    const double moved = rampLength <= 0 ? 1.0 : std::min(1.0, double(s + 1) / rampLength);
+    const auto between = [moved](double a, double b) { return a + (b - a) * moved; };
+    const double fundamentalAngle = 2.0 * M_PI * (from.frequency * before + to.frequency * s) / kRate
+                                    + between(from.phase, to.phase) * M_PI / 180.0;
+    const auto component = [&](int order, double amplitude) {
+        const double gain = differentiate ? 0.02 * order * to.frequency : 1.0;
+        return gain * amplitude * std::sin(order * fundamentalAngle + (differentiate ? M_PI / 2 : 0.0));
+    };
+    double sum = component(1, between(from.amplitude, to.amplitude));
+    for (int order : ordersIn(from.harmonics, to.harmonics))
+        sum += component(order, between(levelIn(from.harmonics, order), levelIn(to.harmonics, order)));
+    return sum;
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<double>)
+Q_DECLARE_METATYPE(std::vector<HarmonicLevel>)
+Q_DECLARE_METATYPE(Setting)
 
 class TestSynth : public QObject {
     Q_OBJECT
@@ -51,10 +106,10 @@ private slots:
     void componentsAboveHalfTheRateAreSilent();
     void differentiatesLoneFundamental_data();
     void differentiatesLoneFundamental();
-    void differentiationWithHarmonicsRestartsAtQuarterCycle();
+    void harmonicsFollowFromSettingToSetting_data();
+    void harmonicsFollowFromSettingToSetting();
+    void unfinishedRampsPileUp();
     void inversionNegatesEverySample();
-    void setVoiceAmplitude_data();
-    void setVoiceAmplitude();
     void amplitudeRampOnTheOutput();
     void withoutVoicesTheOutputIsZero();
     void renderMatchesNext_data();
@@ -127,23 +182,32 @@ void TestSynth::lerperRestartsFromCurrentValue()
 
 void TestSynth::allocateVoices()
 {
-    Synth synth = makeSynth(3);
-    synth.voices[0].position = 100.0;
+    Synth synth = makeSynth();
+    synth.set(1.0, 0.0, 50.0, 0, false, false, {{3, 0.5}});
+    for (int k = 0; k < 100; ++k)
+        synth.next();
     synth.allocateVoices(4);
-    QCOMPARE(synth.voices.size(), std::size_t(4));
-    QCOMPARE(synth.harmonicsCount, 0u);
-    for (std::size_t i = 0; i < synth.voices.size(); ++i) {
-        const Voice& v = synth.voices[i];
-        QCOMPARE(v.harmonic, double(i + 1));
-        QCOMPARE(v.position, 0.0);
-        QCOMPARE(v.amplitudeRamp.value, 0.0);
-        QCOMPARE(v.phaseRamp.value, 0.0);
-        QVERIFY(!v.amplitudeRamp.running && !v.phaseRamp.running);
-    }
-    // Nothing sounds before harmonicsCount is set.
-    synth.set(1.0, 0.0, 50.0, 0, false, false);
-    for (int k = 0; k < 300; ++k)
-        QCOMPARE(synth.next(), 0.0);
+    // The fundamental alone, silent and at its start, with room for three harmonics.
+    QCOMPARE(synth.voices.size(), std::size_t(1));
+    QVERIFY(synth.voices.capacity() >= 4);
+    const Voice& fundamental = synth.voices[0];
+    QCOMPARE(fundamental.harmonic, 1.0);
+    QCOMPARE(fundamental.position, 0.0);
+    QCOMPARE(fundamental.amplitudeRamp.value, 0.0);
+    QVERIFY(!fundamental.amplitudeRamp.running);
+
+    // Two sets of five harmonics ramping into each other fit the room a run gives: the
+    // voices are never allocated again.
+    synth = makeSynth();
+    const Voice* room = synth.voices.data();
+    synth.set(1.0, 0.0, 50.0, 0, false, false, {{2, 0.1}, {3, 0.1}, {4, 0.1}, {5, 0.1}, {6, 0.1}});
+    synth.set(1.0, 0.0, 50.0, 500, false, false, {{7, 0.1}, {8, 0.1}, {9, 0.1}, {10, 0.1}, {11, 0.1}});
+    QCOMPARE(synth.voices.size(), std::size_t(11));
+    std::vector<double> samples(1000);
+    synth.render(samples.data(), 500);
+    for (std::size_t k = 500; k < samples.size(); ++k)
+        samples[k] = synth.next();
+    QVERIFY(synth.voices.data() == room);
 }
 
 void TestSynth::fundamentalIsSampleExact_data()
@@ -163,7 +227,7 @@ void TestSynth::fundamentalIsSampleExact()
     QFETCH(double, amplitude);
     QFETCH(double, phase);
 
-    Synth synth = makeSynth(1);
+    Synth synth = makeSynth();
     synth.set(amplitude, phase, frequency, 0, false, false);
     double worst = 0.0;
     for (int k = 0; k < 48000; ++k)
@@ -171,7 +235,7 @@ void TestSynth::fundamentalIsSampleExact()
     // The position runs on for a whole second, so its rounding is part of the figure.
     QVERIFY2(worst < amplitude * 1e-8, qPrintable(QString::number(worst)));
 
-    Synth fresh = makeSynth(1);
+    Synth fresh = makeSynth();
     fresh.set(1.0, 0.0, 50.0, 0, false, false);
     QCOMPARE(fresh.next(), 0.0);
     for (int k = 1; k < 960; ++k)
@@ -196,55 +260,50 @@ void TestSynth::phaseWrap()
     QFETCH(double, phase);
     QFETCH(double, wrapped);
 
-    Synth synth = makeSynth(2);
-    synth.set(1.0, phase, 50.0, 0, false, false);
-    synth.setVoiceAmplitude(0.0, 0, 1);
+    Synth synth = makeSynth();
+    synth.set(1.0, phase, 50.0, 0, false, false, {{2, 0.25}});
+    QCOMPARE(synth.voices.size(), std::size_t(2));
     const Voice& fundamental = synth.voices[0];
     QVERIFY(std::fabs(fundamental.wrappedPhase - wrapped) < 1e-9);
     QVERIFY(std::fabs(fundamental.phaseOffset - wrapped * 48000.0 / 360.0) < 1e-7);
-    // The second voice gets twice the phase.
+    // The second harmonic gets twice the phase.
     const double second = std::fmod(std::fmod(2.0 * phase, 360.0) + 360.0, 360.0);
     QVERIFY(std::fabs(synth.voices[1].wrappedPhase - second) < 1e-9);
-    QVERIFY(std::fabs(synth.next() - std::sin(wrapped * M_PI / 180.0)) < kInterpolationError);
+    const double expected = std::sin(wrapped * M_PI / 180.0) + 0.25 * std::sin(second * M_PI / 180.0);
+    QVERIFY(std::fabs(synth.next() - expected) < kInterpolationError);
     QVERIFY(fundamental.wrappedPhase >= 0.0 && fundamental.wrappedPhase < 360.0);
 }
 
 void TestSynth::harmonicsPlayAtTheirOwnAmplitudes_data()
 {
     QTest::addColumn<double>("fundamental");
-    QTest::addColumn<std::vector<double>>("orders");
-    QTest::addColumn<std::vector<double>>("amplitudes");
+    QTest::addColumn<std::vector<HarmonicLevel>>("harmonics");
 
-    QTest::newRow("one harmonic at half") << 1.0 << std::vector<double>{3.0} << std::vector<double>{0.5};
+    QTest::newRow("one harmonic at half") << 1.0 << std::vector<HarmonicLevel>{{3, 0.5}};
     QTest::newRow("two harmonics at 0 keep the fundamental")
-        << 1.0 << std::vector<double>{3.0, 5.0} << std::vector<double>{0.0, 0.0};
+        << 1.0 << std::vector<HarmonicLevel>{{3, 0.0}, {5, 0.0}};
     // 100 A with a 10 A fifth harmonic through 0.45 V/kA: about 0.070 V at the crest.
     QTest::newRow("100 A with a 10 A fifth")
-        << 100.0 * M_SQRT2 * 0.45 / 1000.0 << std::vector<double>{5.0}
-        << std::vector<double>{10.0 * M_SQRT2 * 0.45 / 1000.0};
-    QTest::newRow("five harmonics") << 0.3 << std::vector<double>{2.0, 3.0, 5.0, 7.0, 11.0}
-                                    << std::vector<double>{0.1, -0.05, 0.02, 0.01, 0.2};
+        << 100.0 * M_SQRT2 * 0.45 / 1000.0 << std::vector<HarmonicLevel>{{5, 10.0 * M_SQRT2 * 0.45 / 1000.0}};
+    QTest::newRow("five harmonics") << 0.3 << std::vector<HarmonicLevel>{{2, 0.1}, {3, -0.05}, {5, 0.02}, {7, 0.01}, {11, 0.2}};
+    QTest::newRow("equal orders add up") << 0.3 << std::vector<HarmonicLevel>{{3, 0.1}, {5, 0.02}, {3, 0.05}};
+    QTest::newRow("listed out of order") << 0.3 << std::vector<HarmonicLevel>{{7, 0.1}, {2, 0.05}, {4, 0.02}};
 }
 
 void TestSynth::harmonicsPlayAtTheirOwnAmplitudes()
 {
     QFETCH(double, fundamental);
-    QFETCH(std::vector<double>, orders);
-    QFETCH(std::vector<double>, amplitudes);
+    QFETCH(std::vector<HarmonicLevel>, harmonics);
 
-    Synth synth = makeSynth(quint32(orders.size() + 1));
-    for (std::size_t j = 0; j < orders.size(); ++j)
-        synth.voices[j + 1].harmonic = orders[j];
-    synth.set(fundamental, 0.0, 50.0, 0, false, false);
-    for (std::size_t j = 0; j < amplitudes.size(); ++j)
-        synth.setVoiceAmplitude(amplitudes[j], 0, qint32(j + 1));
+    Synth synth = makeSynth();
+    synth.set(fundamental, 0.0, 50.0, 0, false, false, harmonics);
 
     double peak = 0.0;
     double expectedPeak = 0.0;
     for (int k = 0; k < 960; ++k) {
         double expected = fundamental * std::sin(angle(50.0, k));
-        for (std::size_t j = 0; j < orders.size(); ++j)
-            expected += amplitudes[j] * std::sin(orders[j] * angle(50.0, k));
+        for (const HarmonicLevel& h : harmonics)
+            expected += h.amplitude * std::sin(h.order * angle(50.0, k));
         const double sample = synth.next();
         QVERIFY2(std::fabs(sample - expected) < 1e-8, qPrintable(QString::number(k)));
         peak = std::max(peak, std::fabs(sample));
@@ -257,28 +316,27 @@ void TestSynth::harmonicsPlayAtTheirOwnAmplitudes()
 
 void TestSynth::componentsAboveHalfTheRateAreSilent_data()
 {
-    QTest::addColumn<double>("order");
+    QTest::addColumn<int>("order");
     QTest::addColumn<bool>("sounds");
 
-    QTest::newRow("481 x 50 Hz = 24050 Hz") << 481.0 << false;
-    QTest::newRow("480 x 50 Hz = 24000 Hz") << 480.0 << true;
-    QTest::newRow("479 x 50 Hz") << 479.0 << true;
+    QTest::newRow("481 x 50 Hz = 24050 Hz") << 481 << false;
+    QTest::newRow("480 x 50 Hz = 24000 Hz") << 480 << true;
+    QTest::newRow("479 x 50 Hz") << 479 << true;
 }
 
 void TestSynth::componentsAboveHalfTheRateAreSilent()
 {
-    QFETCH(double, order);
+    QFETCH(int, order);
     QFETCH(bool, sounds);
 
-    Synth synth = makeSynth(2);
-    synth.voices[1].harmonic = order;
-    synth.set(1.0, 0.0, 50.0, 0, false, false);
-    synth.setVoiceAmplitude(0.5, 0, 1);
-    // A phase of 0 puts a 24000 Hz component on the zero crossings; 90° makes it audible.
-    synth.voices[1].position = 12000.0;
+    // A phase of 0 puts a 24000 Hz component on the zero crossings; 90° of its own cycle makes
+    // it audible, which a fundamental's phase of 90°/480 gives it.
+    const double phase = 90.0 / 480.0;
+    Synth synth = makeSynth();
+    synth.set(1.0, phase, 50.0, 0, false, false, {{order, 0.5}});
     bool harmonicHeard = false;
     for (int k = 0; k < 480; ++k) {
-        const double rest = synth.next() - std::sin(angle(50.0, k));
+        const double rest = synth.next() - std::sin(angle(50.0, k, phase));
         if (std::fabs(rest) > 1e-6)
             harmonicHeard = true;
     }
@@ -300,8 +358,8 @@ void TestSynth::differentiatesLoneFundamental()
     QFETCH(double, frequency);
     QFETCH(double, gain);
 
-    Synth plain = makeSynth(1);
-    Synth derived = makeSynth(1);
+    Synth plain = makeSynth();
+    Synth derived = makeSynth();
     plain.set(0.8, 10.0, frequency, 0, false, false);
     derived.set(0.8, 10.0, frequency, 0, true, false);
     QVERIFY(derived.differentiate);
@@ -313,44 +371,113 @@ void TestSynth::differentiatesLoneFundamental()
     }
 }
 
-void TestSynth::differentiationWithHarmonicsRestartsAtQuarterCycle()
+void TestSynth::harmonicsFollowFromSettingToSetting_data()
 {
-    Synth synth = makeSynth(2);
-    synth.voices[1].harmonic = 3.0;
-    synth.set(1.0, 20.0, 50.0, 0, true, false);
-    synth.setVoiceAmplitude(0.5, 0, 1);
-    for (const Voice& voice : synth.voices)
-        QCOMPARE(voice.position, 12000.0);
-    // No extra lead on the phase: the quarter cycle of the positions is the derivative's lead.
-    QCOMPARE(synth.voices[0].wrappedPhase, 20.0);
-    QCOMPARE(synth.voices[1].wrappedPhase, 60.0);
-    for (int k = 0; k < 500; ++k) {
-        const double expected = std::sin(angle(50.0, k, 110.0)) + 3.0 * 0.5 * std::sin(3.0 * angle(50.0, k, 20.0) + M_PI / 2);
-        QVERIFY(std::fabs(synth.next() - expected) < 1e-8);
+    QTest::addColumn<Setting>("from");
+    QTest::addColumn<Setting>("to");
+    QTest::addColumn<int>("before");
+    QTest::addColumn<int>("rampLength");
+    QTest::addColumn<bool>("differentiate");
+
+    // 52.5 Hz for 100 samples leaves the fundamental at 5250 table units, where neither the
+    // third nor the fifth is at a multiple of a cycle: a harmonic whose oscillator ran at
+    // another order would show.
+    const Setting alone{0.6, 20.0, 52.5, {}};
+    const Setting third{0.6, 20.0, 52.5, {{3, 0.3}}};
+    const Setting fifth{0.6, 20.0, 52.5, {{5, 0.2}}};
+    const Setting lowFive{0.5, -40.0, 52.5, {{2, 0.1}, {3, 0.05}, {4, 0.04}, {5, 0.03}, {6, 0.02}}};
+    const Setting highFive{0.4, 10.0, 52.5, {{7, 0.1}, {8, 0.05}, {9, 0.04}, {10, 0.03}, {11, 0.02}}};
+    for (bool differentiate : {false, true}) {
+        const QByteArray sensor = differentiate ? ", differentiated" : "";
+        const auto row = [&sensor](const char* name) -> QTestData& {
+            return QTest::newRow((QByteArray(name) + sensor).constData());
+        };
+        row("a third enters smoothly from 0") << alone << third << 100 << 2400 << differentiate;
+        row("a third leaves smoothly to 0") << third << alone << 100 << 2400 << differentiate;
+        row("a third enters at once") << alone << third << 100 << 0 << differentiate;
+        row("a third leaves at once") << third << alone << 100 << 0 << differentiate;
+        row("a fifth gives way to a third smoothly") << fifth << third << 100 << 2400 << differentiate;
+        row("a fifth gives way to a third at once") << fifth << third << 100 << 0 << differentiate;
+        row("a third as the first setting") << Setting{} << third << 0 << 0 << differentiate;
+        row("a third after a fifth at 47 Hz")
+            << Setting{0.6, 20.0, 47.0, {{5, 0.2}}} << Setting{0.6, 20.0, 50.0, {{3, 0.3}}} << 4800 << 0 << differentiate;
+        row("five harmonics give way to five others, phase turning")
+            << lowFive << highFive << 100 << 3000 << differentiate;
+        row("a third changes its level") << third << Setting{0.6, 20.0, 52.5, {{3, 0.1}}} << 100 << 2400 << differentiate;
     }
-    // Every later set starts the oscillators afresh.
-    synth.set(1.0, 20.0, 50.0, 0, true, false);
-    for (const Voice& voice : synth.voices)
-        QCOMPARE(voice.position, 12000.0);
-    // Without differentiation the oscillators run on.
-    synth.next();
-    synth.set(1.0, 20.0, 50.0, 0, false, false);
-    QCOMPARE(synth.voices[0].position, 12050.0);
+}
+
+// Every component of a setting is the sine the definition gives for its order, whatever the
+// previous setting played: entering from 0, leaving to 0, or changing order.
+void TestSynth::harmonicsFollowFromSettingToSetting()
+{
+    QFETCH(Setting, from);
+    QFETCH(Setting, to);
+    QFETCH(int, before);
+    QFETCH(int, rampLength);
+    QFETCH(bool, differentiate);
+
+    Synth synth = makeSynth();
+    synth.set(from.amplitude, from.phase, from.frequency, 0, differentiate, false, from.harmonics);
+    for (int k = 0; k < before; ++k)
+        QVERIFY(std::fabs(synth.next() - expectedSample(Setting{}, from, 0, 0, differentiate, k)) < 1e-7);
+    synth.set(to.amplitude, to.phase, to.frequency, rampLength, differentiate, false, to.harmonics);
+    // Past the ramp's end every component has its new level, those that left have none.
+    for (int k = 0; k < rampLength + 2000; ++k) {
+        const double expected = expectedSample(from, to, before, rampLength, differentiate, k);
+        const double sample = synth.next();
+        if (std::fabs(sample - expected) > 1e-7)
+            QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(k).arg(sample, 0, 'g', 12).arg(expected, 0, 'g', 12)));
+    }
+    // The voices of harmonics that have faded out are given up at the next setting.
+    synth.set(to.amplitude, to.phase, to.frequency, 0, differentiate, false, to.harmonics);
+    QCOMPARE(synth.voices.size(), 1 + ordersIn(to.harmonics, {}).size());
+}
+
+// Ramps cut short keep their components sounding; a chain of such changes may need more
+// voices than two sets of harmonics, and still plays each component as defined.
+void TestSynth::unfinishedRampsPileUp()
+{
+    Synth synth = makeSynth();
+    const std::vector<std::vector<HarmonicLevel>> sets{
+        {{2, 0.1}, {3, 0.1}, {4, 0.1}, {5, 0.1}, {6, 0.1}},
+        {{7, 0.1}, {8, 0.1}, {9, 0.1}, {10, 0.1}, {11, 0.1}},
+        {{12, 0.1}, {13, 0.1}, {14, 0.1}, {15, 0.1}, {16, 0.1}}};
+    synth.set(0.5, 0.0, 50.0, 0, false, false, sets[0]);
+    // Each ramp of 400 samples is cut after 100: every component is a quarter of the way.
+    std::vector<double> levels(17, 0.0);
+    for (const HarmonicLevel& h : sets[0])
+        levels[std::size_t(h.order)] = h.amplitude;
+    int sample = 0;
+    for (int k = 0; k < 100; ++k, ++sample)
+        synth.next();
+    for (std::size_t step = 1; step < sets.size(); ++step) {
+        synth.set(0.5, 0.0, 50.0, 400, false, false, sets[step]);
+        std::vector<double> targets(17, 0.0);
+        for (const HarmonicLevel& h : sets[step])
+            targets[std::size_t(h.order)] = h.amplitude;
+        for (int k = 1; k <= 100; ++k, ++sample) {
+            double expected = 0.5 * std::sin(angle(50.0, sample));
+            for (int order = 2; order <= 16; ++order) {
+                const double level = levels[std::size_t(order)] + (targets[std::size_t(order)] - levels[std::size_t(order)]) * k / 400.0;
+                expected += level * std::sin(order * angle(50.0, sample));
+            }
+            QVERIFY2(std::fabs(synth.next() - expected) < 1e-8, qPrintable(QString::number(sample)));
+        }
+        for (int order = 2; order <= 16; ++order)
+            levels[std::size_t(order)] += (targets[std::size_t(order)] - levels[std::size_t(order)]) * 0.25;
+    }
+    // The first set at 0.1 × 9/16, the second at 0.1 × 3/16, the third at 0.1 × 1/4: all sound.
+    QCOMPARE(synth.voices.size(), std::size_t(16));
 }
 
 void TestSynth::inversionNegatesEverySample()
 {
     for (bool differentiate : {false, true}) {
-        Synth plain = makeSynth(3);
-        Synth inverted = makeSynth(3);
-        for (Synth* s : {&plain, &inverted}) {
-            s->voices[1].harmonic = 2.0;
-            s->voices[2].harmonic = 7.0;
-        }
-        plain.set(0.7, 45.0, 50.0, 100, differentiate, false);
-        inverted.set(0.7, 45.0, 50.0, 100, differentiate, true);
-        plain.setVoiceAmplitude(0.1, 100, 2);
-        inverted.setVoiceAmplitude(0.1, 100, 2);
+        Synth plain = makeSynth();
+        Synth inverted = makeSynth();
+        plain.set(0.7, 45.0, 50.0, 100, differentiate, false, {{2, 0.0}, {7, 0.1}});
+        inverted.set(0.7, 45.0, 50.0, 100, differentiate, true, {{2, 0.0}, {7, 0.1}});
         QVERIFY(inverted.invert);
         bool nonZero = false;
         for (int k = 0; k < 2000; ++k) {
@@ -362,35 +489,9 @@ void TestSynth::inversionNegatesEverySample()
     }
 }
 
-void TestSynth::setVoiceAmplitude_data()
-{
-    QTest::addColumn<int>("index");
-    QTest::addColumn<std::vector<double>>("targets");
-
-    QTest::newRow("-1: every voice") << -1 << std::vector<double>{2, 2, 2, 2, 2, 2};
-    QTest::newRow("voice 2") << 2 << std::vector<double>{1, 1, 2, 1, 1, 1};
-    QTest::newRow("voice 5") << 5 << std::vector<double>{1, 1, 1, 1, 1, 2};
-    QTest::newRow("6: past the voices") << 6 << std::vector<double>{1, 1, 1, 1, 1, 1};
-    QTest::newRow("-2") << -2 << std::vector<double>{1, 1, 1, 1, 1, 1};
-}
-
-void TestSynth::setVoiceAmplitude()
-{
-    QFETCH(int, index);
-    QFETCH(std::vector<double>, targets);
-
-    Synth synth = makeSynth(6);
-    synth.set(1.0, 0.0, 50.0, 0, false, false);
-    synth.setVoiceAmplitude(2.0, 0, index);
-    for (std::size_t i = 0; i < synth.voices.size(); ++i) {
-        QCOMPARE(synth.voices[i].amplitudeRamp.target, targets[i]);
-        QCOMPARE(synth.voices[i].amplitudeRamp.value, targets[i]);
-    }
-}
-
 void TestSynth::amplitudeRampOnTheOutput()
 {
-    Synth synth = makeSynth(1);
+    Synth synth = makeSynth();
     synth.set(0.0, 90.0, 50.0, 0, false, false);
     synth.set(1.0, 90.0, 50.0, 4, false, false);
     // The oscillator sits at the crest for the first samples, so the ramp shows directly.
@@ -404,11 +505,10 @@ void TestSynth::withoutVoicesTheOutputIsZero()
 {
     Synth synth;
     QVERIFY(!synth.differentiate && !synth.invert);
-    QCOMPARE(synth.harmonicsCount, 0u);
     QVERIFY(synth.voices.empty());
     QCOMPARE(synth.next(), 0.0);
-    synth.harmonicsCount = 3;
-    synth.set(1.0, 30.0, 50.0, 0, true, true);
+    synth.set(1.0, 30.0, 50.0, 0, true, true, {{3, 0.5}});
+    QVERIFY(synth.voices.empty());
     for (int k = 0; k < 10; ++k)
         QCOMPARE(synth.next(), 0.0);
     QCOMPARE(synth.frequencyRamp.value, 50.0);
@@ -419,13 +519,19 @@ void TestSynth::renderMatchesNext_data()
     QTest::addColumn<bool>("differentiate");
     QTest::addColumn<bool>("invert");
     QTest::addColumn<int>("rampLength");
-    QTest::addColumn<double>("highestOrder");
+    QTest::addColumn<std::vector<HarmonicLevel>>("harmonics");
 
-    QTest::newRow("plain, at rest at once") << false << false << 0 << 7.0;
-    QTest::newRow("ramping, then at rest") << true << false << 3000 << 7.0;
-    QTest::newRow("inverted, ramp longer than drawn") << false << true << 9000 << 7.0;
-    QTest::newRow("a harmonic above half the rate") << true << true << 1 << 500.0;
-    QTest::newRow("a harmonic above a whole cycle per sample") << false << false << 0 << 1000.0;
+    const std::vector<HarmonicLevel> three{{3, 0.2}, {5, 0.1}, {7, 0.05}};
+    QTest::newRow("plain, at rest at once") << false << false << 0 << three;
+    QTest::newRow("ramping, then at rest") << true << false << 3000 << three;
+    QTest::newRow("inverted, ramp longer than drawn") << false << true << 9000 << three;
+    QTest::newRow("a harmonic above half the rate") << true << true << 1 << std::vector<HarmonicLevel>{{3, 0.2}, {500, 0.1}};
+    QTest::newRow("a harmonic above a whole cycle per sample") << false << false << 0 << std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}};
+    QTest::newRow("harmonics leave and enter at once") << false << false << 0 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}};
+    QTest::newRow("harmonics leave and enter smoothly") << true << false << 2000 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}};
+    QTest::newRow("every harmonic leaves") << false << true << 1500 << std::vector<HarmonicLevel>{};
+    QTest::newRow("nine sound at rest") << false << false << 0
+        << std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {10, 0.1}, {12, 0.1}, {14, 0.1}, {16, 0.1}};
 }
 
 void TestSynth::renderMatchesNext()
@@ -433,18 +539,13 @@ void TestSynth::renderMatchesNext()
     QFETCH(bool, differentiate);
     QFETCH(bool, invert);
     QFETCH(int, rampLength);
-    QFETCH(double, highestOrder);
+    QFETCH(std::vector<HarmonicLevel>, harmonics);
 
-    // Four sounding voices of six: the last two only run on.
-    Synth a = makeSynth(4);
-    a.voices[1].harmonic = 3.0;
-    a.voices[2].harmonic = 5.0;
-    a.voices[3].harmonic = highestOrder;
-    a.set(0.5, 30.0, 50.0, 0, differentiate, invert);
+    Synth a = makeSynth();
+    a.set(0.5, 30.0, 50.0, 0, differentiate, invert, {{3, 0.1}, {5, 0.05}, {11, 0.02}});
     for (int k = 0; k < 100; ++k)
         a.next();
-    a.set(0.9, -60.0, 57.5, rampLength, differentiate, invert);
-    a.setVoiceAmplitude(0.2, rampLength, 1);
+    a.set(0.9, -60.0, 57.5, rampLength, differentiate, invert, harmonics);
     Synth b = a;
     std::vector<double> rendered(6000);
     const double peak = a.render(rendered.data(), rendered.size());
@@ -458,12 +559,14 @@ void TestSynth::renderMatchesNext()
     }
     QVERIFY(peak == expectedPeak);
     QVERIFY(peak > 0.5);
+    QCOMPARE(a.voices.size(), b.voices.size());
     for (std::size_t i = 0; i < a.voices.size(); ++i) {
+        QVERIFY(a.voices[i].harmonic == b.voices[i].harmonic);
         QVERIFY(a.voices[i].position == b.voices[i].position);
         QVERIFY(a.voices[i].amplitudeRamp.value == b.voices[i].amplitudeRamp.value);
-        QVERIFY(a.voices[i].phaseRamp.value == b.voices[i].phaseRamp.value);
         QVERIFY(a.voices[i].wrappedPhase == b.voices[i].wrappedPhase);
     }
+    QVERIFY(a.phaseRamp.value == b.phaseRamp.value);
     QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
 }
 
