@@ -34,13 +34,11 @@
 
 #include <algorithm>
 #include <optional>
-#include <set>
 
 namespace {
 
 constexpr int kModeColumnWidth = 250;
 constexpr int kFirstFillColumnWidth = 64;
-constexpr int kMaxNewTestNumber = 1000;
 
 const char* const kIdlePixmap = ":/icons/test-idle.png";
 const char* const kActivePixmap = ":/icons/test-active.png";
@@ -277,7 +275,7 @@ QString MainWindow::askSaveFileName()
     return fileName;
 }
 
-void MainWindow::readyCrate(QString& crateSerial, Engine::Slot& slotMaster, Engine::Slot& slotSlave)
+void MainWindow::readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave)
 {
     if (crateSerial.isEmpty()) {
         statusLabel->setText(tr("Крейт не найден"));
@@ -779,45 +777,6 @@ void MainWindow::on_actionTreeDirImport_triggered()
 
 // --- tests list ---
 
-bool MainWindow::testHasSignal(const Test& test)
-{
-    switch (test.type()) {
-    case TestType::Manual:
-        for (quint16 i = 0; i < test.stepCount(); ++i) {
-            const ManualStep& step = *test.step(i);
-            const bool hasValue = std::any_of(kAllOutputSignals.cbegin(), kAllOutputSignals.cend(),
-                                              [&step](OutputSignal signal) {
-                                                  return step.rms(signal) != 0.0 || step.phase(signal) != 0;
-                                              });
-            if (step.timeout != 0.0f && hasValue && step.frequency != 0.0f)
-                return true;
-        }
-        return false;
-    case TestType::Comtrade:
-        return !test.comtrade()->fileName.isEmpty();
-    case TestType::None:
-        break;
-    }
-    return false;
-}
-
-bool MainWindow::testHasResults(const Test& test)
-{
-    switch (test.type()) {
-    case TestType::Manual:
-        for (quint16 i = 0; i < test.stepCount(); ++i) {
-            if (test.step(i)->blockStatesCount <= 0)
-                return false;
-        }
-        return true;
-    case TestType::Comtrade:
-        return test.comtrade()->blockStatesCount != 0;
-    case TestType::None:
-        break;
-    }
-    return false;
-}
-
 void MainWindow::fillTestRow(int row)
 {
     const Test& test = project.tests[static_cast<size_t>(row)];
@@ -831,8 +790,8 @@ void MainWindow::fillTestRow(int row)
     tests->setItem(row, 0, readOnlyItem(QString::number(row + 1), true));
     tests->setItem(row, 1, readOnlyItem(QString::fromUtf8(test.name), false));
     tests->setItem(row, 2, readOnlyItem(mode, true));
-    tests->setItem(row, 3, readOnlyItem(testHasSignal(test) ? QStringLiteral("+") : QStringLiteral("-"), true));
-    tests->setItem(row, 4, readOnlyItem(testHasResults(test) ? tr("Есть") : tr("Нет"), true));
+    tests->setItem(row, 3, readOnlyItem(test.hasSignal() ? QStringLiteral("+") : QStringLiteral("-"), true));
+    tests->setItem(row, 4, readOnlyItem(test.hasResults() ? tr("Есть") : tr("Нет"), true));
     // The mode column is 250 pixels wide, or as wide as its text needs where the font is wider.
     const QAbstractItemView* list = tests;
     if (list->sizeHintForColumn(2) > tests->columnWidth(2))
@@ -883,26 +842,6 @@ int MainWindow::selectedTestRow() const
     return selected.isEmpty() ? -1 : selected.first().row();
 }
 
-int MainWindow::nextNewTestNumber() const
-{
-    const QString prefix = tr("Новый тест") + QLatin1Char(' ');
-    std::set<int> taken;
-    for (const Test& test : project.tests) {
-        const QStringList parts = QString::fromUtf8(test.name).split(prefix, Qt::SkipEmptyParts);
-        if (parts.isEmpty())
-            continue;
-        bool ok = false;
-        const int number = parts.last().toInt(&ok, 10);
-        if (ok)
-            taken.insert(number);
-    }
-    for (int n = 1; n <= kMaxNewTestNumber; ++n) {
-        if (taken.count(n) == 0)
-            return n;
-    }
-    return kMaxNewTestNumber;
-}
-
 void MainWindow::showActiveTest()
 {
     clearStepTable();
@@ -918,13 +857,7 @@ void MainWindow::resetResults(int testIndex)
     setModified(true);
     if (testIndex < 0 || testIndex >= static_cast<int>(project.tests.size()))
         return;
-    Test& test = project.tests[static_cast<size_t>(testIndex)];
-    if (test.type() == TestType::Manual) {
-        for (quint16 i = 0; i < test.stepCount(); ++i)
-            test.step(i)->blockStatesCount = 0;
-    } else if (test.type() == TestType::Comtrade) {
-        test.comtrade()->blockStatesCount = 0;
-    }
+    project.tests[static_cast<size_t>(testIndex)].resetResults();
     // The list's results column follows at once, not only at the next refill.
     fillTestRow(testIndex);
     processTestListChanges();
@@ -960,7 +893,8 @@ void MainWindow::on_tableWidgetTests_itemSelectionChanged()
 
 QByteArray MainWindow::newTestName() const
 {
-    return QStringLiteral("%1 %2").arg(tr("Новый тест")).arg(nextNewTestNumber()).toUtf8();
+    const QString prefix = tr("Новый тест");
+    return QStringLiteral("%1 %2").arg(prefix).arg(project.nextTestNumber(prefix + QLatin1Char(' '))).toUtf8();
 }
 
 void MainWindow::addTest()
@@ -1092,14 +1026,7 @@ void MainWindow::on_actionTestRun_triggered()
     // Nothing can be played without a master module: no question, no run state.
     if (!engine || !engine->masterAvailable())
         return;
-    bool hasResults = false;
-    if (active->type() == TestType::Manual) {
-        for (quint16 i = 0; i < active->stepCount() && !hasResults; ++i)
-            hasResults = active->step(i)->blockStatesCount > 0;
-    } else {
-        hasResults = active->comtrade()->blockStatesCount != 0;
-    }
-    if (hasResults) {
+    if (active->hasAnyResult()) {
         if (!ask(tr("Результаты теста будут перезаписаны. Продолжить?")))
             return;
         resetResults(project.activeTestIndex);
@@ -1463,5 +1390,5 @@ void MainWindow::refreshSignalCell()
     const Test* active = project.activeTest();
     QTableWidgetItem* cell = active ? ui->tableWidgetTests->item(project.activeTestIndex, 3) : nullptr;
     if (cell)
-        cell->setText(testHasSignal(*active) ? QStringLiteral("+") : QStringLiteral("-"));
+        cell->setText(active->hasSignal() ? QStringLiteral("+") : QStringLiteral("-"));
 }

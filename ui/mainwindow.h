@@ -60,7 +60,7 @@ public:
     const std::vector<int>& stepColumnWidths() const { return columnWidths; }
 
 public slots:
-    void readyCrate(QString& crateSerial, Engine::Slot& slotMaster, Engine::Slot& slotSlave);
+    void readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave);
     void testStarted();
     void testProgress(int activeStepIndex, int percentageComplete);
     void testError(QString errorMessage);
@@ -136,9 +136,6 @@ private:
     // Tests list.
     void refillTestsList();
     void fillTestRow(int row);
-    static bool testHasSignal(const Test& test);
-    static bool testHasResults(const Test& test);
-    int nextNewTestNumber() const;
     void showActiveTest();
     void resetResults(int testIndex);
     void addTest();
