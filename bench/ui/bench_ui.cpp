@@ -96,7 +96,7 @@ BENCHMARK(BM_ResizeRowsToContents)->Arg(-1)->Arg(10)->Unit(benchmark::kMicroseco
 void BM_HarmonicOrders(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(ManualModelItemDelegate::harmonicOrders(50.0));
+        benchmark::DoNotOptimize(ManualModel::harmonicOrders(50.0));
 }
 BENCHMARK(BM_HarmonicOrders);
 
