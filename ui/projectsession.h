@@ -10,9 +10,7 @@
 
 class QWidget;
 
-// Decides which file the open project belongs to, whether it has unsaved changes, what the
-// window title says of both, and when the project is written, replaced, recovered from its
-// autosave copy or given up, asking the user where the changes would be lost.
+// Decides the open project's file, its unsaved-changes mark and title, and when it is saved, replaced or recovered.
 class ProjectSession : public QObject {
     Q_OBJECT
 

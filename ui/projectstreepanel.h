@@ -8,8 +8,7 @@ class QSettings;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// Decides what the projects tree shows of its folder, which projects stay unfolded from one
-// start to the next, and which project file and test an activated test item stands for.
+// Decides what the projects tree shows of its folder, which projects stay unfolded, and what an item opens.
 class ProjectsTreePanel : public QObject {
     Q_OBJECT
 

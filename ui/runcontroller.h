@@ -11,8 +11,7 @@
 class Project;
 class Test;
 
-// Decides when a test may be started and stopped, what the hardware status line says, and
-// what is out of the user's reach while the engine plays; it owns the engine and its thread.
+// Decides when a test may run or stop, what the hardware status says, and what a run keeps out of reach.
 class RunController : public QObject {
     Q_OBJECT
 

@@ -3,9 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-// Decides the widths the columns of the step views share: the stored ones for every view, or,
-// at a first fill without stored widths, 64 pixels except for the columns that fit their
-// contents; a width the user drags becomes the width of that column in every view.
+// Decides the column widths the step views share: at a first fill, when stored, and when dragged.
 class StepColumnWidths {
 public:
     // One width per column of a step view; 0 until measured.

@@ -17,9 +17,7 @@ class QTableWidget;
 class QTableWidgetItem;
 struct ManualStep;
 
-// Decides how the active test shows in the step table: one small view per manual step or the
-// COMTRADE row, the column widths the steps share, how many results a step shows, which step
-// shows a selected cell, and which changes of the table are edits of the project.
+// Decides how the active test shows in the step table, which results and selection show, and what is an edit.
 class StepTable : public QObject {
     Q_OBJECT
 

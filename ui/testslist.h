@@ -10,10 +10,7 @@ class QTableWidget;
 class StepTable;
 class Test;
 
-// Decides which test is active, how the tests list reads, what a new test is called, which
-// test and step actions the active test offers, and carries out the changes of the list and of
-// the active test's signal (tests added, copied, removed, renamed or cleared, results reset,
-// steps and COMTRADE signals added, steps copied and removed).
+// Decides the active test, the tests list's rows and new names, and how tests and their steps change.
 class TestsList : public QObject {
     Q_OBJECT
 
