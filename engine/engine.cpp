@@ -52,9 +52,7 @@ void fillCommonConfig(VMK70_Config& config)
 
 Engine::Engine(Project* project) : QObject(nullptr), mProject(project)
 {
-    qRegisterMetaType<QString>("QString&");
-    qRegisterMetaType<Engine::Slot>("Slot&");
-    qRegisterMetaType<Engine::Slot>("Engine::Slot&");
+    qRegisterMetaType<Engine::Slot>();
 
     VMK_Init(&mServiceHandle);
     VMK70_Init(&mMasterHandle);

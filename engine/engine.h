@@ -50,7 +50,7 @@ public:
     bool allChannelsAvailable() const { return mAllChannelsAvailable; }
 
 signals:
-    void readyCrate(QString& crateSerial, Engine::Slot& slotMaster, Engine::Slot& slotSlave);
+    void readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave);
     void testStarted();
     void testProgress(int activeStepIndex = -1, int percentageComplete = 0);
     void testError(QString errorMessage);

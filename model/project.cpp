@@ -1,10 +1,12 @@
 #include "model/project.h"
 
+#include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 namespace {
 
@@ -17,6 +19,11 @@ bool sameStates(const T& a, const T& b)
         return false;
     return std::equal(a.blockStates, a.blockStates + std::clamp(a.blockStatesCount, 0, kMaxBlockStates),
                       b.blockStates);
+}
+
+bool hasRecords(const ManualStep& step)
+{
+    return step.blockStatesCount > 0;
 }
 
 // Whole amperes and volts: the fraction is dropped, and values a 32-bit field cannot hold (or
@@ -334,6 +341,49 @@ void Test::clearComtrade()
         mType = TestType::None;
 }
 
+bool Test::hasSignal() const
+{
+    switch (mType) {
+    case TestType::Manual:
+        return std::any_of(mSignalManual.cbegin(), mSignalManual.cend(), [](const ManualStep& step) {
+            const bool hasValue = std::any_of(kAllOutputSignals.cbegin(), kAllOutputSignals.cend(),
+                                              [&step](OutputSignal signal) {
+                                                  return step.rms(signal) != 0.0 || step.phase(signal) != 0;
+                                              });
+            return step.timeout != 0.0f && hasValue && step.frequency != 0.0f;
+        });
+    case TestType::Comtrade:
+        return !mSignalComtrade.fileName.isEmpty();
+    case TestType::None:
+        break;
+    }
+    return false;
+}
+
+bool Test::hasResults() const
+{
+    if (mType == TestType::Manual)
+        return std::all_of(mSignalManual.cbegin(), mSignalManual.cend(), hasRecords);
+    return mType == TestType::Comtrade && mSignalComtrade.blockStatesCount != 0;
+}
+
+bool Test::hasAnyResult() const
+{
+    if (mType == TestType::Manual)
+        return std::any_of(mSignalManual.cbegin(), mSignalManual.cend(), hasRecords);
+    return mType == TestType::Comtrade && mSignalComtrade.blockStatesCount != 0;
+}
+
+void Test::resetResults()
+{
+    if (mType == TestType::Manual) {
+        for (ManualStep& step : mSignalManual)
+            step.blockStatesCount = 0;
+    } else if (mType == TestType::Comtrade) {
+        mSignalComtrade.blockStatesCount = 0;
+    }
+}
+
 bool Test::operator==(const Test& o) const
 {
     if (name != o.name || mType != o.mType)
@@ -363,6 +413,26 @@ Test* Project::activeTest()
 const Test* Project::activeTest() const
 {
     return const_cast<Project*>(this)->activeTest();
+}
+
+int Project::nextTestNumber(const QString& prefix) const
+{
+    constexpr int kMaxNumber = 1000;
+    std::set<int> taken;
+    for (const Test& test : tests) {
+        const QStringList parts = QString::fromUtf8(test.name).split(prefix, Qt::SkipEmptyParts);
+        if (parts.isEmpty())
+            continue;
+        bool ok = false;
+        const int number = parts.last().toInt(&ok, 10);
+        if (ok)
+            taken.insert(number);
+    }
+    for (int n = 1; n <= kMaxNumber; ++n) {
+        if (taken.count(n) == 0)
+            return n;
+    }
+    return kMaxNumber;
 }
 
 bool Project::operator==(const Project& o) const

@@ -175,6 +175,16 @@ public:
     const ComtradeSignal* comtrade() const;
     void clearComtrade();
 
+    // Something to play: a manual step with a duration, a frequency and some value other than 0,
+    // or a COMTRADE file named. Harmonics and `used` are not looked at.
+    bool hasSignal() const;
+    // Results for the whole test: every step has a record, or the recording has one.
+    bool hasResults() const;
+    // Some record exists that a run of the test would overwrite.
+    bool hasAnyResult() const;
+    // The records of the signal in force count no more; they stay in memory.
+    void resetResults();
+
     // Equal in name, type and the signal in force; what a test keeps of its other kind is not
     // compared (a project file does not hold it either).
     bool operator==(const Test& other) const;
@@ -201,6 +211,10 @@ public:
     // The test at activeTestIndex, or none when the index names no test.
     Test* activeTest();
     const Test* activeTest() const;
+
+    // The smallest n from 1 to 1000 that no test's name takes as the number after its last
+    // `prefix`; 1000 when they are all taken.
+    int nextTestNumber(const QString& prefix) const;
 
     bool operator==(const Project& other) const;
     bool operator!=(const Project& other) const { return !(*this == other); }

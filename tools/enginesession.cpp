@@ -47,7 +47,7 @@ bool EngineSession::run()
     return queued;
 }
 
-void EngineSession::onReady(QString& crateSerial, Engine::Slot& master, Engine::Slot& slave)
+void EngineSession::onReady(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave)
 {
     mAnswered = true;
     mCrateSerial = crateSerial;

@@ -37,7 +37,7 @@ signals:
     void runDone();
 
 private slots:
-    void onReady(QString& crateSerial, Engine::Slot& master, Engine::Slot& slave);
+    void onReady(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
     void onProgress(int step, int percent);
     void onError(QString message);
 

@@ -1,37 +1,31 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "model/project.h"
-#include "storage/projectcipher.h"
+#include "ui/projectsession.h"
+#include "ui/runcontroller.h"
 
 #include <QMainWindow>
-#include <QMessageBox>
-#include <QPointer>
 #include <QSettings>
-#include <QStringList>
-#include <QThread>
 #include <QTimer>
 
 #include <memory>
 #include <vector>
 
 class ComtradeSetup;
-class CustomItemDelegate;
-class ManualModelItemDelegate;
 class ParametersSetup;
+class ProjectsTreePanel;
 class QLabel;
-class QModelIndex;
-class QPushButton;
-class QTableView;
-class QTableWidgetItem;
-class QTreeWidgetItem;
+class StepTable;
+class TestsList;
 
 namespace Ui {
 class MainWindow;
 }
 
-// The program's only window: the open project with its tests list and step table, the engine
-// that plays the active test, the preferences store and the autosave of the project file.
+// The program's only window: its form, menus and toolbars, wired to the classes that decide.
+// ProjectSession holds the open project and its file, RunController the engine and the run
+// state, TestsList the tests list and the active test, StepTable the step table, and
+// ProjectsTreePanel the projects tree; the window applies what they report to its widgets.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -39,34 +33,25 @@ public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The unsaved-changes mark: the trailing "*" of the title and the save and export actions.
     void setModified(bool m);
-    // "Экспорт в csv" is offered while the project holds a manual test.
-    void updateExportAction();
-    // Run is offered with a master module when the project's first test holds a signal.
-    bool firstTestPlayable() const;
-    void updateRunActionForNewProject();
-    void refreshSignalCell();
     // Keeps the user away from the project while the engine plays it, and back afterwards.
     void enterRunState();
     void leaveRunState();
-    // The name chosen in the save dialog, with ".prj" appended unless it ends so already; empty
-    // when the dialog was cancelled.
     QString askSaveFileName();
 
-    const Project& currentProject() const { return project; }
-    QString currentProjectFileName() const { return projectFileName; }
-    bool isModified() const { return modified; }
-    const std::vector<int>& stepColumnWidths() const { return columnWidths; }
+    const Project& currentProject() const { return session.project(); }
+    QString currentProjectFileName() const { return session.fileName(); }
+    bool isModified() const { return session.isModified(); }
+    const std::vector<int>& stepColumnWidths() const;
 
 public slots:
-    void readyCrate(QString& crateSerial, Engine::Slot& slotMaster, Engine::Slot& slotSlave);
+    // The engine's reports, as the run controller receives them.
+    void readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave);
     void testStarted();
     void testProgress(int activeStepIndex, int percentageComplete);
-    void testError(QString errorMessage);
+    void testError(const QString& errorMessage);
 
 private slots:
-    void columnResize(int column, int oldw, int neww);
     void on_actionTreeDirImport_triggered();
     void on_actionProjectCreate_triggered();
     void on_actionProjectOpen_triggered();
@@ -96,103 +81,41 @@ private slots:
     void on_actionViewToolBarTestExec_triggered(bool checked);
     void on_actionHelp_triggered();
     void on_actionAbout_triggered();
-    void on_lineEditActiveTest_editingFinished();
-    void on_tableWidgetMain_itemSelectionChanged();
-    void on_tableWidgetMain_itemChanged(QTableWidgetItem* item);
     void autosave();
-    void processTestListChanges();
     void on_pushButtonTestAdd_clicked();
     void on_pushButtonTestCopy_clicked();
     void on_pushButtonTestRemove_clicked();
     void on_pushButtonProjectClear_clicked();
-    void on_tableWidgetTests_itemSelectionChanged();
-    void tableEdited(bool needRedraw = false);
-    void projectsTreeItemExpanded(QTreeWidgetItem* item);
-    void projectsTreeItemCollapsed(QTreeWidgetItem* item);
-    void openFromTree(QTreeWidgetItem* item);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // Workspace: preferences, project files, prompts.
-    void loadSettings();
+    void connectParts();
+    // Reads the preferences; returns the project file to reopen.
+    QString loadSettings();
     void saveSettings();
-    void restoreLastProject();
-    QString autosaveFileName() const;
-    void removeAutosaveCopy();
-    void showCannotOpen();
-    void showDamaged();
-    bool saveProject(const QString& fileName);
-    // Asks for a name and, once the project is written there, makes it the project's file.
-    void saveUnderNewName();
-    bool loadProject(const QString& fileName);
-    QMessageBox::StandardButton askSaveChanges(bool exiting);
-    QMessageBox::StandardButton saveIfConfirmed(QMessageBox::StandardButton answer);
-    QString projectTitle() const;
-    QString projectFileTitle() const;
+    // After a project was opened from the menu or the tree; false when it was not.
+    bool showOpenedProject(ProjectSession::Outcome outcome);
+    void openFromTree(const QString& fileName, int testIndex);
+    void applyModified(bool modified);
+    void updateExportAction();
+    void applyRunState(bool running);
+    void applyTestActions();
+    void showProgress(int activeStepIndex, int percentageComplete);
     bool ask(const QString& text);
 
-    // Tests list.
-    void refillTestsList();
-    void fillTestRow(int row);
-    static bool testHasSignal(const Test& test);
-    static bool testHasResults(const Test& test);
-    int nextNewTestNumber() const;
-    void showActiveTest();
-    void resetResults(int testIndex);
-    void addTest();
-    void copySelectedTest();
-    void removeSelectedTest();
-    int selectedTestRow() const;
-    void selectTestRow(int row);
-    QByteArray newTestName() const;
-    void appendLastTestRow();
-    void afterSignalAdded();
-    void setRunStateWidgetsEnabled(bool enabled);
-    QList<QPushButton*> manageButtons() const;
-
-    // Projects tree.
-    void refreshProjectsTree();
-    void rememberTreeFold(const QTreeWidgetItem* item, bool expanded);
-
-    // Step table.
-    void fillStepTable();
-    void clearStepTable();
-    void setupComtradeColumns();
-    void fillComtradeRow(int testIndex);
-    QTableView* makeStepView(int stepIndex, ManualStep* step);
-    QTableView* stepView(int row) const;
-    std::vector<int> selectedStepRows() const;
-    void tableMainDoubleClicked(const QModelIndex& index);
-    void tableMainCurrentCellChanged(int currentRow, int currentColumn, int previousRow, int previousColumn);
-
     QSettings settings;
-    ProjectCipher cipher;
     std::unique_ptr<Ui::MainWindow> ui;
     QLabel* statusLabel;
-    CustomItemDelegate* plainDelegate = nullptr;
-    CustomItemDelegate* fileDelegate = nullptr;
-    bool modified = false;
-    bool hideSomeResults = false;
-    Project project;
-    QString projectFileName;
-    QString lastProjectFileName;
-    QThread engineThread;
-    QPointer<Engine> engine;
+    ProjectSession session;
+    RunController run;
     // Both edit the open project in place; children of the window.
     ParametersSetup* settingsDialog;
     ComtradeSetup* comtradeDialog;
-    QStringList comtradeHeaderLabels;
     QTimer autosaveTimer;
-    std::vector<int> columnWidths;
-    QStringList testsHeaderLabels;
-    bool testListChanged = false;
-    std::unique_ptr<ManualModelItemDelegate> stepDelegate;
-
-    int autosaveIntervalMs = 0;
-    // The COMTRADE row is being filled: its item changes are not edits.
-    bool fillingComtradeRow = false;
-    bool rebuildingStepTable = false;
-    bool renamingTest = false;
+    // Made on the form's widgets.
+    std::unique_ptr<StepTable> stepTable;
+    std::unique_ptr<TestsList> testsList;
+    std::unique_ptr<ProjectsTreePanel> projectsTree;
 };

@@ -42,8 +42,18 @@ const char* const kHeaders[ManualModel::kColumnCount] = {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kFirstSignalColumn = 1;
 constexpr int kLastSignalColumn = 10;
+constexpr int kLastCurrentColumn = 3;
+constexpr int kLastVoltageColumn = 9;
 constexpr int kFirstSequenceColumn = 17;
 const QColor kHarmonicRowColour(240, 240, 240);
+
+// Harmonics 1 to 5 can be edited; more only come from a file.
+constexpr int kLastEditableHarmonicRow = 6;
+constexpr int kOfferedHarmonicsCounts = 6; // 0 to 5
+constexpr double kMaxOrderFrequency = 1000.0;
+// A frequency far below the editor's range (only a file can hold one) would make the order
+// list endless; no order beyond this one is offered.
+constexpr int kMaxOfferedOrder = 1000;
 
 // Columns 1 to 10: the three phase currents, the six voltages, then the zero-sequence current.
 OutputSignal signalOfColumn(int column)
@@ -184,6 +194,49 @@ const SequenceColumn kSequenceColumns[] = {
     {Sequence::Negative, OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT},
 };
 
+// The spin box of an RMS value: whole amperes, kilovolts to 100 V, zero-sequence amperes to 10 mA.
+ManualModel::EditorRange rmsRange(int column)
+{
+    if (column <= kLastCurrentColumn)
+        return {ManualModel::Editor::Int, 0, 31500, 1, {}, {}};
+    if (column <= kLastVoltageColumn)
+        return {ManualModel::Editor::Decimal, 0, 45, 0.1, {}, {}};
+    return {ManualModel::Editor::Decimal, 0, 80, 0.01, {}, {}};
+}
+
+// Which cells take an editor, and which kind; it does not depend on the step's values.
+ManualModel::Editor editorOf(int row, int column)
+{
+    using Editor = ManualModel::Editor;
+    const Editor rms = column <= kLastCurrentColumn ? Editor::Int : Editor::Decimal;
+    if (row == 0) {
+        if (isSignalColumn(column))
+            return rms;
+        switch (column) {
+        case ManualModel::ColumnFrequency:
+        case ManualModel::ColumnTimeout:
+            return Editor::Decimal;
+        case ManualModel::ColumnChange:
+        case ManualModel::ColumnHarmonicsCount:
+            return Editor::List;
+        default:
+            return Editor::None;
+        }
+    }
+    if (row == 1)
+        return isSignalColumn(column) ? Editor::Decimal : Editor::None;
+    if (row > kLastEditableHarmonicRow)
+        return Editor::None;
+    if (isSignalColumn(column))
+        return rms;
+    return column == ManualModel::ColumnFrequency ? Editor::List : Editor::None;
+}
+
+ManualModel::EditorRange listOf(const QStringList& choices, const QVariantList& values)
+{
+    return {ManualModel::Editor::List, 0, 0, 0, choices, values};
+}
+
 } // namespace
 
 ManualModel::ManualModel(int index, ManualStep* manualStep, int maxVisible)
@@ -194,6 +247,67 @@ ManualModel::ManualModel(int index, ManualStep* manualStep, int maxVisible)
 QString ManualModel::changeText(bool isInterpolated)
 {
     return isInterpolated ? tr("Плавное") : tr("Ступенчатое");
+}
+
+QStringList ManualModel::harmonicOrders(double frequency)
+{
+    QStringList orders;
+    if (!(frequency > 0.0))
+        return orders;
+    for (int n = 2; n <= kMaxOfferedOrder && n * frequency <= kMaxOrderFrequency; ++n)
+        orders << QStringLiteral("%1 - %2").arg(n).arg(n * frequency, 0, 'g', 6);
+    return orders;
+}
+
+ManualModel::EditorRange ManualModel::editorRange(const QModelIndex& index) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    return rangeOf(index.row(), index.column());
+}
+
+ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
+{
+    switch (editorOf(row, column)) {
+    case Editor::None:
+        return {};
+    case Editor::Int:
+    case Editor::Decimal:
+        if (row == 1)
+            return {Editor::Decimal, -180, 180, 1, {}, {}};
+        if (isSignalColumn(column))
+            return rmsRange(column);
+        if (column == ColumnFrequency)
+            return {Editor::Decimal, 40, 1000, 0.01, {}, {}};
+        return {Editor::Decimal, 0.1, 100, 0.1, {}, {}}; // the transition condition
+    case Editor::List:
+        break;
+    }
+    if (column == ColumnChange)
+        return listOf({changeText(false), changeText(true)}, {false, true});
+    QStringList choices;
+    QVariantList values;
+    if (column == ColumnHarmonicsCount) {
+        for (int count = 0; count < kOfferedHarmonicsCounts; ++count) {
+            choices << QString::number(count);
+            values << count;
+        }
+    } else {
+        choices = harmonicOrders(static_cast<double>(step->frequency));
+        for (int i = 0; i < choices.size(); ++i)
+            values << i + 2;
+    }
+    return listOf(choices, values);
+}
+
+// The cells backed by a field of the step; the others are derived or empty.
+bool ManualModel::holdsValue(int row, int column) const
+{
+    if (isSignalColumn(column))
+        return true;
+    if (row == 0)
+        return column >= ColumnFrequency && column <= ColumnTimeout;
+    return row >= 2 && column == ColumnFrequency;
 }
 
 // A table has no children: a valid parent has no rows or columns under it.
@@ -215,6 +329,8 @@ QVariant ManualModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return displayData(index.row(), index.column());
+    case Qt::EditRole:
+        return editData(index.row(), index.column());
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole:
@@ -233,6 +349,20 @@ QVariant ManualModel::displayData(int row, int column) const
     if (row == 1)
         return phaseData(column);
     return harmonicData(row - 2, column);
+}
+
+// The value of a cell in the type it is edited in; invalid for derived cells.
+QVariant ManualModel::editData(int row, int column) const
+{
+    if (!holdsValue(row, column))
+        return QVariant();
+    if (row == 0 && column == ColumnChange)
+        return step->isInterpolated;
+    if (row >= 2 && column == ColumnFrequency) {
+        const qint32 order = step->harmonics[row - 2].h;
+        return order != 0 ? order : row;
+    }
+    return displayData(row, column);
 }
 
 QVariant ManualModel::fundamentalData(int column) const
@@ -298,8 +428,10 @@ QVariant ManualModel::sequenceData(int row, int column) const
 bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
     if (role != Qt::EditRole || !index.isValid()
-        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
+        || !holdsValue(index.row(), index.column()))
         return false;
+    const std::vector<Cell> before = cells();
     const int row = index.row();
     if (row == 0)
         setFundamental(index.column(), value);
@@ -307,10 +439,43 @@ bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int r
         setPhase(index.column(), value);
     else
         setHarmonic(row - 2, index.column(), value);
-    // Derived cells (components, harmonic frequencies, results) may follow any stored value.
-    emit dataChanged(this->index(0, 0), this->index(rowCount() - 1, kColumnCount - 1));
+    reportChangedCells(before);
     emit editCompleted(false);
     return true;
+}
+
+std::vector<ManualModel::Cell> ManualModel::cells() const
+{
+    std::vector<Cell> all;
+    all.reserve(static_cast<size_t>(rowCount() * kColumnCount));
+    for (int row = 0; row < rowCount(); ++row) {
+        for (int column = 0; column < kColumnCount; ++column)
+            all.push_back({displayData(row, column), flags(index(row, column))});
+    }
+    return all;
+}
+
+// A stored value can change derived cells too (components, harmonic frequencies) and whether
+// a cell is enabled; each run of changed cells in a row is reported once. Rows that came or
+// went have been reported as such.
+void ManualModel::reportChangedCells(const std::vector<Cell>& before)
+{
+    const std::vector<Cell> after = cells();
+    const int rows = static_cast<int>(std::min(before.size(), after.size())) / kColumnCount;
+    for (int row = 0; row < rows; ++row) {
+        int first = -1;
+        for (int column = 0; column <= kColumnCount; ++column) {
+            const size_t at = static_cast<size_t>(row * kColumnCount + column);
+            const bool changed = column < kColumnCount
+                                 && (before[at].shown != after[at].shown || before[at].flags != after[at].flags);
+            if (changed && first < 0)
+                first = column;
+            if (!changed && first >= 0) {
+                emit dataChanged(index(row, first), index(row, column - 1));
+                first = -1;
+            }
+        }
+    }
 }
 
 void ManualModel::setFundamental(int column, const QVariant& value)
@@ -394,7 +559,10 @@ Qt::ItemFlags ManualModel::flags(const QModelIndex& index) const
     const Qt::ItemFlags base = QAbstractTableModel::flags(index);
     if (!index.isValid())
         return base;
+    // Harmonics play only in stepped steps: the choice is locked while the step has any.
     if (index.row() == 0 && index.column() == ColumnChange && step->harmonicsCount > 0)
         return base & ~Qt::ItemIsEnabled;
+    if (editorOf(index.row(), index.column()) == Editor::None)
+        return base;
     return base | Qt::ItemIsEditable;
 }

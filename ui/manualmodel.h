@@ -3,15 +3,33 @@
 #include "model/project.h"
 
 #include <QAbstractTableModel>
+#include <QStringList>
+#include <QVariantList>
 
-// One manual step as a small table: row 0 the fundamental RMS values and the step's own
-// parameters, row 1 the phases, row 2 + k the harmonic k; the block-contact results and the
-// symmetrical components are derived columns. Edits are written straight into the step.
+#include <vector>
+
+// Decides what a manual step shows as a small table and which of its cells take which values:
+// row 0 the fundamental RMS values and the step's own parameters, row 1 the phases, row 2 + k
+// the harmonic k; the block-contact results and the symmetrical components are derived and
+// read-only. Edits are written straight into the step.
 class ManualModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     static constexpr int kColumnCount = 25;
+
+    enum class Editor { None, Int, Decimal, List };
+
+    // The editor a cell takes: a spin box over [minimum, maximum] in steps of `step`, or a list
+    // whose entry i shows choices[i] and writes values[i].
+    struct EditorRange {
+        Editor kind = Editor::None;
+        double minimum = 0.0;
+        double maximum = 0.0;
+        double step = 0.0;
+        QStringList choices;
+        QVariantList values;
+    };
 
     enum Column {
         ColumnNumber = 0,
@@ -33,14 +51,29 @@ public:
                         int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+    EditorRange editorRange(const QModelIndex& index) const;
+
     // The texts of column 12; the editor offers them in the order false, true.
     static QString changeText(bool isInterpolated);
+    // "N - N·F" for the orders N from 2 while N·F stays within 1000 Hz; empty when F <= 0.
+    static QStringList harmonicOrders(double frequency);
 
 signals:
     // needRedraw: the row count has changed and the owner has to rebuild its views.
     void editCompleted(bool needRedraw = false);
 
 private:
+    struct Cell {
+        QVariant shown;
+        Qt::ItemFlags flags;
+    };
+
+    EditorRange rangeOf(int row, int column) const;
+    bool holdsValue(int row, int column) const;
+    QVariant editData(int row, int column) const;
+    std::vector<Cell> cells() const;
+    void reportChangedCells(const std::vector<Cell>& before);
+
     QVariant displayData(int row, int column) const;
     QVariant fundamentalData(int column) const;
     QVariant phaseData(int column) const;

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDebug>
 #include <QFontMetrics>
 #include <QLocale>
 #include <QSpinBox>
@@ -16,56 +15,7 @@
 
 namespace {
 
-enum class EditorKind { None, Int, Decimal, ChangeList, CountList, OrderList };
-
-struct EditorRange {
-    EditorKind kind = EditorKind::None;
-    double minimum = 0.0;
-    double maximum = 0.0;
-    double step = 0.0;
-};
-
-constexpr int kLastEditableHarmonicRow = 6; // harmonics 1 to 5
 constexpr double kMaxSmoothTimeout = 5.0;
-constexpr double kMaxOrderFrequency = 1000.0;
-// A frequency far below the editor's range (only a file can hold one) would make the order
-// list endless; no order beyond this one is offered.
-constexpr int kMaxOfferedOrder = 1000;
-const char* const kHarmonicsCounts[] = {"0", "1", "2", "3", "4", "5"};
-
-EditorRange rmsRange(int column)
-{
-    if (column <= 3)
-        return {EditorKind::Int, 0, 31500, 1};
-    if (column <= 9)
-        return {EditorKind::Decimal, 0, 45, 0.1};
-    return {EditorKind::Decimal, 0, 80, 0.01};
-}
-
-EditorRange editorRange(int row, int column)
-{
-    if (row == 0) {
-        if (column >= 1 && column <= 10)
-            return rmsRange(column);
-        switch (column) {
-        case ManualModel::ColumnFrequency: return {EditorKind::Decimal, 40, 1000, 0.01};
-        case ManualModel::ColumnChange: return {EditorKind::ChangeList};
-        case ManualModel::ColumnHarmonicsCount: return {EditorKind::CountList};
-        case ManualModel::ColumnTimeout: return {EditorKind::Decimal, 0.1, 100, 0.1};
-        default: return {};
-        }
-    }
-    if (row == 1)
-        return column >= 1 && column <= 10 ? EditorRange{EditorKind::Decimal, -180, 180, 1}
-                                           : EditorRange{};
-    if (row > kLastEditableHarmonicRow)
-        return {};
-    if (column >= 1 && column <= 10)
-        return rmsRange(column);
-    if (column == ManualModel::ColumnFrequency)
-        return {EditorKind::OrderList};
-    return {};
-}
 
 QLocale editorLocale()
 {
@@ -81,37 +31,33 @@ int decimalsOf(double step)
     return point < 0 ? 0 : text.size() - point - 1;
 }
 
-QString smoothText()
+ManualModel::EditorRange rangeOf(const QModelIndex& index)
 {
-    return ManualModel::changeText(true);
+    const auto* model = qobject_cast<const ManualModel*>(index.model());
+    return model ? model->editorRange(index) : ManualModel::EditorRange{};
+}
+
+bool isSmooth(const QModelIndex& index)
+{
+    return index.sibling(index.row(), ManualModel::ColumnChange).data(Qt::EditRole).toBool();
 }
 
 } // namespace
 
-QStringList ManualModelItemDelegate::harmonicOrders(double frequency)
-{
-    QStringList orders;
-    if (!(frequency > 0.0))
-        return orders;
-    for (int n = 2; n <= kMaxOfferedOrder && n * frequency <= kMaxOrderFrequency; ++n)
-        orders << QStringLiteral("%1 - %2").arg(n).arg(n * frequency, 0, 'g', 6);
-    return orders;
-}
-
 QWidget* ManualModelItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                                const QModelIndex& index) const
 {
-    const EditorRange range = editorRange(index.row(), index.column());
+    const ManualModel::EditorRange range = rangeOf(index);
     switch (range.kind) {
-    case EditorKind::None:
+    case ManualModel::Editor::None:
         return nullptr;
-    case EditorKind::Int: {
+    case ManualModel::Editor::Int: {
         auto* spin = new CustomSpinBox(parent);
         spin->setRange(static_cast<int>(range.minimum), static_cast<int>(range.maximum));
         spin->setSingleStep(static_cast<int>(range.step));
         return spin;
     }
-    case EditorKind::Decimal: {
+    case ManualModel::Editor::Decimal: {
         auto* spin = new CustomDoubleSpinBox(parent);
         spin->setLocale(editorLocale());
         spin->setDecimals(decimalsOf(range.step));
@@ -119,21 +65,10 @@ QWidget* ManualModelItemDelegate::createEditor(QWidget* parent, const QStyleOpti
         spin->setSingleStep(range.step);
         return spin;
     }
-    case EditorKind::ChangeList: {
+    case ManualModel::Editor::List: {
         auto* combo = new QComboBox(parent);
-        combo->addItems({ManualModel::changeText(false), ManualModel::changeText(true)});
-        return combo;
-    }
-    case EditorKind::CountList: {
-        auto* combo = new QComboBox(parent);
-        for (const char* count : kHarmonicsCounts)
-            combo->addItem(QString::fromLatin1(count));
-        return combo;
-    }
-    case EditorKind::OrderList: {
-        auto* combo = new QComboBox(parent);
-        const QModelIndex frequency = index.sibling(0, ManualModel::ColumnFrequency);
-        combo->addItems(harmonicOrders(frequency.data(Qt::DisplayRole).toDouble()));
+        for (int i = 0; i < range.choices.size(); ++i)
+            combo->addItem(range.choices.at(i), range.values.value(i));
         return combo;
     }
     }
@@ -142,39 +77,15 @@ QWidget* ManualModelItemDelegate::createEditor(QWidget* parent, const QStyleOpti
 
 void ManualModelItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    const QVariant value = index.data(Qt::DisplayRole);
-    bool ok = false;
+    const QVariant value = index.data(Qt::EditRole);
     if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        const int n = value.toInt(&ok);
-        if (ok)
-            spin->setValue(n);
+        spin->setValue(value.toInt());
     } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
-        const double v = value.toDouble(&ok);
-        if (ok)
-            spin->setValue(v);
+        spin->setValue(value.toDouble());
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        switch (index.column()) {
-        case ManualModel::ColumnFrequency: {
-            const QString text = value.toString();
-            const int order = text.left(text.indexOf(QLatin1String(" - "))).toInt(&ok);
-            if (ok)
-                combo->setCurrentIndex(order - 2);
-            else
-                qDebug() << "not converted";
-            break;
-        }
-        case ManualModel::ColumnChange:
-            combo->setCurrentIndex(value.toString() == smoothText() ? 1 : 0);
-            break;
-        case ManualModel::ColumnHarmonicsCount: {
-            const int count = value.toInt(&ok);
-            if (ok)
-                combo->setCurrentIndex(count);
-            break;
-        }
-        default:
-            break;
-        }
+        // A value the list does not offer (an order beyond 1000 Hz, more harmonics than five)
+        // leaves no entry chosen, so that leaving the editor writes nothing.
+        combo->setCurrentIndex(combo->findData(value));
     }
 }
 
@@ -182,31 +93,23 @@ void ManualModelItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* 
                                            const QModelIndex& index) const
 {
     if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        model->setData(index, QString::number(spin->value()), Qt::EditRole);
+        model->setData(index, spin->value(), Qt::EditRole);
     } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
+        // A smooth change lasts at most 5 seconds.
         double v = spin->value();
-        if (index.column() == ManualModel::ColumnTimeout && v > kMaxSmoothTimeout
-            && index.sibling(index.row(), ManualModel::ColumnChange).data().toString()
-                   == smoothText())
+        if (index.column() == ManualModel::ColumnTimeout && v > kMaxSmoothTimeout && isSmooth(index))
             v = kMaxSmoothTimeout;
-        model->setData(index, QString::number(v, 'g', 6), Qt::EditRole);
+        model->setData(index, v, Qt::EditRole);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        // No current entry (an empty order list, or a value the list does not hold, such as a
-        // harmonics count above 5 from a file): nothing was chosen, so nothing is written.
-        const int i = combo->currentIndex();
-        if (i < 0)
+        // No current entry (an empty order list, or a value the list does not hold): nothing
+        // was chosen, so nothing is written.
+        if (combo->currentIndex() < 0)
             return;
-        if (index.column() == ManualModel::ColumnFrequency) {
-            model->setData(index, i + 2, Qt::EditRole);
-            return;
-        }
-        model->setData(index, i, Qt::EditRole);
-        if (index.column() == ManualModel::ColumnChange && i == 1) {
+        model->setData(index, combo->currentData(), Qt::EditRole);
+        if (index.column() == ManualModel::ColumnChange && isSmooth(index)) {
             const QModelIndex timeout = index.sibling(index.row(), ManualModel::ColumnTimeout);
-            bool ok = false;
-            const double seconds = timeout.data().toDouble(&ok);
-            if (ok && seconds > kMaxSmoothTimeout)
-                model->setData(timeout, int(kMaxSmoothTimeout), Qt::EditRole);
+            if (timeout.data(Qt::EditRole).toDouble() > kMaxSmoothTimeout)
+                model->setData(timeout, kMaxSmoothTimeout, Qt::EditRole);
         }
     }
 }

@@ -7,8 +7,9 @@
 
 class QStyle;
 
-// The editors of a step view: which cell can be edited, with which editor, range and
-// precision, and how values travel between the editor and the ManualModel.
+// Decides how a step view's cells are edited: the editor the ManualModel asks for, with its
+// precision, how values travel between it and the model, and that a smooth step lasts at most
+// 5 seconds.
 class ManualModelItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
@@ -23,9 +24,6 @@ public:
                       const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
-
-    // "N - N·F" for the orders N from 2 while N·F stays within 1000 Hz; empty when F <= 0.
-    static QStringList harmonicOrders(double frequency);
 
 private:
     QSize spinBoxSize() const;

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace {
 
 struct SignalWidgets {
@@ -41,6 +43,12 @@ constexpr int idx(OutputSignal signal)
 {
     return static_cast<int>(signal);
 }
+
+// The coefficients that "Применить ко всем" keeps equal to the first of their group.
+const std::vector<OutputSignal> kCurrentFollowers = {OutputSignal::CurrentB, OutputSignal::CurrentC};
+const std::vector<OutputSignal> kVoltageFollowers = {OutputSignal::VoltageB, OutputSignal::VoltageC,
+                                                     OutputSignal::VoltageR, OutputSignal::VoltageS,
+                                                     OutputSignal::VoltageT};
 
 // Voltage coefficients are stored in V/kV and shown in mV/kV.
 double shownCoefficient(const ProjectSettings& settings, OutputSignal signal)
@@ -233,15 +241,27 @@ void ParametersSetup::on_lineEditProjectName_editingFinished()
     mChanged = true;
 }
 
+void ParametersSetup::copyToFollowers(OutputSignal first, const std::vector<OutputSignal>& followers)
+{
+    for (OutputSignal s : followers) {
+        spinBoxes[idx(s)]->setValue(spinBoxes[idx(first)]->value());
+        setCoefficient(s, spinBoxes[idx(s)]->value());
+    }
+}
+
+void ParametersSetup::setGrouped(OutputSignal first, const std::vector<OutputSignal>& followers, bool grouped)
+{
+    if (grouped)
+        copyToFollowers(first, followers);
+    for (OutputSignal s : followers)
+        spinBoxes[idx(s)]->setEnabled(!grouped);
+}
+
 void ParametersSetup::on_doubleSpinBoxPhaseCurA_valueChanged(double value)
 {
     setCoefficient(OutputSignal::CurrentA, value);
-    if (checkBoxCurrGroup->isChecked()) {
-        for (OutputSignal s : {OutputSignal::CurrentB, OutputSignal::CurrentC}) {
-            spinBoxes[idx(s)]->setValue(value);
-            setCoefficient(s, spinBoxes[idx(s)]->value());
-        }
-    }
+    if (checkBoxCurrGroup->isChecked())
+        copyToFollowers(OutputSignal::CurrentA, kCurrentFollowers);
 }
 
 void ParametersSetup::on_doubleSpinBoxPhaseCurB_valueChanged(double value)
@@ -262,13 +282,8 @@ void ParametersSetup::on_doubleSpinBoxNullCur_valueChanged(double value)
 void ParametersSetup::on_doubleSpinBoxPhaseVoltA_valueChanged(double value)
 {
     setCoefficient(OutputSignal::VoltageA, value);
-    if (checkBoxVoltGroup->isChecked()) {
-        for (OutputSignal s : {OutputSignal::VoltageB, OutputSignal::VoltageC, OutputSignal::VoltageR,
-                               OutputSignal::VoltageS, OutputSignal::VoltageT}) {
-            spinBoxes[idx(s)]->setValue(value);
-            setCoefficient(s, spinBoxes[idx(s)]->value());
-        }
-    }
+    if (checkBoxVoltGroup->isChecked())
+        copyToFollowers(OutputSignal::VoltageA, kVoltageFollowers);
 }
 
 void ParametersSetup::on_doubleSpinBoxPhaseVoltB_valueChanged(double value)
@@ -366,29 +381,14 @@ void ParametersSetup::on_comboBoxOutVoltT_currentIndexChanged(int index)
 
 void ParametersSetup::on_checkBoxCurrGroup_stateChanged(int state)
 {
-    const bool grouped = state == Qt::Checked;
-    for (OutputSignal s : {OutputSignal::CurrentB, OutputSignal::CurrentC}) {
-        if (grouped) {
-            spinBoxes[idx(s)]->setValue(spinBoxes[idx(OutputSignal::CurrentA)]->value());
-            setCoefficient(s, spinBoxes[idx(s)]->value());
-        }
-        spinBoxes[idx(s)]->setEnabled(!grouped);
-    }
+    setGrouped(OutputSignal::CurrentA, kCurrentFollowers, state == Qt::Checked);
     project->settings.currGroupCheckIndex = state;
     mChanged = true;
 }
 
 void ParametersSetup::on_checkBoxVoltGroup_stateChanged(int state)
 {
-    const bool grouped = state == Qt::Checked;
-    for (OutputSignal s : {OutputSignal::VoltageB, OutputSignal::VoltageC, OutputSignal::VoltageR,
-                           OutputSignal::VoltageS, OutputSignal::VoltageT}) {
-        if (grouped) {
-            spinBoxes[idx(s)]->setValue(spinBoxes[idx(OutputSignal::VoltageA)]->value());
-            setCoefficient(s, spinBoxes[idx(s)]->value());
-        }
-        spinBoxes[idx(s)]->setEnabled(!grouped);
-    }
+    setGrouped(OutputSignal::VoltageA, kVoltageFollowers, state == Qt::Checked);
     project->settings.voltGroupCheckIndex = state;
     mChanged = true;
 }

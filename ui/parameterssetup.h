@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QDialogButtonBox;
@@ -58,6 +60,10 @@ private:
     void buildForm();
     void setCoefficient(OutputSignal signal, double shownValue);
     void setOutput(OutputSignal signal, int index);
+    // "Применить ко всем": the followers take the first coefficient of their group, and are
+    // greyed out while the group is checked.
+    void copyToFollowers(OutputSignal first, const std::vector<OutputSignal>& followers);
+    void setGrouped(OutputSignal first, const std::vector<OutputSignal>& followers, bool grouped);
     void loadFromProject();
 
     Project* project;

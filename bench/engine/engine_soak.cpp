@@ -91,8 +91,8 @@ public:
             if (step < 0)
                 mLoop.quit();
         }, Qt::QueuedConnection);
-        connect(mEngine, &Engine::readyCrate, this, [this](QString&, Engine::Slot&, Engine::Slot&) { mLoop.quit(); },
-                Qt::QueuedConnection);
+        connect(mEngine, &Engine::readyCrate, this,
+                [this](const QString&, const Engine::Slot&, const Engine::Slot&) { mLoop.quit(); }, Qt::QueuedConnection);
         mThread.start();
     }
     ~Soak() override

@@ -93,10 +93,23 @@ void BM_ResizeRowsToContents(benchmark::State& state)
 }
 BENCHMARK(BM_ResizeRowsToContents)->Arg(-1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
+// One edit of a value: stored, the cells it changed found and reported. A step of five
+// harmonics and full results, so that every cell's text is made twice.
+void BM_SetDataValue(benchmark::State& state)
+{
+    ManualStep step = busyStep();
+    ManualModel model(0, &step, -1);
+    const QModelIndex current = model.index(0, 2);
+    int amperes = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model.setData(current, ++amperes % 1000, Qt::EditRole));
+}
+BENCHMARK(BM_SetDataValue)->Unit(benchmark::kMicrosecond);
+
 void BM_HarmonicOrders(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(ManualModelItemDelegate::harmonicOrders(50.0));
+        benchmark::DoNotOptimize(ManualModel::harmonicOrders(50.0));
 }
 BENCHMARK(BM_HarmonicOrders);
 

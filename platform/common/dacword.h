@@ -10,8 +10,10 @@
 
 namespace vmk70 {
 
-// Every rate a VMK70 makes is its clock divided by a whole number.
-constexpr double kModuleClockHz = 24576000.0;
+// Every rate a VMK70 makes is its clock divided by a whole number; the crate's tick counts run
+// at the same clock.
+constexpr int64_t kModuleClockTicksPerSecond = 24576000;
+constexpr double kModuleClockHz = static_cast<double>(kModuleClockTicksPerSecond);
 constexpr uint32_t kMaxDivider = 1u << 24;
 
 inline uint32_t dividerFor(double frequency)

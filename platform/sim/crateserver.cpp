@@ -1,5 +1,6 @@
 #include "platform/sim/crateserver.h"
 
+#include "platform/common/dacword.h"
 #include "platform/common/message.h"
 #include "platform/common/socketio.h"
 #include "platform/sim/simcrate.h"
@@ -91,7 +92,7 @@ bool CrateServer::isLoopbackAddress(const std::string& host)
 int64_t CrateServer::tickAt(Clock::time_point t) const
 {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - mEpoch).count();
-    return static_cast<int64_t>(static_cast<__int128>(ns) * 24576 / 1000000);
+    return static_cast<int64_t>(static_cast<__int128>(ns) * vmk70::kModuleClockTicksPerSecond / 1000000000);
 }
 
 bool CrateServer::openListener(std::string& error)

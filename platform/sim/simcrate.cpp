@@ -1,6 +1,7 @@
 #include "platform/sim/simcrate.h"
 
 #include "hardware/signalassignment.h"
+#include "platform/common/dacword.h"
 #include "platform/sim/simlog.h"
 
 #include <algorithm>
@@ -183,7 +184,8 @@ void SimCrate::openRecorder(SimModule& m, const Recording& recording)
 {
     if (recording.dir.empty())
         return;
-    const int64_t micros = recording.wallMicrosAtTickZero + m.startTick * 1000 / 24576;
+    const int64_t micros = recording.wallMicrosAtTickZero
+        + static_cast<int64_t>(static_cast<__int128>(m.startTick) * 1000000 / vmk70::kModuleClockTicksPerSecond);
     char runText[32];
     std::snprintf(runText, sizeof runText, "run%04u", m.runNumber);
     const std::string base = recording.dir + "/" + comtradeTime(micros, true) + "_" + runText + "_" + fileSafe(spec.serial)

@@ -51,7 +51,7 @@ public:
     }
 
 public slots:
-    void onReady(QString& crate, Engine::Slot& slotMaster, Engine::Slot& slotSlave)
+    void onReady(const QString& crate, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave)
     {
         ++readyCount;
         crateSerial = crate;

@@ -6,6 +6,9 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <vector>
+
+Q_DECLARE_METATYPE(Test)
 
 class TestProject : public QObject {
     Q_OBJECT
@@ -22,7 +25,53 @@ private slots:
     void rmsTypes();
     void copyIsDeep();
     void perSignalSettings();
+    void hasSignal_data();
+    void hasSignal();
+    void results_data();
+    void results();
+    void resetKeepsTheRecords();
+    void nextTestNumber_data();
+    void nextTestNumber();
 };
+
+namespace {
+
+// A step that plays: 100 A on phase A for one second at 50 Hz.
+ManualStep playingStep()
+{
+    ManualStep step;
+    step.currentARms = 100;
+    return step;
+}
+
+ManualStep stepWithRecords(int count)
+{
+    ManualStep step = playingStep();
+    for (int k = 0; k < count; ++k)
+        step.addBlockState({0.25f * static_cast<float>(k), k % 2 == 0});
+    return step;
+}
+
+Test comtradeTestOf(const QByteArray& fileName, int records)
+{
+    ComtradeSignal signal;
+    signal.fileName = fileName;
+    for (int k = 0; k < records; ++k)
+        signal.addBlockState({0.5f * static_cast<float>(k), true});
+    Test test(QByteArray("c"));
+    test.setComtrade(signal);
+    return test;
+}
+
+Test manualTestOf(const std::vector<ManualStep>& steps)
+{
+    Test test(QByteArray("m"));
+    for (const ManualStep& step : steps)
+        test.addStep(step);
+    return test;
+}
+
+} // namespace
 
 void TestProject::newObjectsHaveTheirDefaults()
 {
@@ -271,6 +320,123 @@ void TestProject::perSignalSettings()
     QCOMPARE(QString::fromLatin1(outputSignalInfo(OutputSignal::VoltageR).jsonStem),
              QStringLiteral("voltage4"));
     QCOMPARE(outputSignalInfo(OutputSignal::CurrentNull).output, 7);
+}
+
+void TestProject::hasSignal_data()
+{
+    QTest::addColumn<Test>("test");
+    QTest::addColumn<bool>("expected");
+
+    ManualStep silent;
+    ManualStep phaseOnly;
+    phaseOnly.voltageTPhase = -30;
+    ManualStep noFrequency = playingStep();
+    noFrequency.frequency = 0.0f;
+    ManualStep noDuration = playingStep();
+    noDuration.timeout = 0.0f;
+    ManualStep harmonicOnly;
+    Harmonic harmonic;
+    harmonic.h = 3;
+    harmonic.currentARms = 50;
+    harmonicOnly.addHarmonic(harmonic);
+    ManualStep unused = playingStep();
+    unused.used = false;
+    ManualStep zeroSequence;
+    zeroSequence.currentNullRms = 0.5f;
+
+    QTest::newRow("all values 0") << manualTestOf({silent}) << false;
+    QTest::newRow("one current") << manualTestOf({playingStep()}) << true;
+    QTest::newRow("only a phase") << manualTestOf({phaseOnly}) << true;
+    QTest::newRow("zero-sequence current, a fraction") << manualTestOf({zeroSequence}) << true;
+    QTest::newRow("frequency 0") << manualTestOf({noFrequency}) << false;
+    QTest::newRow("duration 0") << manualTestOf({noDuration}) << false;
+    QTest::newRow("harmonics are not looked at") << manualTestOf({harmonicOnly}) << false;
+    QTest::newRow("unused steps count") << manualTestOf({unused}) << true;
+    QTest::newRow("one playing step of three") << manualTestOf({silent, noDuration, playingStep()}) << true;
+    QTest::newRow("COMTRADE with a file") << comtradeTestOf("rec.cfg", 0) << true;
+    QTest::newRow("COMTRADE without a file") << comtradeTestOf(QByteArray(), 3) << false;
+    QTest::newRow("no signal") << Test(QByteArray("n")) << false;
+}
+
+void TestProject::hasSignal()
+{
+    QFETCH(Test, test);
+    QFETCH(bool, expected);
+    QCOMPARE(test.hasSignal(), expected);
+}
+
+void TestProject::results_data()
+{
+    QTest::addColumn<Test>("test");
+    QTest::addColumn<bool>("whole");
+    QTest::addColumn<bool>("any");
+
+    QTest::newRow("every step has a record") << manualTestOf({stepWithRecords(1), stepWithRecords(3)}) << true << true;
+    QTest::newRow("one step of two") << manualTestOf({stepWithRecords(2), stepWithRecords(0)}) << false << true;
+    QTest::newRow("no step") << manualTestOf({stepWithRecords(0), stepWithRecords(0)}) << false << false;
+    QTest::newRow("recording with records") << comtradeTestOf("rec.cfg", 2) << true << true;
+    QTest::newRow("recording without") << comtradeTestOf("rec.cfg", 0) << false << false;
+    QTest::newRow("no signal") << Test(QByteArray("n")) << false << false;
+}
+
+void TestProject::results()
+{
+    QFETCH(Test, test);
+    QFETCH(bool, whole);
+    QFETCH(bool, any);
+    QCOMPARE(test.hasResults(), whole);
+    QCOMPARE(test.hasAnyResult(), any);
+}
+
+void TestProject::resetKeepsTheRecords()
+{
+    Test manual = manualTestOf({stepWithRecords(2), stepWithRecords(3)});
+    manual.resetResults();
+    QVERIFY(!manual.hasAnyResult());
+    for (quint16 i = 0; i < manual.stepCount(); ++i)
+        QCOMPARE(manual.step(i)->blockStatesCount, 0);
+    // Only the count goes: the records are still there, as a file written before held them.
+    QCOMPARE(manual.step(1)->blockStates[2], (BlockState{0.5f, true}));
+
+    Test recording = comtradeTestOf("rec.cfg", 2);
+    recording.resetResults();
+    QCOMPARE(recording.comtrade()->blockStatesCount, 0);
+    QCOMPARE(recording.comtrade()->blockStates[1], (BlockState{0.5f, true}));
+    QCOMPARE(recording.comtrade()->fileName, QByteArray("rec.cfg"));
+}
+
+void TestProject::nextTestNumber_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<int>("expected");
+
+    QStringList all;
+    for (int n = 1; n <= 1000; ++n)
+        all << QStringLiteral("Новый тест %1").arg(n);
+
+    QTest::newRow("no tests") << QStringList() << 1;
+    QTest::newRow("one and two") << QStringList{"Новый тест 1", "Новый тест 2"} << 3;
+    QTest::newRow("a gap is filled") << QStringList{"Новый тест 2", "Новый тест 3"} << 1;
+    QTest::newRow("a bare number counts") << QStringList{"Новый тест 1", "7", "Новый тест 2"} << 3;
+    QTest::newRow("the bare number taken")
+        << QStringList{"Новый тест 1", "Новый тест 2", "Новый тест 3", "Новый тест 4", "Новый тест 5",
+                       "Новый тест 6", "7"}
+        << 8;
+    QTest::newRow("text after the number") << QStringList{"Новый тест 1 копия"} << 1;
+    QTest::newRow("text before the prefix") << QStringList{"Старый Новый тест 1"} << 2;
+    QTest::newRow("the last prefix counts") << QStringList{"Новый тест 5Новый тест 1"} << 2;
+    QTest::newRow("leading zero") << QStringList{"Новый тест 01"} << 2;
+    QTest::newRow("all taken") << all << 1000;
+}
+
+void TestProject::nextTestNumber()
+{
+    QFETCH(QStringList, names);
+    QFETCH(int, expected);
+    Project project(QByteArray("p"));
+    for (const QString& name : names)
+        project.tests.emplace_back(name.toUtf8());
+    QCOMPARE(project.nextTestNumber(QStringLiteral("Новый тест ")), expected);
 }
 
 QTEST_APPLESS_MAIN(TestProject)

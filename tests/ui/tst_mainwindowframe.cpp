@@ -421,6 +421,12 @@ void TestMainWindowFrame::runDisplayFollowsEngineSignals()
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     for (const char* name : {"actionTestRun", "actionTestAdd", "actionTestCopy", "actionTestRemove"})
         QVERIFY2(!fixture.action(name)->isEnabled(), name);
+    // Every object the run lock names is one of the window's, and out of reach.
+    for (const QString& name : RunController::lockedWhileRunning()) {
+        const QList<QObject*> found = window.findChildren<QObject*>(name);
+        QVERIFY2(found.size() == 1, qPrintable(name));
+        QVERIFY2(!found.first()->property("enabled").toBool(), qPrintable(name));
+    }
 
     window.testStarted();
     QCOMPARE(pixmapImage(indicator), resourceImage(":/icons/test-active.png"));

@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kSequenceColumns = 8;
 
+// Cells as (row, column).
+using Cells = QList<QPair<int, int>>;
+
 ManualStep stepWithHarmonics(int count)
 {
     ManualStep step;
@@ -57,6 +60,11 @@ private slots:
     void phaseEntryDropsFraction();
     void harmonicEntries();
     void otherRolesAndCellsStoreNothing();
+    void editValuesAreTyped();
+    void flagsFollowTheEditors();
+    void editorRangesOfTheModel();
+    void reportsOnlyChangedCells_data();
+    void reportsOnlyChangedCells();
     void harmonicsCountEdit();
     void harmonicsCountIsHeldToCapacity_data();
     void harmonicsCountIsHeldToCapacity();
@@ -123,7 +131,8 @@ void TestManualModel::defaultStep()
         QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QVERIFY(!index.data(Qt::BackgroundRole).isValid());
         QVERIFY(!index.data(Qt::ToolTipRole).isValid());
-        QCOMPARE(model.flags(index), toolkitFlags(model, index) | Qt::ItemIsEditable);
+        const Qt::ItemFlags editable = column >= 1 && column <= 10 ? Qt::ItemIsEditable : Qt::NoItemFlags;
+        QCOMPARE(model.flags(index), toolkitFlags(model, index) | editable);
     }
 }
 
@@ -303,7 +312,7 @@ void TestManualModel::harmonicEntries()
     QVERIFY(model.setData(model.index(3, 8), QStringLiteral("2.3")));
     QVERIFY(model.setData(model.index(3, 10), QStringLiteral("0.75")));
     QVERIFY(model.setData(model.index(3, 11), 7));
-    QVERIFY(model.setData(model.index(3, 12), 1));
+    QVERIFY(!model.setData(model.index(3, 12), 1));
     QCOMPARE(step.harmonics[1].currentARms, 120);
     QCOMPARE(step.harmonics[1].voltageSRms, 2300);
     QCOMPARE(step.harmonics[1].currentNullRms, 0.75f);
@@ -330,13 +339,149 @@ void TestManualModel::otherRolesAndCellsStoreNothing()
     QVERIFY(!model.setData(model.index(9, 1), 5, Qt::EditRole));
     QCOMPARE(spy.count(), 0);
 
-    // Cells that hold nothing editable still report the edit as completed.
-    const QList<QPair<int, int>> cells = {{0, 0}, {0, 15}, {0, 16}, {0, 17}, {0, 24},
+    // Derived cells and cells without a field take nothing and report no edit.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    const Cells cells = {{0, 0}, {0, 15}, {0, 16}, {0, 17}, {0, 24},
                                           {1, 0}, {1, 11}, {1, 13}, {1, 20}, {2, 0}, {2, 13}};
     for (const auto& cell : cells)
-        QVERIFY(model.setData(model.index(cell.first, cell.second), 3));
+        QVERIFY2(!model.setData(model.index(cell.first, cell.second), 3),
+                 qPrintable(QStringLiteral("%1, %2").arg(cell.first).arg(cell.second)));
     QVERIFY(step == before);
-    QCOMPARE(spy.count(), cells.size());
+    QCOMPARE(spy.count(), 0);
+    QCOMPARE(changed.count(), 0);
+}
+
+void TestManualModel::editValuesAreTyped()
+{
+    ManualStep step = stepWithHarmonics(2);
+    step.currentBRms = 250;
+    step.voltageCRms = 10500;
+    step.currentNullRms = 1.25f;
+    step.currentAPhase = -30;
+    step.isInterpolated = true;
+    step.timeout = 2.5f;
+    step.harmonics[1].h = 0; // never set: the row stands for the order of its position
+    ManualModel model(0, &step, -1);
+
+    const auto edit = [&model](int row, int column) { return model.index(row, column).data(Qt::EditRole); };
+    QCOMPARE(edit(0, 2), QVariant(250));
+    QCOMPARE(edit(0, 6), QVariant(10.5));
+    QCOMPARE(edit(0, 10), QVariant(1.25f));
+    QCOMPARE(edit(0, 11), QVariant(50.0f));
+    QCOMPARE(edit(0, 12), QVariant(true));
+    QCOMPARE(edit(0, 13), QVariant(2));
+    QCOMPARE(edit(0, 14), QVariant(2.5f));
+    QCOMPARE(edit(1, 1), QVariant(-30));
+    QCOMPARE(edit(2, 1), QVariant(10));
+    QCOMPARE(edit(2, 5), QVariant(1.5));
+    QCOMPARE(edit(2, 11), QVariant(3));
+    QCOMPARE(edit(3, 11), QVariant(3));
+    // Derived cells have no value to edit.
+    for (const auto& cell : Cells{{0, 0}, {0, 15}, {0, 16}, {0, 17}, {1, 24}, {1, 11}, {2, 12}})
+        QVERIFY2(!edit(cell.first, cell.second).isValid(), qPrintable(QStringLiteral("%1, %2").arg(cell.first).arg(cell.second)));
+}
+
+void TestManualModel::flagsFollowTheEditors()
+{
+    ManualStep step = stepWithHarmonics(7);
+    ManualModel model(0, &step, -1);
+
+    for (int row = 0; row < model.rowCount(); ++row) {
+        for (int column = 0; column < model.columnCount(); ++column) {
+            const QModelIndex index = model.index(row, column);
+            const ManualModel::EditorRange range = model.editorRange(index);
+            // Harmonics 1 to 5 are edited; only a file holds more.
+            const bool stored = (row == 0 && column >= 1 && column <= 14) || (row == 1 && column >= 1 && column <= 10)
+                                || (row >= 2 && row <= 6 && column >= 1 && column <= 11);
+            const QString where = QStringLiteral("%1, %2").arg(row).arg(column);
+            QCOMPARE(range.kind != ManualModel::Editor::None, stored);
+            if (row == 0 && column == ManualModel::ColumnChange) {
+                QCOMPARE(model.flags(index), toolkitFlags(model, index) & ~Qt::ItemIsEnabled);
+                continue;
+            }
+            QVERIFY2(bool(model.flags(index) & Qt::ItemIsEditable) == stored, qPrintable(where));
+            QVERIFY2(model.flags(index) & Qt::ItemIsEnabled, qPrintable(where));
+        }
+    }
+    QVERIFY(model.editorRange(QModelIndex()).kind == ManualModel::Editor::None);
+}
+
+void TestManualModel::editorRangesOfTheModel()
+{
+    ManualStep step = stepWithHarmonics(1);
+    step.frequency = 400.0f;
+    ManualModel model(0, &step, -1);
+
+    const ManualModel::EditorRange current = model.editorRange(model.index(2, 3));
+    QVERIFY(current.kind == ManualModel::Editor::Int);
+    QCOMPARE(current.maximum, 31500.0);
+    const ManualModel::EditorRange phase = model.editorRange(model.index(1, 7));
+    QVERIFY(phase.kind == ManualModel::Editor::Decimal);
+    QCOMPARE(phase.minimum, -180.0);
+    QCOMPARE(phase.step, 1.0);
+
+    // Every list writes what its cell's edit value reads.
+    const ManualModel::EditorRange change = model.editorRange(model.index(0, 12));
+    QCOMPARE(change.choices, (QStringList{"Ступенчатое", "Плавное"}));
+    QCOMPARE(change.values, (QVariantList{false, true}));
+    const ManualModel::EditorRange count = model.editorRange(model.index(0, 13));
+    QCOMPARE(count.choices, (QStringList{"0", "1", "2", "3", "4", "5"}));
+    QCOMPARE(count.values, (QVariantList{0, 1, 2, 3, 4, 5}));
+    const ManualModel::EditorRange orders = model.editorRange(model.index(2, 11));
+    QCOMPARE(orders.choices, QStringList{"2 - 800"});
+    QCOMPARE(orders.values, QVariantList{2});
+}
+
+void TestManualModel::reportsOnlyChangedCells_data()
+{
+    QTest::addColumn<ManualStep>("step");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<Cells>("cells");
+
+    // Ia alone gives I1 = I2 = Ia / 3 at its own angle, 0° here: the angles stay 0.
+    QTest::newRow("phase current") << ManualStep() << 0 << 1 << QVariant(90) << Cells{{0, 1}, {0, 17}, {0, 18}};
+    QTest::newRow("the same value again") << ManualStep() << 0 << 1 << QVariant(0) << Cells{};
+    ManualStep currentB;
+    currentB.currentBRms = 90;
+    // 30 A stay 30 A; I1 turns from 120° to -150°, I2 from -120° to -30°.
+    QTest::newRow("phase of a current") << currentB << 1 << 2 << QVariant(90) << Cells{{1, 2}, {1, 17}, {1, 18}};
+    QTest::newRow("zero-sequence current") << ManualStep() << 0 << 10 << QVariant(1.5) << Cells{{0, 10}};
+    QTest::newRow("R-S-T voltage") << ManualStep() << 0 << 7 << QVariant(1.0)
+                                   << Cells{{0, 7}, {0, 20}, {0, 22}, {0, 24}};
+    QTest::newRow("frequency moves the harmonic frequencies")
+        << stepWithHarmonics(2) << 0 << 11 << QVariant(60.0) << Cells{{0, 11}, {2, 11}, {3, 11}};
+    QTest::newRow("harmonic order") << stepWithHarmonics(2) << 3 << 11 << QVariant(9) << Cells{{3, 11}};
+    // The new row is reported as inserted; the change choice is locked.
+    QTest::newRow("harmonics count") << ManualStep() << 0 << 13 << QVariant(1) << Cells{{0, 12}, {0, 13}};
+}
+
+void TestManualModel::reportsOnlyChangedCells()
+{
+    QFETCH(ManualStep, step);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QFETCH(Cells, cells);
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+
+    QVERIFY(model.setData(model.index(row, column), value));
+    QSet<QPair<int, int>> reported;
+    for (const QList<QVariant>& args : changed) {
+        const QModelIndex topLeft = args.at(0).toModelIndex();
+        const QModelIndex bottomRight = args.at(1).toModelIndex();
+        QCOMPARE(topLeft.row(), bottomRight.row());
+        for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
+            const QPair<int, int> cell(topLeft.row(), c);
+            QVERIFY2(!reported.contains(cell), "a cell is reported once");
+            reported.insert(cell);
+        }
+    }
+    const QSet<QPair<int, int>> expected(cells.cbegin(), cells.cend());
+    QCOMPARE(reported, expected);
 }
 
 void TestManualModel::harmonicsCountEdit()

@@ -252,7 +252,7 @@ void TestStepEditors::listEditors()
              (QStringList{"0", "1", "2", "3", "4", "5"}));
     std::unique_ptr<QWidget> order(f.editor(2, 11));
     QCOMPARE(entries(qobject_cast<QComboBox*>(order.get())),
-             ManualModelItemDelegate::harmonicOrders(50.0));
+             ManualModel::harmonicOrders(50.0));
 }
 
 void TestStepEditors::editorDataFromCell_data()

@@ -1,33 +1,75 @@
-// The step table of the main window: one view per manual step with shared column widths, the
-// COMTRADE row with its file chooser, and how edits and selections reach the window.
+// The step table without a window: the views of a manual test and their shared widths, the
+// COMTRADE row and its file chooser, shortened results, and what the table reports.
 
-#include "windowfixture.h"
+#include "scripteddialogs.h"
 
+#include "model/project.h"
 #include "storage/workspace.h"
 #include "ui/manualmodel.h"
-#include "ui/manualmodelitemdelegate.h"
+#include "ui/steptable.h"
 
 #include <QAbstractItemModelTester>
-#include <QAction>
-#include <QComboBox>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QSpinBox>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
-using namespace WindowSamples;
+#include <memory>
 
 namespace {
 
-// What resizing the view's columns to their contents gives: the cells' width or the heading's,
-// which counts even where the header is hidden.
-int contentsWidth(const QTableView* view, int column)
+Test manualTest(int steps, int records = 0)
 {
-    const QAbstractItemView* base = view;
-    return std::max(base->sizeHintForColumn(column), view->horizontalHeader()->sectionSizeHint(column));
+    Test test(QByteArray("m"));
+    for (int i = 0; i < steps; ++i) {
+        ManualStep step;
+        step.currentARms = 100;
+        for (int k = 0; k < records; ++k)
+            step.addBlockState({0.125f * static_cast<float>(k), k % 2 == 0});
+        test.addStep(step);
+    }
+    return test;
 }
+
+Test comtradeTest(const QByteArray& fileName, int records)
+{
+    ComtradeSignal signal;
+    signal.fileName = fileName;
+    for (int k = 0; k < records; ++k)
+        signal.addBlockState({0.5f * static_cast<float>(k), k % 2 == 0});
+    Test test(QByteArray("c"));
+    test.setComtrade(signal);
+    return test;
+}
+
+// A step table on a table of its own, shown, showing the project's only test.
+struct Fixture {
+    explicit Fixture(const Test& test)
+    {
+        project.tests = {test};
+        project.activeTestIndex = 0;
+        table.resize(1400, 600);
+        table.show();
+        tester = std::make_unique<QAbstractItemModelTester>(table.model(),
+                                                            QAbstractItemModelTester::FailureReportingMode::QtTest);
+        steps.fill();
+    }
+
+    QTableView* view(int row) const { return qobject_cast<QTableView*>(table.cellWidget(row, 0)); }
+    QString cell(int step, int row, int column) const
+    {
+        return view(step)->model()->index(row, column).data().toString();
+    }
+
+    Project project;
+    QTableWidget table;
+    StepTable steps{&table, &project};
+    QSignalSpy edited{&steps, &StepTable::edited};
+    QSignalSpy rowsChanged{&steps, &StepTable::stepRowsChanged};
+    QSignalSpy selections{&steps, &StepTable::selectionChanged};
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
 
 std::vector<int> widthsOf(const QTableView* view)
 {
@@ -37,384 +79,186 @@ std::vector<int> widthsOf(const QTableView* view)
     return widths;
 }
 
-// Three steps whose columns 12 to 15 differ in their contents.
-Project stepsOfDifferentWidths()
-{
-    Test test = manualTest("A", 3);
-    test.step(0)->isInterpolated = true;
-    test.step(2)->addBlockState({12345.5f, true});
-    return project("p", {test});
-}
-
-QPoint cellCentre(const QTableView* view, int row, int column)
-{
-    return view->visualRect(view->model()->index(row, column)).center();
-}
-
-// A press, a release and the double click, as the platform delivers them.
-void doubleClick(QTableView* view, int row, int column)
-{
-    const QPoint centre = cellCentre(view, row, column);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
-}
-
-// What the delegate does when an editor is confirmed, without waiting for its queued call.
-void commit(QAbstractItemView* view, QWidget* editor)
-{
-    emit view->itemDelegate()->commitData(editor);
-    emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
-}
-
-// Types a current into cell (0, 1) of a step view through its spin-box editor, as a user does.
-bool typeCurrentA(QTableView* view, int amperes)
-{
-    const QModelIndex cell = view->model()->index(0, 1);
-    view->setCurrentIndex(cell);
-    view->edit(cell);
-    auto* spin = view->findChild<QSpinBox*>();
-    if (!spin)
-        return false;
-    spin->setValue(amperes);
-    commit(view, spin);
-    return true;
-}
-
 } // namespace
 
 class TestStepTable : public QObject {
     Q_OBJECT
 
 private slots:
-    void firstFillWidths();
-    void dragSetsEveryStepAndSurvives();
-    void onlyFirstStepShowsHeader_data();
-    void onlyFirstStepShowsHeader();
-    void stepViewSettings();
+    void oneViewPerStep();
+    void storedWidthsForEveryView();
+    void draggedWidthReachesEveryStep();
     void comtradeRow();
     void comtradeFileChooser();
-    void harmonicsCountRebuildsFromModelSignal();
-    void valueEditDoesNotRebuild();
-    void typedValuesShowInTheTestsList();
-    void editorOpenWhileSwitchingTests();
-    void selectionRules();
-    void hiddenResults();
+    void shortenedResults();
+    void editsAndRowChanges();
+    void selections();
 };
 
-void TestStepTable::firstFillWidths()
+void TestStepTable::oneViewPerStep()
 {
-    // No widths are known yet: the project is opened into a window that has shown no step.
-    WindowFixture fixture;
-    const QString file = fixture.path(QStringLiteral("a.prj"));
-    QVERIFY(fixture.writeProject(file, stepsOfDifferentWidths()));
-    MainWindow& window = fixture.open();
-    fixture.dialogs.fileNames.enqueue(file);
-    fixture.action("actionProjectOpen")->trigger();
-    QCOMPARE(fixture.stepTable()->rowCount(), 3);
-
+    Fixture f(manualTest(3));
+    QCOMPARE(f.table.rowCount(), 3);
+    QCOMPARE(f.table.columnCount(), 1);
+    QVERIFY(f.table.horizontalHeader()->isHidden());
     for (int row = 0; row < 3; ++row) {
-        const QTableView* view = fixture.stepView(row);
-        for (int c = 0; c < ManualModel::kColumnCount; ++c) {
-            const bool ownWidth = c == 0 || (c >= 12 && c <= 15);
-            QVERIFY2(view->columnWidth(c) == (ownWidth ? contentsWidth(view, c) : 64),
-                     qPrintable(QStringLiteral("step %1, column %2: %3").arg(row).arg(c).arg(view->columnWidth(c))));
-        }
-    }
-    QCOMPARE(window.stepColumnWidths(), widthsOf(fixture.stepView(2)));
-
-    // The next rebuild gives every view the widths of the first one.
-    const std::vector<int> first = widthsOf(fixture.stepView(0));
-    fixture.action("actionHideSomeResults")->trigger();
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(widthsOf(fixture.stepView(row)), first);
-    QCOMPARE(window.stepColumnWidths(), first);
-    QVERIFY(!window.isModified());
-}
-
-void TestStepTable::dragSetsEveryStepAndSurvives()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(stepsOfDifferentWidths()).isEmpty());
-    MainWindow& window = fixture.open();
-
-    fixture.stepView(0)->horizontalHeader()->resizeSection(3, 90);
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
-    QCOMPARE(window.stepColumnWidths()[3], 90);
-    // The container follows the views, so no step is cut off.
-    QVERIFY(fixture.stepTable()->columnWidth(0) >= fixture.stepView(0)->sizeHint().width());
-
-    fixture.action("actionHideSomeResults")->trigger();
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
-
-    QVERIFY(window.close());
-    QCOMPARE(fixture.setting(QStringLiteral("ColumnWidhts/3")).toInt(), 90);
-    fixture.open();
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
-}
-
-void TestStepTable::onlyFirstStepShowsHeader_data()
-{
-    QTest::addColumn<int>("steps");
-    QTest::newRow("one step") << 1;
-    QTest::newRow("three steps") << 3;
-}
-
-void TestStepTable::onlyFirstStepShowsHeader()
-{
-    QFETCH(int, steps);
-
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", steps)})).isEmpty());
-    fixture.open();
-    QVERIFY(fixture.stepTable()->horizontalHeader()->isHidden());
-    QCOMPARE(fixture.stepTable()->columnCount(), 1);
-    int headers = 0;
-    for (int row = 0; row < steps; ++row) {
-        if (!fixture.stepView(row)->horizontalHeader()->isHidden())
-            ++headers;
-    }
-    QCOMPARE(headers, 1);
-    QVERIFY(!fixture.stepView(0)->horizontalHeader()->isHidden());
-}
-
-void TestStepTable::stepViewSettings()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 3, 2)})).isEmpty());
-    fixture.open();
-
-    for (int row = 0; row < 2; ++row) {
-        QTableView* view = fixture.stepView(row);
-        QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QVERIFY(qobject_cast<ManualModel*>(view->model()));
-        QCOMPARE(view->model()->rowCount(), 5);
-        QCOMPARE(view->model()->index(0, 0).data().toInt(), row + 1);
-        QVERIFY(view->verticalHeader()->isHidden());
-        QVERIFY(qobject_cast<ManualModelItemDelegate*>(view->itemDelegate()));
-        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(view->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
-        QVERIFY(!view->horizontalHeader()->highlightSections());
+        QTableView* view = f.view(row);
+        QVERIFY(view);
+        QCOMPARE(view->horizontalHeader()->isHidden(), row != 0);
+        QCOMPARE(f.cell(row, 0, 0), QString::number(row + 1));
         QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-        QCOMPARE(view->styleSheet(), QStringLiteral("QTableView {margin: 2px; border: 0px;}"));
-        // The container's row is as tall as the whole step.
-        QVERIFY(fixture.stepTable()->rowHeight(row) >= view->sizeHint().height());
     }
+    // The first fill without stored widths: 64 pixels but for the columns that fit their
+    // contents, and the widths of the last view are kept.
+    for (int column : {1, 11, 16, 24})
+        QCOMPARE(f.view(1)->columnWidth(column), 64);
+    QCOMPARE(f.steps.columnWidths().values(), widthsOf(f.view(2)));
+    // Filling is no edit.
+    QCOMPARE(f.edited.count(), 0);
+
+    // Clearing keeps the widths of the first view, and the next fill gives them to every view.
+    f.view(0)->setColumnWidth(12, 150);
+    f.steps.clear();
+    QCOMPARE(f.table.rowCount(), 0);
+    QCOMPARE(f.table.columnCount(), 0);
+    QCOMPARE(f.steps.columnWidths().at(12), 150);
+    f.steps.fill();
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(f.view(row)->columnWidth(12), 150);
+}
+
+void TestStepTable::storedWidthsForEveryView()
+{
+    Project project;
+    project.tests = {manualTest(2)};
+    project.activeTestIndex = 0;
+    QTableWidget table;
+    StepTable steps(&table, &project);
+    std::vector<int> stored(25);
+    for (int column = 0; column < 25; ++column)
+        stored[static_cast<size_t>(column)] = 40 + column;
+    steps.columnWidths().values() = stored;
+    steps.fill();
+    for (int row = 0; row < 2; ++row)
+        QCOMPARE(widthsOf(qobject_cast<QTableView*>(table.cellWidget(row, 0))), stored);
+}
+
+void TestStepTable::draggedWidthReachesEveryStep()
+{
+    Fixture f(manualTest(3));
+    f.view(0)->horizontalHeader()->resizeSection(3, 90);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(f.view(row)->columnWidth(3), 90);
+    QCOMPARE(f.steps.columnWidths().at(3), 90);
+    QCOMPARE(f.edited.count(), 0);
 }
 
 void TestStepTable::comtradeRow()
 {
-    WindowFixture fixture;
-    fixture.writeSetting(QStringLiteral("MaxVisibleBlockStates"), 1);
-    QVERIFY(!fixture.rememberProject(project("p", {comtradeTest("C", "запись.cfg", 3)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QTableWidget* table = fixture.stepTable();
-
-    QVERIFY(!table->horizontalHeader()->isHidden());
-    QCOMPARE(table->columnCount(), 4);
-    QCOMPARE(table->rowCount(), 1);
-    QStringList labels;
+    Fixture f(comtradeTest("/data/rec.cfg", 2));
+    QCOMPARE(f.table.columnCount(), 4);
+    QCOMPARE(f.table.rowCount(), 1);
+    QVERIFY(!f.table.horizontalHeader()->isHidden());
+    QStringList headings;
     for (int column = 0; column < 4; ++column)
-        labels << table->horizontalHeaderItem(column)->text();
-    QCOMPARE(labels, QStringList({"№", "Файл", "Время (с)", "БК"}));
-    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
-    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("запись.cfg"));
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0.000\n0.500\n1.000"));
-    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Откл\nВкл\nОткл"));
+        headings << f.table.horizontalHeaderItem(column)->text();
+    QCOMPARE(headings, (QStringList{"№", "Файл", "Время (с)", "БК"}));
+    QCOMPARE(f.table.item(0, 0)->text(), QStringLiteral("1"));
+    QCOMPARE(f.steps.comtradeFileText(), QStringLiteral("/data/rec.cfg"));
+    QCOMPARE(f.table.item(0, 2)->text(), QStringLiteral("0.000\n0.500"));
+    QCOMPARE(f.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл"));
     for (int column : {0, 2, 3})
-        QVERIFY(!(table->item(0, column)->flags() & Qt::ItemIsEditable));
-    QVERIFY(table->item(0, 1)->flags() & Qt::ItemIsEditable);
-    QVERIFY(!window.isModified());
+        QVERIFY(!(f.table.item(0, column)->flags() & Qt::ItemIsEditable));
+    QCOMPARE(f.edited.count(), 0);
 
-    fixture.action("actionHideSomeResults")->trigger();
-    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0.000\n..."));
-    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Откл\n..."));
-    QVERIFY(!window.isModified());
-
-    // The file cell has no editor of its own: the file comes from the chooser.
-    table->setCurrentCell(0, 1);
-    table->setFocus();
-    QTest::keyClick(table, Qt::Key_F2);
-    QVERIFY(!table->findChild<QLineEdit*>());
-    QVERIFY(fixture.dialogs.shown.isEmpty());
+    // A file written into the cell is the recording's file.
+    f.table.item(0, 1)->setText(QStringLiteral("/data/other.cfg"));
+    QCOMPARE(f.project.tests[0].comtrade()->fileName, QByteArray("/data/other.cfg"));
+    QCOMPARE(f.edited.count(), 1);
 }
 
 void TestStepTable::comtradeFileChooser()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {comtradeTest("C")})).isEmpty());
-    MainWindow& window = fixture.open();
-    QTableWidget* table = fixture.stepTable();
-    QCOMPARE(table->item(0, 1)->text(), QString());
+    ScriptedDialogs dialogs;
+    Fixture f(comtradeTest(QByteArray(), 0));
+    const QModelIndex fileCell = f.table.model()->index(0, 1);
 
-    for (int column : {0, 2, 3})
-        doubleClick(table, 0, column);
-    QVERIFY(fixture.dialogs.shown.isEmpty());
+    // Other cells open nothing; a cancelled dialog changes nothing.
+    emit f.table.doubleClicked(f.table.model()->index(0, 2));
+    QVERIFY(dialogs.shown.isEmpty());
+    emit f.table.doubleClicked(fileCell);
+    QCOMPARE(dialogs.kinds(), QStringList{"open"});
+    QCOMPARE(dialogs.shown.first().title, QStringLiteral("Открыть файл данных"));
+    QCOMPARE(f.edited.count(), 0);
 
-    doubleClick(table, 0, 1);
-    QCOMPARE(fixture.dialogs.kinds(), QStringList({"open"}));
-    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Открыть файл данных"));
-    QVERIFY(window.currentProject().tests[0].comtrade()->fileName.isEmpty());
-    QVERIFY(!window.isModified());
-
-    const QString chosen = fixture.path(QStringLiteral("осциллограмма.cfg"));
-    fixture.dialogs.fileNames.enqueue(chosen);
-    doubleClick(table, 0, 1);
-    QCOMPARE(QString::fromUtf8(window.currentProject().tests[0].comtrade()->fileName), chosen);
-    QCOMPARE(table->item(0, 1)->text(), chosen);
-    QVERIFY(window.isModified());
+    dialogs.fileNames.enqueue(QStringLiteral("/data/chosen.cfg"));
+    emit f.table.doubleClicked(fileCell);
+    QCOMPARE(f.project.tests[0].comtrade()->fileName, QByteArray("/data/chosen.cfg"));
+    QCOMPARE(f.edited.count(), 1);
 }
 
-void TestStepTable::harmonicsCountRebuildsFromModelSignal()
+void TestStepTable::shortenedResults()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 3)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QTableWidget* table = fixture.stepTable();
-    table->selectRow(1);
+    Workspace::setMaxVisibleBlockStates(2);
+    Fixture f(manualTest(2, 4));
+    QCOMPARE(f.cell(0, 0, 15).count(QLatin1Char('\n')), 3);
+    f.steps.setResultsShortened(true);
+    QCOMPARE(f.cell(1, 0, 15), QStringLiteral("0.000\n0.125\n..."));
+    f.steps.setResultsShortened(false);
+    QCOMPARE(f.cell(1, 0, 15), QStringLiteral("0.000\n0.125\n0.250\n0.375"));
+    QCOMPARE(f.edited.count(), 0);
 
-    QPointer<QTableView> old = fixture.stepView(1);
-    QPointer<QAbstractItemModel> oldModel = old->model();
-    const QModelIndex count = old->model()->index(0, ManualModel::ColumnHarmonicsCount);
-    old->setCurrentIndex(count);
-    old->edit(count);
-    auto* combo = old->findChild<QComboBox*>();
-    QVERIFY(combo);
-    combo->setCurrentIndex(2);
-    commit(old, combo);
+    Fixture recording(comtradeTest("rec.cfg", 4));
+    recording.steps.setResultsShortened(true);
+    QCOMPARE(recording.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл\n..."));
+    QCOMPARE(recording.edited.count(), 0);
+    Workspace::setMaxVisibleBlockStates(Workspace::kDefaultMaxVisibleBlockStates);
+}
 
-    // The table was rebuilt from inside the old model's signal; the old view and model are
-    // still there until the event loop runs.
-    QVERIFY(old);
-    QVERIFY(oldModel);
-    QVERIFY(fixture.stepView(1) != old.data());
-    QCOMPARE(fixture.stepView(1)->model()->rowCount(), 4);
-    QCOMPARE(window.currentProject().tests[0].step(1)->harmonicsCount, 2);
-    QCOMPARE(window.currentProject().tests[0].step(1)->harmonics[1].h, 3);
-    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
-    QCOMPARE(table->selectionModel()->selectedRows().first().row(), 1);
-    QVERIFY(window.isModified());
+void TestStepTable::editsAndRowChanges()
+{
+    Fixture f(manualTest(2));
+    QAbstractItemModel* model = f.view(1)->model();
+    QVERIFY(model->setData(model->index(0, 4), 10.5, Qt::EditRole));
+    QCOMPARE(f.project.tests[0].step(1)->voltageARms, 10500);
+    QCOMPARE(f.edited.count(), 1);
+    QCOMPARE(f.rowsChanged.count(), 0);
 
+    // Whoever shows the active test rebuilds the table; the selected row is selected again.
+    connect(&f.steps, &StepTable::stepRowsChanged, this, [&f] {
+        f.steps.clear();
+        f.steps.fill();
+    });
+    f.table.selectRow(1);
+    QVERIFY(model->setData(model->index(0, 13), 2, Qt::EditRole));
+    QCOMPARE(f.rowsChanged.count(), 1);
+    QCOMPARE(f.project.tests[0].step(1)->harmonicsCount, 2);
+    QCOMPARE(f.view(1)->model()->rowCount(), 4);
+    QCOMPARE(f.table.selectionModel()->selectedRows().first().row(), 1);
+    QCOMPARE(f.steps.selectedRows(), std::vector<int>{1});
+    // The replaced model goes when control is back in the event loop.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!old);
-    QVERIFY(!oldModel);
-    QCOMPARE(table->rowCount(), 3);
 }
 
-void TestStepTable::valueEditDoesNotRebuild()
+void TestStepTable::selections()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QTableView* view = fixture.stepView(0);
-    const QModelIndex current = view->model()->index(0, 1);
-    QVERIFY(typeCurrentA(view, 2500));
+    Fixture f(manualTest(4));
+    f.table.selectRow(2);
+    QCOMPARE(f.selections.last().at(0).toBool(), true);
+    QCOMPARE(f.steps.selectedRows(), std::vector<int>{2});
 
-    QCOMPARE(fixture.stepView(0), view);
-    QCOMPARE(window.currentProject().tests[0].step(0)->currentARms, 2500);
-    QCOMPARE(current.data().toInt(), 2500);
-    QVERIFY(window.isModified());
-}
+    // At most the current step shows a selected cell.
+    f.view(1)->selectionModel()->select(f.view(1)->model()->index(0, 3), QItemSelectionModel::Select);
+    f.view(3)->selectionModel()->select(f.view(3)->model()->index(1, 2), QItemSelectionModel::Select);
+    f.table.setCurrentCell(3, 0);
+    QVERIFY(!f.view(1)->selectionModel()->hasSelection());
+    QVERIFY(f.view(3)->selectionModel()->hasSelection());
 
-void TestStepTable::typedValuesShowInTheTestsList()
-{
-    // A new step has no values, so its test has no signal yet; typing a current gives it one.
-    Test test("A");
-    test.addStep();
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
-    fixture.open();
-    QCOMPARE(fixture.testRow(0)[3], QStringLiteral("-"));
-    QVERIFY(typeCurrentA(fixture.stepView(0), 100));
-    QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
-    QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
-}
-
-void TestStepTable::editorOpenWhileSwitchingTests()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2), manualTest("B", 3)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTableView* view = fixture.stepView(0);
-    const QModelIndex count = view->model()->index(0, ManualModel::ColumnHarmonicsCount);
-    view->setCurrentIndex(count);
-    view->edit(count);
-    auto* combo = view->findChild<QComboBox*>();
-    QVERIFY(combo);
-    combo->setCurrentIndex(1);
-    QVERIFY(combo->hasFocus());
-
-    // Clearing the table hides the view with the open editor, which commits it: the edit is kept,
-    // and the table shows the newly chosen test once, not a rebuild of the old one inside it.
-    fixture.testsList()->selectRow(1);
-    QCOMPARE(window.currentProject().activeTestIndex, 1);
-    QCOMPARE(window.currentProject().tests[0].step(0)->harmonicsCount, 1);
-    QTableWidget* table = fixture.stepTable();
-    QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->columnCount(), 1);
-    for (int row = 0; row < 3; ++row) {
-        QVERIFY(fixture.stepView(row));
-        QCOMPARE(fixture.stepView(row)->model()->rowCount(), 2);
-    }
-}
-
-void TestStepTable::selectionRules()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 4)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTableWidget* table = fixture.stepTable();
-    QAction* remove = fixture.action("actionStepRemove");
-
-    QTableView* second = fixture.stepView(1);
-    QTest::mouseClick(second->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(second, 0, 2));
-    QVERIFY(second->selectionModel()->hasSelection());
-
-    table->setCurrentCell(3, 0);
-    QVERIFY(!second->selectionModel()->hasSelection());
-    QVERIFY(remove->isEnabled());
-    QVERIFY(fixture.action("actionStepCopy")->isEnabled());
-
-    QTableView* fourth = fixture.stepView(3);
-    fourth->selectionModel()->select(fourth->model()->index(1, 1), QItemSelectionModel::Select);
-    table->clearSelection();
-    QVERIFY(!remove->isEnabled());
-    QVERIFY(!fixture.action("actionStepCopy")->isEnabled());
-    QVERIFY(!fourth->selectionModel()->hasSelection());
-}
-
-void TestStepTable::hiddenResults()
-{
-    WindowFixture fixture;
-    fixture.writeSetting(QStringLiteral("MaxVisibleBlockStates"), 2);
-    Test test = manualTest("A", 1);
-    ManualStep* step = test.step(0);
-    step->addBlockState({0.0f, false});
-    step->addBlockState({0.512f, true});
-    step->addBlockState({1.25f, false});
-    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
-    MainWindow& window = fixture.open();
-    QCOMPARE(Workspace::maxVisibleBlockStates(), 2);
-
-    auto texts = [&fixture] {
-        const QAbstractItemModel* model = fixture.stepView(0)->model();
-        return QStringList{model->index(0, 15).data().toString(), model->index(0, 16).data().toString()};
-    };
-    QCOMPARE(texts(), QStringList({"0.000\n0.512\n1.250", "Вкл\nОткл\nВкл"}));
-    const int fullHeight = fixture.stepView(0)->rowHeight(0);
-
-    fixture.action("actionHideSomeResults")->trigger();
-    QCOMPARE(texts(), QStringList({"0.000\n0.512\n...", "Вкл\nОткл\n..."}));
-    fixture.action("actionHideSomeResults")->trigger();
-    QCOMPARE(texts(), QStringList({"0.000\n0.512\n1.250", "Вкл\nОткл\nВкл"}));
-    QCOMPARE(fixture.stepView(0)->rowHeight(0), fullHeight);
-    QVERIFY(!window.isModified());
+    // Without a selection in the table no step shows one.
+    f.table.clearSelection();
+    QCOMPARE(f.selections.last().at(0).toBool(), false);
+    QVERIFY(!f.view(3)->selectionModel()->hasSelection());
+    QVERIFY(f.steps.selectedRows().empty());
 }
 
 QTEST_MAIN(TestStepTable)

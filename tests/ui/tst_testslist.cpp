@@ -1,33 +1,99 @@
-// The tests list and the handlers of the test and step actions.
+// The tests list without a window: its rows, the active test, new names, and the changes of
+// tests and steps, on a list, a name field and a step table of their own.
 
-#include "windowfixture.h"
+#include "ui/steptable.h"
+#include "ui/testslist.h"
 
-#include <QAction>
+#include "model/project.h"
+
+#include <QAbstractItemModelTester>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTableView>
+#include <QSignalSpy>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <QtTest>
 
-using namespace WindowSamples;
+#include <memory>
 
-Q_DECLARE_METATYPE(ManualStep)
+Q_DECLARE_METATYPE(Test)
 
 namespace {
 
-QStringList testNames(const Project& project)
+ManualStep stepWith(qint32 currentA, int records)
 {
-    QStringList names;
-    for (const Test& test : project.tests)
-        names << QString::fromUtf8(test.name);
-    return names;
+    ManualStep step;
+    step.currentARms = currentA;
+    for (int k = 0; k < records; ++k)
+        step.addBlockState({0.25f * static_cast<float>(k), k % 2 == 0});
+    return step;
 }
 
-int selectedRow(const QTableWidget* table)
+Test manualTest(const QByteArray& name, int steps, int records = 0)
 {
-    const QModelIndexList rows = table->selectionModel()->selectedRows();
-    return rows.isEmpty() ? -1 : rows.first().row();
+    Test test(name);
+    for (int i = 0; i < steps; ++i)
+        test.addStep(stepWith(100 * (i + 1), records));
+    return test;
 }
+
+Test comtradeTest(const QByteArray& name, const QByteArray& fileName, int records = 0)
+{
+    ComtradeSignal signal;
+    signal.fileName = fileName;
+    for (int k = 0; k < records; ++k)
+        signal.addBlockState({0.5f * static_cast<float>(k), true});
+    Test test(name);
+    test.setComtrade(signal);
+    return test;
+}
+
+// The widgets the window gives the list, shown as the window shows them.
+struct Fixture {
+    explicit Fixture(std::vector<Test> tests = {}, int active = -1)
+    {
+        project.tests = std::move(tests);
+        project.activeTestIndex = active;
+        auto* layout = new QVBoxLayout(&host);
+        layout->addWidget(list);
+        layout->addWidget(nameField);
+        layout->addWidget(table);
+        host.show();
+        listTester = std::make_unique<QAbstractItemModelTester>(list->model(),
+                                                                QAbstractItemModelTester::FailureReportingMode::QtTest);
+        testsList.refill();
+    }
+
+    QStringList row(int r) const
+    {
+        QStringList texts;
+        for (int column = 0; column < list->columnCount(); ++column)
+            texts << (list->item(r, column) ? list->item(r, column)->text() : QString());
+        return texts;
+    }
+    int selectedRow() const
+    {
+        const QModelIndexList selected = list->selectionModel()->selectedRows();
+        return selected.isEmpty() ? -1 : selected.first().row();
+    }
+    QStringList names() const
+    {
+        QStringList result;
+        for (const Test& test : project.tests)
+            result << QString::fromUtf8(test.name);
+        return result;
+    }
+
+    Project project;
+    QWidget host;
+    QTableWidget* list = new QTableWidget;
+    QLineEdit* nameField = new QLineEdit;
+    QTableWidget* table = new QTableWidget;
+    StepTable steps{table, &project};
+    TestsList testsList{list, nameField, &project, &steps};
+    QSignalSpy modified{&testsList, &TestsList::modified};
+    QSignalSpy selected{&testsList, &TestsList::testSelected};
+    std::unique_ptr<QAbstractItemModelTester> listTester;
+};
 
 } // namespace
 
@@ -35,488 +101,292 @@ class TestTestsList : public QObject {
     Q_OBJECT
 
 private slots:
-    void newTestNames_data();
-    void newTestNames();
-    void namesCountAndReuse();
-    void copyKeepsSignalAndResults();
-    void removalKeepsActiveRow_data();
-    void removalKeepsActiveRow();
-    void deleteAll();
-    void renameMarksModified();
-    void renameWhileStepTableHasCurrentCell();
-    void listTexts_data();
-    void listTexts();
-    void actionsFollowSelectedType_data();
-    void actionsFollowSelectedType();
-    void selectingAnotherTestMarksModified();
-    void addStepOnEmptyProject();
-    void copyAndRemoveSteps();
-    void removingLastStep();
-    void clearTest();
-    void resetResults();
+    void rowTexts_data();
+    void rowTexts();
+    void activeRowAfterRefill_data();
+    void activeRowAfterRefill();
+    void actionsFor_data();
+    void actionsFor();
+    void refillShowsTheActiveTest();
+    void addCopyAndRemoveTests();
+    void removingTheLastRowKeepsARowActive();
+    void selectionMarksOnlyAfterAChange();
+    void renameRebuildsTheList();
+    void removeAllAndClear();
+    void stepsAddedCopiedAndRemoved();
     void comtradeSignalAddedAndRemoved();
-    void runWithoutMasterDoesNothing();
-    void longNamesAreShownWhole();
+    void resetShowsAtOnce();
+    void valueEditsFollowInTheSignalColumn();
 };
 
-void TestTestsList::newTestNames_data()
+void TestTestsList::rowTexts_data()
 {
-    QTest::addColumn<QStringList>("existing");
-    QTest::addColumn<QString>("added");
-
-    QTest::newRow("empty project") << QStringList() << "Новый тест 1";
-    QTest::newRow("numbers taken in order") << QStringList{"Новый тест 1", "Новый тест 2", "Новый тест 3"}
-                                            << "Новый тест 4";
-    QTest::newRow("first number free") << QStringList{"Новый тест 2", "Новый тест 3"} << "Новый тест 1";
-    QTest::newRow("a bare number counts")
-        << QStringList{"Новый тест 1", "Новый тест 2", "Новый тест 3", "Новый тест 4", "Новый тест 5",
-                       "Новый тест 6", "7"}
-        << "Новый тест 8";
-    QTest::newRow("number after the last prefix") << QStringList{"Мой Новый тест 1"} << "Новый тест 2";
-    QTest::newRow("text is no number") << QStringList{"Новый тест первый", "Защита"} << "Новый тест 1";
-}
-
-void TestTestsList::newTestNames()
-{
-    QFETCH(QStringList, existing);
-    QFETCH(QString, added);
-
-    WindowFixture fixture;
-    std::vector<Test> tests;
-    for (const QString& name : existing)
-        tests.emplace_back(name.toUtf8());
-    QVERIFY(!fixture.rememberProject(project("p", tests)).isEmpty());
-    MainWindow& window = fixture.open();
-    fixture.action("actionTestAdd")->trigger();
-    QCOMPARE(QString::fromUtf8(window.currentProject().tests.back().name), added);
-}
-
-void TestTestsList::namesCountAndReuse()
-{
-    WindowFixture fixture;
-    MainWindow& window = fixture.open();
-    for (int i = 0; i < 3; ++i)
-        fixture.child<QPushButton>("pushButtonTestAdd")->click();
-    QCOMPARE(testNames(window.currentProject()), QStringList({"Новый тест 1", "Новый тест 2", "Новый тест 3"}));
-    QCOMPARE(window.currentProject().activeTestIndex, 2);
-    QCOMPARE(selectedRow(fixture.testsList()), 2);
-    QCOMPARE(fixture.testRow(2), QStringList({"3", "Новый тест 3", "Не задан", "-", "Нет"}));
-    QCOMPARE(fixture.nameField()->text(), QStringLiteral("Новый тест 3"));
-    QVERIFY(window.isModified());
-
-    fixture.selectTest(0);
-    fixture.action("actionTestRemove")->trigger();
-    QCOMPARE(testNames(window.currentProject()), QStringList({"Новый тест 2", "Новый тест 3"}));
-    fixture.action("actionTestAdd")->trigger();
-    QCOMPARE(testNames(window.currentProject()), QStringList({"Новый тест 2", "Новый тест 3", "Новый тест 1"}));
-}
-
-void TestTestsList::copyKeepsSignalAndResults()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("Новый тест 1", 2, 1, 3)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QVERIFY(!window.isModified());
-
-    fixture.child<QPushButton>("pushButtonTestCopy")->click();
-    const Project& p = window.currentProject();
-    QCOMPARE(testNames(p), QStringList({"Новый тест 1", "Новый тест 2"}));
-    QCOMPARE(p.tests[1].type(), TestType::Manual);
-    QCOMPARE(p.tests[1].stepCount(), quint16(2));
-    for (quint16 i = 0; i < 2; ++i)
-        QVERIFY(*p.tests[1].step(i) == *p.tests[0].step(i));
-    QCOMPARE(p.activeTestIndex, 1);
-    QCOMPARE(fixture.testRow(1), QStringList({"2", "Новый тест 2", "Заданная вручную последовательность", "+", "Есть"}));
-    QCOMPARE(fixture.stepTable()->rowCount(), 2);
-    QVERIFY(window.isModified());
-}
-
-void TestTestsList::removalKeepsActiveRow_data()
-{
-    QTest::addColumn<int>("testCount");
-    QTest::addColumn<int>("active");
-    QTest::addColumn<int>("removed");
-    QTest::addColumn<QStringList>("remaining");
-    QTest::addColumn<int>("newActive");
-
-    QTest::newRow("the active last of three") << 3 << 2 << 2 << QStringList{"A", "B"} << 1;
-    QTest::newRow("the active second of three") << 3 << 1 << 1 << QStringList{"A", "C"} << 1;
-    QTest::newRow("the first of three, the second active") << 3 << 1 << 0 << QStringList{"B", "C"} << 1;
-    QTest::newRow("the only test") << 1 << 0 << 0 << QStringList() << -1;
-}
-
-void TestTestsList::removalKeepsActiveRow()
-{
-    QFETCH(int, testCount);
-    QFETCH(int, active);
-    QFETCH(int, removed);
-    QFETCH(QStringList, remaining);
-    QFETCH(int, newActive);
-
-    WindowFixture fixture;
-    std::vector<Test> tests = {manualTest("A", 1), manualTest("B", 2), manualTest("C", 3)};
-    tests.resize(static_cast<size_t>(testCount));
-    QVERIFY(!fixture.rememberProject(project("p", tests, active)).isEmpty());
-    MainWindow& window = fixture.open();
-    QCOMPARE(selectedRow(fixture.testsList()), active);
-    if (removed != active) {
-        // The list's selection names the test that goes; the active test stays where it was.
-        const QSignalBlocker quiet(fixture.testsList()->selectionModel());
-        fixture.testsList()->selectRow(removed);
-    }
-    fixture.action("actionTestRemove")->trigger();
-
-    QCOMPARE(testNames(window.currentProject()), remaining);
-    QCOMPARE(window.currentProject().activeTestIndex, newActive);
-    QCOMPARE(selectedRow(fixture.testsList()), newActive);
-    if (newActive >= 0) {
-        QCOMPARE(fixture.nameField()->text(), remaining[newActive]);
-        QCOMPARE(fixture.stepTable()->rowCount(),
-                 static_cast<int>(window.currentProject().tests[static_cast<size_t>(newActive)].stepCount()));
-    } else {
-        QVERIFY(fixture.stepTableEmpty());
-        QVERIFY(!fixture.nameField()->isEnabled());
-    }
-    QVERIFY(window.isModified());
-}
-
-void TestTestsList::deleteAll()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2), comtradeTest("B")})).isEmpty());
-    MainWindow& window = fixture.open();
-    QPushButton* clear = fixture.child<QPushButton>("pushButtonProjectClear");
-
-    fixture.dialogs.answers.enqueue(QMessageBox::No);
-    clear->click();
-    QCOMPARE(fixture.dialogs.shown.last().text, QStringLiteral("Удалить все тесты?"));
-    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Внимание"));
-    QCOMPARE(window.currentProject().tests.size(), size_t(2));
-    QVERIFY(!window.isModified());
-
-    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
-    clear->click();
-    QVERIFY(window.currentProject().tests.empty());
-    QCOMPARE(window.currentProject().activeTestIndex, -1);
-    QCOMPARE(fixture.testsList()->rowCount(), 0);
-    QVERIFY(fixture.nameField()->text().isEmpty());
-    QVERIFY(!fixture.nameField()->isEnabled());
-    QVERIFY(fixture.stepTableEmpty());
-    QVERIFY(window.isModified());
-}
-
-void TestTestsList::renameMarksModified()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 1), manualTest("B", 1)}, 1)).isEmpty());
-    MainWindow& window = fixture.open();
-    QVERIFY(!window.isModified());
-    QLineEdit* field = fixture.nameField();
-    QCOMPARE(field->text(), QStringLiteral("B"));
-
-    // Finishing without a change still counts as a rename.
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Return);
-    QVERIFY(window.isModified());
-    QCOMPARE(QString::fromUtf8(window.currentProject().tests[1].name), QStringLiteral("B"));
-
-    field->setText(QStringLiteral("Защита от перегрузки"));
-    QTest::keyClick(field, Qt::Key_Enter);
-    QCOMPARE(QString::fromUtf8(window.currentProject().tests[1].name), QStringLiteral("Защита от перегрузки"));
-    QCOMPARE(fixture.testRow(1)[1], QStringLiteral("Защита от перегрузки"));
-    QCOMPARE(selectedRow(fixture.testsList()), 1);
-}
-
-void TestTestsList::renameWhileStepTableHasCurrentCell()
-{
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 3)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-    fixture.stepTable()->setCurrentCell(1, 0);
-
-    // The rebuild that follows a rename removes the rows of the step table; when the current row
-    // moves onto a step view, the view takes the focus, and the field reports that loss as one
-    // more finished edit in the middle of the rebuild.
-    QLineEdit* field = fixture.nameField();
-    field->setFocus();
-    field->setText(QStringLiteral("Б"));
-    QTest::keyClick(field, Qt::Key_Return);
-    QCOMPARE(QString::fromUtf8(window.currentProject().tests[0].name), QStringLiteral("Б"));
-    QCOMPARE(fixture.stepTable()->rowCount(), 3);
-    QCOMPARE(fixture.stepTable()->columnCount(), 1);
-    for (int row = 0; row < 3; ++row)
-        QVERIFY(fixture.stepView(row));
-}
-
-void TestTestsList::listTexts_data()
-{
-    QTest::addColumn<int>("kind"); // 0 manual, 1 COMTRADE, 2 none
-    QTest::addColumn<ManualStep>("first");
-    QTest::addColumn<ManualStep>("second");
-    QTest::addColumn<QString>("fileName");
-    QTest::addColumn<int>("comtradeResults");
+    QTest::addColumn<Test>("test");
+    QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("texts");
 
-    const ManualStep played = step(0, 2);
-    ManualStep silent = played;
-    for (OutputSignal signal : kAllOutputSignals) {
-        silent.setRms(signal, 0);
-        silent.setPhase(signal, 0);
-    }
-    ManualStep noFrequency = played;
-    noFrequency.frequency = 0;
-    ManualStep noTime = played;
-    noTime.timeout = 0;
-    ManualStep phaseOnly = silent;
-    phaseOnly.voltageTPhase = 30;
-    ManualStep noResults = played;
-    noResults.blockStatesCount = 0;
-    const QString manual = QStringLiteral("Заданная вручную последовательность");
-
-    QTest::newRow("manual with signal and results") << 0 << played << played << "" << 0
-                                                    << QStringList{manual, "+", "Есть"};
-    QTest::newRow("all values 0") << 0 << silent << silent << "" << 0 << QStringList{manual, "-", "Есть"};
-    QTest::newRow("frequency 0") << 0 << noFrequency << noFrequency << "" << 0 << QStringList{manual, "-", "Есть"};
-    QTest::newRow("duration 0") << 0 << noTime << noTime << "" << 0 << QStringList{manual, "-", "Есть"};
-    QTest::newRow("a phase is a value") << 0 << phaseOnly << silent << "" << 0 << QStringList{manual, "+", "Есть"};
-    QTest::newRow("one step played") << 0 << silent << played << "" << 0 << QStringList{manual, "+", "Есть"};
-    QTest::newRow("one step without results") << 0 << played << noResults << "" << 0
-                                              << QStringList{manual, "+", "Нет"};
-    const QString comtrade = QStringLiteral("Сигналы из comtrade файла");
-    QTest::newRow("COMTRADE with file and results")
-        << 1 << ManualStep() << ManualStep() << "rec.cfg" << 2 << QStringList{comtrade, "+", "Есть"};
-    QTest::newRow("COMTRADE without file") << 1 << ManualStep() << ManualStep() << "" << 0
-                                           << QStringList{comtrade, "-", "Нет"};
-    QTest::newRow("no signal") << 2 << ManualStep() << ManualStep() << "" << 0 << QStringList{"Не задан", "-", "Нет"};
+    QTest::newRow("manual with results")
+        << manualTest("Перегрузка", 2, 1) << 0
+        << QStringList{"1", "Перегрузка", "Заданная вручную последовательность", "+", "Есть"};
+    QTest::newRow("no steps") << manualTest("Пусто", 0) << 4
+                                          << QStringList{"5", "Пусто", "Не задан", "-", "Нет"};
+    Test silent("Тишина");
+    silent.addStep();
+    QTest::newRow("manual step without values")
+        << silent << 1 << QStringList{"2", "Тишина", "Заданная вручную последовательность", "-", "Нет"};
+    QTest::newRow("recording with results") << comtradeTest("Запись", "rec.cfg", 2) << 2
+                                            << QStringList{"3", "Запись", "Сигналы из comtrade файла", "+", "Есть"};
+    QTest::newRow("recording without a file") << comtradeTest("Без файла", QByteArray()) << 0
+                                              << QStringList{"1", "Без файла", "Сигналы из comtrade файла", "-", "Нет"};
 }
 
-void TestTestsList::listTexts()
+void TestTestsList::rowTexts()
 {
-    QFETCH(int, kind);
-    QFETCH(ManualStep, first);
-    QFETCH(ManualStep, second);
-    QFETCH(QString, fileName);
-    QFETCH(int, comtradeResults);
-    QFETCH(QStringList, texts);
-
-    Test test("T");
-    if (kind == 0) {
-        test.addStep(first);
-        test.addStep(second);
-    } else if (kind == 1) {
-        test = comtradeTest("T", fileName.toUtf8(), comtradeResults);
-    }
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {Test("before"), test})).isEmpty());
-    fixture.open();
-    QCOMPARE(fixture.testRow(1), QStringList({"2", "T"}) + texts);
-    // The mode is never cut short, and its column is never narrower than 250 pixels.
-    const QTableWidget* list = fixture.testsList();
-    QVERIFY(list->columnWidth(2) >= 250);
-    QVERIFY(list->columnWidth(2) >= list->fontMetrics().horizontalAdvance(texts[0]));
-    const QTableWidgetItem* item = fixture.testsList()->item(1, 2);
-    QCOMPARE(item->textAlignment(), int(Qt::AlignCenter));
-    QVERIFY(!(item->flags() & Qt::ItemIsEditable));
-}
-
-void TestTestsList::actionsFollowSelectedType_data()
-{
-    QTest::addColumn<int>("row");
-    QTest::addColumn<QList<bool>>("enabled"); // manual add, COMTRADE add, COMTRADE edit, copy, remove
-
-    QTest::newRow("manual") << 0 << QList<bool>{true, false, false, true, true};
-    QTest::newRow("COMTRADE") << 1 << QList<bool>{false, false, true, false, false};
-    QTest::newRow("no signal") << 2 << QList<bool>{true, true, false, false, false};
-}
-
-void TestTestsList::actionsFollowSelectedType()
-{
+    QFETCH(Test, test);
     QFETCH(int, row);
-    QFETCH(QList<bool>, enabled);
-
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("M", 2), comtradeTest("C"), Test("N")}, -1)).isEmpty());
-    fixture.open();
-    QVERIFY(!fixture.action("actionTestReset")->isEnabled());
-    fixture.selectTest(row);
-    QVERIFY(fixture.action("actionTestReset")->isEnabled());
-    const char* names[] = {"actionStepManualAdd", "actionStepComtradeAdd", "actionStepComtradeEdit", "actionStepCopy",
-                           "actionStepRemove"};
-    for (int i = 0; i < 5; ++i)
-        QVERIFY2(fixture.action(names[i])->isEnabled() == enabled[i], names[i]);
+    QFETCH(QStringList, texts);
+    QCOMPARE(TestsList::rowTexts(test, row), texts);
 }
 
-void TestTestsList::selectingAnotherTestMarksModified()
+void TestTestsList::activeRowAfterRefill_data()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 1), manualTest("B", 2)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QVERIFY(!window.isModified());
+    QTest::addColumn<int>("remembered");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("active");
 
-    fixture.selectTest(1);
-    QVERIFY(window.isModified());
-    QCOMPARE(window.currentProject().activeTestIndex, 1);
-    QCOMPARE(fixture.stepTable()->rowCount(), 2);
-
-    // The mark sticks: after a save, choosing a test marks the project again.
-    fixture.action("actionProjectSave")->trigger();
-    QVERIFY(!window.isModified());
-    fixture.selectTest(0);
-    QVERIFY(window.isModified());
+    QTest::newRow("still there") << 1 << 3 << 1;
+    QTest::newRow("first") << 0 << 3 << 0;
+    QTest::newRow("the last one went") << 3 << 3 << 2;
+    QTest::newRow("the only one went") << 0 << 0 << -1;
+    QTest::newRow("none active") << -1 << 3 << -1;
+    QTest::newRow("far beyond the end") << 7 << 3 << -1;
 }
 
-void TestTestsList::addStepOnEmptyProject()
+void TestTestsList::activeRowAfterRefill()
 {
-    WindowFixture fixture;
-    MainWindow& window = fixture.open();
-    fixture.action("actionStepManualAdd")->trigger();
-
-    const Project& p = window.currentProject();
-    QCOMPARE(testNames(p), QStringList({"Новый тест 1"}));
-    QCOMPARE(p.tests[0].type(), TestType::Manual);
-    QCOMPARE(p.tests[0].stepCount(), quint16(1));
-    QVERIFY(*p.tests[0].step(0) == ManualStep());
-    QCOMPARE(fixture.testRow(0),
-             QStringList({"1", "Новый тест 1", "Заданная вручную последовательность", "-", "Нет"}));
-    QCOMPARE(fixture.stepTable()->rowCount(), 1);
-    QVERIFY(fixture.action("actionStepCopy")->isEnabled());
-    // No master module: Run stays off.
-    QVERIFY(!fixture.action("actionTestRun")->isEnabled());
-    QVERIFY(window.isModified());
+    QFETCH(int, remembered);
+    QFETCH(int, count);
+    QFETCH(int, active);
+    QCOMPARE(TestsList::activeRowAfterRefill(remembered, count), active);
 }
 
-void TestTestsList::copyAndRemoveSteps()
+void TestTestsList::actionsFor_data()
 {
-    WindowFixture fixture;
-    Test test = manualTest("A", 3, 0, 1);
-    test.step(1)->currentARms = 777;
-    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
-    MainWindow& window = fixture.open();
+    QTest::addColumn<Test>("test");
+    QTest::addColumn<bool>("stepManualAdd");
+    QTest::addColumn<bool>("stepCopyRemove");
+    QTest::addColumn<bool>("comtradeAdd");
+    QTest::addColumn<bool>("comtradeEdit");
 
-    // Without a selected step nothing is copied.
-    fixture.action("actionStepCopy")->trigger();
-    QCOMPARE(window.currentProject().tests[0].stepCount(), quint16(3));
-
-    fixture.stepTable()->selectRow(1);
-    fixture.action("actionStepCopy")->trigger();
-    const Test& copied = window.currentProject().tests[0];
-    QCOMPARE(copied.stepCount(), quint16(4));
-    QVERIFY(*copied.step(3) == *copied.step(1));
-    QCOMPARE(fixture.stepTable()->rowCount(), 4);
-    QVERIFY(window.isModified());
-
-    fixture.stepTable()->selectRow(1);
-    fixture.action("actionStepRemove")->trigger();
-    const Test& removed = window.currentProject().tests[0];
-    QCOMPARE(removed.stepCount(), quint16(3));
-    QCOMPARE(removed.step(1)->currentARms, WindowSamples::step().currentARms);
-    QCOMPARE(removed.step(2)->currentARms, 777);
-    QCOMPARE(fixture.stepTable()->rowCount(), 3);
+    QTest::newRow("no signal") << Test("n") << true << false << true << false;
+    QTest::newRow("manual") << manualTest("m", 1) << true << true << false << false;
+    QTest::newRow("COMTRADE") << comtradeTest("c", "rec.cfg") << false << false << false << true;
 }
 
-void TestTestsList::removingLastStep()
+void TestTestsList::actionsFor()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 1, 0, 2)})).isEmpty());
-    MainWindow& window = fixture.open();
-    fixture.stepTable()->selectRow(0);
-    QVERIFY(fixture.action("actionStepRemove")->isEnabled());
-    fixture.action("actionStepRemove")->trigger();
+    QFETCH(Test, test);
+    QFETCH(bool, stepManualAdd);
+    QFETCH(bool, stepCopyRemove);
+    QFETCH(bool, comtradeAdd);
+    QFETCH(bool, comtradeEdit);
+    const TestsList::Actions actions = TestsList::actionsFor(&test);
+    QCOMPARE(actions.stepManualAdd, stepManualAdd);
+    QCOMPARE(actions.stepCopyRemove, stepCopyRemove);
+    QCOMPARE(actions.comtradeAdd, comtradeAdd);
+    QCOMPARE(actions.comtradeEdit, comtradeEdit);
 
-    QCOMPARE(window.currentProject().tests[0].type(), TestType::None);
-    QCOMPARE(fixture.testRow(0), QStringList({"1", "A", "Не задан", "-", "Нет"}));
-    QVERIFY(fixture.stepTableEmpty());
-    QVERIFY(window.isModified());
+    const TestsList::Actions none = TestsList::actionsFor(nullptr);
+    QVERIFY(!none.stepManualAdd && !none.stepCopyRemove && !none.comtradeAdd && !none.comtradeEdit);
 }
 
-void TestTestsList::clearTest()
+void TestTestsList::refillShowsTheActiveTest()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 0, 1)})).isEmpty());
-    MainWindow& window = fixture.open();
+    Fixture f({manualTest("A", 1), manualTest("B", 3), comtradeTest("C", "rec.cfg")}, 1);
+    QCOMPARE(f.list->rowCount(), 3);
+    QCOMPARE(f.selectedRow(), 1);
+    QCOMPARE(f.nameField->text(), QStringLiteral("B"));
+    QVERIFY(f.nameField->isEnabled());
+    QCOMPARE(f.table->rowCount(), 3);
+    QCOMPARE(f.selected.count(), 1);
+    // Showing the project as it was opened is no change of it.
+    QCOMPARE(f.modified.count(), 0);
+    for (int column : {0, 2, 3, 4})
+        QCOMPARE(f.list->item(0, column)->textAlignment(), int(Qt::AlignCenter));
+    QVERIFY(!(f.list->item(0, 1)->flags() & Qt::ItemIsEditable));
 
-    fixture.dialogs.answers.enqueue(QMessageBox::No);
-    fixture.action("actionTestClear")->trigger();
-    QCOMPARE(fixture.dialogs.shown.last().text, QStringLiteral("Очистить тест полностью?"));
-    QCOMPARE(window.currentProject().tests[0].stepCount(), quint16(2));
-    QVERIFY(!window.isModified());
-
-    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
-    fixture.action("actionTestClear")->trigger();
-    QCOMPARE(window.currentProject().tests[0].type(), TestType::None);
-    QCOMPARE(QString::fromUtf8(window.currentProject().tests[0].name), QStringLiteral("A"));
-    QCOMPARE(fixture.testRow(0)[2], QStringLiteral("Не задан"));
-    QVERIFY(fixture.stepTableEmpty());
-    QVERIFY(window.isModified());
+    Fixture empty;
+    QCOMPARE(empty.list->rowCount(), 0);
+    QVERIFY(!empty.nameField->isEnabled());
+    QCOMPARE(empty.project.activeTestIndex, -1);
 }
 
-void TestTestsList::resetResults()
+void TestTestsList::addCopyAndRemoveTests()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 0, 3)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
-    const QModelIndex times = fixture.stepView(0)->model()->index(0, 15);
-    QCOMPARE(times.data().toString(), QStringLiteral("0.000\n0.125\n0.250"));
+    Fixture f;
+    for (int i = 0; i < 3; ++i)
+        f.testsList.addTest();
+    QCOMPARE(f.names(), (QStringList{"Новый тест 1", "Новый тест 2", "Новый тест 3"}));
+    QCOMPARE(f.project.activeTestIndex, 2);
+    QCOMPARE(f.row(2), (QStringList{"3", "Новый тест 3", "Не задан", "-", "Нет"}));
+    QVERIFY(f.modified.count() >= 3);
 
-    fixture.dialogs.answers.enqueue(QMessageBox::No);
-    fixture.action("actionTestReset")->trigger();
-    QCOMPARE(fixture.dialogs.shown.last().text, QStringLiteral("Сбросить результаты теста?"));
-    QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 3);
-    QVERIFY(!window.isModified());
+    f.testsList.addManualStep();
+    f.testsList.copySelectedTest();
+    QCOMPARE(f.project.tests.size(), size_t(4));
+    QCOMPARE(f.project.tests[3].name, QByteArray("Новый тест 4"));
+    QCOMPARE(f.project.tests[3].stepCount(), quint16(1));
+    QCOMPARE(f.project.activeTestIndex, 3);
 
-    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
-    fixture.action("actionTestReset")->trigger();
-    QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 0);
-    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 0);
-    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
-    QVERIFY(fixture.stepView(0)->model()->index(0, 15).data().toString().isEmpty());
-    QVERIFY(window.isModified());
+    // The first test goes; its number is free again for the next new test.
+    f.list->selectRow(0);
+    f.testsList.removeSelectedTest();
+    QCOMPARE(f.names(), (QStringList{"Новый тест 2", "Новый тест 3", "Новый тест 4"}));
+    QCOMPARE(f.project.activeTestIndex, 0);
+    f.testsList.addTest();
+    QCOMPARE(f.project.tests.back().name, QByteArray("Новый тест 1"));
+}
+
+void TestTestsList::removingTheLastRowKeepsARowActive()
+{
+    Fixture f({manualTest("A", 1), manualTest("B", 2), manualTest("C", 3)}, 2);
+    f.testsList.removeSelectedTest();
+    QCOMPARE(f.project.activeTestIndex, 1);
+    QCOMPARE(f.selectedRow(), 1);
+    QCOMPARE(f.nameField->text(), QStringLiteral("B"));
+    QCOMPARE(f.table->rowCount(), 2);
+
+    // The row number stays: the test after the removed one becomes active.
+    f.list->selectRow(0);
+    f.testsList.removeSelectedTest();
+    QCOMPARE(f.nameField->text(), QStringLiteral("B"));
+    QCOMPARE(f.project.activeTestIndex, 0);
+}
+
+void TestTestsList::selectionMarksOnlyAfterAChange()
+{
+    Fixture f({manualTest("A", 1), manualTest("B", 1)}, 0);
+    QCOMPARE(f.modified.count(), 0);
+    f.list->selectRow(1);
+    QCOMPARE(f.modified.count(), 1);
+    QCOMPARE(f.project.activeTestIndex, 1);
+    QCOMPARE(f.nameField->text(), QStringLiteral("B"));
+
+    // Once changed, every selection marks the project again, until a project is opened.
+    f.list->selectRow(0);
+    QCOMPARE(f.modified.count(), 2);
+    f.testsList.forgetChanges();
+    f.list->clearSelection();
+    f.list->selectRow(0);
+    QCOMPARE(f.modified.count(), 2);
+}
+
+void TestTestsList::renameRebuildsTheList()
+{
+    Fixture f({manualTest("A", 1), manualTest("B", 1)}, 1);
+    f.nameField->setText(QStringLiteral("Дифференциальная"));
+    QTest::keyClick(f.nameField, Qt::Key_Return);
+    QCOMPARE(f.project.tests[1].name, QByteArray("Дифференциальная"));
+    QCOMPARE(f.row(1)[1], QStringLiteral("Дифференциальная"));
+    QCOMPARE(f.selectedRow(), 1);
+    QVERIFY(f.modified.count() >= 1);
+}
+
+void TestTestsList::removeAllAndClear()
+{
+    Fixture f({manualTest("A", 2), comtradeTest("C", "rec.cfg")}, 1);
+    f.testsList.clearActiveTest();
+    QCOMPARE(f.project.tests[1].type(), TestType::None);
+    QCOMPARE(f.project.tests[1].name, QByteArray("C"));
+    QCOMPARE(f.row(1)[2], QStringLiteral("Не задан"));
+    QCOMPARE(f.table->rowCount(), 0);
+    QCOMPARE(f.modified.count(), 1);
+
+    f.testsList.removeAllTests();
+    QVERIFY(f.project.tests.empty());
+    QCOMPARE(f.project.activeTestIndex, -1);
+    QCOMPARE(f.list->rowCount(), 0);
+    QVERIFY(f.nameField->text().isEmpty());
+    QVERIFY(!f.nameField->isEnabled());
+    QCOMPARE(f.table->rowCount(), 0);
+}
+
+void TestTestsList::stepsAddedCopiedAndRemoved()
+{
+    Fixture f;
+    f.testsList.addManualStep();
+    QCOMPARE(f.names(), QStringList{"Новый тест 1"});
+    QCOMPARE(f.project.tests[0].type(), TestType::Manual);
+    QCOMPARE(f.row(0), (QStringList{"1", "Новый тест 1", "Заданная вручную последовательность", "-", "Нет"}));
+    QCOMPARE(f.table->rowCount(), 1);
+
+    f.project.tests[0].step(0)->currentBRms = 40;
+    f.table->selectRow(0);
+    f.testsList.copySelectedSteps();
+    QCOMPARE(f.project.tests[0].stepCount(), quint16(2));
+    QCOMPARE(f.project.tests[0].step(1)->currentBRms, 40);
+    QCOMPARE(f.table->rowCount(), 2);
+
+    f.table->selectRow(0);
+    f.testsList.removeSelectedSteps();
+    QCOMPARE(f.project.tests[0].stepCount(), quint16(1));
+    f.table->selectRow(0);
+    f.testsList.removeSelectedSteps();
+    QCOMPARE(f.project.tests[0].type(), TestType::None);
+    QCOMPARE(f.row(0)[2], QStringLiteral("Не задан"));
+    QCOMPARE(f.table->rowCount(), 0);
 }
 
 void TestTestsList::comtradeSignalAddedAndRemoved()
 {
-    WindowFixture fixture;
-    MainWindow& window = fixture.open();
-    fixture.action("actionStepComtradeAdd")->trigger();
-    QCOMPARE(window.currentProject().tests.size(), size_t(1));
-    QCOMPARE(window.currentProject().tests[0].type(), TestType::Comtrade);
-    QCOMPARE(fixture.testRow(0), QStringList({"1", "Новый тест 1", "Сигналы из comtrade файла", "-", "Нет"}));
-    QCOMPARE(fixture.stepTable()->rowCount(), 1);
-    QVERIFY(fixture.action("actionStepComtradeEdit")->isEnabled());
-    QVERIFY(!fixture.action("actionStepComtradeAdd")->isEnabled());
+    Fixture f({manualTest("M", 1), Test("N")}, 1);
+    f.testsList.addComtradeSignal();
+    QCOMPARE(f.project.tests[1].type(), TestType::Comtrade);
+    QCOMPARE(f.row(1)[2], QStringLiteral("Сигналы из comtrade файла"));
+    QCOMPARE(f.table->columnCount(), 4);
 
-    // Removing works on the signal itself, without a selected cell.
-    window.setModified(false);
-    fixture.stepTable()->clearSelection();
-    QVERIFY(QMetaObject::invokeMethod(&window, "on_actionStepRemove_triggered"));
-    QCOMPARE(window.currentProject().tests[0].type(), TestType::None);
-    QCOMPARE(fixture.testRow(0)[2], QStringLiteral("Не задан"));
-    QVERIFY(fixture.stepTableEmpty());
-    QVERIFY(window.isModified());
+    // A manual test gets no COMTRADE signal.
+    f.list->selectRow(0);
+    f.testsList.addComtradeSignal();
+    QCOMPARE(f.project.tests[0].type(), TestType::Manual);
+
+    // "Удалить воздействие" on a COMTRADE test needs no selected cell.
+    f.list->selectRow(1);
+    f.table->clearSelection();
+    f.testsList.removeSelectedSteps();
+    QCOMPARE(f.project.tests[1].type(), TestType::None);
+    QCOMPARE(f.row(1)[2], QStringLiteral("Не задан"));
 }
 
-void TestTestsList::runWithoutMasterDoesNothing()
+void TestTestsList::resetShowsAtOnce()
 {
-    WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 1, 0, 2)})).isEmpty());
-    MainWindow& window = fixture.open();
-    QVERIFY(QMetaObject::invokeMethod(&window, "on_actionTestRun_triggered"));
-    QVERIFY(fixture.dialogs.shown.isEmpty());
-    QVERIFY(fixture.testsList()->isEnabled());
-    QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 2);
-    QVERIFY(!window.isModified());
+    Fixture f({manualTest("A", 2, 3)}, 0);
+    QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
+    f.testsList.resetResults(0);
+    QCOMPARE(f.project.tests[0].step(1)->blockStatesCount, 0);
+    QCOMPARE(f.row(0)[4], QStringLiteral("Нет"));
+    QCOMPARE(f.modified.count(), 1);
+    QCOMPARE(f.table->rowCount(), 2);
 }
 
-void TestTestsList::longNamesAreShownWhole()
+void TestTestsList::valueEditsFollowInTheSignalColumn()
 {
-    const QByteArray longName("МТЗ: КЗ фазы A, срабатывание с выдержкой времени второй ступени");
-    WindowFixture fixture;
-    fixture.rememberProject(project("p", {Test("short"), Test(longName)}));
-    fixture.open();
-    const QTableWidget* list = fixture.testsList();
-    QVERIFY(list->columnWidth(1) >= list->fontMetrics().horizontalAdvance(QString::fromUtf8(longName)));
+    Test silent("S");
+    silent.addStep();
+    Fixture f({silent}, 0);
+    QCOMPARE(f.row(0)[3], QStringLiteral("-"));
+    auto* view = qobject_cast<QTableView*>(f.table->cellWidget(0, 0));
+    QVERIFY(view);
+    QVERIFY(view->model()->setData(view->model()->index(0, 2), 150, Qt::EditRole));
+    QCOMPARE(f.row(0)[3], QStringLiteral("+"));
+    QCOMPARE(f.table->rowCount(), 1);
+
+    // A harmonics count changes the step's rows: the table is built again for the active test.
+    QVERIFY(view->model()->setData(view->model()->index(0, 13), 2, Qt::EditRole));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* rebuilt = qobject_cast<QTableView*>(f.table->cellWidget(0, 0));
+    QVERIFY(rebuilt);
+    QCOMPARE(rebuilt->model()->rowCount(), 4);
 }
 
 QTEST_MAIN(TestTestsList)

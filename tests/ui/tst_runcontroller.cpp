@@ -1,0 +1,315 @@
+// When a test may be started and stopped, the hardware status line and the run state, driven
+// without a window: from made-up engine reports, and through whole runs against the simulated
+// crate served from this process.
+
+#include "platform/sim/benchconfig.h"
+#include "platform/sim/crateserver.h"
+#include "ui/runcontroller.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(Project)
+
+namespace {
+
+constexpr int kRunTimeoutMs = 60000;
+// Nobody serves this port: the engine finds no crate unless a test starts one.
+const char* const kNobody = "127.0.0.1:1";
+const char* const kTwoModules =
+    "Найден крейт SIM-CRATE-01 с модулями VMK70 SIM-VMK70-01 (основной) и SIM-VMK70-02 (дополнительный)";
+
+Test manualTestOf(float seconds, qint32 currentA, int records = 0)
+{
+    ManualStep step;
+    step.currentARms = currentA;
+    step.timeout = seconds;
+    for (int k = 0; k < records; ++k)
+        step.addBlockState({0.1f * static_cast<float>(k), k % 2 == 0});
+    Test test(QByteArray("t"));
+    test.addStep(step);
+    return test;
+}
+
+Test comtradeTestOf(int records)
+{
+    ComtradeSignal signal;
+    signal.fileName = "rec.cfg";
+    for (int k = 0; k < records; ++k)
+        signal.addBlockState({0.5f * static_cast<float>(k), true});
+    Test test(QByteArray("c"));
+    test.setComtrade(signal);
+    return test;
+}
+
+QString lastText(const QSignalSpy& spy)
+{
+    return spy.isEmpty() ? QString() : spy.last().at(0).toString();
+}
+
+// The default simulated bench on a free loopback port, the libraries pointed at it.
+class SimulatedCrate {
+public:
+    SimulatedCrate() : server(vmksim::defaultBench())
+    {
+        started = server.start("127.0.0.1", 0, error);
+        qputenv("VMK_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toLatin1());
+    }
+    ~SimulatedCrate() { qputenv("VMK_SERVER", kNobody); }
+    bool isRunning() const { return started; }
+    std::string error;
+
+private:
+    vmksim::CrateServer server;
+    bool started = false;
+};
+
+} // namespace
+
+class TestRunController : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void firstTestPlayable_data();
+    void firstTestPlayable();
+    void hardwareStatus_data();
+    void hardwareStatus();
+    void runStateFollowsTheEngine();
+    void nothingStartsWithoutAMaster();
+    void runAgainstTheSimulatedCrate();
+    void stopEndsTheRun();
+};
+
+void TestRunController::initTestCase()
+{
+    qputenv("VMK_SERVER", kNobody);
+}
+
+void TestRunController::firstTestPlayable_data()
+{
+    QTest::addColumn<Project>("project");
+    QTest::addColumn<bool>("playable");
+
+    Project none;
+    QTest::newRow("no tests") << none << false;
+    Project manual;
+    manual.tests = {manualTestOf(1.0f, 0), Test(QByteArray("n"))};
+    // Steps count, whatever they hold.
+    QTest::newRow("first test manual") << manual << true;
+    Project comtrade;
+    comtrade.tests = {comtradeTestOf(0)};
+    QTest::newRow("first test COMTRADE") << comtrade << true;
+    Project later;
+    later.tests = {Test(QByteArray("n")), manualTestOf(1.0f, 100)};
+    later.activeTestIndex = 1;
+    QTest::newRow("only a later test, active") << later << false;
+}
+
+void TestRunController::firstTestPlayable()
+{
+    QFETCH(Project, project);
+    QFETCH(bool, playable);
+    QCOMPARE(RunController::firstTestPlayable(project), playable);
+}
+
+void TestRunController::hardwareStatus_data()
+{
+    QTest::addColumn<bool>("playable");
+    QTest::addColumn<QString>("crate");
+    QTest::addColumn<QString>("master");
+    QTest::addColumn<QString>("slave");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("runEnabled"); // -1: left as it was
+
+    QTest::newRow("two modules") << true << "0042" << "M-101" << "S-202"
+                                 << "Найден крейт 0042 с модулями VMK70 M-101 (основной) и S-202 (дополнительный)" << 1;
+    QTest::newRow("one module") << true << "0042" << "M-101" << ""
+                                << "Найден крейт 0042 с одним модулем VMK70 M-101" << 1;
+    QTest::newRow("first test without a signal") << false << "0042" << "M-101" << ""
+                                                 << "Найден крейт 0042 с одним модулем VMK70 M-101" << 0;
+    // Nothing can play without a master module, and a Run left enabled would start nothing.
+    QTest::newRow("no modules") << true << "0042" << "" << "" << "Найден крейт 0042 без модулей VMK70" << 0;
+    QTest::newRow("no crate") << true << "" << "M-101" << "" << "Крейт не найден" << -1;
+}
+
+void TestRunController::hardwareStatus()
+{
+    QFETCH(bool, playable);
+    QFETCH(QString, crate);
+    QFETCH(QString, master);
+    QFETCH(QString, slave);
+    QFETCH(QString, text);
+    QFETCH(int, runEnabled);
+    Project project;
+    project.tests.push_back(playable ? manualTestOf(1.0f, 100) : Test(QByteArray("n")));
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy runs(&run, &RunController::runEnabledChanged);
+
+    run.onReadyCrate(crate, Engine::Slot{master.isEmpty() ? 0 : 1, QStringLiteral("VMK70"), master},
+                     Engine::Slot{slave.isEmpty() ? 0 : 2, QStringLiteral("VMK70"), slave});
+    QCOMPARE(texts.count(), 1);
+    QCOMPARE(lastText(texts), text);
+    if (runEnabled < 0) {
+        QCOMPARE(runs.count(), 0);
+        return;
+    }
+    QCOMPARE(runs.count(), 1);
+    QCOMPARE(runs.last().at(0).toBool(), runEnabled == 1);
+    QCOMPARE(run.runEnabled(), runEnabled == 1);
+}
+
+void TestRunController::runStateFollowsTheEngine()
+{
+    Project project;
+    RunController run(&project);
+    QSignalSpy states(&run, &RunController::runStateChanged);
+    QSignalSpy runs(&run, &RunController::runEnabledChanged);
+    QSignalSpy stops(&run, &RunController::stopEnabledChanged);
+    QSignalSpy progress(&run, &RunController::testProgress);
+    QSignalSpy errors(&run, &RunController::testError);
+
+    run.enterRunState();
+    QVERIFY(run.isRunning());
+    QVERIFY(!run.runEnabled());
+    QCOMPARE(states.count(), 1);
+    QCOMPARE(states.last().at(0).toBool(), true);
+
+    run.onTestStarted();
+    QVERIFY(run.stopEnabled());
+    run.onTestProgress(1, 40);
+    QVERIFY(run.isRunning());
+    QCOMPARE(progress.last(), (QList<QVariant>{1, 40}));
+    run.onTestError(QStringLiteral("Not enough performance"));
+    QCOMPARE(errors.count(), 1);
+    QVERIFY2(run.isRunning(), "an error leaves the run state only with the last progress report");
+
+    // The last progress report ends the run state, after the progress is shown.
+    run.onTestProgress(-1, 0);
+    QCOMPARE(progress.last(), (QList<QVariant>{-1, 0}));
+    QVERIFY(!run.isRunning());
+    QCOMPARE(states.count(), 2);
+    QCOMPARE(states.last().at(0).toBool(), false);
+    QVERIFY(run.runEnabled());
+    QVERIFY(!run.stopEnabled());
+    QCOMPARE(stops.last().at(0).toBool(), false);
+    QCOMPARE(runs.last().at(0).toBool(), true);
+
+    // The names locked during a run: nothing that adds, copies or removes tests, nor the
+    // dialogs that write into the project while the engine reads it.
+    const QStringList& locked = RunController::lockedWhileRunning();
+    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "pushButtonTestAdd",
+                             "pushButtonProjectClear", "actionProjectSetup", "tableWidgetMain", "tableWidgetTests"})
+        QVERIFY2(locked.contains(QLatin1String(name)), name);
+    for (const char* name : {"actionTestStop", "menuTest", "toolBarTestExec"})
+        QVERIFY2(!locked.contains(QLatin1String(name)), name);
+}
+
+void TestRunController::nothingStartsWithoutAMaster()
+{
+    Project project;
+    project.tests = {manualTestOf(1.0f, 100, 2), comtradeTestOf(0), Test(QByteArray("n"))};
+    RunController run(&project);
+    QSignalSpy runs(&run, &RunController::runEnabledChanged);
+    QSignalSpy states(&run, &RunController::runStateChanged);
+
+    for (const Test& test : project.tests)
+        QVERIFY(run.startFor(&test) == RunController::Start::Nothing);
+    QVERIFY(run.startFor(nullptr) == RunController::Start::Nothing);
+    run.signalAdded();
+    run.projectReplaced();
+    QCOMPARE(runs.count(), 0);
+    // Started all the same, the engine plays nothing and the run state is left at once.
+    run.start();
+    QCOMPARE(states.count(), 2);
+    QVERIFY(!run.isRunning());
+}
+
+void TestRunController::runAgainstTheSimulatedCrate()
+{
+    SimulatedCrate crate;
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    // 2000 A trips the simulated device, a quiet second lets it drop out.
+    Test played = manualTestOf(2.0f, 2000);
+    ManualStep quiet;
+    played.addStep(quiet);
+    Project project;
+    project.tests = {played, Test(QByteArray("n"))};
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy states(&run, &RunController::runStateChanged);
+    QSignalSpy started(&run, &RunController::testStarted);
+    QSignalSpy progress(&run, &RunController::testProgress);
+    QSignalSpy errors(&run, &RunController::testError);
+
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+    QVERIFY(run.runEnabled());
+    Test& test = project.tests[0];
+    QVERIFY(run.startFor(&test) == RunController::Start::Go);
+    QVERIFY(run.startFor(&project.tests[1]) == RunController::Start::Nothing);
+
+    run.start();
+    QVERIFY(run.isRunning());
+    QVERIFY(!run.runEnabled());
+    // While the engine plays (three seconds), a report changes nothing but for a lost crate.
+    QTRY_VERIFY_WITH_TIMEOUT(run.stopEnabled(), kRunTimeoutMs);
+    QVERIFY(run.isEngineRunning());
+    const int before = texts.count();
+    run.onReadyCrate(QStringLiteral("SIM-CRATE-01"), Engine::Slot(), Engine::Slot());
+    QCOMPARE(texts.count(), before);
+    QVERIFY(!run.runEnabled());
+    run.onReadyCrate(QString(), Engine::Slot(), Engine::Slot());
+    QCOMPARE(lastText(texts), QStringLiteral("Крейт не найден"));
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
+
+    QCOMPARE(errors.count(), 0);
+    QCOMPARE(started.count(), 1);
+    QCOMPARE(states.count(), 2);
+    QCOMPARE(progress.last(), (QList<QVariant>{-1, 0}));
+    bool stepOnePlayed = false;
+    for (const QList<QVariant>& report : progress)
+        stepOnePlayed = stepOnePlayed || report.at(0).toInt() == 1;
+    QVERIFY(stepOnePlayed);
+    QVERIFY(test.step(0)->blockStatesCount >= 1);
+    QVERIFY(test.step(1)->blockStatesCount >= 1);
+    QVERIFY(run.runEnabled());
+    QVERIFY(!run.stopEnabled());
+    QVERIFY(run.startFor(&test) == RunController::Start::Overwriting);
+
+    // A project whose first test holds nothing replaces this one: Run follows it.
+    Project other;
+    other.tests = {Test(QByteArray("n"))};
+    project = other;
+    run.projectReplaced();
+    QVERIFY(!run.runEnabled());
+    run.signalAdded();
+    QVERIFY(run.runEnabled());
+    run.shutDown();
+}
+
+void TestRunController::stopEndsTheRun()
+{
+    SimulatedCrate crate;
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    Project project;
+    // A long quiet step, so that the run lasts until it is stopped.
+    project.tests = {manualTestOf(60.0f, 0)};
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(run.stopEnabled(), kRunTimeoutMs);
+    run.requestStop();
+    QVERIFY(!run.stopEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
+    QVERIFY(run.runEnabled());
+}
+
+QTEST_MAIN(TestRunController)
+#include "tst_runcontroller.moc"

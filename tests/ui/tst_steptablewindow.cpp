@@ -1,0 +1,421 @@
+// The step table of the main window: one view per manual step with shared column widths, the
+// COMTRADE row with its file chooser, and how edits and selections reach the window.
+
+#include "windowfixture.h"
+
+#include "storage/workspace.h"
+#include "ui/manualmodel.h"
+#include "ui/manualmodelitemdelegate.h"
+
+#include <QAbstractItemModelTester>
+#include <QAction>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTableWidget>
+#include <QtTest>
+
+using namespace WindowSamples;
+
+namespace {
+
+// What resizing the view's columns to their contents gives: the cells' width or the heading's,
+// which counts even where the header is hidden.
+int contentsWidth(const QTableView* view, int column)
+{
+    const QAbstractItemView* base = view;
+    return std::max(base->sizeHintForColumn(column), view->horizontalHeader()->sectionSizeHint(column));
+}
+
+std::vector<int> widthsOf(const QTableView* view)
+{
+    std::vector<int> widths;
+    for (int column = 0; column < ManualModel::kColumnCount; ++column)
+        widths.push_back(view->columnWidth(column));
+    return widths;
+}
+
+// Three steps whose columns 12 to 15 differ in their contents.
+Project stepsOfDifferentWidths()
+{
+    Test test = manualTest("A", 3);
+    test.step(0)->isInterpolated = true;
+    test.step(2)->addBlockState({12345.5f, true});
+    return project("p", {test});
+}
+
+QPoint cellCentre(const QTableView* view, int row, int column)
+{
+    return view->visualRect(view->model()->index(row, column)).center();
+}
+
+// A press, a release and the double click, as the platform delivers them.
+void doubleClick(QTableView* view, int row, int column)
+{
+    const QPoint centre = cellCentre(view, row, column);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+// What the delegate does when an editor is confirmed, without waiting for its queued call.
+void commit(QAbstractItemView* view, QWidget* editor)
+{
+    emit view->itemDelegate()->commitData(editor);
+    emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
+}
+
+// Types a current into cell (0, 1) of a step view through its spin-box editor, as a user does.
+bool typeCurrentA(QTableView* view, int amperes)
+{
+    const QModelIndex cell = view->model()->index(0, 1);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto* spin = view->findChild<QSpinBox*>();
+    if (!spin)
+        return false;
+    spin->setValue(amperes);
+    commit(view, spin);
+    return true;
+}
+
+} // namespace
+
+class TestStepTableWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstFillWidths();
+    void dragSetsEveryStepAndSurvives();
+    void onlyFirstStepShowsHeader_data();
+    void onlyFirstStepShowsHeader();
+    void stepViewSettings();
+    void comtradeRow();
+    void comtradeFileChooser();
+    void harmonicsCountRebuildsFromModelSignal();
+    void valueEditDoesNotRebuild();
+    void typedValuesShowInTheTestsList();
+    void editorOpenWhileSwitchingTests();
+    void selectionRules();
+    void hiddenResults();
+};
+
+void TestStepTableWindow::firstFillWidths()
+{
+    // No widths are known yet: the project is opened into a window that has shown no step.
+    WindowFixture fixture;
+    const QString file = fixture.path(QStringLiteral("a.prj"));
+    QVERIFY(fixture.writeProject(file, stepsOfDifferentWidths()));
+    MainWindow& window = fixture.open();
+    fixture.dialogs.fileNames.enqueue(file);
+    fixture.action("actionProjectOpen")->trigger();
+    QCOMPARE(fixture.stepTable()->rowCount(), 3);
+
+    for (int row = 0; row < 3; ++row) {
+        const QTableView* view = fixture.stepView(row);
+        for (int c = 0; c < ManualModel::kColumnCount; ++c) {
+            const bool ownWidth = c == 0 || (c >= 12 && c <= 15);
+            QVERIFY2(view->columnWidth(c) == (ownWidth ? contentsWidth(view, c) : 64),
+                     qPrintable(QStringLiteral("step %1, column %2: %3").arg(row).arg(c).arg(view->columnWidth(c))));
+        }
+    }
+    QCOMPARE(window.stepColumnWidths(), widthsOf(fixture.stepView(2)));
+
+    // The next rebuild gives every view the widths of the first one.
+    const std::vector<int> first = widthsOf(fixture.stepView(0));
+    fixture.action("actionHideSomeResults")->trigger();
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(widthsOf(fixture.stepView(row)), first);
+    QCOMPARE(window.stepColumnWidths(), first);
+    QVERIFY(!window.isModified());
+}
+
+void TestStepTableWindow::dragSetsEveryStepAndSurvives()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(stepsOfDifferentWidths()).isEmpty());
+    MainWindow& window = fixture.open();
+
+    fixture.stepView(0)->horizontalHeader()->resizeSection(3, 90);
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
+    QCOMPARE(window.stepColumnWidths()[3], 90);
+    // The container follows the views, so no step is cut off.
+    QVERIFY(fixture.stepTable()->columnWidth(0) >= fixture.stepView(0)->sizeHint().width());
+
+    fixture.action("actionHideSomeResults")->trigger();
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
+
+    QVERIFY(window.close());
+    QCOMPARE(fixture.setting(QStringLiteral("ColumnWidhts/3")).toInt(), 90);
+    fixture.open();
+    for (int row = 0; row < 3; ++row)
+        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
+}
+
+void TestStepTableWindow::onlyFirstStepShowsHeader_data()
+{
+    QTest::addColumn<int>("steps");
+    QTest::newRow("one step") << 1;
+    QTest::newRow("three steps") << 3;
+}
+
+void TestStepTableWindow::onlyFirstStepShowsHeader()
+{
+    QFETCH(int, steps);
+
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", steps)})).isEmpty());
+    fixture.open();
+    QVERIFY(fixture.stepTable()->horizontalHeader()->isHidden());
+    QCOMPARE(fixture.stepTable()->columnCount(), 1);
+    int headers = 0;
+    for (int row = 0; row < steps; ++row) {
+        if (!fixture.stepView(row)->horizontalHeader()->isHidden())
+            ++headers;
+    }
+    QCOMPARE(headers, 1);
+    QVERIFY(!fixture.stepView(0)->horizontalHeader()->isHidden());
+}
+
+void TestStepTableWindow::stepViewSettings()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 3, 2)})).isEmpty());
+    fixture.open();
+
+    for (int row = 0; row < 2; ++row) {
+        QTableView* view = fixture.stepView(row);
+        QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QVERIFY(qobject_cast<ManualModel*>(view->model()));
+        QCOMPARE(view->model()->rowCount(), 5);
+        QCOMPARE(view->model()->index(0, 0).data().toInt(), row + 1);
+        QVERIFY(view->verticalHeader()->isHidden());
+        QVERIFY(qobject_cast<ManualModelItemDelegate*>(view->itemDelegate()));
+        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QCOMPARE(view->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
+        QVERIFY(!view->horizontalHeader()->highlightSections());
+        QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        QCOMPARE(view->styleSheet(), QStringLiteral("QTableView {margin: 2px; border: 0px;}"));
+        // The container's row is as tall as the whole step.
+        QVERIFY(fixture.stepTable()->rowHeight(row) >= view->sizeHint().height());
+    }
+}
+
+void TestStepTableWindow::comtradeRow()
+{
+    WindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("MaxVisibleBlockStates"), 1);
+    QVERIFY(!fixture.rememberProject(project("p", {comtradeTest("C", "запись.cfg", 3)})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTableWidget* table = fixture.stepTable();
+
+    QVERIFY(!table->horizontalHeader()->isHidden());
+    QCOMPARE(table->columnCount(), 4);
+    QCOMPARE(table->rowCount(), 1);
+    QStringList labels;
+    for (int column = 0; column < 4; ++column)
+        labels << table->horizontalHeaderItem(column)->text();
+    QCOMPARE(labels, QStringList({"№", "Файл", "Время (с)", "БК"}));
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("запись.cfg"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0.000\n0.500\n1.000"));
+    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Откл\nВкл\nОткл"));
+    for (int column : {0, 2, 3})
+        QVERIFY(!(table->item(0, column)->flags() & Qt::ItemIsEditable));
+    QVERIFY(table->item(0, 1)->flags() & Qt::ItemIsEditable);
+    QVERIFY(!window.isModified());
+
+    fixture.action("actionHideSomeResults")->trigger();
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0.000\n..."));
+    QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Откл\n..."));
+    QVERIFY(!window.isModified());
+
+    // The file cell has no editor of its own: the file comes from the chooser.
+    table->setCurrentCell(0, 1);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_F2);
+    QVERIFY(!table->findChild<QLineEdit*>());
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+}
+
+void TestStepTableWindow::comtradeFileChooser()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {comtradeTest("C")})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTableWidget* table = fixture.stepTable();
+    QCOMPARE(table->item(0, 1)->text(), QString());
+
+    for (int column : {0, 2, 3})
+        doubleClick(table, 0, column);
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+
+    doubleClick(table, 0, 1);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"open"}));
+    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Открыть файл данных"));
+    QVERIFY(window.currentProject().tests[0].comtrade()->fileName.isEmpty());
+    QVERIFY(!window.isModified());
+
+    const QString chosen = fixture.path(QStringLiteral("осциллограмма.cfg"));
+    fixture.dialogs.fileNames.enqueue(chosen);
+    doubleClick(table, 0, 1);
+    QCOMPARE(QString::fromUtf8(window.currentProject().tests[0].comtrade()->fileName), chosen);
+    QCOMPARE(table->item(0, 1)->text(), chosen);
+    QVERIFY(window.isModified());
+}
+
+void TestStepTableWindow::harmonicsCountRebuildsFromModelSignal()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 3)})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTableWidget* table = fixture.stepTable();
+    table->selectRow(1);
+
+    QPointer<QTableView> old = fixture.stepView(1);
+    QPointer<QAbstractItemModel> oldModel = old->model();
+    const QModelIndex count = old->model()->index(0, ManualModel::ColumnHarmonicsCount);
+    old->setCurrentIndex(count);
+    old->edit(count);
+    auto* combo = old->findChild<QComboBox*>();
+    QVERIFY(combo);
+    combo->setCurrentIndex(2);
+    commit(old, combo);
+
+    // The table was rebuilt from inside the old model's signal; the old view and model are
+    // still there until the event loop runs.
+    QVERIFY(old);
+    QVERIFY(oldModel);
+    QVERIFY(fixture.stepView(1) != old.data());
+    QCOMPARE(fixture.stepView(1)->model()->rowCount(), 4);
+    QCOMPARE(window.currentProject().tests[0].step(1)->harmonicsCount, 2);
+    QCOMPARE(window.currentProject().tests[0].step(1)->harmonics[1].h, 3);
+    QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
+    QCOMPARE(table->selectionModel()->selectedRows().first().row(), 1);
+    QVERIFY(window.isModified());
+
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!old);
+    QVERIFY(!oldModel);
+    QCOMPARE(table->rowCount(), 3);
+}
+
+void TestStepTableWindow::valueEditDoesNotRebuild()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2)})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTableView* view = fixture.stepView(0);
+    const QModelIndex current = view->model()->index(0, 1);
+    QVERIFY(typeCurrentA(view, 2500));
+
+    QCOMPARE(fixture.stepView(0), view);
+    QCOMPARE(window.currentProject().tests[0].step(0)->currentARms, 2500);
+    QCOMPARE(current.data().toInt(), 2500);
+    QVERIFY(window.isModified());
+}
+
+void TestStepTableWindow::typedValuesShowInTheTestsList()
+{
+    // A new step has no values, so its test has no signal yet; typing a current gives it one.
+    Test test("A");
+    test.addStep();
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
+    fixture.open();
+    QCOMPARE(fixture.testRow(0)[3], QStringLiteral("-"));
+    QVERIFY(typeCurrentA(fixture.stepView(0), 100));
+    QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
+    QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
+}
+
+void TestStepTableWindow::editorOpenWhileSwitchingTests()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2), manualTest("B", 3)})).isEmpty());
+    MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableView* view = fixture.stepView(0);
+    const QModelIndex count = view->model()->index(0, ManualModel::ColumnHarmonicsCount);
+    view->setCurrentIndex(count);
+    view->edit(count);
+    auto* combo = view->findChild<QComboBox*>();
+    QVERIFY(combo);
+    combo->setCurrentIndex(1);
+    QVERIFY(combo->hasFocus());
+
+    // Clearing the table hides the view with the open editor, which commits it: the edit is kept,
+    // and the table shows the newly chosen test once, not a rebuild of the old one inside it.
+    fixture.testsList()->selectRow(1);
+    QCOMPARE(window.currentProject().activeTestIndex, 1);
+    QCOMPARE(window.currentProject().tests[0].step(0)->harmonicsCount, 1);
+    QTableWidget* table = fixture.stepTable();
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(table->columnCount(), 1);
+    for (int row = 0; row < 3; ++row) {
+        QVERIFY(fixture.stepView(row));
+        QCOMPARE(fixture.stepView(row)->model()->rowCount(), 2);
+    }
+}
+
+void TestStepTableWindow::selectionRules()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 4)})).isEmpty());
+    MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTableWidget* table = fixture.stepTable();
+    QAction* remove = fixture.action("actionStepRemove");
+
+    QTableView* second = fixture.stepView(1);
+    QTest::mouseClick(second->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(second, 0, 2));
+    QVERIFY(second->selectionModel()->hasSelection());
+
+    table->setCurrentCell(3, 0);
+    QVERIFY(!second->selectionModel()->hasSelection());
+    QVERIFY(remove->isEnabled());
+    QVERIFY(fixture.action("actionStepCopy")->isEnabled());
+
+    QTableView* fourth = fixture.stepView(3);
+    fourth->selectionModel()->select(fourth->model()->index(1, 1), QItemSelectionModel::Select);
+    table->clearSelection();
+    QVERIFY(!remove->isEnabled());
+    QVERIFY(!fixture.action("actionStepCopy")->isEnabled());
+    QVERIFY(!fourth->selectionModel()->hasSelection());
+}
+
+void TestStepTableWindow::hiddenResults()
+{
+    WindowFixture fixture;
+    fixture.writeSetting(QStringLiteral("MaxVisibleBlockStates"), 2);
+    Test test = manualTest("A", 1);
+    ManualStep* step = test.step(0);
+    step->addBlockState({0.0f, false});
+    step->addBlockState({0.512f, true});
+    step->addBlockState({1.25f, false});
+    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
+    MainWindow& window = fixture.open();
+    QCOMPARE(Workspace::maxVisibleBlockStates(), 2);
+
+    auto texts = [&fixture] {
+        const QAbstractItemModel* model = fixture.stepView(0)->model();
+        return QStringList{model->index(0, 15).data().toString(), model->index(0, 16).data().toString()};
+    };
+    QCOMPARE(texts(), QStringList({"0.000\n0.512\n1.250", "Вкл\nОткл\nВкл"}));
+    const int fullHeight = fixture.stepView(0)->rowHeight(0);
+
+    fixture.action("actionHideSomeResults")->trigger();
+    QCOMPARE(texts(), QStringList({"0.000\n0.512\n...", "Вкл\nОткл\n..."}));
+    fixture.action("actionHideSomeResults")->trigger();
+    QCOMPARE(texts(), QStringList({"0.000\n0.512\n1.250", "Вкл\nОткл\nВкл"}));
+    QCOMPARE(fixture.stepView(0)->rowHeight(0), fullHeight);
+    QVERIFY(!window.isModified());
+}
+
+QTEST_MAIN(TestStepTableWindow)
+#include "tst_steptablewindow.moc"

@@ -1,0 +1,181 @@
+#include "ui/runcontroller.h"
+
+#include "model/project.h"
+
+#include <QMetaObject>
+
+RunController::RunController(Project* openProject, QObject* parent)
+    : QObject(parent), project(openProject), engine(new Engine(openProject))
+{
+}
+
+RunController::~RunController()
+{
+    shutDown();
+    // The thread's end deletes the engine; one whose thread never ran is deleted here.
+    delete engine.data();
+}
+
+void RunController::startEngine()
+{
+    engine->moveToThread(&engineThread);
+    connect(&engineThread, &QThread::finished, engine.data(), &QObject::deleteLater);
+    connect(engine.data(), &Engine::readyCrate, this, &RunController::onReadyCrate, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::testStarted, this, &RunController::onTestStarted, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::testProgress, this, &RunController::onTestProgress, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::testError, this, &RunController::onTestError, Qt::QueuedConnection);
+    engineThread.start(QThread::InheritPriority);
+    refreshHardware();
+}
+
+void RunController::shutDown()
+{
+    if (!engineThread.isRunning())
+        return;
+    if (engine)
+        engine->stopAndWait();
+    engineThread.quit();
+    engineThread.wait();
+}
+
+void RunController::refreshHardware()
+{
+    if (engine)
+        QMetaObject::invokeMethod(engine.data(), "refreshHardware", Qt::QueuedConnection);
+}
+
+bool RunController::isEngineRunning() const
+{
+    return engine && engine->isRunning();
+}
+
+const QStringList& RunController::lockedWhileRunning()
+{
+    static const QStringList names = {
+        QStringLiteral("menuProject"),        QStringLiteral("menuEditor"),
+        QStringLiteral("mainToolBar"),        QStringLiteral("toolBarTestEdit"),
+        QStringLiteral("tableWidgetMain"),    QStringLiteral("projectsTreeWidget"),
+        QStringLiteral("tableWidgetTests"),   QStringLiteral("actionTestAdd"),
+        QStringLiteral("actionTestCopy"),     QStringLiteral("actionTestRemove"),
+        QStringLiteral("pushButtonTestAdd"),  QStringLiteral("pushButtonTestCopy"),
+        QStringLiteral("pushButtonTestRemove"), QStringLiteral("pushButtonProjectClear"),
+        QStringLiteral("actionProjectSetup"),
+    };
+    return names;
+}
+
+bool RunController::firstTestPlayable(const Project& openProject)
+{
+    if (openProject.tests.empty())
+        return false;
+    const Test& first = openProject.tests.front();
+    return first.stepCount() > 0 || first.type() == TestType::Comtrade;
+}
+
+RunController::Start RunController::startFor(const Test* active) const
+{
+    if (!active || active->type() == TestType::None)
+        return Start::Nothing;
+    // Nothing can be played without a master module: no question, no run state.
+    if (!engine || !engine->masterAvailable())
+        return Start::Nothing;
+    return active->hasAnyResult() ? Start::Overwriting : Start::Go;
+}
+
+void RunController::setRunEnabled(bool enabled)
+{
+    mRunEnabled = enabled;
+    emit runEnabledChanged(enabled);
+}
+
+void RunController::setStopEnabled(bool enabled)
+{
+    mStopEnabled = enabled;
+    emit stopEnabledChanged(enabled);
+}
+
+void RunController::start()
+{
+    enterRunState();
+    if (!engine || !engine->startTest())
+        leaveRunState();
+}
+
+void RunController::requestStop()
+{
+    setStopEnabled(false);
+    if (engine)
+        engine->requestStop();
+}
+
+void RunController::enterRunState()
+{
+    mRunning = true;
+    setRunEnabled(false);
+    emit runStateChanged(true);
+}
+
+void RunController::leaveRunState()
+{
+    mRunning = false;
+    setRunEnabled(true);
+    setStopEnabled(false);
+    emit runStateChanged(false);
+}
+
+void RunController::projectReplaced()
+{
+    // The hardware report may have come while another project was open.
+    if (engine && engine->masterAvailable() && !engine->isRunning())
+        setRunEnabled(firstTestPlayable(*project));
+}
+
+void RunController::signalAdded()
+{
+    if (engine && engine->masterAvailable())
+        setRunEnabled(true);
+}
+
+void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave)
+{
+    if (crateSerial.isEmpty()) {
+        emit statusTextChanged(tr("Крейт не найден"));
+        return;
+    }
+    if (isEngineRunning())
+        return;
+    if (master.serial.isEmpty()) {
+        // Without a master module nothing can be played; a Run left enabled by an earlier report
+        // would start nothing.
+        setRunEnabled(false);
+        emit statusTextChanged(QStringLiteral("%1 %2 %3").arg(tr("Найден крейт"), crateSerial, tr("без модулей VMK70")));
+        return;
+    }
+    setRunEnabled(firstTestPlayable(*project));
+    if (!slave.serial.isEmpty()) {
+        emit statusTextChanged(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
+                                   .arg(tr("Найден крейт"), crateSerial, tr("с модулями VMK70"), master.serial,
+                                        tr("(основной) и"), slave.serial, tr("(дополнительный)")));
+    } else {
+        emit statusTextChanged(
+            QStringLiteral("%1 %2 %3 %4").arg(tr("Найден крейт"), crateSerial, tr("с одним модулем VMK70"), master.serial));
+    }
+}
+
+void RunController::onTestStarted()
+{
+    setStopEnabled(true);
+    emit testStarted();
+}
+
+void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
+{
+    emit testProgress(activeStepIndex, percentageComplete);
+    if (activeStepIndex < 0)
+        leaveRunState();
+}
+
+void RunController::onTestError(const QString& errorMessage)
+{
+    emit testError(errorMessage);
+}

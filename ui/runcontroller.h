@@ -1,0 +1,87 @@
+#pragma once
+
+#include "engine/engine.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+class Project;
+class Test;
+
+// Decides when a test may run or stop, what the hardware status says, and what a run keeps out of reach.
+class RunController : public QObject {
+    Q_OBJECT
+
+public:
+    // What Run does with the active test.
+    enum class Start {
+        Nothing,        // no signal, or no master module to play it on
+        Overwriting,    // a run would overwrite results: the user is asked first
+        Go,
+    };
+
+    explicit RunController(Project* project, QObject* parent = nullptr);
+    ~RunController() override;
+
+    // Moves the engine into its thread, starts it and asks for the hardware.
+    void startEngine();
+    // Stops a run, waits for it and ends the engine's thread.
+    void shutDown();
+    void refreshHardware();
+    bool isEngineRunning() const;
+
+    // The objects of the window, by name, that nothing may reach while a run plays: the engine
+    // writes results into the active test from its own thread, and reads the settings and the
+    // COMTRADE channels. A disabled menu does not stop the shortcuts of its actions, so those
+    // actions are named as well.
+    static const QStringList& lockedWhileRunning();
+    // Run is offered with a master module when the project's first test holds steps or is a
+    // COMTRADE test.
+    static bool firstTestPlayable(const Project& project);
+
+    Start startFor(const Test* active) const;
+    bool isRunning() const { return mRunning; }
+    bool runEnabled() const { return mRunEnabled; }
+    bool stopEnabled() const { return mStopEnabled; }
+
+    // Enters the run state and starts the engine on the active test; leaves it again when the
+    // engine started nothing.
+    void start();
+    void requestStop();
+    void enterRunState();
+    void leaveRunState();
+    // A project was opened or made after the hardware report: Run follows its first test.
+    void projectReplaced();
+    // The active test has just got a signal.
+    void signalAdded();
+
+    // The engine's reports.
+    void onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
+    void onTestStarted();
+    void onTestProgress(int activeStepIndex, int percentageComplete);
+    void onTestError(const QString& errorMessage);
+
+signals:
+    void statusTextChanged(const QString& text);
+    void runEnabledChanged(bool enabled);
+    void stopEnabledChanged(bool enabled);
+    void runStateChanged(bool running);
+    void testStarted();
+    // activeStepIndex -1: the run is over.
+    void testProgress(int activeStepIndex, int percentageComplete);
+    void testError(const QString& errorMessage);
+
+private:
+    void setRunEnabled(bool enabled);
+    void setStopEnabled(bool enabled);
+
+    Project* project;
+    QThread engineThread;
+    QPointer<Engine> engine;
+    bool mRunning = false;
+    bool mRunEnabled = false;
+    bool mStopEnabled = false;
+};

@@ -1,0 +1,313 @@
+#include "ui/steptable.h"
+
+#include "model/project.h"
+#include "storage/workspace.h"
+#include "ui/customitemdelegate.h"
+#include "ui/dialogs.h"
+#include "ui/manualmodel.h"
+#include "ui/manualmodelitemdelegate.h"
+#include "ui/resultstext.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTableWidgetItem>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kStepViewStyleSheet = "QTableView {margin: 2px; border: 0px;}";
+
+QTableWidgetItem* readOnlyItem(const QString& text)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+std::vector<int> widthsOf(const QTableView* view)
+{
+    std::vector<int> widths;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        widths.push_back(view->columnWidth(c));
+    return widths;
+}
+
+} // namespace
+
+StepTable::StepTable(QTableWidget* stepTable, Project* openProject, QObject* parent)
+    : QObject(parent),
+      table(stepTable),
+      project(openProject),
+      stepDelegate(std::make_unique<ManualModelItemDelegate>()),
+      plainDelegate(new CustomItemDelegate(stepTable)),
+      fileDelegate(new CustomItemDelegate(stepTable))
+{
+    comtradeHeaderLabels << tr("№") << tr("Файл") << tr("Время (с)") << tr("БК");
+    fileDelegate->setFileMode(QStringLiteral("."), tr("Открыть файл данных"), tr("COMTRADE (*.cfg)"));
+
+    table->verticalHeader()->hide();
+    table->horizontalHeader()->hide();
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setAlternatingRowColors(true);
+    table->setAutoScroll(false);
+    connect(table, &QTableWidget::doubleClicked, this, &StepTable::doubleClicked);
+    connect(table, &QTableWidget::currentCellChanged, this, [this](int row) { currentCellChanged(row); });
+    connect(table, &QTableWidget::itemChanged, this, &StepTable::itemChanged);
+    connect(table, &QTableWidget::itemSelectionChanged, this, &StepTable::tableSelectionChanged);
+}
+
+StepTable::~StepTable() = default;
+
+void StepTable::setResultsShortened(bool shortened)
+{
+    resultsShortened = shortened;
+    clear();
+    fill();
+}
+
+int StepTable::resultsLimit() const
+{
+    return resultsShortened ? Workspace::maxVisibleBlockStates() : -1;
+}
+
+std::vector<int> StepTable::selectedRows() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : table->selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void StepTable::selectRow(int row)
+{
+    table->selectRow(row);
+}
+
+QString StepTable::comtradeFileText() const
+{
+    const QTableWidgetItem* fileCell = table->item(0, 1);
+    return fileCell ? fileCell->text() : QString();
+}
+
+QTableView* StepTable::stepView(int row) const
+{
+    return qobject_cast<QTableView*>(table->cellWidget(row, 0));
+}
+
+QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step)
+{
+    auto* view = new QTableView;
+    // Everything that changes how the view measures itself comes before its model: a model
+    // set first is measured once more for every setting made after it.
+    view->verticalHeader()->hide();
+    if (stepIndex != 0)
+        view->horizontalHeader()->hide();
+    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->setItemDelegate(stepDelegate.get());
+    view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    auto* model = new ManualModel(stepIndex, step, resultsLimit());
+    model->setParent(view);
+    view->setModel(model);
+    view->resizeRowsToContents();
+    return view;
+}
+
+void StepTable::fill()
+{
+    Test* active = project->activeTest();
+    if (!active)
+        return;
+    const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
+    if (active->type() == TestType::Comtrade) {
+        table->horizontalHeader()->show();
+        clear();
+        fillComtradeRow();
+    } else if (active->type() == TestType::Manual) {
+        fillManual();
+    }
+}
+
+void StepTable::fillManual()
+{
+    Test* active = project->activeTest();
+    table->horizontalHeader()->hide();
+    table->insertColumn(0);
+    const int count = active->stepCount();
+    for (int i = 0; i < count; ++i) {
+        QTableView* view = makeStepView(i, active->step(static_cast<quint16>(i)));
+        if (i == 0)
+            connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
+        table->insertRow(i);
+        table->setCellWidget(i, 0, view);
+        connect(static_cast<ManualModel*>(view->model()), &ManualModel::editCompleted, this, &StepTable::modelEdited);
+    }
+    if (table->rowCount() == 0)
+        return;
+    applyColumnWidths();
+    // The container is fitted to the views once, when they have their final widths: fitting
+    // it after every inserted row would measure every view again for each step.
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+}
+
+void StepTable::applyColumnWidths()
+{
+    const bool known = mWidths.known();
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableView* view = stepView(row);
+        if (known) {
+            for (int c = 0; c < ManualModel::kColumnCount; ++c)
+                view->setColumnWidth(c, mWidths.at(c));
+            continue;
+        }
+        // Until the next rebuild each view keeps the contents widths of its own narrow
+        // columns; the widths stored are those of the last view.
+        view->resizeColumnsToContents();
+        const std::vector<int> widths = StepColumnWidths::firstFillWidths(widthsOf(view));
+        for (int c = 0; c < ManualModel::kColumnCount; ++c)
+            view->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+        mWidths.takeFrom(widthsOf(view));
+    }
+}
+
+void StepTable::clear()
+{
+    // Hiding a view commits an open editor, whose model then reports the edit; that must not
+    // start another rebuild in the middle of this one.
+    const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
+    if (table->rowCount() > 0) {
+        if (const QTableView* first = stepView(0)) {
+            std::vector<int> sections;
+            for (int c = 0; c < first->model()->columnCount(); ++c)
+                sections.push_back(first->horizontalHeader()->sectionSize(c));
+            mWidths.takeFrom(sections);
+        }
+    }
+    while (table->rowCount() > 0) {
+        const int row = table->rowCount() - 1;
+        // Clearing may start inside a model's own signal: its view (and so the model) is only
+        // detached here, and goes when control is back in the event loop.
+        if (QTableView* view = stepView(row)) {
+            view->hide();
+            disconnect(view->horizontalHeader(), nullptr, this, nullptr);
+            table->removeCellWidget(row, 0);
+        }
+        table->removeRow(row);
+    }
+    while (table->columnCount() > 0)
+        table->removeColumn(table->columnCount() - 1);
+}
+
+void StepTable::fillComtradeRow()
+{
+    for (int column = 0; column < comtradeHeaderLabels.size(); ++column)
+        table->insertColumn(column);
+    table->setHorizontalHeaderLabels(comtradeHeaderLabels);
+    table->setItemDelegateForColumn(0, plainDelegate);
+    table->setItemDelegateForColumn(1, fileDelegate);
+    table->setItemDelegateForColumn(2, plainDelegate);
+    table->setItemDelegateForColumn(3, plainDelegate);
+    table->insertRow(0);
+
+    const ComtradeSignal& signal = *project->activeTest()->comtrade();
+    const ResultsText results = resultsText(signal.blockStates, signal.blockStatesCount, resultsLimit());
+    {
+        const QScopedValueRollback<bool> filling(fillingComtradeRow, true);
+        table->setItem(0, 0, readOnlyItem(QStringLiteral("1")));
+        table->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(signal.fileName)));
+        table->setItem(0, 2, readOnlyItem(results.times));
+        table->setItem(0, 3, readOnlyItem(results.states));
+    }
+    table->resizeColumnsToContents();
+    table->resizeRowsToContents();
+}
+
+void StepTable::columnResized(int column, int, int newWidth)
+{
+    if (!mWidths.set(column, newWidth))
+        return;
+    // While the table is filled every view gets its widths of its own, and the container is
+    // fitted at the end.
+    if (rebuilding)
+        return;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        if (QTableView* view = stepView(row))
+            view->setColumnWidth(column, newWidth);
+    }
+    table->resizeColumnsToContents();
+}
+
+void StepTable::modelEdited(bool needRedraw)
+{
+    emit edited();
+    // An edit committed while the table is being rebuilt shows in that rebuild.
+    if (!needRedraw || rebuilding)
+        return;
+    const std::vector<int> rows = selectedRows();
+    const int row = rows.empty() ? -1 : rows.front();
+    emit stepRowsChanged();
+    if (row >= 0 && row < table->rowCount())
+        table->selectRow(row);
+}
+
+void StepTable::clearViewSelections(int exceptRow)
+{
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QTableView* view = stepView(row);
+        if (row != exceptRow && view && view->selectionModel()->hasSelection())
+            view->clearSelection();
+    }
+}
+
+void StepTable::tableSelectionChanged()
+{
+    const bool hasSelection = table->selectionModel()->hasSelection();
+    emit selectionChanged(hasSelection);
+    if (!hasSelection)
+        clearViewSelections(-1);
+}
+
+void StepTable::currentCellChanged(int currentRow)
+{
+    // Only the user's moves count: a rebuild that removes the current row must not pull the
+    // focus away from where the user is (the name field renames its test when it loses it).
+    if (rebuilding)
+        return;
+    table->setFocus();
+    clearViewSelections(currentRow);
+}
+
+void StepTable::doubleClicked(const QModelIndex& index)
+{
+    const Test* active = project->activeTest();
+    if (!active || active->type() != TestType::Comtrade || index.column() != 1)
+        return;
+    const QString fileName = Dialogs::instance().openFileName(table->window(), fileDelegate->fileCaption(),
+                                                              fileDelegate->fileDirectory(), fileDelegate->fileFilter());
+    if (fileName.isEmpty())
+        return;
+    table->model()->setData(index, fileName, Qt::EditRole);
+}
+
+void StepTable::itemChanged(QTableWidgetItem* item)
+{
+    if (fillingComtradeRow)
+        return;
+    Test* active = project->activeTest();
+    if (!active)
+        return;
+    if (active->type() == TestType::Comtrade && item->column() == 1)
+        active->comtrade()->fileName = item->text().toUtf8();
+    emit edited();
+    table->resizeColumnsToContents();
+}

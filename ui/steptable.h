@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/stepcolumnwidths.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class CustomItemDelegate;
+class ManualModelItemDelegate;
+class Project;
+class QModelIndex;
+class QTableView;
+class QTableWidget;
+class QTableWidgetItem;
+struct ManualStep;
+
+// Decides how the active test shows in the step table, which results and selection show, and what is an edit.
+class StepTable : public QObject {
+    Q_OBJECT
+
+public:
+    // The table is the window's; the project is read through its active test.
+    StepTable(QTableWidget* table, Project* project, QObject* parent = nullptr);
+    ~StepTable() override;
+
+    // Rebuilds the table from the active test; callers clear it first (a COMTRADE test clears
+    // it itself).
+    void fill();
+    // Empties the table. The views point into the active test's steps: the table is cleared
+    // before the steps move or go.
+    void clear();
+
+    // Results shortened to the "MaxVisibleBlockStates" preference, or all shown.
+    void setResultsShortened(bool shortened);
+    StepColumnWidths& columnWidths() { return mWidths; }
+
+    // The rows of the selected steps, ascending, each once.
+    std::vector<int> selectedRows() const;
+    void selectRow(int row);
+    // The text of the COMTRADE row's file cell; empty without one.
+    QString comtradeFileText() const;
+
+signals:
+    // A value of the active test was changed in the table.
+    void edited();
+    // A step's row count changed: the table has to be rebuilt by whoever shows the active test.
+    void stepRowsChanged();
+    void selectionChanged(bool hasSelection);
+
+private:
+    int resultsLimit() const;
+    QTableView* makeStepView(int stepIndex, ManualStep* step);
+    QTableView* stepView(int row) const;
+    void fillManual();
+    void fillComtradeRow();
+    void applyColumnWidths();
+    void clearViewSelections(int exceptRow);
+    void modelEdited(bool needRedraw);
+    void columnResized(int column, int oldWidth, int newWidth);
+    void itemChanged(QTableWidgetItem* item);
+    void tableSelectionChanged();
+    void currentCellChanged(int currentRow);
+    void doubleClicked(const QModelIndex& index);
+
+    QTableWidget* table;
+    Project* project;
+    std::unique_ptr<ManualModelItemDelegate> stepDelegate;
+    CustomItemDelegate* plainDelegate;
+    CustomItemDelegate* fileDelegate;
+    QStringList comtradeHeaderLabels;
+    StepColumnWidths mWidths;
+    bool resultsShortened = false;
+    // The COMTRADE row is being filled: its item changes are not edits.
+    bool fillingComtradeRow = false;
+    bool rebuilding = false;
+};
