@@ -3,9 +3,7 @@
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/lagrange.h"
-#include "engine/enginetransmitter.h"
 #include "hardware/signalassignment.h"
-#include "synth/sampleblocks.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -13,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <new>
 
 namespace {
@@ -43,34 +40,39 @@ int analogPosition(const ComtradeRecord& record, const QString& name)
     return -1;
 }
 
+bool channelsFit(const std::vector<RecordedOutput>& outputs, int channelCount)
+{
+    return std::all_of(outputs.begin(), outputs.end(), [channelCount](const RecordedOutput& o) {
+        return o.channel >= 0 && o.channel < channelCount;
+    });
+}
+
 } // namespace
 
-bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channel,
-                       const QString& channelName, const ComtradeRecording& recording,
-                       qint64 factor, double scale, double limit, bool& ok, bool differentiate,
-                       bool invert, QString* error)
+bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, const QString& channelName,
+                       const ComtradeRecording& recording, double scale, double limit, bool& ok,
+                       bool differentiate, bool invert, QString* error)
 {
     qDebug("addComtradeSignal");
     ok = true;
-    const auto taken = std::find_if(channelSignals.begin(), channelSignals.end(),
-                                    [channel](const ChannelSignal& s) { return s.channel == channel; });
-    if (taken != channelSignals.end()) {
+    const auto taken = std::find_if(outputs.begin(), outputs.end(),
+                                    [channel](const RecordedOutput& o) { return o.channel == channel; });
+    if (taken != outputs.end()) {
         qCritical("Signal already added (output=%d)", channel);
         return false;
     }
 
-    const ComtradeData& data = recording.data();
-    ChannelSignal& added = channelSignals.emplace_back();
+    RecordedOutput& added = outputs.emplace_back();
     added.channel = channel;
-    added.samples.assign(static_cast<size_t>(data.sampleCount()) * static_cast<size_t>(factor), 0.0);
+    added.invert = invert;
 
     const int position = analogPosition(*recording.record(), channelName);
     if (position < 0)
         return true;
     qDebug().noquote() << "addComtradeSignal found" << channelName;
 
-    std::vector<double> values;
-    if (!data.analogValues(position, &values)) {
+    std::vector<double>& values = added.values;
+    if (!recording.data().analogValues(position, &values)) {
         qCritical("not enough samples in dat file");
         *error = ComtradeRecording::message(ComtradeRecording::Status::DataDamaged, false);
         return false;
@@ -96,51 +98,44 @@ bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channe
         ok = false;
         return false;
     }
-
-    *error = resample(values, added.samples, kResampleOrder);
-    if (!error->isEmpty())
-        return false;
-    if (invert) {
-        for (double& v : added.samples)
-            v = -v;
-    }
     return true;
 }
 
-StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSettings& settings,
-                                   bool withSlave, int slaveChannelCount,
-                                   const EngineTransmitter& transmitter)
+ComtradeSignalSource::ComtradeSignalSource(const ComtradeSignal& signal, const ProjectSettings& settings,
+                                           const ModuleLayout& modules)
+    : mSignal(signal), mSettings(settings), mModules(modules)
+{
+}
+
+ComtradeSignalSource::~ComtradeSignalSource() = default;
+
+std::optional<SynthError> ComtradeSignalSource::prepare()
 {
     ComtradeRecording recording;
-    const ComtradeRecording::Status status = recording.open(QString::fromUtf8(signal.fileName));
+    const ComtradeRecording::Status status = recording.open(QString::fromUtf8(mSignal.fileName));
     if (status != ComtradeRecording::Status::Ok)
-        return runtimeError(ComtradeRecording::message(status, withSlave));
+        return runtimeError(ComtradeRecording::message(status, mModules.withSlave));
 
-    const qint64 factor = ComtradeRecording::outputFactor(transmitter.masterHandle()->outFreq,
-                                                          recording.record()->sampleRate(0));
+    const qint64 factor = ComtradeRecording::outputFactor(mModules.masterRate, recording.record()->sampleRate(0));
     if (factor == 0)
-        return runtimeError(ComtradeRecording::message(ComtradeRecording::Status::InvalidRate, withSlave));
-    // Every output holds the whole recording at the modules' rate before anything plays.
-    if (recording.data().sampleCount() * factor > std::numeric_limits<qint32>::max())
-        return runtimeError(QStringLiteral("Not enough memory"));
+        return runtimeError(ComtradeRecording::message(ComtradeRecording::Status::InvalidRate, mModules.withSlave));
+    mRecordedSamples = recording.data().sampleCount();
+    mOutputSamples = mRecordedSamples * factor;
 
     try {
-        std::vector<ChannelSignal> masterSignals;
-        std::vector<ChannelSignal> slaveSignals;
         QStringList refused;
         bool anyRefused = false;
         for (const SignalAssignment& assignment : kSignalAssignments) {
             const bool master = assignment.module == Module::Master;
-            if (!master && !withSlave)
+            if (!master && !mModules.withSlave)
                 continue;
             bool ok = true;
             QString error;
             const bool added = addComtradeSignal(
-                master ? masterSignals : slaveSignals, assignment.dacChannel(slaveChannelCount),
-                QString::fromUtf8(signal.channel(assignment.signal)), recording, factor,
-                settings.coefficient(assignment.signal) / 1000.0,
-                settings.outDiv(assignment.signal) ? 1.0 : 10.0, ok,
-                settings.differentiates(assignment.signal), settings.inverts(assignment.signal), &error);
+                master ? mMasterOutputs : mSlaveOutputs, assignment.dacChannel(mModules.slaveChannels),
+                QString::fromUtf8(mSignal.channel(assignment.signal)), recording,
+                mSettings.coefficient(assignment.signal) / 1000.0, mSettings.outDiv(assignment.signal) ? 1.0 : 10.0,
+                ok, mSettings.differentiates(assignment.signal), mSettings.inverts(assignment.signal), &error);
             if (!error.isEmpty())
                 return runtimeError(error);
             if (!ok)
@@ -153,12 +148,63 @@ StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSe
                                                           "COMTRADE: Значения выходят за границы диапазона (%1)")
                                   .arg(refused.join(QLatin1Char(',')))};
         }
-
-        StepBlocksResult result = fromSamples(transmitter, masterSignals, slaveSignals);
-        if (result.ok())
-            result.blocks().stepIndex = 0;
-        return result;
     } catch (const std::bad_alloc&) {
         return runtimeError(QStringLiteral("Not enough memory"));
     }
+
+    const auto byChannel = [](const RecordedOutput& a, const RecordedOutput& b) { return a.channel < b.channel; };
+    std::stable_sort(mMasterOutputs.begin(), mMasterOutputs.end(), byChannel);
+    std::stable_sort(mSlaveOutputs.begin(), mSlaveOutputs.end(), byChannel);
+    if (int(mMasterOutputs.size()) > mModules.masterChannels || int(mSlaveOutputs.size()) > mModules.slaveChannels)
+        return runtimeError(QStringLiteral("Incorrect signal array size"));
+    if (!channelsFit(mMasterOutputs, mModules.masterChannels) || !channelsFit(mSlaveOutputs, mModules.slaveChannels))
+        return runtimeError(QStringLiteral("Wrong channel"));
+    const auto recorded = [](const RecordedOutput& o) { return !o.values.empty(); };
+    const bool anyRecorded = std::any_of(mMasterOutputs.begin(), mMasterOutputs.end(), recorded)
+        || std::any_of(mSlaveOutputs.begin(), mSlaveOutputs.end(), recorded);
+    mResampler = std::make_unique<LagrangeResampler>(std::size_t(mRecordedSamples), std::size_t(mOutputSamples),
+                                                     kResampleOrder);
+    if (anyRecorded && !mResampler->error().isEmpty())
+        return runtimeError(mResampler->error());
+
+    for (const RecordedOutput& output : mMasterOutputs)
+        mMasterChannels.push_back(output.channel);
+    for (const RecordedOutput& output : mSlaveOutputs)
+        mSlaveChannels.push_back(output.channel);
+    mEntries.clear();
+    if (mOutputSamples > 0)
+        mEntries.push_back(Entry{0, mOutputSamples});
+    return std::nullopt;
+}
+
+void ComtradeSignalSource::render(std::size_t, qint64 from, int count, double* const* master, double* const* slave)
+{
+    // Both modules' outputs in one pass: the weights of an output sample serve every channel.
+    mInputs.clear();
+    mTargets.clear();
+    const auto gather = [&](const std::vector<RecordedOutput>& outputs, double* const* out) {
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            if (outputs[k].values.empty()) {
+                std::fill(out[k], out[k] + count, 0.0);
+                continue;
+            }
+            mInputs.push_back(outputs[k].values.data());
+            mTargets.push_back(out[k]);
+        }
+    };
+    gather(mMasterOutputs, master);
+    gather(mSlaveOutputs, slave);
+    if (!mInputs.empty())
+        mResampler->resample(mInputs.data(), mTargets.data(), mInputs.size(), std::size_t(from), std::size_t(count));
+
+    const auto invert = [count](const std::vector<RecordedOutput>& outputs, double* const* out) {
+        for (std::size_t k = 0; k < outputs.size(); ++k) {
+            if (outputs[k].invert) {
+                for (int i = 0; i < count; ++i)
+                    out[k][i] = -out[k][i];
+            }
+        }
+    };
+    invert(mMasterOutputs, master);
+    invert(mSlaveOutputs, slave);
 }

@@ -1,32 +1,63 @@
 #pragma once
 
 #include "model/project.h"
-#include "synth/channelsignal.h"
-#include "synth/stepblocksresult.h"
+#include "synth/modulelayout.h"
+#include "synth/signalsource.h"
+#include "synth/syntherror.h"
 
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class ComtradeRecording;
-class EngineTransmitter;
+class LagrangeResampler;
 
 // Recorded channels into output signals: scaled to output volts, differentiated where the
 // sensor differentiates, checked against the output's range, resampled to the modules' rate,
-// inverted where the sensor inverts, and cut into the blocks of the whole recording.
+// inverted where the sensor inverts. Everything up to the range check works on the recording
+// before anything plays; the resampling, the inversion and the DAC words follow block by block
+// while the recording plays, so what a run holds is the recording at its own rate, never at
+// the modules'.
 
-// Opens and checks the test's recording, conditions the chosen channel of every output (the
-// R, S and T voltages only with the slave) and cuts the result into blocks with step index 0.
-StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSettings& settings,
-                                   bool withSlave, int slaveChannelCount,
-                                   const EngineTransmitter& transmitter);
+// One output's recorded channel, conditioned up to the resampling.
+struct RecordedOutput {
+    qint32 channel = 0;         // DAC channel on its module
+    std::vector<double> values; // output volts at the recording's rate; empty: the output plays 0 V
+    bool invert = false;
+};
 
-// Appends the output's signal on DAC channel `channel`: the recorded channel named
-// channelName (0 V for the whole recording when there is none), factor output samples per
-// recorded sample. Returns false when the output is refused; ok turns false when its values
-// leave ±limit, and error is set when the recording cannot be conditioned at all (a data line
-// without the channel, a resampling failure).
-bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channel,
-                       const QString& channelName, const ComtradeRecording& recording,
-                       qint64 factor, double scale, double limit, bool& ok, bool differentiate,
-                       bool invert, QString* error);
+// Appends the output on DAC channel `channel`: the recorded channel named channelName, or
+// silence when the recording has none of that name. Returns false when the output is refused;
+// ok turns false when its values leave ±limit, and error is set when the recording cannot be
+// conditioned at all (a data line without the channel, a derivative of no data).
+bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, const QString& channelName,
+                       const ComtradeRecording& recording, double scale, double limit, bool& ok,
+                       bool differentiate, bool invert, QString* error);
+
+// The signal of a COMTRADE test: its recording as one entry, factor output samples per recorded
+// sample (ceil(output rate / recording rate)), with step index 0.
+class ComtradeSignalSource : public SignalSource {
+public:
+    ComtradeSignalSource(const ComtradeSignal& signal, const ProjectSettings& settings, const ModuleLayout& modules);
+    ~ComtradeSignalSource() override;
+
+    // Opens and checks the recording and conditions the chosen channel of every output (the R,
+    // S and T voltages only with the slave): the run's message when it cannot be played.
+    std::optional<SynthError> prepare();
+
+    void render(std::size_t entry, qint64 from, int count, double* const* master, double* const* slave) override;
+
+private:
+    ComtradeSignal mSignal;
+    ProjectSettings mSettings;
+    ModuleLayout mModules;
+    std::vector<RecordedOutput> mMasterOutputs; // by ascending channel
+    std::vector<RecordedOutput> mSlaveOutputs;
+    qint64 mRecordedSamples = 0;
+    qint64 mOutputSamples = 0;
+    std::unique_ptr<LagrangeResampler> mResampler;
+    std::vector<const double*> mInputs;
+    std::vector<double*> mTargets;
+};

@@ -99,54 +99,82 @@ double lagrangeDerivative(double x, const double* xs, int n, const double* ys)
     return sum;
 }
 
-QString resample(const std::vector<double>& input, std::vector<double>& output, int order)
+LagrangeResampler::LagrangeResampler(std::size_t inputSize, std::size_t outputSize, int order)
+    : mInputSize(inputSize), mOutputSize(outputSize), mOrder(order)
 {
-    if (output.empty() || order <= 0 || input.empty())
-        return QStringLiteral("Resample empty data");
-    if (output.size() == input.size()) {
-        output = input;
-        return QString();
-    }
-    if (static_cast<size_t>(order) > input.size())
-        return QStringLiteral("Incorrect resample rank");
+    if (error().isEmpty() && inputSize != outputSize)
+        mStep = static_cast<double>(outputSize - 1) / static_cast<double>(inputSize - 1);
+}
 
-    const int n = static_cast<int>(input.size());
-    const size_t m = output.size();
-    const double step = static_cast<double>(m - 1) / static_cast<double>(n - 1);
+QString LagrangeResampler::error() const
+{
+    if (mOutputSize == 0 || mOrder <= 0 || mInputSize == 0)
+        return QStringLiteral("Resample empty data");
+    if (mOutputSize != mInputSize && static_cast<std::size_t>(mOrder) > mInputSize)
+        return QStringLiteral("Incorrect resample rank");
+    return QString();
+}
+
+void LagrangeResampler::resample(const double* const* inputs, double* const* outputs, std::size_t inputCount,
+                                 std::size_t from, std::size_t count) const
+{
+    if (mInputSize == mOutputSize) {
+        for (std::size_t c = 0; c < inputCount; ++c)
+            std::copy(inputs[c] + from, inputs[c] + from + count, outputs[c]);
+        return;
+    }
+    const int n = static_cast<int>(mInputSize);
     // Consecutive output samples share their window: its abscissae and the reciprocals of its
     // basis denominators are computed once per window. The numerators Π_{j≠i} (x − xs[j])
     // come from prefix and suffix products, so an output sample costs no division.
-    const size_t points = static_cast<size_t>(order);
+    const std::size_t points = static_cast<std::size_t>(mOrder);
     std::vector<double> xs(points);
     std::vector<double> inverseDenominators(points);
     std::vector<double> distances(points);
     std::vector<double> prefix(points + 1);
     std::vector<double> suffix(points + 1);
+    std::vector<double> weights(points);
     int windowFirst = -1;
-    for (size_t k = 0; k < m; ++k) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = from + i;
         const double x = static_cast<double>(k);
-        const int start = windowStart(x / step, order, n);
+        const int start = windowStart(x / mStep, mOrder, n);
         if (start != windowFirst) {
             windowFirst = start;
-            for (size_t j = 0; j < points; ++j)
-                xs[j] = static_cast<double>(start + static_cast<int>(j)) * step;
-            for (size_t j = 0; j < points; ++j)
-                inverseDenominators[j] = 1.0 / basisDenominator(xs.data(), order, static_cast<int>(j));
+            for (std::size_t j = 0; j < points; ++j)
+                xs[j] = static_cast<double>(start + static_cast<int>(j)) * mStep;
+            for (std::size_t j = 0; j < points; ++j)
+                inverseDenominators[j] = 1.0 / basisDenominator(xs.data(), mOrder, static_cast<int>(j));
         }
-        for (size_t j = 0; j < points; ++j)
+        for (std::size_t j = 0; j < points; ++j)
             distances[j] = x - xs[j];
         prefix[0] = 1.0;
-        for (size_t j = 0; j < points; ++j)
+        for (std::size_t j = 0; j < points; ++j)
             prefix[j + 1] = prefix[j] * distances[j];
         suffix[points] = 1.0;
-        for (size_t j = points; j-- > 0;)
+        for (std::size_t j = points; j-- > 0;)
             suffix[j] = suffix[j + 1] * distances[j];
-        const double* ys = input.data() + start;
-        double sum = 0.0;
-        for (size_t i = 0; i < points; ++i)
-            sum += ys[i] * (prefix[i] * suffix[i + 1]) * inverseDenominators[i];
-        output[k] = sum;
+        for (std::size_t j = 0; j < points; ++j)
+            weights[j] = prefix[j] * suffix[j + 1] * inverseDenominators[j];
+        for (std::size_t c = 0; c < inputCount; ++c) {
+            const double* ys = inputs[c] + start;
+            double sum = 0.0;
+            for (std::size_t j = 0; j < points; ++j)
+                sum += ys[j] * weights[j];
+            outputs[c][i] = sum;
+        }
     }
+}
+
+QString resample(const std::vector<double>& input, std::vector<double>& output, int order)
+{
+    const LagrangeResampler resampler(input.size(), output.size(), order);
+    const QString error = resampler.error();
+    if (!error.isEmpty())
+        return error;
+    const double* in = input.data();
+    double* out = output.data();
+    resampler.resample(&in, &out, 1, 0, output.size());
     return QString();
 }
 

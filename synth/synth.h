@@ -48,6 +48,6 @@ struct Synth {
     // Advances every voice by one sample and returns the output sample in volts.
     double next();
 
-    // count successive samples of next() into out; returns the largest magnitude among them.
-    double render(double* out, std::size_t count);
+    // count successive samples of next() into out, bit for bit, in far less time.
+    void render(double* out, std::size_t count);
 };

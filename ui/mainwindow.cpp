@@ -176,7 +176,7 @@ void MainWindow::applyRunState(bool running)
         return;
     ui->labelTestInProrgess->setPixmap(QPixmap(QString::fromLatin1(kIdlePixmap)));
     ui->tableWidgetMain->setFocus();
-    // The results the engine wrote show in the rebuilt list and step table.
+    // The results stored during the run show in the rebuilt list and step table.
     testsList->refill();
 }
 
@@ -315,8 +315,8 @@ void MainWindow::saveSettings()
 
 void MainWindow::autosave()
 {
-    // While a run plays, the engine thread writes results into the project: the copy waits for
-    // the tick after the run.
+    // While a run plays, its results arrive step by step: the copy waits for the tick after the
+    // run.
     if (!run.isEngineRunning())
         session.autosave();
 }

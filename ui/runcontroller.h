@@ -33,10 +33,9 @@ public:
     void refreshHardware();
     bool isEngineRunning() const;
 
-    // The objects of the window, by name, that nothing may reach while a run plays: the engine
-    // writes results into the active test from its own thread, and reads the settings and the
-    // COMTRADE channels. A disabled menu does not stop the shortcuts of its actions, so those
-    // actions are named as well.
+    // The objects of the window, by name, that nothing may reach while a run plays: the
+    // results of each step are stored into the active test as the step ends. A disabled menu
+    // does not stop the shortcuts of its actions, so those actions are named as well.
     static const QStringList& lockedWhileRunning();
     // Run is offered with a master module when the project's first test holds steps or is a
     // COMTRADE test.
@@ -60,6 +59,10 @@ public:
 
     // The engine's reports.
     void onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
+    // A search that ended without a crate list, or with crates or modules that would not open.
+    void onHardwareReport(const HardwareReport& report);
+    // A step's records, stored into the project in this thread.
+    void onStepRecorded(const StepRecords& records);
     void onTestStarted();
     void onTestProgress(int activeStepIndex, int percentageComplete);
     void onTestError(const QString& errorMessage);
