@@ -70,6 +70,7 @@ bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, con
     if (position < 0)
         return true;
     qDebug().noquote() << "addComtradeSignal found" << channelName;
+    added.recorded = true;
 
     std::vector<double>& values = added.values;
     if (!recording.data().analogValues(position, &values)) {
@@ -159,7 +160,7 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
         return runtimeError(QStringLiteral("Incorrect signal array size"));
     if (!channelsFit(mMasterOutputs, mModules.masterChannels) || !channelsFit(mSlaveOutputs, mModules.slaveChannels))
         return runtimeError(QStringLiteral("Wrong channel"));
-    const auto recorded = [](const RecordedOutput& o) { return !o.values.empty(); };
+    const auto recorded = [](const RecordedOutput& o) { return o.recorded; };
     const bool anyRecorded = std::any_of(mMasterOutputs.begin(), mMasterOutputs.end(), recorded)
         || std::any_of(mSlaveOutputs.begin(), mSlaveOutputs.end(), recorded);
     mResampler = std::make_unique<LagrangeResampler>(std::size_t(mRecordedSamples), std::size_t(mOutputSamples),
@@ -177,34 +178,32 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
     return std::nullopt;
 }
 
-void ComtradeSignalSource::render(std::size_t, qint64 from, int count, double* const* master, double* const* slave)
+void ComtradeSignalSource::render(std::size_t, qint64 from, int count, double* master, double* slave)
 {
-    // Both modules' outputs in one pass: the weights of an output sample serve every channel.
-    mInputs.clear();
-    mTargets.clear();
-    const auto gather = [&](const std::vector<RecordedOutput>& outputs, double* const* out) {
+    // Each module's outputs in one pass: the weights of an output sample serve all its channels.
+    const auto play = [&](const std::vector<RecordedOutput>& outputs, double* out) {
+        const std::size_t stride = outputs.size();
+        mInputs.clear();
+        mTargets.clear();
         for (std::size_t k = 0; k < outputs.size(); ++k) {
-            if (outputs[k].values.empty()) {
-                std::fill(out[k], out[k] + count, 0.0);
+            if (!outputs[k].recorded) {
+                for (int i = 0; i < count; ++i)
+                    out[std::size_t(i) * stride + k] = 0.0;
                 continue;
             }
             mInputs.push_back(outputs[k].values.data());
-            mTargets.push_back(out[k]);
+            mTargets.push_back(out + k);
         }
-    };
-    gather(mMasterOutputs, master);
-    gather(mSlaveOutputs, slave);
-    if (!mInputs.empty())
-        mResampler->resample(mInputs.data(), mTargets.data(), mInputs.size(), std::size_t(from), std::size_t(count));
-
-    const auto invert = [count](const std::vector<RecordedOutput>& outputs, double* const* out) {
+        if (!mInputs.empty())
+            mResampler->resample(mInputs.data(), mTargets.data(), mInputs.size(), std::size_t(from), std::size_t(count),
+                                 stride);
         for (std::size_t k = 0; k < outputs.size(); ++k) {
             if (outputs[k].invert) {
                 for (int i = 0; i < count; ++i)
-                    out[k][i] = -out[k][i];
+                    out[std::size_t(i) * stride + k] = -out[std::size_t(i) * stride + k];
             }
         }
     };
-    invert(mMasterOutputs, master);
-    invert(mSlaveOutputs, slave);
+    play(mMasterOutputs, master);
+    play(mSlaveOutputs, slave);
 }

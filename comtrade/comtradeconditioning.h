@@ -24,7 +24,8 @@ class LagrangeResampler;
 // One output's recorded channel, conditioned up to the resampling.
 struct RecordedOutput {
     qint32 channel = 0;         // DAC channel on its module
-    std::vector<double> values; // output volts at the recording's rate; empty: the output plays 0 V
+    bool recorded = false;      // a channel of the recording plays on it; otherwise it plays 0 V
+    std::vector<double> values; // output volts at the recording's rate
     bool invert = false;
 };
 
@@ -47,7 +48,7 @@ public:
     // S and T voltages only with the slave): the run's message when it cannot be played.
     std::optional<SynthError> prepare();
 
-    void render(std::size_t entry, qint64 from, int count, double* const* master, double* const* slave) override;
+    void render(std::size_t entry, qint64 from, int count, double* master, double* slave) override;
 
 private:
     ComtradeSignal mSignal;

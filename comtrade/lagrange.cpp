@@ -116,11 +116,13 @@ QString LagrangeResampler::error() const
 }
 
 void LagrangeResampler::resample(const double* const* inputs, double* const* outputs, std::size_t inputCount,
-                                 std::size_t from, std::size_t count) const
+                                 std::size_t from, std::size_t count, std::size_t stride) const
 {
     if (mInputSize == mOutputSize) {
-        for (std::size_t c = 0; c < inputCount; ++c)
-            std::copy(inputs[c] + from, inputs[c] + from + count, outputs[c]);
+        for (std::size_t c = 0; c < inputCount; ++c) {
+            for (std::size_t i = 0; i < count; ++i)
+                outputs[c][i * stride] = inputs[c][from + i];
+        }
         return;
     }
     const int n = static_cast<int>(mInputSize);
@@ -161,7 +163,7 @@ void LagrangeResampler::resample(const double* const* inputs, double* const* out
             double sum = 0.0;
             for (std::size_t j = 0; j < points; ++j)
                 sum += ys[j] * weights[j];
-            outputs[c][i] = sum;
+            outputs[c][i * stride] = sum;
         }
     }
 }

@@ -21,9 +21,10 @@ public:
     // Why these sizes cannot be resampled; empty when they can.
     QString error() const;
 
-    // Output samples from … from + count − 1 of each input into the matching output.
+    // Output samples from … from + count − 1 of each input into the matching output, sample i
+    // at outputs[c][i · stride].
     void resample(const double* const* inputs, double* const* outputs, std::size_t inputCount, std::size_t from,
-                  std::size_t count) const;
+                  std::size_t count, std::size_t stride = 1) const;
 
 private:
     std::size_t mInputSize;

@@ -3,24 +3,16 @@
 #include <algorithm>
 
 DacBlockMaker::DacBlockMaker(SignalSource& source, const VMK70_Handle& master, const VMK70_Handle& slave)
-    : mSource(source), mMaster{&master, {}, {}, {}}, mSlave{&slave, {}, {}, {}}
+    : mSource(source),
+      mMaster{&master, source.masterChannels().size(), std::vector<double>(source.masterChannels().size() * kBlockSamples)},
+      mSlave{&slave, source.slaveChannels().size(), std::vector<double>(source.slaveChannels().size() * kBlockSamples)}
 {
-    prepare(mMaster, source.masterChannels().size());
-    prepare(mSlave, source.slaveChannels().size());
     qint64 start = 0;
     for (const SignalSource::Entry& entry : source.entries()) {
         mEntryStarts.push_back(start);
         start += entry.samples;
     }
     mEntryStarts.push_back(start);
-}
-
-void DacBlockMaker::prepare(Module& module, std::size_t channelCount)
-{
-    module.samples.resize(channelCount * kBlockSamples);
-    for (std::size_t c = 0; c < channelCount; ++c)
-        module.channels.push_back(module.samples.data() + c * kBlockSamples);
-    module.volts.resize(channelCount * kBlockSamples);
 }
 
 qint64 DacBlockMaker::totalSamples() const
@@ -39,7 +31,7 @@ bool DacBlockMaker::next(DacBlock& block)
         return false;
 
     const int count = int(std::min<qint64>(kBlockSamples, entries[mEntry].samples - mFrom));
-    mSource.render(mEntry, mFrom, count, mMaster.channels.data(), mSlave.channels.data());
+    mSource.render(mEntry, mFrom, count, mMaster.volts.data(), mSlave.volts.data());
     block.entry = mEntry;
     block.first = mEntryStarts[mEntry] + mFrom;
     block.samples = count;
@@ -51,13 +43,7 @@ bool DacBlockMaker::next(DacBlock& block)
 
 void DacBlockMaker::convert(Module& module, int samples, std::vector<quint32>& words)
 {
-    const std::size_t n = module.channels.size();
-    const std::size_t count = std::size_t(samples) * n;
-    double* target = module.volts.data();
-    for (std::size_t s = 0; s < std::size_t(samples); ++s) {
-        for (std::size_t k = 0; k < n; ++k)
-            *target++ = module.channels[k][s];
-    }
+    const std::size_t count = std::size_t(samples) * module.channels;
     words.resize(count);
     VMK70_PrepareDacData(module.handle, module.volts.data(), int(count), VMK70_DAC_VOLTS, words.data(), nullptr);
 }

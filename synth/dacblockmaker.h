@@ -16,9 +16,9 @@ struct DacBlock {
     std::vector<quint32> slaveWords;
 };
 
-// Draws a run's signal block by block from its source and converts it into DAC words with the
-// module library: the samples of each module interleaved in ascending channel order, then
-// VMK70_PrepareDacData with the module's handle. Every buffer, the block's included, is
+// Draws a run's signal block by block from its source, interleaved in ascending channel order,
+// and converts it into DAC words with the module library (VMK70_PrepareDacData with each
+// module's handle). Every buffer, the block's included, is
 // reused from block to block; a block never crosses the end of an entry.
 class DacBlockMaker {
 public:
@@ -34,11 +34,9 @@ public:
 private:
     struct Module {
         const VMK70_Handle* handle;
-        std::vector<double> samples;   // one stretch of kBlockSamples per channel
-        std::vector<double*> channels; // the start of each channel's stretch
-        std::vector<double> volts;     // the block interleaved
+        std::size_t channels;
+        std::vector<double> volts; // one block, interleaved
     };
-    static void prepare(Module& module, std::size_t channelCount);
     static void convert(Module& module, int samples, std::vector<quint32>& words);
 
     SignalSource& mSource;

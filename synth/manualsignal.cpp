@@ -22,6 +22,7 @@ ManualSignal::ManualSignal(const Test& test, const ProjectSettings& settings, co
 std::optional<SynthError> ManualSignal::prepare()
 {
     mEntries.clear();
+    std::vector<Entry> entries;
     ManualRun trial;
     qint64 drawn = 0;
     for (std::size_t i = 0; i < mSteps.size(); ++i) {
@@ -39,13 +40,14 @@ std::optional<SynthError> ManualSignal::prepare()
         if (auto error = trial.checkStep(step, mSettings, mModules, drawn))
             return error;
         trial.finishStep(step.frequency);
-        mEntries.push_back(Entry{qint32(i), samples});
+        entries.push_back(Entry{qint32(i), samples});
     }
+    mEntries = std::move(entries);
     mRun.beginManualRun();
     return std::nullopt;
 }
 
-void ManualSignal::render(std::size_t entry, qint64 from, int count, double* const* master, double* const* slave)
+void ManualSignal::render(std::size_t entry, qint64 from, int count, double* master, double* slave)
 {
     const quint16 index = quint16(mEntries[entry].stepIndex);
     const ManualStep& step = mSteps[index];
@@ -56,13 +58,13 @@ void ManualSignal::render(std::size_t entry, qint64 from, int count, double* con
     }
     // A step at 0 Hz plays 0 V, and its synthesizers stand still.
     const bool silent = step.frequency == 0.0f;
-    const auto draw = [&](std::vector<Synth>& synths, const std::vector<int>& channels, double* const* out) {
-        for (std::size_t k = 0; k < channels.size(); ++k) {
-            if (silent)
-                std::fill(out[k], out[k] + count, 0.0);
-            else
-                synths[std::size_t(channels[k])].render(out[k], std::size_t(count));
+    const auto draw = [&](std::vector<Synth>& synths, const std::vector<int>& channels, double* out) {
+        if (silent) {
+            std::fill(out, out + std::size_t(count) * channels.size(), 0.0);
+            return;
         }
+        for (std::size_t k = 0; k < channels.size(); ++k)
+            synths[std::size_t(channels[k])].render(out + k, std::size_t(count), channels.size());
     };
     draw(mRun.masterSynths(), mMasterChannels, master);
     draw(mRun.slaveSynths(), mSlaveChannels, slave);

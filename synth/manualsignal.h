@@ -22,7 +22,10 @@ public:
     // the played steps.
     std::optional<SynthError> prepare();
 
-    void render(std::size_t entry, qint64 from, int count, double* const* master, double* const* slave) override;
+    void render(std::size_t entry, qint64 from, int count, double* master, double* slave) override;
+
+    // The synthesizers the blocks are drawn from, as the last block left them.
+    const ManualRun& run() const { return mRun; }
 
 private:
     std::vector<ManualStep> mSteps;

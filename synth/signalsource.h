@@ -28,9 +28,10 @@ public:
     const std::vector<int>& slaveChannels() const { return mSlaveChannels; }
 
     // The next count samples (1 … kBlockSamples) of every channel, from sample `from` of the
-    // entry on. Calls go through the entries in order without a gap. master[i] receives the
-    // samples of masterChannels()[i], slave[i] those of slaveChannels()[i].
-    virtual void render(std::size_t entry, qint64 from, int count, double* const* master, double* const* slave) = 0;
+    // entry on, interleaved as the modules take them: sample s of masterChannels()[i] into
+    // master[s · masterChannels().size() + i], the slave's likewise. Calls go through the
+    // entries in order without a gap.
+    virtual void render(std::size_t entry, qint64 from, int count, double* master, double* slave) = 0;
 
 protected:
     std::vector<Entry> mEntries;

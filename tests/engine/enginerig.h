@@ -25,12 +25,15 @@ public:
     explicit EngineRecorder(Project* project) : project(project) {}
 
     Project* project;
+    // Whether each step's records go into the project, as the window stores them.
+    bool store = true;
     QList<Event> events;
     int readyCount = 0;
     QString crateSerial;
     Engine::Slot master;
     Engine::Slot slave;
     QList<HardwareReport> reports;
+    QList<int> reportsAfter; // how many run events had come before each report
 
     bool runEnded() const
     {
@@ -73,14 +76,19 @@ public slots:
         master = slotMaster;
         slave = slotSlave;
     }
-    void onReport(const HardwareReport& report) { reports.append(report); }
+    void onReport(const HardwareReport& report)
+    {
+        reports.append(report);
+        reportsAfter.append(events.size());
+    }
     void onStarted() { events.append({Event::Started, 0, 0, QString()}); }
     void onProgress(int step, int percent) { events.append({Event::Progress, step, percent, QString()}); }
     void onError(QString text) { events.append({Event::Error, 0, 0, text}); }
     void onRecords(const StepRecords& records)
     {
         events.append({Event::Records, records.stepIndex, int(records.states.size()), QString()});
-        storeStepRecords(*project, records);
+        if (store)
+            storeStepRecords(*project, records);
     }
 };
 
