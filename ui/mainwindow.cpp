@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "comtrade/comtradesetup.h"
+#include "storage/autosavecopy.h"
 #include "storage/csvexport.h"
 #include "storage/projectfile.h"
 #include "storage/projectstree.h"
@@ -442,21 +443,21 @@ void MainWindow::saveSettings()
     Workspace::save(settings, projectFileName, columnWidths);
 }
 
-QString MainWindow::autosaveFileName() const
-{
-    return Workspace::autosaveFileName(projectFileName);
-}
-
 void MainWindow::removeAutosaveCopy()
 {
-    const QString copy = autosaveFileName();
-    if (!copy.isEmpty())
-        QFile::remove(copy);
+    AutosaveCopy(projectFileName).remove();
 }
 
 void MainWindow::showCannotOpen()
 {
     Dialogs::instance().critical(this, tr("Ошибка открытия файла"), tr("Невозможно открыть файл"));
+}
+
+void MainWindow::showNotRegularFile()
+{
+    Dialogs::instance().critical(this, tr("Ошибка открытия файла"),
+                                 tr("Невозможно записать файл: под этим именем находится не обычный файл, "
+                                    "а канал, устройство или сокет. Он оставлен как есть."));
 }
 
 void MainWindow::showDamaged()
@@ -466,9 +467,15 @@ void MainWindow::showDamaged()
 
 bool MainWindow::saveProject(const QString& fileName)
 {
-    const ProjectFile::SaveResult result = ProjectFile::save(project, cipher, fileName);
+    return reportSave(ProjectFile::save(project, cipher, fileName));
+}
+
+bool MainWindow::reportSave(ProjectFile::SaveResult result)
+{
     if (result == ProjectFile::SaveResult::CannotOpen)
         showCannotOpen();
+    else if (result == ProjectFile::SaveResult::NotRegularFile)
+        showNotRegularFile();
     return result == ProjectFile::SaveResult::Saved;
 }
 
@@ -486,8 +493,8 @@ void MainWindow::restoreLastProject()
 {
     if (lastProjectFileName.isEmpty())
         return;
-    const QString copy = Workspace::autosaveCopyBeside(lastProjectFileName);
-    if (QFile::exists(copy)) {
+    const QString copy = AutosaveCopy(lastProjectFileName).recoverable();
+    if (!copy.isEmpty()) {
         if (loadProject(copy)) {
             projectFileName = lastProjectFileName;
             setWindowTitle(projectFileTitle());
@@ -508,9 +515,8 @@ void MainWindow::autosave()
     // the tick after the run.
     if (engine->isRunning())
         return;
-    const QString copy = autosaveFileName();
-    if (modified && !copy.isEmpty())
-        saveProject(copy);
+    if (modified && !projectFileName.isEmpty())
+        reportSave(AutosaveCopy(projectFileName).save(project, cipher));
 }
 
 QMessageBox::StandardButton MainWindow::askSaveChanges(bool exiting)
@@ -631,8 +637,11 @@ void MainWindow::on_actionExportToCSV_triggered()
     const QString fileName = Dialogs::instance().saveFileName(this, request);
     if (fileName.isEmpty())
         return;
-    // An export that cannot be written simply does not happen.
-    CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName);
+    // An export that cannot be written simply does not happen; a pipe or a device in place of
+    // the file is refused, and the user told why nothing was written.
+    if (CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName)
+        == RegularFile::WriteResult::NotRegularFile)
+        showNotRegularFile();
 }
 
 void MainWindow::on_actionProjectSetup_triggered()

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "model/project.h"
 #include "storage/projectcipher.h"
+#include "storage/projectfile.h"
 
 #include <QMainWindow>
 #include <QMessageBox>
@@ -119,11 +120,13 @@ private:
     void loadSettings();
     void saveSettings();
     void restoreLastProject();
-    QString autosaveFileName() const;
     void removeAutosaveCopy();
     void showCannotOpen();
+    void showNotRegularFile();
     void showDamaged();
     bool saveProject(const QString& fileName);
+    // Shows the box a failed save calls for; true when the project was saved.
+    bool reportSave(ProjectFile::SaveResult result);
     // Asks for a name and, once the project is written there, makes it the project's file.
     void saveUnderNewName();
     bool loadProject(const QString& fileName);
