@@ -10,17 +10,20 @@
 
 namespace vmk70 {
 
-// Every rate a VMK70 makes is its clock divided by a whole number.
+// Every rate a VMK70 makes is its clock divided by a whole number, from 192 kHz (divider 128)
+// down to about 1.5 Hz.
 constexpr double kModuleClockHz = 24576000.0;
+constexpr uint32_t kMinDivider = 128;
 constexpr uint32_t kMaxDivider = 1u << 24;
 
+// The divider of the nearest rate the module makes.
 inline uint32_t dividerFor(double frequency)
 {
     if (!(frequency > 0.0))
         return 0;
     const double divider = std::round(kModuleClockHz / frequency);
-    if (divider < 1.0)
-        return 1;
+    if (divider < kMinDivider)
+        return kMinDivider;
     return divider > kMaxDivider ? kMaxDivider : static_cast<uint32_t>(divider);
 }
 
