@@ -163,9 +163,18 @@ void TestSimLimits::connectionLimit()
     QVERIFY(fifth.closedWithin(2000));
     QVERIFY(clients.front()->answersStatus());
 
-    // A connection that goes makes room for the next one.
+    // A connection that goes makes room for the next one, once the server has seen it go.
     clients.pop_back();
-    QTRY_VERIFY_WITH_TIMEOUT(RawClient(bench.port()).answersStatus(), 5000);
+    std::unique_ptr<RawClient> next;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            next = std::make_unique<RawClient>(bench.port());
+            return next->answersStatus();
+        },
+        5000));
+    QVERIFY(next->answersStatus());
+    RawClient oneTooMany(bench.port());
+    QVERIFY(oneTooMany.closedWithin(2000));
 }
 
 void TestSimLimits::idleConnectionsAreClosedButModulesKeptOpen()
