@@ -4,6 +4,7 @@
 #include "engine/blockcontact.h"
 #include "engine/enginetransmitter.h"
 #include "hardware/errortext.h"
+#include "hardware/modulelimits.h"
 #include "hardware/signalassignment.h"
 #include "synth/manualrun.h"
 
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -46,6 +49,20 @@ void fillCommonConfig(VMK70_Config& config)
     double obtained = 0.0;
     VMK70_FillOutFreq(&config, kRequestedRate, &obtained);
     qDebug() << "FillOUtFreq return" << obtained;
+}
+
+// What was thrown, for the run's error; called inside a catch block.
+QString thrownText()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Not enough memory");
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unexpected failure");
+    }
 }
 
 } // namespace
@@ -107,6 +124,16 @@ void Engine::stopAndWait()
 
 void Engine::refreshHardware()
 {
+    // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
+    try {
+        discover();
+    } catch (...) {
+        qCritical("Hardware discovery failed: %s", qUtf8Printable(thrownText()));
+    }
+}
+
+void Engine::discover()
+{
     if (VMK70_IsOpened(&mMasterHandle) == 0) {
         if (transmitter->isRunning())
             transmitter->stop();
@@ -129,10 +156,14 @@ void Engine::refreshHardware()
     char serials[VMK_MAX_CRATES][VMK_SERIAL_SIZE];
     std::memset(serials, 0, sizeof serials);
     if (VMK_GetCrates(&mServiceHandle, serials) < 0) {
-        // The server went away since the service connection was made; the next refresh connects
-        // again.
+        // The server went away since the service connection was made, or closed it after a long
+        // silence: one new connection is tried before the next refresh is left to try again.
         VMK_Close(&mServiceHandle);
-        return;
+        if (VMK_OpenSvcControl(&mServiceHandle, kServerAddress, kServerPort) != 0
+            || VMK_GetCrates(&mServiceHandle, serials) < 0) {
+            VMK_Close(&mServiceHandle);
+            return;
+        }
     }
 
     for (const auto& entry : serials) {
@@ -240,17 +271,23 @@ QString Engine::configureForRun()
         else if (mAllChannelsAvailable)
             mSlaveHandle.config.channel[assignment.dacChannel(slaveChannelCount())].output = output;
     }
-    int result = VMK70_Configure(&mMasterHandle);
+    QString error = configureModule(mMasterHandle, "master", true);
+    if (error.isEmpty() && mAllChannelsAvailable)
+        error = configureModule(mSlaveHandle, "slave", false);
+    return error;
+}
+
+QString Engine::configureModule(VMK70_Handle& handle, const char* role, bool withInput)
+{
+    const int result = VMK70_Configure(&handle);
+    QString problem;
     if (result != 0)
-        return QStringLiteral("Configure error (Vmk70 module, master): %1")
-            .arg(errorText(CrateLibrary::Vmk70api, result));
-    if (mAllChannelsAvailable) {
-        result = VMK70_Configure(&mSlaveHandle);
-        if (result != 0)
-            return QStringLiteral("Configure error (Vmk70 module, slave): %1")
-                .arg(errorText(CrateLibrary::Vmk70api, result));
-    }
-    return QString();
+        problem = errorText(CrateLibrary::Vmk70api, result);
+    else
+        problem = ModuleLimits::runProblem(handle, kRequestedRate, withInput);
+    if (problem.isEmpty())
+        return QString();
+    return QStringLiteral("Configure error (Vmk70 module, %1): %2").arg(QLatin1String(role), problem);
 }
 
 bool Engine::startTest()
@@ -273,6 +310,25 @@ void Engine::stepper()
 {
     mTestRunning.release();
     emit testStarted();
+    QString error;
+    // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
+    try {
+        error = runActiveTest();
+    } catch (...) {
+        error = thrownText();
+        qCritical("%s", qUtf8Printable(error));
+        transmitter->stop();
+    }
+    if (!error.isEmpty())
+        emit testError(error);
+
+    std::vector<StepBlocks>().swap(mStepBlocks);
+    mTestRunning.acquire();
+    emit testProgress(-1, 0);
+}
+
+QString Engine::runActiveTest()
+{
     mStepBlocks.clear();
     transmitter->setWithSlave(mAllChannelsAvailable);
 
@@ -298,12 +354,7 @@ void Engine::stepper()
             transmitter->stop();
         }
     }
-    if (!error.isEmpty())
-        emit testError(error);
-
-    std::vector<StepBlocks>().swap(mStepBlocks);
-    mTestRunning.acquire();
-    emit testProgress(-1, 0);
+    return error;
 }
 
 QString Engine::prepareManual(Test& test)

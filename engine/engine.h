@@ -60,10 +60,16 @@ public slots:
     void stepper();
 
 private:
+    void discover();
     bool openModule(VMK_Handle& crate, VMK70_Handle& handle, int slot);
     void configureMaster();
     void configureSlave();
     QString configureForRun();
+    // Applies the handle's configuration and checks the rates and the channel count the module
+    // reports; the configuration error of that module, or empty.
+    QString configureModule(VMK70_Handle& handle, const char* role, bool withInput);
+    // Prepares, streams and captures the active test; the run's error, or empty.
+    QString runActiveTest();
     // Prepares mStepBlocks for the active test; an error message, or empty on success. A test
     // that cannot be played at all leaves mStepBlocks empty without a message.
     QString prepareManual(Test& test);

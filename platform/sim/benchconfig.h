@@ -37,6 +37,7 @@ struct ModuleSpec {
     uint16_t version = 24;
     int dacChannels = 8;
     double bufferSeconds = 600.0; // playback buffer: this long at the output rate, all DAC channels
+    int inputBufferWords = 1 << 20; // digital-input words held for the client (524 s at 48 kHz)
     ModuleFaults faults;
 };
 
