@@ -4,6 +4,7 @@
 #include "engine/blockcontact.h"
 #include "engine/enginetransmitter.h"
 #include "hardware/errortext.h"
+#include "hardware/modulelimits.h"
 #include "hardware/signalassignment.h"
 #include "synth/dacblockmaker.h"
 #include "synth/manualsignal.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -50,6 +53,20 @@ void fillCommonConfig(VMK70_Config& config)
     double obtained = 0.0;
     VMK70_FillOutFreq(&config, kRequestedRate, &obtained);
     qDebug() << "FillOUtFreq return" << obtained;
+}
+
+// What was thrown, for the run's error; called inside a catch block.
+QString thrownText()
+{
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return QStringLiteral("Not enough memory");
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        return QStringLiteral("Unexpected failure");
+    }
 }
 
 } // namespace
@@ -113,22 +130,29 @@ void Engine::stopAndWait()
 void Engine::refreshHardware()
 {
     mSearching = true;
-    if (VMK70_IsOpened(&mMasterHandle) == 0) {
-        if (transmitter->isRunning())
-            transmitter->stop();
-        VMK70_Close(&mMasterHandle);
-    }
-    if (VMK70_IsOpened(&mSlaveHandle) == 0)
-        VMK70_Close(&mSlaveHandle);
-
-    mMasterAvailable = false;
-    mAllChannelsAvailable = false;
-    crateSerial.clear();
-    slotMaster = Slot();
-    slotSlave = Slot();
-
     HardwareReport report;
-    report.outcome = searchCrates();
+    // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
+    try {
+        if (VMK70_IsOpened(&mMasterHandle) == 0) {
+            if (transmitter->isRunning())
+                transmitter->stop();
+            VMK70_Close(&mMasterHandle);
+        }
+        if (VMK70_IsOpened(&mSlaveHandle) == 0)
+            VMK70_Close(&mSlaveHandle);
+
+        mMasterAvailable = false;
+        mAllChannelsAvailable = false;
+        crateSerial.clear();
+        slotMaster = Slot();
+        slotSlave = Slot();
+        report.outcome = searchCrates();
+    } catch (...) {
+        qCritical("Hardware discovery failed: %s", qUtf8Printable(thrownText()));
+        mMasterAvailable = false;
+        mAllChannelsAvailable = false;
+        report.outcome = HardwareReport::Outcome::CrateListUnreadable;
+    }
     report.crateSerial = crateSerial;
     report.masterSerial = slotMaster.serial;
     report.slaveSerial = slotSlave.serial;
@@ -149,10 +173,17 @@ HardwareReport::Outcome Engine::searchCrates()
     char serials[VMK_MAX_CRATES][VMK_SERIAL_SIZE];
     std::memset(serials, 0, sizeof serials);
     if (VMK_GetCrates(&mServiceHandle, serials) < 0) {
-        // The server went away since the service connection was made; the next refresh connects
-        // again.
+        // The server went away since the service connection was made, or closed it after a long
+        // silence: one new connection is tried before the next refresh is left to try again.
         VMK_Close(&mServiceHandle);
-        return Outcome::CrateListUnreadable;
+        if (VMK_OpenSvcControl(&mServiceHandle, kServerAddress, kServerPort) != 0) {
+            VMK_Close(&mServiceHandle);
+            return Outcome::ServerUnreachable;
+        }
+        if (VMK_GetCrates(&mServiceHandle, serials) < 0) {
+            VMK_Close(&mServiceHandle);
+            return Outcome::CrateListUnreadable;
+        }
     }
 
     // What became of the last crate tried, when none has a master.
@@ -280,17 +311,23 @@ QString Engine::configureForRun(const ProjectSettings& settings)
         else if (mAllChannelsAvailable)
             mSlaveHandle.config.channel[assignment.dacChannel(slaveChannelCount())].output = output;
     }
-    int result = VMK70_Configure(&mMasterHandle);
+    QString error = configureModule(mMasterHandle, "master", true);
+    if (error.isEmpty() && mAllChannelsAvailable)
+        error = configureModule(mSlaveHandle, "slave", false);
+    return error;
+}
+
+QString Engine::configureModule(VMK70_Handle& handle, const char* role, bool withInput)
+{
+    const int result = VMK70_Configure(&handle);
+    QString problem;
     if (result != 0)
-        return QStringLiteral("Configure error (Vmk70 module, master): %1")
-            .arg(errorText(CrateLibrary::Vmk70api, result));
-    if (mAllChannelsAvailable) {
-        result = VMK70_Configure(&mSlaveHandle);
-        if (result != 0)
-            return QStringLiteral("Configure error (Vmk70 module, slave): %1")
-                .arg(errorText(CrateLibrary::Vmk70api, result));
-    }
-    return QString();
+        problem = errorText(CrateLibrary::Vmk70api, result);
+    else
+        problem = ModuleLimits::runProblem(handle, kRequestedRate, withInput);
+    if (problem.isEmpty())
+        return QString();
+    return QStringLiteral("Configure error (Vmk70 module, %1): %2").arg(QLatin1String(role), problem);
 }
 
 QString Engine::startFailure() const
@@ -304,7 +341,22 @@ void Engine::stepper()
     const RunRequest run = std::move(mRequest);
     mRequest = RunRequest();
     emit testStarted();
+    QString error;
+    // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
+    try {
+        error = play(run);
+    } catch (...) {
+        error = thrownText();
+        qCritical("%s", qUtf8Printable(error));
+        emit testError(error);
+        transmitter->stop();
+    }
+    mTestRunning.acquire();
+    emit testProgress(-1, 0);
+}
 
+QString Engine::play(const RunRequest& run)
+{
     QString error = mMasterAvailable ? configureForRun(run.settings) : startFailure();
     std::unique_ptr<SignalSource> source;
     if (error.isEmpty())
@@ -314,30 +366,32 @@ void Engine::stepper()
     if (!error.isEmpty()) {
         qCritical("%s", qUtf8Printable(error));
         emit testError(error);
-    } else if (mStopRequested.available() == 0) {
-        // A stop asked for while the run waited in the queue plays nothing.
-        DacBlockMaker maker(*source, mMasterHandle, mSlaveHandle);
-        QString startError;
-        if (!transmitter->start(&maker, mAllChannelsAvailable, &startError)) {
-            error = startError.isEmpty() ? startFailure() : startError;
-        } else {
-            error = capture(run, *source, maker);
-        }
-        if (!error.isEmpty()) {
-            qCritical("%s", qUtf8Printable(error));
-            emit testError(error);
-        }
-        transmitter->stop();
-        // A send that failed while the modules were being stopped, or that the capture did not
-        // wait for, still ends the run with its message.
-        const QString sendError = transmitter->takeSendError();
-        if (error.isEmpty() && !sendError.isEmpty()) {
-            qCritical("%s", qUtf8Printable(sendError));
-            emit testError(sendError);
-        }
+        return error;
     }
-    mTestRunning.acquire();
-    emit testProgress(-1, 0);
+    // A stop asked for while the run waited in the queue plays nothing.
+    if (mStopRequested.available() > 0)
+        return QString();
+
+    DacBlockMaker maker(*source, mMasterHandle, mSlaveHandle);
+    QString startError;
+    if (!transmitter->start(&maker, mAllChannelsAvailable, &startError))
+        error = startError.isEmpty() ? startFailure() : startError;
+    else
+        error = capture(run, *source, maker);
+    if (!error.isEmpty()) {
+        qCritical("%s", qUtf8Printable(error));
+        emit testError(error);
+    }
+    transmitter->stop();
+    // A send that failed while the modules were being stopped, or that the capture did not
+    // wait for, still ends the run with its message.
+    const QString sendError = transmitter->takeSendError();
+    if (error.isEmpty() && !sendError.isEmpty()) {
+        qCritical("%s", qUtf8Printable(sendError));
+        emit testError(sendError);
+        return sendError;
+    }
+    return error;
 }
 
 std::unique_ptr<SignalSource> Engine::prepare(const RunRequest& run, QString& error)

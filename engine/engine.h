@@ -85,7 +85,12 @@ private:
     void configureMaster();
     void configureSlave();
     QString configureForRun(const ProjectSettings& settings);
+    // Applies the handle's configuration and checks the rates and the channel count the module
+    // reports; the configuration error of that module, or empty.
+    QString configureModule(VMK70_Handle& handle, const char* role, bool withInput);
     QString startFailure() const;
+    // Configures the modules, prepares, streams and captures the run; the run's error, or empty.
+    QString play(const RunRequest& run);
     // The run's signal, checked whole; an error message instead when the test cannot play.
     std::unique_ptr<SignalSource> prepare(const RunRequest& run, QString& error);
     QString capture(const RunRequest& run, const SignalSource& source, const DacBlockMaker& maker);

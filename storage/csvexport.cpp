@@ -1,6 +1,5 @@
 #include "storage/csvexport.h"
 
-#include <QSaveFile>
 #include <QTextCodec>
 #include <QTextStream>
 
@@ -187,15 +186,9 @@ QByteArray encode(const Project& project, const QString& dateLine)
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
 }
 
-bool save(const Project& project, const QString& dateLine, const QString& fileName)
+RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName)
 {
-    const QByteArray bytes = encode(project, dateLine);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size())
-        return false;
-    return file.commit();
+    return RegularFile::write(fileName, encode(project, dateLine));
 }
 
 } // namespace CsvExport

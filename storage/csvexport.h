@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/project.h"
+#include "storage/regularfile.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -28,7 +29,8 @@ QString proposedFileName(const QDate& date, const QByteArray& projectName);
 // The whole file. Tests of other types than Manual are skipped.
 QByteArray encode(const Project& project, const QString& dateLine);
 
-// Writes the file whole or not at all: whatever was there before stays when it fails.
-bool save(const Project& project, const QString& dateLine, const QString& fileName);
+// Writes the file whole or not at all: whatever was there before stays when it fails, and a
+// pipe or a device of that name is refused.
+RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName);
 
 } // namespace CsvExport

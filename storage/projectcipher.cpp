@@ -85,6 +85,10 @@ QByteArray ProjectCipher::encrypt(const QByteArray& plaintext) const
         qWarning("No key set.");
         return {};
     }
+    // What decryption would refuse to inflate must not be written at all: an envelope that
+    // cannot be opened again is worse than a save that did not happen.
+    if (plaintext.size() > kMaxInflatedSize)
+        return {};
 
     quint8 flags = Checksum;
     QByteArray payload = qCompress(plaintext, 9);

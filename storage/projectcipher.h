@@ -18,7 +18,8 @@ public:
         Checksum = 2,   // 16-bit ISO 3309 CRC of the stored payload, big-endian
         Digest = 4,     // SHA-1 of the stored payload (ignored when Checksum is also set)
     };
-    // Nothing larger is ever inflated out of a compressed payload, whatever the envelope claims.
+    // Nothing larger is ever inflated out of a compressed payload, whatever the envelope claims,
+    // nor encrypted.
     static constexpr qint64 kMaxInflatedSize = 256 * 1024 * 1024;
 
     // A cipher without a key refuses to work.

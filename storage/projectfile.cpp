@@ -3,21 +3,7 @@
 #include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-
 #include <new>
-
-namespace {
-
-// Version, flags, random byte and the largest integrity field around the largest payload the
-// cipher will inflate. Anything longer is not a project file, and a device that never ends
-// (a pipe, /dev/zero) is not read without end.
-constexpr qint64 kMaxEnvelopeSize = ProjectCipher::kMaxInflatedSize + 2 + 1 + 20;
-constexpr qint64 kReadChunk = 1024 * 1024;
-
-} // namespace
 
 namespace ProjectFile {
 
@@ -44,42 +30,34 @@ SaveResult save(const Project& project, const ProjectCipher& cipher, const QStri
     const QByteArray envelope = encode(project, cipher);
     if (envelope.isEmpty())
         return SaveResult::WriteFailed;
-
-    // Devices and pipes are written in place: replacing them by a renamed temporary file would
-    // swap a device node for a regular file.
-    const QFileInfo target(fileName);
-    if (target.exists() && !target.isFile() && !target.isDir()) {
-        QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return SaveResult::CannotOpen;
-        return file.write(envelope) == envelope.size() ? SaveResult::Saved : SaveResult::WriteFailed;
-    }
-
-    QSaveFile file(fileName);
-    // A directory that cannot hold the temporary file may still hold a writable project file.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    switch (RegularFile::write(fileName, envelope)) {
+    case RegularFile::WriteResult::Written:
+        return SaveResult::Saved;
+    case RegularFile::WriteResult::CannotOpen:
         return SaveResult::CannotOpen;
-    // Without a commit the temporary file is discarded and the previous file stays.
-    if (file.write(envelope) != envelope.size())
-        return SaveResult::WriteFailed;
-    return file.commit() ? SaveResult::Saved : SaveResult::WriteFailed;
+    case RegularFile::WriteResult::NotRegularFile:
+        return SaveResult::NotRegularFile;
+    case RegularFile::WriteResult::WriteFailed:
+        break;
+    }
+    return SaveResult::WriteFailed;
 }
 
-LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& project)
+LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& project, RegularFile::ReadResult* read)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return LoadResult::CannotOpen;
     QByteArray envelope;
-    while (envelope.size() <= kMaxEnvelopeSize) {
-        const QByteArray chunk = file.read(kReadChunk);
-        if (chunk.isEmpty())
-            break;
-        envelope += chunk;
-    }
-    if (envelope.size() > kMaxEnvelopeSize)
+    const RegularFile::ReadResult result = RegularFile::read(fileName, kMaxFileSize, envelope);
+    if (read)
+        *read = result;
+    switch (result) {
+    case RegularFile::ReadResult::Read:
+        break;
+    case RegularFile::ReadResult::CannotOpen:
+    case RegularFile::ReadResult::NotRegularFile:
+        return LoadResult::CannotOpen;
+    case RegularFile::ReadResult::TooLarge:
         return LoadResult::Damaged;
+    }
     return decode(envelope, cipher, project) ? LoadResult::Loaded : LoadResult::Damaged;
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 
 #include "model/project.h"
+#include "storage/projectcipher.h"
+#include "storage/regularfile.h"
 
 #include <QByteArray>
 #include <QString>
 
-class ProjectCipher;
 
 // A project file: the cipher's envelope around the project's JSON document. The functions
 // report failures as values, so the window decides which message box to show.
@@ -13,8 +14,9 @@ namespace ProjectFile {
 
 enum class SaveResult {
     Saved,
-    CannotOpen,  // the file cannot be opened for writing
-    WriteFailed, // nothing, or not everything, was stored; the previous file is left as it was
+    CannotOpen,     // the file cannot be opened for writing
+    NotRegularFile, // the name is taken by a pipe, a device or a socket, which is left as it is
+    WriteFailed,    // nothing, or not everything, was stored; the previous file is left as it was
 };
 
 enum class LoadResult {
@@ -22,6 +24,10 @@ enum class LoadResult {
     CannotOpen, // the file cannot be opened for reading
     Damaged,    // wrong key, damaged file, not an envelope or not JSON
 };
+
+// Version, flags, random byte and the largest integrity field around the largest payload the
+// cipher will inflate: the longest a project file can be.
+constexpr qint64 kMaxFileSize = ProjectCipher::kMaxInflatedSize + 2 + 1 + 20;
 
 // The envelope of the project's document; empty when the cipher cannot encrypt.
 QByteArray encode(const Project& project, const ProjectCipher& cipher);
@@ -31,7 +37,9 @@ bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& pr
 // The previous content of the file survives any failure: the new one replaces it only once it
 // has been written whole.
 SaveResult save(const Project& project, const ProjectCipher& cipher, const QString& fileName);
-// The project is changed only on Loaded.
-LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& project);
+// The project is changed only on Loaded. A file that is not a regular file is CannotOpen and one
+// longer than kMaxFileSize is Damaged, both without being read; `read`, when given, tells which.
+LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& project,
+                RegularFile::ReadResult* read = nullptr);
 
 } // namespace ProjectFile

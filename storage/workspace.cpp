@@ -1,8 +1,5 @@
 #include "storage/workspace.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QSettings>
 
 #include <algorithm>
@@ -66,27 +63,6 @@ void Workspace::save(QSettings& settings, const QString& projectFileName, const 
         settings.setValue(QString::number(column), columnWidths[column]);
     settings.endGroup();
     settings.sync();
-}
-
-QString Workspace::autosaveCopyBeside(const QString& projectFileName)
-{
-    if (projectFileName.isEmpty())
-        return QString();
-    const QFileInfo file(projectFileName);
-    return file.path() + QLatin1Char('/') + QLatin1Char('~') + file.fileName();
-}
-
-QString Workspace::autosaveFileName(const QString& projectFileName)
-{
-    if (projectFileName.isEmpty())
-        return QString();
-    const QString beside = autosaveCopyBeside(projectFileName);
-    if (QFile::exists(beside))
-        return beside;
-    const QFileInfo directory(QFileInfo(projectFileName).path());
-    if (directory.isDir() && directory.isWritable())
-        return beside;
-    return QDir(QDir::tempPath()).filePath(QLatin1Char('~') + QFileInfo(projectFileName).fileName());
 }
 
 int Workspace::maxVisibleBlockStates()

@@ -6,9 +6,8 @@
 
 class QSettings;
 
-// The window's state outside the project: the preferences in the settings store, the rule that
-// names the autosave copy of a project file, and the process-wide values set from the
-// preferences at start-up.
+// The window's state outside the project: the preferences in the settings store and the
+// process-wide values set from them at start-up. The autosave copy is AutosaveCopy's.
 class Workspace {
 public:
     // Key names as the settings store has always spelled them ("ColumnWidhts" included).
@@ -40,13 +39,6 @@ public:
     // The project file is remembered only when there is one.
     static void save(QSettings& settings, const QString& projectFileName,
                      const std::vector<int>& columnWidths);
-
-    // D/~N for the project file D/N; empty for an empty name.
-    static QString autosaveCopyBeside(const QString& projectFileName);
-    // Where the autosave copy of the project file goes: beside the file when a copy is already
-    // there or the directory is writable, else under the same name in the temporary directory.
-    // Empty for a project that has no file.
-    static QString autosaveFileName(const QString& projectFileName);
 
     // How many block-state records per step the step table shows while results are shortened.
     static int maxVisibleBlockStates();

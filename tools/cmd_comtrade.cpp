@@ -4,6 +4,7 @@
 #include "comtrade/comtraderecording.h"
 #include "comtrade/lagrange.h"
 #include "tools/clicommand.h"
+#include "tools/terminaltext.h"
 #include "tools/warningcollector.h"
 
 #include <QJsonArray>
@@ -128,13 +129,14 @@ QJsonObject toJson(const ComtradeRecord& record)
 
 void printRecord(const ComtradeRecord& record, QTextStream& out)
 {
-    out << "Station: " << record.stationName() << "\n"
-        << "Recording device: " << record.recordingDeviceId() << "\n"
+    out << "Station: " << terminalText(record.stationName()) << "\n"
+        << "Recording device: " << terminalText(record.recordingDeviceId()) << "\n"
         << "Revision year: " << record.revisionYear() << "\n"
         << "Analog channels: " << record.analogCount() << "\n";
     for (const ComtradeAnalogChannel* c : record.analogChannels()) {
-        out << "  " << c->index() << " | name \"" << c->name() << "\" | phase \"" << c->phase()
-            << "\" | circuit \"" << c->circuit() << "\" | unit \"" << c->unit() << "\" | multiplier "
+        out << "  " << c->index() << " | name \"" << terminalText(c->name()) << "\" | phase \""
+            << terminalText(c->phase()) << "\" | circuit \"" << terminalText(c->circuit()) << "\" | unit \""
+            << terminalText(c->unit()) << "\" | multiplier "
             << number(c->multiplier()) << " | offset " << number(c->offset()) << " | min "
             << c->minValue() << " | max " << c->maxValue() << " | primary " << number(c->primary())
             << " | secondary " << number(c->secondary()) << " | scaling " << scalingName(c->scaling())
@@ -142,8 +144,9 @@ void printRecord(const ComtradeRecord& record, QTextStream& out)
     }
     out << "Digital channels: " << record.digitalCount() << "\n";
     for (const ComtradeDigitalChannel* c : record.digitalChannels()) {
-        out << "  " << c->index() << " | name \"" << c->name() << "\" | phase \"" << c->phase()
-            << "\" | circuit \"" << c->circuit() << "\" | normal state " << int(c->normalState())
+        out << "  " << c->index() << " | name \"" << terminalText(c->name()) << "\" | phase \""
+            << terminalText(c->phase()) << "\" | circuit \"" << terminalText(c->circuit()) << "\" | normal state "
+            << int(c->normalState())
             << "\n";
     }
     out << "Line frequency: " << record.lineFrequency() << " Hz\n"
@@ -198,15 +201,15 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
         root.insert(QStringLiteral("verdict"), verdict.text);
         out << QString::fromUtf8(QJsonDocument(root).toJson(QJsonDocument::Indented));
     } else {
-        out << "Configuration: " << path << "\n";
+        out << "Configuration: " << terminalText(path) << "\n";
         if (record)
             printRecord(*record, out);
         for (const QString& warning : warnings)
-            out << "Warning: " << warning << "\n";
+            out << "Warning: " << terminalText(warning) << "\n";
         if (dataChecked)
-            out << "Data file: " << recording.dataPath() << "\n";
+            out << "Data file: " << terminalText(recording.dataPath()) << "\n";
         for (const QString& note : verdict.notes)
-            out << "Note: " << note << "\n";
+            out << "Note: " << terminalText(note) << "\n";
         out << "Verdict: " << verdict.text << "\n";
     }
     return verdict.playable ? 0 : 1;

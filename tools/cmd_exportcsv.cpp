@@ -59,7 +59,12 @@ int runExportCsv(const QStringList& args, QTextStream&, QTextStream& err)
     }
 
     Project project;
-    switch (ProjectFile::load(options.project, ProjectCipher(options.key), project)) {
+    RegularFile::ReadResult read = RegularFile::ReadResult::Read;
+    const ProjectFile::LoadResult loaded = ProjectFile::load(options.project, ProjectCipher(options.key), project, &read);
+    if (read != RegularFile::ReadResult::Read)
+        return fail(err, RegularFile::describe(read, options.project, ProjectFile::kMaxFileSize,
+                                               QStringLiteral("a project file")));
+    switch (loaded) {
     case ProjectFile::LoadResult::CannotOpen:
         return fail(err, QStringLiteral("cannot open %1").arg(options.project));
     case ProjectFile::LoadResult::Damaged:
@@ -69,8 +74,9 @@ int runExportCsv(const QStringList& args, QTextStream&, QTextStream& err)
         break;
     }
     const QString dateLine = CsvExport::dateLine(QDateTime::currentDateTime(), QLocale());
-    if (!CsvExport::save(project, dateLine, options.output))
-        return fail(err, QStringLiteral("cannot write %1").arg(options.output));
+    const RegularFile::WriteResult written = CsvExport::save(project, dateLine, options.output);
+    if (written != RegularFile::WriteResult::Written)
+        return fail(err, RegularFile::describe(written, options.output));
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "tools/clicommand.h"
 #include "tools/enginesession.h"
+#include "tools/terminaltext.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -18,7 +19,8 @@ QString slotText(const Engine::Slot& slot)
 {
     if (slot.serial.isEmpty())
         return QStringLiteral("none");
-    return QStringLiteral("slot %1, %2, serial %3").arg(slot.slot).arg(slot.name, slot.serial);
+    // Both come from the crate server as it answers.
+    return QStringLiteral("slot %1, %2, serial %3").arg(slot.slot).arg(terminalText(slot.name), terminalText(slot.serial));
 }
 
 int hardware(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -54,7 +56,7 @@ int hardware(const QStringList& args, QTextStream& out, QTextStream& err)
         out << "crate: none found\n";
         return 0;
     }
-    out << "crate: " << session.crateSerial() << "\n"
+    out << "crate: " << terminalText(session.crateSerial()) << "\n"
         << "master: " << slotText(session.master()) << "\n"
         << "slave: " << slotText(session.slave()) << "\n";
     return 0;

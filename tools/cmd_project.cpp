@@ -2,14 +2,15 @@
 #include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
 #include "storage/projectfile.h"
+#include "storage/regularfile.h"
 #include "tools/clicommand.h"
+#include "tools/terminaltext.h"
 #include "tools/warningcollector.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -78,15 +79,18 @@ int damaged(QTextStream& err, const Options& options, const WarningCollector& wa
     return fail(err, message);
 }
 
-bool readFile(const QString& fileName, QByteArray& bytes, QString& error)
+// The input of decode is an envelope, that of encode the document that goes into one: neither
+// can be longer than the cipher will ever open again.
+bool readInput(const Options& options, QByteArray& bytes, QString& error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("cannot open %1: %2").arg(fileName, file.errorString());
-        return false;
-    }
-    bytes = file.readAll();
-    return true;
+    const bool envelope = options.action == QLatin1String("decode");
+    const qint64 limit = envelope ? ProjectFile::kMaxFileSize : ProjectCipher::kMaxInflatedSize;
+    const RegularFile::ReadResult result = RegularFile::read(options.input, limit, bytes);
+    if (result == RegularFile::ReadResult::Read)
+        return true;
+    error = RegularFile::describe(result, options.input, limit,
+                                  envelope ? QStringLiteral("a project file") : QStringLiteral("a project document"));
+    return false;
 }
 
 // Envelopes and documents go out byte for byte, past the text stream and its codec.
@@ -139,12 +143,12 @@ int printInfo(const Project& project, bool json, QTextStream& out, QTextStream& 
         root.insert(QStringLiteral("tests"), tests);
         return writeRaw(QJsonDocument(root).toJson(QJsonDocument::Indented), out, err);
     }
-    out << "Name: " << QString::fromUtf8(project.name) << "\n"
-        << "UUID: " << project.uuid << "\n"
+    out << "Name: " << terminalText(QString::fromUtf8(project.name)) << "\n"
+        << "UUID: " << terminalText(project.uuid) << "\n"
         << "Tests: " << project.tests.size() << "\n";
     int number = 0;
     for (const Test& test : project.tests) {
-        out << ++number << ". " << QString::fromUtf8(test.name) << " | " << typeName(test.type())
+        out << ++number << ". " << terminalText(QString::fromUtf8(test.name)) << " | " << typeName(test.type())
             << " | " << test.stepCount() << (test.stepCount() == 1 ? " step" : " steps") << " | "
             << (hasResults(test) ? "results" : "no results") << "\n";
     }
@@ -165,7 +169,12 @@ int runProject(const QStringList& args, QTextStream& out, QTextStream& err)
 
     if (options.action == QLatin1String("info") || options.action == QLatin1String("normalize")) {
         Project project;
-        switch (ProjectFile::load(options.input, cipher, project)) {
+        RegularFile::ReadResult read = RegularFile::ReadResult::Read;
+        const ProjectFile::LoadResult loaded = ProjectFile::load(options.input, cipher, project, &read);
+        if (read != RegularFile::ReadResult::Read)
+            return fail(err, RegularFile::describe(read, options.input, ProjectFile::kMaxFileSize,
+                                                   QStringLiteral("a project file")));
+        switch (loaded) {
         case ProjectFile::LoadResult::CannotOpen:
             return fail(err, QStringLiteral("cannot open %1").arg(options.input));
         case ProjectFile::LoadResult::Damaged:
@@ -180,7 +189,7 @@ int runProject(const QStringList& args, QTextStream& out, QTextStream& err)
 
     QByteArray input;
     QString error;
-    if (!readFile(options.input, input, error))
+    if (!readInput(options, input, error))
         return fail(err, error);
 
     if (options.action == QLatin1String("decode")) {
@@ -193,9 +202,9 @@ int runProject(const QStringList& args, QTextStream& out, QTextStream& err)
     const QByteArray envelope = cipher.encrypt(input);
     if (options.output.isEmpty())
         return writeRaw(envelope, out, err);
-    QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(envelope) != envelope.size() || !file.commit())
-        return fail(err, QStringLiteral("cannot write %1: %2").arg(options.output, file.errorString()));
+    const RegularFile::WriteResult written = RegularFile::write(options.output, envelope);
+    if (written != RegularFile::WriteResult::Written)
+        return fail(err, RegularFile::describe(written, options.output));
     return 0;
 }
 

@@ -89,7 +89,15 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const ProjectCipher cipher(options.key);
     Project project;
-    switch (ProjectFile::load(options.file, cipher, project)) {
+    RegularFile::ReadResult read = RegularFile::ReadResult::Read;
+    const ProjectFile::LoadResult loaded = ProjectFile::load(options.file, cipher, project, &read);
+    if (read != RegularFile::ReadResult::Read && read != RegularFile::ReadResult::CannotOpen) {
+        err << "relvex-cli run: "
+            << RegularFile::describe(read, options.file, ProjectFile::kMaxFileSize, QStringLiteral("a project file"))
+            << "\n";
+        return 2;
+    }
+    switch (loaded) {
     case ProjectFile::LoadResult::Loaded:
         break;
     case ProjectFile::LoadResult::CannotOpen:
@@ -159,8 +167,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     // The results of a run that ended early are kept as well, as the window keeps them.
     if (options.save) {
         project.activeTestIndex = activeTestIndex;
-        if (ProjectFile::save(project, cipher, options.file) != ProjectFile::SaveResult::Saved) {
-            err << "relvex-cli run: the results could not be saved to " << options.file << "\n";
+        const ProjectFile::SaveResult saved = ProjectFile::save(project, cipher, options.file);
+        if (saved != ProjectFile::SaveResult::Saved) {
+            err << "relvex-cli run: the results could not be saved to " << options.file
+                << (saved == ProjectFile::SaveResult::NotRegularFile ? ": it is not a regular file" : "") << "\n";
             return 1;
         }
     }

@@ -399,8 +399,11 @@ void MainWindow::on_actionExportToCSV_triggered()
     const QString fileName = Dialogs::instance().saveFileName(this, request);
     if (fileName.isEmpty())
         return;
-    // An export that cannot be written simply does not happen.
-    CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName);
+    // An export that cannot be written simply does not happen; a pipe or a device in place of
+    // the file is refused, and the user told why nothing was written.
+    if (CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName)
+        == RegularFile::WriteResult::NotRegularFile)
+        ProjectSession::showNotRegularFile(this);
 }
 
 void MainWindow::on_actionProjectSetup_triggered()

@@ -1,7 +1,7 @@
 #include "ui/projectsession.h"
 
 #include "buildconfig.h"
-#include "storage/workspace.h"
+#include "storage/autosavecopy.h"
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -24,6 +24,13 @@ void showCannotOpen(QWidget* parent)
 }
 
 } // namespace
+
+void ProjectSession::showNotRegularFile(QWidget* parent)
+{
+    Dialogs::instance().critical(parent, tr("Ошибка открытия файла"),
+                                 tr("Невозможно записать файл: под этим именем находится не обычный файл, "
+                                    "а канал, устройство или сокет. Он оставлен как есть."));
+}
 
 ProjectSession::ProjectSession(QWidget* parent, QObject* objectParent)
     : QObject(objectParent),
@@ -86,9 +93,15 @@ void ProjectSession::reportLoadFailure(QWidget* parent, ProjectFile::LoadResult 
 
 bool ProjectSession::saveTo(const QString& fileName)
 {
-    const ProjectFile::SaveResult result = ProjectFile::save(mProject, mCipher, fileName);
+    return reportSave(ProjectFile::save(mProject, mCipher, fileName));
+}
+
+bool ProjectSession::reportSave(ProjectFile::SaveResult result)
+{
     if (result == ProjectFile::SaveResult::CannotOpen)
         showCannotOpen(dialogParent);
+    else if (result == ProjectFile::SaveResult::NotRegularFile)
+        showNotRegularFile(dialogParent);
     return result == ProjectFile::SaveResult::Saved;
 }
 
@@ -101,17 +114,15 @@ bool ProjectSession::loadFrom(const QString& fileName)
 
 void ProjectSession::removeAutosaveCopy()
 {
-    const QString copy = Workspace::autosaveFileName(mFileName);
-    if (!copy.isEmpty())
-        QFile::remove(copy);
+    AutosaveCopy(mFileName).remove();
 }
 
 ProjectSession::Restored ProjectSession::restore(const QString& lastFileName)
 {
     if (lastFileName.isEmpty())
         return Restored::Nothing;
-    const QString copy = Workspace::autosaveCopyBeside(lastFileName);
-    if (QFile::exists(copy)) {
+    const QString copy = AutosaveCopy(lastFileName).recoverable();
+    if (!copy.isEmpty()) {
         // A copy that cannot be read is not passed over for the file: the box says so.
         if (!loadFrom(copy))
             return Restored::Nothing;
@@ -238,9 +249,8 @@ bool ProjectSession::mayClose()
 
 void ProjectSession::autosave()
 {
-    const QString copy = Workspace::autosaveFileName(mFileName);
-    if (mModified && !copy.isEmpty())
-        saveTo(copy);
+    if (mModified && !mFileName.isEmpty())
+        reportSave(AutosaveCopy(mFileName).save(mProject, mCipher));
 }
 
 QString ProjectSession::askSaveFileName()

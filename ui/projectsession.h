@@ -60,6 +60,8 @@ public:
     QString askSaveFileName();
     // The boxes a failed read shows; nothing for a loaded file.
     static void reportLoadFailure(QWidget* parent, ProjectFile::LoadResult result);
+    // The box for a pipe, device or socket where a file was to be written.
+    static void showNotRegularFile(QWidget* parent);
 
 signals:
     void titleChanged(const QString& title);
@@ -74,6 +76,8 @@ private:
     QMessageBox::StandardButton askSaveChanges(bool exiting);
     QMessageBox::StandardButton saveIfConfirmed(QMessageBox::StandardButton answer);
     bool saveTo(const QString& fileName);
+    // Shows the box a failed save calls for; true when the project was saved.
+    bool reportSave(ProjectFile::SaveResult result);
     bool loadFrom(const QString& fileName);
     void saveUnderNewName();
     void removeAutosaveCopy();

@@ -133,9 +133,9 @@ private:
     QEventLoop mLoop;
 };
 
-// Stretches of silence the server played for want of data, over all modules. Once the last
-// block has played, the modules run dry until the engine has read the last input and stops
-// them: that one stretch per module and run is the end of the signal, not an underrun.
+// Stretches of silence the server played for want of data in the last run, over all modules.
+// Once the last block has played, the modules run dry until the engine has read the last input
+// and stops them: that one stretch per module and run is the end of the signal, not an underrun.
 int64_t underrunStretches(vmksim::SimControl& control)
 {
     int64_t total = 0;
@@ -193,10 +193,9 @@ int main(int argc, char* argv[])
     print("after discovery", start);
 
     std::printf("long run: %d steps of %.1f s, all ten signals, harmonics\n", steps, stepSeconds);
-    const int64_t stretchesBefore = underrunStretches(control);
     soak.run();
     // Master and slave each end with one stretch after their last block.
-    const int64_t longUnderruns = underrunStretches(control) - stretchesBefore - 2;
+    const int64_t longUnderruns = underrunStretches(control) - 2;
     const Usage afterLong = usage();
     print("after the long run", afterLong);
     std::printf("  errors: %s\n", soak.mErrors.isEmpty() ? "none" : qPrintable(soak.mErrors.join("; ")));

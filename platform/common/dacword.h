@@ -10,19 +10,21 @@
 
 namespace vmk70 {
 
-// Every rate a VMK70 makes is its clock divided by a whole number; the crate's tick counts run
-// at the same clock.
+// Every rate a VMK70 makes is its clock divided by a whole number, from 192 kHz (divider 128)
+// down to about 1.5 Hz; the crate's tick counts run at the same clock.
 constexpr int64_t kModuleClockTicksPerSecond = 24576000;
 constexpr double kModuleClockHz = static_cast<double>(kModuleClockTicksPerSecond);
+constexpr uint32_t kMinDivider = 128;
 constexpr uint32_t kMaxDivider = 1u << 24;
 
+// The divider of the nearest rate the module makes.
 inline uint32_t dividerFor(double frequency)
 {
     if (!(frequency > 0.0))
         return 0;
     const double divider = std::round(kModuleClockHz / frequency);
-    if (divider < 1.0)
-        return 1;
+    if (divider < kMinDivider)
+        return kMinDivider;
     return divider > kMaxDivider ? kMaxDivider : static_cast<uint32_t>(divider);
 }
 

@@ -15,6 +15,9 @@ namespace vmkproto {
 constexpr uint32_t kMaxFrameBytes = 64u * 1024u * 1024u;
 // A send of more words than this travels in several requests.
 constexpr int kMaxWordsPerFrame = 4 * 1024 * 1024;
+// The largest request a client has reason to send: a Send of kMaxWordsPerFrame words (operation
+// code, time-out, count, words). The server refuses longer ones; replies may be longer.
+constexpr uint32_t kMaxRequestBytes = 2 + 4 + 4 + 4u * static_cast<uint32_t>(kMaxWordsPerFrame);
 
 enum class Op : uint16_t {
     GetCrates = 10,       // -> status = count; count strings

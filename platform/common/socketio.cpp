@@ -1,5 +1,6 @@
 #include "platform/common/socketio.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
@@ -18,6 +19,9 @@ namespace vmkproto {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A frame's payload is allocated this much at a time, as its bytes arrive.
+constexpr size_t kReadChunk = 1024 * 1024;
 
 int millisecondsLeft(Clock::time_point deadline)
 {
@@ -154,22 +158,39 @@ IoResult writeFrame(int fd, const Message& message)
     return IoResult::Ok;
 }
 
-IoResult readFrame(int fd, Message& message, int timeoutMs)
+IoResult readFrame(int fd, Message& message, int timeoutMs, const FrameLimits& limits)
 {
     const bool limited = timeoutMs >= 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
     uint8_t header[4];
-    IoResult r = readExactly(fd, header, 4, limited, deadline);
+    IoResult r = readExactly(fd, header, 1, limited, deadline);
+    if (r != IoResult::Ok)
+        return r;
+    const bool restLimited = limited || limits.restTimeoutMs >= 0;
+    const Clock::time_point restDeadline =
+        limits.restTimeoutMs >= 0 ? std::min(limited ? deadline : Clock::time_point::max(),
+                                             Clock::now() + std::chrono::milliseconds(limits.restTimeoutMs))
+                                  : deadline;
+    // From here on a shortfall leaves the stream out of step.
+    auto rest = [&](uint8_t* out, size_t n) {
+        const IoResult result = readExactly(fd, out, n, restLimited, restDeadline);
+        return result == IoResult::Timeout ? IoResult::Error : result;
+    };
+    r = rest(header + 1, 3);
     if (r != IoResult::Ok)
         return r;
     Message lengthField(std::vector<uint8_t>(header, header + 4));
     const uint32_t length = lengthField.getU32();
-    if (length > kMaxFrameBytes)
+    if (length > limits.maxBytes)
         return IoResult::Malformed;
-    std::vector<uint8_t> payload(length);
-    r = readExactly(fd, payload.data(), length, limited, deadline);
-    if (r != IoResult::Ok)
-        return r == IoResult::Timeout ? IoResult::Error : r; // half a frame read: the stream is out of step
+    std::vector<uint8_t> payload;
+    while (payload.size() < length) {
+        const size_t done = payload.size();
+        payload.resize(std::min<size_t>(length, done + kReadChunk));
+        r = rest(payload.data() + done, payload.size() - done);
+        if (r != IoResult::Ok)
+            return r;
+    }
     message = Message(std::move(payload));
     return IoResult::Ok;
 }

@@ -21,9 +21,19 @@ bool splitHostPort(const std::string& text, std::string& host, int& port);
 int connectTcp(const std::string& host, int port, int timeoutMs);
 void closeSocket(int& fd);
 
+// What a reader accepts of the other side.
+struct FrameLimits {
+    // A longer frame is Malformed, refused as soon as its length has been read.
+    uint32_t maxBytes = kMaxFrameBytes;
+    // Once the first byte of a frame has arrived, the rest must follow within this many
+    // milliseconds (< 0: within the call's own time-out); a frame left half sent is an Error.
+    int restTimeoutMs = -1;
+};
+
 IoResult writeFrame(int fd, const Message& message);
-// timeoutMs < 0 waits without limit.
-IoResult readFrame(int fd, Message& message, int timeoutMs);
+// timeoutMs < 0 waits without limit. The payload grows as its bytes arrive: a peer that
+// announces a long frame and sends little of it holds little memory.
+IoResult readFrame(int fd, Message& message, int timeoutMs, const FrameLimits& limits = FrameLimits());
 
 // Sends a request and reads its reply. On Ok, status holds the reply's status and reply is
 // positioned at the operation's fields; a reply to another operation is Malformed.

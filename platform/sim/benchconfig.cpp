@@ -118,7 +118,9 @@ bool parseElement(const QJsonObject& object, ProtectionElement& e, const QString
 
 bool parseModule(const QJsonObject& object, ModuleSpec& m, const QString& where, QString& error)
 {
-    if (!checkKeys(object, {"slot", "type", "typeId", "name", "serial", "version", "dacChannels", "bufferSeconds", "faults"},
+    if (!checkKeys(object,
+                   {"slot", "type", "typeId", "name", "serial", "version", "dacChannels", "bufferSeconds",
+                    "inputBufferWords", "faults"},
                    where, error))
         return false;
     if (!object.contains("slot")) {
@@ -148,7 +150,8 @@ bool parseModule(const QJsonObject& object, ModuleSpec& m, const QString& where,
     }
     if (!readSerial(object, m.serial, where, error) || !readInt(object, "version", m.version, 0, 0xFFFF, where, error)
         || !readInt(object, "dacChannels", m.dacChannels, 1, 16, where, error)
-        || !readNumber(object, "bufferSeconds", m.bufferSeconds, where, error))
+        || !readNumber(object, "bufferSeconds", m.bufferSeconds, where, error)
+        || !readInt(object, "inputBufferWords", m.inputBufferWords, 1, 1 << 24, where, error))
         return false;
     if (!(m.bufferSeconds > 0.0) || m.bufferSeconds > 3600.0) {
         error = QStringLiteral("%1: \"bufferSeconds\" must be above 0 and at most 3600").arg(where);

@@ -38,11 +38,6 @@ Message status(Op op, int32_t code)
     return Message::reply(op, code);
 }
 
-std::chrono::steady_clock::time_point deadlineAfter(int32_t ms)
-{
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(ms, 0));
-}
-
 QJsonObject failure(const QString& message)
 {
     return QJsonObject{{"ok", false}, {"error", message}};
@@ -87,6 +82,11 @@ bool CrateServer::isLoopbackAddress(const std::string& host)
     }
     ::freeaddrinfo(found);
     return loopback;
+}
+
+CrateServer::Clock::time_point CrateServer::deadlineAfter(int32_t ms) const
+{
+    return Clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, std::max(mOptions.maxWaitMs, 0)));
 }
 
 int64_t CrateServer::tickAt(Clock::time_point t) const
@@ -223,7 +223,12 @@ void CrateServer::acceptLoop()
         const int ready = ::poll(fds, mListenFd >= 0 ? 2 : 1, 20);
         if (ready > 0 && mListenFd >= 0 && (fds[1].revents & POLLIN)) {
             const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
+            const auto open = std::count_if(mConnections.begin(), mConnections.end(),
+                                            [](const auto& c) { return !c->finished; });
+            if (fd >= 0 && open >= mOptions.maxConnections) {
+                simLog("connection refused: %d connections are open already", mOptions.maxConnections);
+                ::close(fd);
+            } else if (fd >= 0) {
                 const int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto connection = std::make_unique<Connection>();
@@ -271,9 +276,20 @@ void CrateServer::advanceAll()
 
 void CrateServer::serve(Connection* c)
 {
+    const vmkproto::FrameLimits limits{vmkproto::kMaxRequestBytes, mOptions.frameTimeoutMs};
     for (;;) {
+        // Only this connection's own thread changes what it holds.
+        const bool holdsModule = c->session != 0 || c->streamSession != 0;
+        const int idleMs = holdsModule || mOptions.idleTimeoutMs <= 0 ? -1 : mOptions.idleTimeoutMs;
         Message request;
-        if (vmkproto::readFrame(c->fd, request, -1) != IoResult::Ok)
+        const IoResult read = vmkproto::readFrame(c->fd, request, idleMs, limits);
+        if (read == IoResult::Timeout)
+            simLog("connection closed: idle for %d ms", idleMs);
+        else if (read == IoResult::Malformed)
+            simLog("connection closed: a request longer than %u bytes was announced", vmkproto::kMaxRequestBytes);
+        else if (read == IoResult::Error)
+            simLog("connection closed: a request broke off or took longer than %d ms to arrive", mOptions.frameTimeoutMs);
+        if (read != IoResult::Ok)
             break;
         bool close = false;
         const Message reply = handle(*c, request, close);
@@ -562,7 +578,7 @@ Message CrateServer::opSend(Connection& c, Message& request, bool& close)
             delayMs = m->spec.faults.sendDelayMs;
     }
     if (delayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        std::this_thread::sleep_until(deadlineAfter(delayMs));
 
     std::unique_lock<std::mutex> lock(mMutex);
     SimCrate* crate = nullptr;
@@ -627,12 +643,17 @@ Message CrateServer::opRecv(Connection& c, Message& request)
     for (;;) {
         crate->advance(nowTick());
         available = m->deliverableWords();
-        if (available >= static_cast<size_t>(count) || Clock::now() >= deadline || mStopping)
+        // After an overrun nothing more arrives in this run.
+        if (available >= static_cast<size_t>(count) || m->inputOverrun || Clock::now() >= deadline || mStopping)
             break;
         mCond.wait_until(lock, std::min(deadline, Clock::now() + kPollInterval));
         if (moduleOf(session, nullptr) != m)
             return status(Op::Recv, VMK70_E_IO);
     }
+    // The words queued before the overrun are still delivered; then the client learns that the
+    // stream broke there instead of reading on across the gap.
+    if (available == 0 && m->inputOverrun && count > 0)
+        return status(Op::Recv, VMK70_E_OVERRUN);
     const int n = static_cast<int>(std::min(available, static_cast<size_t>(count)));
     Message reply = status(Op::Recv, n);
     for (int i = 0; i < n; ++i) {
@@ -764,8 +785,10 @@ QJsonObject CrateServer::statusLocked()
                 {"capacityWords", static_cast<double>(m->configured ? m->capacityWords() : 0)},
                 {"underrunSamples", static_cast<double>(m->underrunSamples)},
                 {"underruns", static_cast<double>(m->underrunStretches)},
-                {"inputWordsProduced", static_cast<double>(m->diDelivered + m->diWords.size())},
+                {"inputWordsProduced", static_cast<double>(m->diDelivered + m->diWords.size() + m->inputOverrunWords)},
                 {"inputWordsDelivered", static_cast<double>(m->diDelivered)},
+                {"inputBufferWords", static_cast<double>(m->spec.inputBufferWords)},
+                {"inputOverrunWords", static_cast<double>(m->inputOverrunWords)},
                 {"sendCalls", m->sendCalls},
                 {"faults", moduleFaultsToJson(m->spec.faults)},
             });

@@ -27,11 +27,25 @@ namespace vmksim {
 class SimCrate;
 class SimModule;
 
+// What one client may hold of the server. A client that does not keep to the protocol
+// must not tie the server up for the others: it holds a thread and a socket per connection
+// and, while a frame arrives, the bytes of it that came.
+struct CrateServerOptions {
+    std::string recordDir; // empty: nothing is recorded
+    // Connections beyond this many are closed as soon as they are accepted.
+    int maxConnections = 64;
+    // A connection that holds no module and sends nothing for this long is closed (0: never).
+    // The program holds its modules open for as long as it runs, so those wait for ever.
+    int idleTimeoutMs = 10 * 60 * 1000;
+    // Once a request has begun to arrive, the rest of it must follow within this long.
+    int frameTimeoutMs = 10000;
+    // The longest any call waits, whatever time-out or fault delay it asks for.
+    int maxWaitMs = 60000;
+};
+
 class CrateServer {
 public:
-    struct Options {
-        std::string recordDir; // empty: nothing is recorded
-    };
+    using Options = CrateServerOptions;
 
     explicit CrateServer(BenchSpec bench, Options options = Options());
     ~CrateServer();
@@ -66,6 +80,7 @@ private:
     vmkproto::Message handle(Connection& c, vmkproto::Message& request, bool& close);
     bool openListener(std::string& error);
 
+    Clock::time_point deadlineAfter(int32_t ms) const;
     int64_t tickAt(Clock::time_point t) const;
     int64_t nowTick() const { return tickAt(Clock::now()); }
     void advanceAll();

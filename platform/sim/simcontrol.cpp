@@ -14,6 +14,8 @@ SimControl::~SimControl()
 
 bool SimControl::connectTo(const std::string& host, int port)
 {
+    mHost = host;
+    mPort = port;
     vmkproto::closeSocket(mFd);
     mFd = vmkproto::connectTcp(host, port, 3000);
     return mFd >= 0;
@@ -27,7 +29,12 @@ QJsonObject SimControl::request(const QJsonObject& body)
     message.putString(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString());
     vmkproto::Message reply;
     int32_t status = 0;
-    if (vmkproto::call(mFd, message, vmkproto::Op::Control, reply, status, 30000) != vmkproto::IoResult::Ok) {
+    vmkproto::IoResult result = vmkproto::call(mFd, message, vmkproto::Op::Control, reply, status, 30000);
+    // The server closes a connection that stayed silent for long; every request may be made
+    // twice, so it is made once more on a new one.
+    if (result == vmkproto::IoResult::Closed && connectTo(mHost, mPort))
+        result = vmkproto::call(mFd, message, vmkproto::Op::Control, reply, status, 30000);
+    if (result != vmkproto::IoResult::Ok) {
         vmkproto::closeSocket(mFd);
         return QJsonObject{{"ok", false}, {"error", "the connection to the crate server broke"}};
     }

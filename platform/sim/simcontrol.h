@@ -45,6 +45,8 @@ public:
 private:
     bool succeeded(const QJsonObject& reply);
 
+    std::string mHost;
+    int mPort = 0;
     int mFd = -1;
     QString mLastError;
 };

@@ -103,6 +103,13 @@ void SimCrate::noteUnderrun(SimModule& m, bool underrun)
     }
 }
 
+void SimCrate::noteOverrun(SimModule& m)
+{
+    simLog("crate %s slot %d: input overrun at sample %lld: %d words were not read; the input of this run is lost "
+           "from here on",
+           spec.serial.c_str(), m.spec.slot, static_cast<long long>(m.played), m.spec.inputBufferWords);
+}
+
 void SimCrate::playModule(SimModule& m, int64_t target, bool keepChunk)
 {
     const int idle = spec.device.model == DeviceModel::Protection ? spec.device.idleLevel : 0;
@@ -111,7 +118,8 @@ void SimCrate::playModule(SimModule& m, int64_t target, bool keepChunk)
         noteUnderrun(m, !m.playSample());
         if (keepChunk)
             mSlaveChunk.push_back(m.codes);
-        m.produceInput(m.played, idle);
+        if (m.produceInput(m.played, idle))
+            noteOverrun(m);
         if (m.recorder) {
             for (size_t k = 0; k < m.enabled.size(); ++k)
                 recorded[k] = m.codes[static_cast<size_t>(m.enabled[k])];
@@ -171,7 +179,8 @@ void SimCrate::advance(int64_t tick)
             }
         }
         const int level = mDevice->step(signalCodes, ranges);
-        master->produceInput(n, level);
+        if (master->produceInput(n, level))
+            noteOverrun(*master);
         if (master->recorder) {
             for (size_t k = 0; k < master->enabled.size(); ++k)
                 recorded[k] = master->codes[static_cast<size_t>(master->enabled[k])];

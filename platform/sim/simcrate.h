@@ -41,6 +41,7 @@ private:
     SimModule* deviceSlave() const;
     void playModule(SimModule& m, int64_t target, bool keepChunk);
     void noteUnderrun(SimModule& m, bool underrun);
+    void noteOverrun(SimModule& m);
     void openRecorder(SimModule& m, const Recording& recording);
 
     std::unique_ptr<DeviceUnderTest> mDevice;

@@ -33,8 +33,13 @@ int SimModule::configure(const VMK70_Config& c, double& outFreq, double& diFreq,
         return VMK70_E_STATE;
     if (spec.faults.configure)
         return VMK70_E_CONFIG;
-    if (c.outDivider == 0 || c.outDivider > vmk70::kMaxDivider || c.role > VMK70_ROLE_SLAVE
-        || (c.diMode == 2 && (c.diDivider == 0 || c.diDivider > vmk70::kMaxDivider)) || c.diMode < 0 || c.diMode > 2)
+    // Rates beyond what the module's clock makes are refused, as the module does: playing them
+    // in real time is not possible for it, nor for the server.
+    const auto dividerFits = [](uint32_t divider) {
+        return divider >= vmk70::kMinDivider && divider <= vmk70::kMaxDivider;
+    };
+    if (!dividerFits(c.outDivider) || c.role > VMK70_ROLE_SLAVE || (c.diMode == 2 && !dividerFits(c.diDivider))
+        || c.diMode < 0 || c.diMode > 2)
         return VMK70_E_CONFIG;
     std::vector<int> channels;
     for (int ch = 0; ch < VMK70_MAX_CHANNELS; ++ch) {
@@ -106,10 +111,11 @@ bool SimModule::playSample()
     return true;
 }
 
-void SimModule::produceInput(int64_t outputSample, int level)
+bool SimModule::produceInput(int64_t outputSample, int level)
 {
     if (!streamsInput())
-        return;
+        return false;
+    const bool overrunBefore = inputOverrun;
     // Input sample k belongs to the output sample that plays at its instant.
     const auto od = static_cast<int64_t>(config.outDivider);
     const auto dd = static_cast<int64_t>(config.diDivider);
@@ -118,11 +124,17 @@ void SimModule::produceInput(int64_t outputSample, int level)
         if (level)
             diPartial |= 1u << (VMK70_DI_SAMPLES_PER_WORD - 1 - diBits);
         if (++diBits == VMK70_DI_SAMPLES_PER_WORD) {
-            diWords.push_back(diPartial);
+            if (!inputOverrun && diWords.size() >= static_cast<size_t>(spec.inputBufferWords))
+                inputOverrun = true;
+            if (inputOverrun)
+                ++inputOverrunWords;
+            else
+                diWords.push_back(diPartial);
             diPartial = 0;
             diBits = 0;
         }
     }
+    return inputOverrun && !overrunBefore;
 }
 
 size_t SimModule::deliverableWords() const
@@ -143,6 +155,10 @@ void SimModule::beginRun(int64_t tick, uint32_t run)
     runNumber = run;
     codes.fill(0);
     inUnderrun = false;
+    underrunSamples = 0;
+    underrunStretches = 0;
+    inputOverrun = false;
+    inputOverrunWords = 0;
     diWords.clear();
     diPartial = 0;
     diBits = 0;

@@ -40,6 +40,7 @@ public:
     uint32_t runNumber = 0;
     std::array<int32_t, VMK70_MAX_CHANNELS> codes{}; // what each DAC channel outputs now
 
+    // Underruns and overruns of the current run (or of the last one, once it has stopped).
     int64_t underrunSamples = 0;
     int64_t underrunStretches = 0;
     bool inUnderrun = false;
@@ -53,6 +54,10 @@ public:
     int diBits = 0;
     int64_t diSamples = 0;
     uint64_t diDelivered = 0;
+    // The input buffer was full when a word was due: the words from there on are lost, and the
+    // client is told so once it has read what came before.
+    bool inputOverrun = false;
+    uint64_t inputOverrunWords = 0;
 
     std::unique_ptr<ComtradeRecorder> recorder;
 
@@ -76,7 +81,8 @@ public:
     // queued; otherwise every channel plays 0 V and false is returned.
     bool playSample();
     // Digital-input samples up to the one that goes with output sample n are set to level.
-    void produceInput(int64_t outputSample, int level);
+    // True when the input buffer overran in this call.
+    bool produceInput(int64_t outputSample, int level);
     // How many input words a client may take now.
     size_t deliverableWords() const;
 

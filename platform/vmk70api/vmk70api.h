@@ -58,6 +58,7 @@ enum VMK70_Error {
     VMK70_E_SEND = -15,         /* the module refused the data */
     VMK70_E_NOT_MASTER = -16,   /* the call needs the master module */
     VMK70_E_NOT_SLAVE = -17,    /* the call needs a slave module */
+    VMK70_E_OVERRUN = -18,      /* the input buffer overran: input words of this run were lost */
 };
 
 typedef struct VMK70_ChannelConfig {

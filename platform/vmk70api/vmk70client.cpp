@@ -312,6 +312,8 @@ const char* VMK70_GetErrorString(int code)
         return "The call needs the master module";
     case VMK70_E_NOT_SLAVE:
         return "The call needs a slave module";
+    case VMK70_E_OVERRUN:
+        return "The module's input buffer overran: input words of this run were lost";
     default:
         break;
     }

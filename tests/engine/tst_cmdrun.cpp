@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Result {
@@ -55,6 +57,9 @@ class TestCmdRun : public QObject {
 private slots:
     void hardware();
     void hardwareWithoutServer();
+    void hardwareNamesAreShownEscaped();
+    void runRefusesWhatIsNotAProjectFile_data();
+    void runRefusesWhatIsNotAProjectFile();
     void runSavesResultsOnlyWhenAsked();
     void runReportsTheRunError();
     void badArguments_data();
@@ -100,6 +105,43 @@ void TestCmdRun::hardwareWithoutServer()
     QCOMPARE(result.exitCode, 1);
     QVERIFY(result.err.contains(QStringLiteral("unreachable")));
     QVERIFY(result.out.isEmpty());
+}
+
+void TestCmdRun::hardwareNamesAreShownEscaped()
+{
+    // Names as a crate server sends them, with a screen-clearing escape sequence, a carriage
+    // return and a bell in them.
+    SimBench bench(R"({"crates": [{"serial": "C\u001b[2J", "slots": [{"slot": 1, "name": "V\rX", "serial": "M\u0007-1"}]}]})");
+    QVERIFY(bench.ok());
+    const Result text = cli({"hardware"}, bench.port());
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(text.out, QStringLiteral("crate: C\\x1b[2J\nmaster: slot 1, V\\rX, serial M\\x07-1\nslave: none\n"));
+
+    const Result json = cli({"hardware", "--json"}, bench.port());
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(object.value("crateSerial").toString(), QStringLiteral("C\x1b[2J"));
+    QCOMPARE(object.value("master").toObject().value("name").toString(), QStringLiteral("V\rX"));
+}
+
+void TestCmdRun::runRefusesWhatIsNotAProjectFile_data()
+{
+    QTest::addColumn<QString>("input");
+    // Nobody writes to the pipe: read the usual way, it would hold the command for ever.
+    QTest::newRow("pipe") << "fifo";
+    QTest::newRow("endless device") << "/dev/zero";
+}
+
+void TestCmdRun::runRefusesWhatIsNotAProjectFile()
+{
+    QFETCH(QString, input);
+    if (input == QLatin1String("fifo")) {
+        input = mDir.filePath(QStringLiteral("fifo.prj"));
+        QCOMPARE(::mkfifo(QFile::encodeName(input).constData(), 0600), 0);
+    }
+    const Result result = cli({"run", input}, 1);
+    QCOMPARE(result.exitCode, 2);
+    QCOMPARE(result.err, QStringLiteral("relvex-cli run: %1 is not a regular file (a pipe, a device or a socket); "
+                                        "nothing was read\n").arg(input));
 }
 
 void TestCmdRun::runSavesResultsOnlyWhenAsked()

@@ -330,8 +330,8 @@ void TestEngine::everySearchIsReported()
     QCOMPARE(rig.recorder.readyCount, readyCrate ? 1 : 0);
 }
 
-// The crate server goes away after a search: the next one cannot read the crate list, and says
-// so instead of leaving the last report standing.
+// The crate server goes away after a search: the next one says the server does not answer,
+// instead of leaving the last report standing.
 void TestEngine::crateListLostBetweenSearches()
 {
     Project project;
@@ -345,15 +345,11 @@ void TestEngine::crateListLostBetweenSearches()
     bench.reset();
     rig.refresh();
     QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), 2, kWaitMs);
-    QCOMPARE(rig.recorder.reports[1].outcome, HardwareReport::Outcome::CrateListUnreadable);
-    QCOMPARE(rig.recorder.reports[1].statusText(), QStringLiteral("Сервер крейтов не выдал список крейтов"));
-    QVERIFY(!rig.engine->masterAvailable());
-    // And once it cannot be reached at all.
-    rig.refresh();
-    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), 3, kWaitMs);
-    QCOMPARE(rig.recorder.reports[2].outcome, HardwareReport::Outcome::ServerUnreachable);
-    QCOMPARE(rig.recorder.reports[2].statusText(), QStringLiteral("Сервер крейтов не отвечает"));
+    QCOMPARE(rig.recorder.reports[1].outcome, HardwareReport::Outcome::ServerUnreachable);
+    QCOMPARE(rig.recorder.reports[1].statusText(), QStringLiteral("Сервер крейтов не отвечает"));
     QCOMPARE(rig.recorder.readyCount, 1);
+    QVERIFY(!rig.engine->masterAvailable());
+    QVERIFY(!rig.engine->startTest());
 }
 
 void TestEngine::manualRunRecordsTheTripToTheSample()

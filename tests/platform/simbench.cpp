@@ -5,6 +5,11 @@
 #include <QDebug>
 
 SimBench::SimBench(const QByteArray& crateFile, const std::string& recordDir)
+    : SimBench(crateFile, vmksim::CrateServer::Options{recordDir})
+{
+}
+
+SimBench::SimBench(const QByteArray& crateFile, const vmksim::CrateServer::Options& options)
 {
     vmksim::setSimLogEnabled(qEnvironmentVariableIsSet("SIM_LOG"));
     vmksim::BenchSpec bench = vmksim::defaultBench();
@@ -13,7 +18,7 @@ SimBench::SimBench(const QByteArray& crateFile, const std::string& recordDir)
         qWarning() << "crate file:" << error;
         return;
     }
-    auto server = std::make_unique<vmksim::CrateServer>(bench, vmksim::CrateServer::Options{recordDir});
+    auto server = std::make_unique<vmksim::CrateServer>(bench, options);
     std::string startError;
     if (!server->start("127.0.0.1", 0, startError)) {
         qWarning() << "server:" << startError.c_str();

@@ -17,6 +17,7 @@ class SimBench {
 public:
     // An empty crate file gives the default bench.
     explicit SimBench(const QByteArray& crateFile = QByteArray(), const std::string& recordDir = std::string());
+    SimBench(const QByteArray& crateFile, const vmksim::CrateServer::Options& options);
     ~SimBench();
 
     bool ok() const { return mServer != nullptr; }

@@ -3,11 +3,14 @@
 #include "storage/projectfile.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
+#include "tests/storage/specialfiles.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -61,6 +64,8 @@ private slots:
     void buildKeyIsTheDefault();
     void failuresLeaveTheEarlierFile_data();
     void failuresLeaveTheEarlierFile();
+    void pipesAndDevicesAreNeitherReadNorReplaced_data();
+    void pipesAndDevicesAreNeitherReadNorReplaced();
     void badArguments_data();
     void badArguments();
 };
@@ -122,6 +127,48 @@ void TestCmdExportCsv::failuresLeaveTheEarlierFile()
     QCOMPARE(QDir(ws.dir.path()).entryList(QDir::Files | QDir::Hidden),
              (QStringList{QStringLiteral("damaged.prj"), QStringLiteral("export.csv"),
                           QStringLiteral("sample.prj")}));
+}
+
+void TestCmdExportCsv::pipesAndDevicesAreNeitherReadNorReplaced_data()
+{
+    QTest::addColumn<bool>("asOutput");
+    QTest::addColumn<QString>("kind"); // "fifo", "null node", "sparse" or a path
+    QTest::addColumn<QString>("message");
+
+    const QString refused = QStringLiteral("refusing to write %1: it exists and is not a regular file");
+    const QString notRegular = QStringLiteral("%1 is not a regular file");
+    // Nobody reads or writes the pipe: a command that opened it would wait until the time-out.
+    QTest::newRow("output: pipe") << true << "fifo" << refused;
+    QTest::newRow("output: device node") << true << "null node" << refused;
+    if (::geteuid() != 0)
+        QTest::newRow("output: the null device") << true << "/dev/null" << refused;
+    QTest::newRow("project: pipe") << false << "fifo" << notRegular;
+    QTest::newRow("project: endless device") << false << "/dev/zero" << notRegular;
+    QTest::newRow("project: 2 GiB") << false << "sparse"
+                                    << QStringLiteral("%1 is larger than 268435479 bytes, the most a project file can be");
+}
+
+void TestCmdExportCsv::pipesAndDevicesAreNeitherReadNorReplaced()
+{
+    QFETCH(bool, asOutput);
+    QFETCH(QString, kind);
+    QFETCH(QString, message);
+    Workspace ws;
+    QVERIFY(ws.ready());
+    const QString special = kind.startsWith(QLatin1Char('/')) ? kind : ws.dir.filePath(QStringLiteral("special"));
+    const SpecialFiles::Made made = SpecialFiles::make(kind, special);
+    if (made == SpecialFiles::Made::NotHere)
+        QSKIP("it cannot be made here");
+    QVERIFY(made == SpecialFiles::Made::Yes);
+    const SpecialFiles::Identity before = SpecialFiles::identity(special);
+
+    QByteArray err;
+    const QStringList files = asOutput ? QStringList{ws.prj, special} : QStringList{special, ws.csv};
+    QCOMPARE(exportCsv(files + QStringList{QStringLiteral("--key"), kKeyArgument}, &err), 1);
+    QCOMPARE(err.count('\n'), 1);
+    QVERIFY2(err.startsWith(QStringLiteral("relvex-cli export-csv: %1").arg(message.arg(special)).toUtf8()), err.constData());
+    QVERIFY(SpecialFiles::identity(special) == before);
+    QCOMPARE(FileBytes::read(ws.csv), ws.earlier);
 }
 
 void TestCmdExportCsv::badArguments_data()

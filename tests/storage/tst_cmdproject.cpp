@@ -6,12 +6,16 @@
 #include "tests/storage/documentkeys.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
+#include "tests/storage/specialfiles.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -47,9 +51,12 @@ private slots:
     void buildKeyIsTheDefault();
     void infoListsTheTests();
     void infoAsJson();
+    void infoShowsControlCharactersEscaped();
     void normalizeGivesWhatTheProgramSaves();
     void refusedFiles_data();
     void refusedFiles();
+    void pipesDevicesAndHugeFiles_data();
+    void pipesDevicesAndHugeFiles();
     void badArguments_data();
     void badArguments();
 };
@@ -143,6 +150,39 @@ void TestCmdProject::infoAsJson()
     QCOMPARE(QJsonDocument::fromJson(run.out).object(), expected);
 }
 
+void TestCmdProject::infoShowsControlCharactersEscaped()
+{
+    Workspace ws;
+    QVERIFY(ws.dir.isValid());
+    // A title change and a cursor jump for the terminal, a name that a carriage return would
+    // print over, a bell, a C1 control and a mark that reverses the text after it.
+    Project hostile(QByteArray("\x1b]0;owned\x07" "bench"));
+    hostile.uuid = QStringLiteral("\x1b[2J\x1b[Hid");
+    hostile.tests.emplace_back(QByteArray("fake\rreal"));
+    hostile.tests.emplace_back(QByteArray("tab\there\nline \xc2\x85 \xe2\x80\xae""cba"));
+    QCOMPARE(ProjectFile::save(hostile, ProjectCipher(kKey), ws.prj), ProjectFile::SaveResult::Saved);
+
+    const CliRun text = project({QStringLiteral("info"), ws.prj, QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(text.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(text.out),
+             QStringLiteral("Name: \\x1b]0;owned\\x07bench\n"
+                            "UUID: \\x1b[2J\\x1b[Hid\n"
+                            "Tests: 2\n"
+                            "1. fake\\rreal | none | 0 steps | no results\n"
+                            "2. tab\\there\\nline \\u0085 \\u202ecba | none | 0 steps | no results\n"));
+
+    // JSON escapes by itself and keeps the names as they are.
+    const CliRun json = project({QStringLiteral("info"), ws.prj, QStringLiteral("--json"), QStringLiteral("--key"), kKeyArgument});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(root.value("name").toString(), QString::fromUtf8(hostile.name));
+    QCOMPARE(root.value("uuid").toString(), hostile.uuid);
+    QCOMPARE(root.value("tests").toArray().at(1).toObject().value("name").toString(),
+             QString::fromUtf8(hostile.tests[1].name));
+    for (const char control : {'\x1b', '\x07', '\r', '\t'})
+        QVERIFY(!json.out.contains(control));
+}
+
 void TestCmdProject::normalizeGivesWhatTheProgramSaves()
 {
     Workspace ws;
@@ -211,6 +251,67 @@ void TestCmdProject::refusedFiles()
     QCOMPARE(run.err.count('\n'), 1);
     QVERIFY2(run.err.startsWith("relvex-cli project: "), run.err.constData());
     QVERIFY2(QString::fromUtf8(run.err).contains(message), run.err.constData());
+}
+
+void TestCmdProject::pipesDevicesAndHugeFiles_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("kind"); // "fifo", "null node", "sparse" or a path
+    QTest::addColumn<bool>("asOutput"); // the special file is encode's -o, its input a small document
+    QTest::addColumn<QString>("message");
+
+    const QString notRegular = QStringLiteral("%1 is not a regular file (a pipe, a device or a socket); nothing was read");
+    const QString refused = QStringLiteral("refusing to write %1: it exists and is not a regular file");
+    // Nobody writes to the pipe: a command that opened it the usual way would wait for ever.
+    QTest::newRow("decode: pipe") << "decode" << "fifo" << false << notRegular;
+    QTest::newRow("info: pipe") << "info" << "fifo" << false << notRegular;
+    QTest::newRow("decode: endless device") << "decode" << "/dev/zero" << false << notRegular;
+    QTest::newRow("encode: endless device") << "encode" << "/dev/zero" << false << notRegular;
+    QTest::newRow("normalize: endless device") << "normalize" << "/dev/zero" << false << notRegular;
+    // 2 GiB of holes: refused by its size, before a byte of it is read.
+    QTest::newRow("decode: 2 GiB") << "decode" << "sparse" << false
+                                   << QStringLiteral("%1 is larger than 268435479 bytes, the most a project file can be");
+    QTest::newRow("info: 2 GiB") << "info" << "sparse" << false
+                                 << QStringLiteral("%1 is larger than 268435479 bytes, the most a project file can be");
+    QTest::newRow("encode: 2 GiB") << "encode" << "sparse" << false
+                                   << QStringLiteral("%1 is larger than 268435456 bytes, the most a project document can be");
+    QTest::newRow("encode to a pipe") << "encode" << "fifo" << true << refused;
+    QTest::newRow("encode to a device node") << "encode" << "null node" << true << refused;
+    if (::geteuid() != 0)
+        QTest::newRow("encode to the null device") << "encode" << "/dev/null" << true << refused;
+}
+
+void TestCmdProject::pipesDevicesAndHugeFiles()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, kind);
+    QFETCH(bool, asOutput);
+    QFETCH(QString, message);
+
+    Workspace ws;
+    QVERIFY(ws.dir.isValid());
+    const QString special = kind.startsWith(QLatin1Char('/')) ? kind : ws.path(QStringLiteral("special"));
+    const SpecialFiles::Made made = SpecialFiles::make(kind, special);
+    if (made == SpecialFiles::Made::NotHere)
+        QSKIP("it cannot be made here");
+    QVERIFY(made == SpecialFiles::Made::Yes);
+    const SpecialFiles::Identity before = SpecialFiles::identity(special);
+    const QString input = ws.path(QStringLiteral("in.json"));
+    QVERIFY(FileBytes::write(input, "{}"));
+
+    QStringList args{action, asOutput ? input : special, QStringLiteral("--key"), kKeyArgument};
+    if (asOutput)
+        args << QStringLiteral("-o") << special;
+    const CliRun run = project(args);
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QByteArray());
+    QCOMPARE(run.err.count('\n'), 1);
+    const QByteArray expected = QStringLiteral("relvex-cli project: %1").arg(message.arg(special)).toUtf8();
+    QVERIFY2(run.err.startsWith(expected), run.err.constData());
+    QVERIFY(SpecialFiles::identity(special) == before);
+    const QStringList left = QDir(ws.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QCOMPARE(left, kind.startsWith(QLatin1Char('/')) ? QStringList{QStringLiteral("in.json")}
+                                                     : (QStringList{QStringLiteral("in.json"), QStringLiteral("special")}));
 }
 
 void TestCmdProject::badArguments_data()

@@ -222,7 +222,7 @@ void TestCsvExport::saveWritesTheBytes()
     const QString fileName = dir.filePath(QStringLiteral("export.csv"));
     QVERIFY(FileBytes::write(fileName, QByteArray(100000, 'x')));
     const Project project = stepResults();
-    QVERIFY(CsvExport::save(project, kDateLine, fileName));
+    QCOMPARE(CsvExport::save(project, kDateLine, fileName), RegularFile::WriteResult::Written);
     QCOMPARE(FileBytes::read(fileName), CsvExport::encode(project, kDateLine));
 }
 
@@ -240,7 +240,7 @@ void TestCsvExport::failedSaveLeavesNoFile()
     QVERIFY(dir.isValid());
     QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
     const QString fileName = dir.filePath(relativePath);
-    QVERIFY(!CsvExport::save(stepResults(), kDateLine, fileName));
+    QCOMPARE(CsvExport::save(stepResults(), kDateLine, fileName), RegularFile::WriteResult::CannotOpen);
     QVERIFY(!QFileInfo(fileName).isFile());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
              QStringList{QStringLiteral("folder")});

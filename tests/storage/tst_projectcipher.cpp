@@ -67,6 +67,7 @@ private slots:
     void encryptionsDifferThroughTheWholeBody();
     void inflatedPayloadMustMatchItsStatedLength_data();
     void inflatedPayloadMustMatchItsStatedLength();
+    void textTooLongToBeOpenedAgainIsNotEncrypted();
 };
 
 void TestProjectCipher::shortTextIsStoredPlainWithIso3309Checksum()
@@ -270,6 +271,14 @@ void TestProjectCipher::inflatedPayloadMustMatchItsStatedLength()
     QFETCH(QByteArray, expected);
     const QByteArray envelope = TestEnvelope::build(kKey, ProjectCipher::Compressed | ProjectCipher::Checksum, payload);
     QCOMPARE(ProjectCipher(kKey).decrypt(envelope), expected);
+}
+
+void TestProjectCipher::textTooLongToBeOpenedAgainIsNotEncrypted()
+{
+    // Decryption inflates at most kMaxInflatedSize bytes, and the loader reads no longer file:
+    // an envelope of more could be written but never opened.
+    const QByteArray text(int(ProjectCipher::kMaxInflatedSize) + 1, ' ');
+    QCOMPARE(ProjectCipher(kKey).encrypt(text), QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestProjectCipher)

@@ -3,6 +3,7 @@
 #include "storage/projectfile.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
+#include "tests/storage/specialfiles.h"
 #include "tests/storage/testenvelope.h"
 
 #include <QDir>
@@ -12,10 +13,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifdef Q_OS_LINUX
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#endif
+#include <unistd.h>
 
 using ProjectFile::LoadResult;
 using ProjectFile::SaveResult;
@@ -42,11 +41,13 @@ private slots:
     void saveAndLoadThroughAFile();
     void loadFailures_data();
     void loadFailures();
-    void endlessDeviceIsNotReadWithoutEnd();
+    void inputsThatAreNotProjectFilesAreNotRead_data();
+    void inputsThatAreNotProjectFilesAreNotRead();
     void failedSaveKeepsThePreviousFile();
     void refusedPathsCannotBeOpened_data();
     void refusedPathsCannotBeOpened();
-    void refusedWriteOnADeviceKeepsTheDevice();
+    void pipesAndDevicesAreNotReplaced_data();
+    void pipesAndDevicesAreNotReplaced();
     void readOnlyDirectoryStillTakesTheFile();
     void truncatedEnvelopesAreRefused();
     void randomBytesNeverCrashTheLoader();
@@ -143,13 +144,39 @@ void TestProjectFile::loadFailures()
     QVERIFY(open.project == open.before);
 }
 
-void TestProjectFile::endlessDeviceIsNotReadWithoutEnd()
+void TestProjectFile::inputsThatAreNotProjectFilesAreNotRead_data()
 {
-    const QString zero = QStringLiteral("/dev/zero");
-    if (!QFileInfo::exists(zero))
-        QSKIP("needs /dev/zero");
+    QTest::addColumn<QString>("input"); // "fifo", "sparse" or a path
+    QTest::addColumn<int>("result");
+    QTest::addColumn<int>("read");
+
+    QTest::newRow("endless device") << "/dev/zero" << int(LoadResult::CannotOpen)
+                                    << int(RegularFile::ReadResult::NotRegularFile);
+    // Nobody writes to it: opening it for reading the usual way would wait for ever.
+    QTest::newRow("pipe") << "fifo" << int(LoadResult::CannotOpen) << int(RegularFile::ReadResult::NotRegularFile);
+    // 2 GiB of holes: refused by its size, before a byte of it is read.
+    QTest::newRow("file larger than any envelope") << "sparse" << int(LoadResult::Damaged)
+                                                   << int(RegularFile::ReadResult::TooLarge);
+}
+
+void TestProjectFile::inputsThatAreNotProjectFilesAreNotRead()
+{
+    QFETCH(QString, input);
+    QFETCH(int, result);
+    QFETCH(int, read);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = input.startsWith(QLatin1Char('/')) ? input : dir.filePath(QStringLiteral("input.prj"));
+    const SpecialFiles::Made made = SpecialFiles::make(input, fileName);
+    if (made == SpecialFiles::Made::NotHere)
+        QSKIP("it cannot be made here");
+    QVERIFY(made == SpecialFiles::Made::Yes);
+
     OpenProject open;
-    QCOMPARE(ProjectFile::load(zero, ProjectCipher(kKey), open.project), LoadResult::Damaged);
+    RegularFile::ReadResult readResult = RegularFile::ReadResult::Read;
+    QCOMPARE(int(ProjectFile::load(fileName, ProjectCipher(kKey), open.project, &readResult)), result);
+    QCOMPARE(int(readResult), read);
     QVERIFY(open.project == open.before);
 }
 
@@ -190,23 +217,45 @@ void TestProjectFile::refusedPathsCannotBeOpened()
     QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("folder/inside.prj"))), QByteArray("keep"));
 }
 
-void TestProjectFile::refusedWriteOnADeviceKeepsTheDevice()
+void TestProjectFile::pipesAndDevicesAreNotReplaced_data()
 {
-#ifdef Q_OS_LINUX
-    // A private node of the full device: every write to it is refused with "no space left".
+    QTest::addColumn<QString>("target"); // "fifo", "null node", "link to null node" or "/dev/null"
+    QTest::newRow("pipe nobody reads") << "fifo";
+    QTest::newRow("device node") << "null node";
+    QTest::newRow("link to a device node") << "link to null node";
+    // Only where a failing guard could not replace it: as root the private node stands in.
+    if (::geteuid() != 0)
+        QTest::newRow("the null device") << "/dev/null";
+}
+
+void TestProjectFile::pipesAndDevicesAreNotReplaced()
+{
+    QFETCH(QString, target);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    const QString fileName = dir.filePath(QStringLiteral("full"));
-    if (::mknod(QFile::encodeName(fileName).constData(), S_IFCHR | 0666, makedev(1, 7)) != 0)
-        QSKIP("device nodes cannot be made here");
+    const QString fileName = target.startsWith(QLatin1Char('/')) ? target : dir.filePath(QStringLiteral("target.prj"));
+    const QString node = dir.filePath(QStringLiteral("null"));
+    if (target == QLatin1String("fifo")) {
+        QVERIFY(SpecialFiles::makeFifo(fileName));
+    } else if (target.contains(QLatin1String("null node"))) {
+        // A private node of the null device: a save that took it for a file would swap it for one.
+        if (!SpecialFiles::makeNullDevice(node))
+            QSKIP("device nodes cannot be made here");
+        if (target == QLatin1String("null node"))
+            QVERIFY(QFile::rename(node, fileName));
+        else
+            QVERIFY(QFile::link(node, fileName));
+    }
+    const SpecialFiles::Identity before = SpecialFiles::identity(fileName);
+    const SpecialFiles::Identity nodeBefore = SpecialFiles::identity(node);
 
-    QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::WriteFailed);
-    struct stat info {};
-    QCOMPARE(::stat(QFile::encodeName(fileName).constData(), &info), 0);
-    QVERIFY(S_ISCHR(info.st_mode));
-#else
-    QSKIP("needs a Linux full device");
-#endif
+    QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::NotRegularFile);
+    QVERIFY(SpecialFiles::identity(fileName) == before);
+    QVERIFY(SpecialFiles::identity(node) == nodeBefore);
+    // No temporary file is left behind either.
+    QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    left.removeOne(QStringLiteral("null"));
+    QCOMPARE(left, target.startsWith(QLatin1Char('/')) ? QStringList() : QStringList{QStringLiteral("target.prj")});
 }
 
 void TestProjectFile::readOnlyDirectoryStillTakesTheFile()

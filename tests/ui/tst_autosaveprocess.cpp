@@ -1,19 +1,25 @@
 // The built program, ended by SIGKILL after an autosave: what the autosave wrote survives, and
-// the next start recovers it.
+// the next start recovers it, beside the project file or, when its folder cannot take the copy,
+// from the user's private folder in the temporary folder.
 
 #include "buildconfig.h"
 #include "model/project.h"
+#include "storage/autosavecopy.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,13 +62,18 @@ class TestAutosaveProcess : public QObject {
 
 private slots:
     void killedAfterAutosaveLosesNothing();
+    void copyOfAReadOnlyFolderComesBackFromThePrivateFolder();
 
 private:
-    // Starts the program, waits for an autosave of the copy and kills the program.
-    void runUntilAutosave(const QTemporaryDir& dir, const QString& copy);
+    // Starts the program (through `launcher`, when given), waits for an autosave of the copy
+    // and kills the program.
+    void runUntilAutosave(const QTemporaryDir& dir, const QString& copy, const QStringList& launcher = {});
+    // The same, and the copy must hold `expected` afterwards.
+    void killAfterAutosave(const QTemporaryDir& dir, const QString& copy, const Project& expected,
+                           const QStringList& launcher = {});
 };
 
-void TestAutosaveProcess::runUntilAutosave(const QTemporaryDir& dir, const QString& copy)
+void TestAutosaveProcess::runUntilAutosave(const QTemporaryDir& dir, const QString& copy, const QStringList& launcher)
 {
     const ino_t before = inode(copy);
     QVERIFY(before != 0);
@@ -75,7 +86,10 @@ void TestAutosaveProcess::runUntilAutosave(const QTemporaryDir& dir, const QStri
     environment.insert(QStringLiteral("VMK_SERVER"), QStringLiteral("127.0.0.1:1"));
     program.setProcessEnvironment(environment);
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(RELVEX_PROGRAM), QStringList());
+    if (launcher.isEmpty())
+        program.start(QStringLiteral(RELVEX_PROGRAM), QStringList());
+    else
+        program.start(launcher.first(), launcher.mid(1) << QStringLiteral(RELVEX_PROGRAM));
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
 
     QTRY_VERIFY_WITH_TIMEOUT(inode(copy) != before && inode(copy) != 0, 20000);
@@ -83,6 +97,17 @@ void TestAutosaveProcess::runUntilAutosave(const QTemporaryDir& dir, const QStri
     program.kill();
     QVERIFY(program.waitForFinished());
     QCOMPARE(program.exitStatus(), QProcess::CrashExit);
+}
+
+void TestAutosaveProcess::killAfterAutosave(const QTemporaryDir& dir, const QString& copy, const Project& expected,
+                                            const QStringList& launcher)
+{
+    runUntilAutosave(dir, copy, launcher);
+    if (QTest::currentTestFailed())
+        return;
+    Project written;
+    QVERIFY(load(copy, written));
+    QVERIFY(written == expected);
 }
 
 void TestAutosaveProcess::killedAfterAutosaveLosesNothing()
@@ -105,26 +130,80 @@ void TestAutosaveProcess::killedAfterAutosaveLosesNothing()
         settings.setValue(QStringLiteral("ProjectFileNameLast"), file);
     }
 
-    runUntilAutosave(dir, copy);
+    killAfterAutosave(dir, copy, edited);
     if (QTest::currentTestFailed())
         return;
-    Project written;
-    QVERIFY(load(copy, written));
-    QVERIFY(written == edited);
     Project untouched;
     QVERIFY(load(file, untouched));
     QVERIFY(untouched == original);
 
     // The next start recovers the copy again: it counts as modified and is autosaved once more,
     // unchanged.
-    runUntilAutosave(dir, copy);
+    killAfterAutosave(dir, copy, edited);
     if (QTest::currentTestFailed())
         return;
-    Project again;
-    QVERIFY(load(copy, again));
-    QVERIFY(again == edited);
     QSettings settings(dir.filePath(QStringLiteral("config/Relvex/Relvex.ini")), QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("ProjectFileNameLast")).toString(), file);
+}
+
+void TestAutosaveProcess::copyOfAReadOnlyFolderComesBackFromThePrivateFolder()
+{
+    // Root writes into any folder: the program then runs as an ordinary user, to whom the
+    // project's folder is closed.
+    constexpr uid_t kOrdinaryUser = 65534;
+    const bool asRoot = ::geteuid() == 0;
+    const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    if (asRoot && setpriv.isEmpty())
+        QSKIP("running as root without setpriv to run the program as another user");
+    const uid_t user = asRoot ? kOrdinaryUser : ::geteuid();
+    const QStringList launcher = asRoot ? QStringList{setpriv, QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                                      QStringLiteral("--clear-groups"), QStringLiteral("--")}
+                                        : QStringList();
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("config/Relvex")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("tmp")));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("projects")));
+    const QString file = dir.filePath(QStringLiteral("projects/a.prj"));
+    const Project original = sampleProject("до правки", 1);
+    const Project edited = sampleProject("после правки", 3);
+    QVERIFY(save(file, original));
+    // The program's private folder is named after the user it runs as; the copy's name is the
+    // same for every user.
+    const AutosaveCopy copy(file, dir.filePath(QStringLiteral("tmp")));
+    const QString privateFolder = dir.filePath(QStringLiteral("tmp/relvex-%1").arg(user));
+    const QString privateCopy = privateFolder + QLatin1Char('/') + QFileInfo(copy.inPrivateFolder()).fileName();
+    // A copy left in the private folder by an earlier run.
+    QVERIFY(QDir().mkdir(privateFolder));
+    QVERIFY(save(privateCopy, edited));
+    {
+        QSettings settings(dir.filePath(QStringLiteral("config/Relvex/Relvex.ini")), QSettings::IniFormat);
+        settings.setValue(QStringLiteral("AutosaveIntervalMs"), 100);
+        settings.setValue(QStringLiteral("ProjectFileNameLast"), file);
+    }
+    const QByteArray root = QFile::encodeName(dir.path());
+    QCOMPARE(::chmod(root.constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("tmp"))).constData(), 01777), 0);
+    const QByteArray projects = QFile::encodeName(dir.filePath(QStringLiteral("projects")));
+    QCOMPARE(::chmod(projects.constData(), 0555), 0);
+    // Open again, so that the temporary folder can be removed whatever happens below.
+    const auto reopen = qScopeGuard([projects] { ::chmod(projects.constData(), 0755); });
+    QCOMPARE(::chmod(QFile::encodeName(privateFolder).constData(), 0700), 0);
+    for (const QString& own : {dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("config/Relvex")),
+                               dir.filePath(QStringLiteral("config/Relvex/Relvex.ini")), privateFolder, privateCopy})
+        QCOMPARE(::chown(QFile::encodeName(own).constData(), user, user), 0);
+
+    // Recovered, autosaved and recovered again.
+    for (int run = 0; run < 2; ++run) {
+        killAfterAutosave(dir, privateCopy, edited, launcher);
+        if (QTest::currentTestFailed())
+            return;
+    }
+    Project untouched;
+    QVERIFY(load(file, untouched));
+    QVERIFY(untouched == original);
+    QVERIFY(!QFile::exists(copy.beside()));
 }
 
 QTEST_MAIN(TestAutosaveProcess)

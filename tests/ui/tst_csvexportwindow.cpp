@@ -9,9 +9,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTableWidget>
 #include <QTextCodec>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace WindowSamples;
 
@@ -59,6 +62,7 @@ private slots:
     void exportsTheOpenProject();
     void nothingWrittenWithoutAFile_data();
     void nothingWrittenWithoutAFile();
+    void pipeInPlaceOfTheFileIsRefused();
     void projectWithoutTestsAsksNothing();
     void actionNeedsAManualTest();
     void projectOpenedUneditedCanBeExported();
@@ -120,6 +124,25 @@ void TestCsvExportWindow::nothingWrittenWithoutAFile()
     QCOMPARE(fixture.dialogs.kinds(), QStringList{"save"});
     QVERIFY(QDir(fixture.path(QString())).entryList({QStringLiteral("*.csv")}, QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(fixture.path(QStringLiteral("missing"))));
+    QVERIFY(!window.isModified());
+}
+
+void TestCsvExportWindow::pipeInPlaceOfTheFileIsRefused()
+{
+    WindowFixture fixture;
+    fixture.rememberProject(sample());
+    MainWindow& window = fixture.open();
+    const QString pipe = fixture.path(QStringLiteral("out.csv"));
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0666), 0);
+    fixture.dialogs.fileNames.enqueue(pipe);
+    // Opened for writing, a pipe nobody reads would hold the window until someone did.
+    fixture.action("actionExportToCSV")->trigger();
+    QCOMPARE(fixture.dialogs.kinds(), (QStringList{"save", "critical"}));
+    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Ошибка открытия файла"));
+    QCOMPARE(fixture.dialogs.shown.last().text,
+             QStringLiteral("Невозможно записать файл: под этим именем находится не обычный файл, а канал, "
+                            "устройство или сокет. Он оставлен как есть."));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
     QVERIFY(!window.isModified());
 }
 

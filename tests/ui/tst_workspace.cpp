@@ -1,8 +1,7 @@
-// The preferences and the autosave naming rule, without a window.
+// The preferences, without a window.
 
 #include "storage/workspace.h"
 
-#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -32,26 +31,19 @@ private slots:
     void storedValues();
     void columnWidthsThatExist();
     void saveRemembersOnlyAFile();
-    void autosaveFileName_data();
-    void autosaveFileName();
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
-    QByteArray previousTmpDir;
 };
 
 void TestWorkspace::init()
 {
     dir = std::make_unique<QTemporaryDir>();
     QVERIFY(dir->isValid());
-    QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("tmp")));
-    previousTmpDir = qgetenv("TMPDIR");
-    qputenv("TMPDIR", dir->filePath(QStringLiteral("tmp")).toLocal8Bit());
 }
 
 void TestWorkspace::cleanup()
 {
-    qputenv("TMPDIR", previousTmpDir);
     dir.reset();
 }
 
@@ -164,46 +156,6 @@ void TestWorkspace::saveRemembersOnlyAFile()
     QCOMPARE(settings.childKeys().size(), 25);
     for (int c = 0; c < 25; ++c)
         QCOMPARE(settings.value(QString::number(c)).toInt(), 50 + c);
-}
-
-void TestWorkspace::autosaveFileName_data()
-{
-    QTest::addColumn<QString>("project");
-    QTest::addColumn<bool>("copyExists");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("no file") << "" << false << "";
-    QTest::newRow("beside the file") << "$D/a.prj" << false << "$D/~a.prj";
-    QTest::newRow("a copy already beside it") << "$D/a.prj" << true << "$D/~a.prj";
-    QTest::newRow("relative name") << "a.prj" << false << "./~a.prj";
-    // Root writes anywhere it may: a directory the kernel keeps read-only says no even to root.
-    QTest::newRow("directory not writable") << "/proc/self/проект.prj" << false << "$T/~проект.prj";
-    QTest::newRow("a file in place of the directory") << "$D/plain/a.prj" << false << "$T/~a.prj";
-}
-
-void TestWorkspace::autosaveFileName()
-{
-    QFETCH(QString, project);
-    QFETCH(bool, copyExists);
-    QFETCH(QString, expected);
-
-    const QString d = dir->path();
-    const QString t = dir->filePath(QStringLiteral("tmp"));
-    project.replace(QLatin1String("$D"), d);
-    expected.replace(QLatin1String("$D"), d).replace(QLatin1String("$T"), t);
-    QFile plain(dir->filePath(QStringLiteral("plain")));
-    QVERIFY(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    if (copyExists) {
-        QFile copy(Workspace::autosaveCopyBeside(project));
-        QVERIFY(copy.open(QIODevice::WriteOnly));
-    }
-
-    QString previous = QDir::currentPath();
-    QDir::setCurrent(d);
-    const QString name = Workspace::autosaveFileName(project);
-    QDir::setCurrent(previous);
-    QCOMPARE(name, expected);
 }
 
 QTEST_MAIN(TestWorkspace)

@@ -1,14 +1,21 @@
 // The window's workspace: preferences written at the first start, the autosave copy, the
-// save-changes prompts of new, open and close, the save dialog and the recovery at start-up.
+// save-changes prompts of new, open and close, the save dialog and the recovery at start-up,
+// from beside the file or from the private folder.
 
 #include "windowfixture.h"
+
+#include "storage/autosavecopy.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace WindowSamples;
 
@@ -65,6 +72,8 @@ private slots:
     void saveAsReplacesTheCopy();
     void recoveryFromTheCopy();
     void damagedCopyAtStartUp();
+    void recoveryFromThePrivateFolder();
+    void pipeInPlaceOfTheCopy();
     void openFailures_data();
     void openFailures();
 };
@@ -332,6 +341,56 @@ void TestWorkspaceWindow::damagedCopyAtStartUp()
     QVERIFY(window.currentProject().tests.empty());
     QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - Новый проект"));
     QVERIFY(window.currentProjectFileName().isEmpty());
+}
+
+void TestWorkspaceWindow::recoveryFromThePrivateFolder()
+{
+    // A copy that went to the private folder because the project's folder could not take it;
+    // the folder may have become writable since.
+    WindowFixture fixture;
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    const AutosaveCopy copy(file);
+    QCOMPARE(copy.privateFolder(), fixture.path(QStringLiteral("tmp/relvex-%1").arg(::geteuid())));
+    QVERIFY(QDir().mkdir(copy.privateFolder()));
+    QVERIFY(QFile::setPermissions(copy.privateFolder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const Project recovered = project("восстановлен", {manualTest("A", 1), manualTest("B", 2)});
+    QVERIFY(fixture.writeProject(copy.inPrivateFolder(), recovered));
+
+    MainWindow& window = fixture.open();
+    QVERIFY(window.currentProject() == recovered);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - восстановлен (%1)*").arg(file));
+    QVERIFY(window.isModified());
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+
+    fixture.action("actionProjectSave")->trigger();
+    QVERIFY(!QFile::exists(copy.inPrivateFolder()));
+    Project saved;
+    QVERIFY(fixture.readProject(file, saved));
+    QVERIFY(saved == recovered);
+}
+
+void TestWorkspaceWindow::pipeInPlaceOfTheCopy()
+{
+    // Someone else's pipe where the copy goes: not recovered at the start, not written (nor
+    // waited on) by the autosave, and the user is told.
+    WindowFixture fixture;
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    const QString copy = fixture.path(QStringLiteral("~a.prj"));
+    QCOMPARE(::mkfifo(QFile::encodeName(copy).constData(), 0666), 0);
+    fixture.writeSetting(QStringLiteral("AutosaveIntervalMs"), 20);
+
+    MainWindow& window = fixture.open();
+    QCOMPARE(window.currentProjectFileName(), file);
+    QCOMPARE(window.currentProject().tests.size(), size_t(1));
+    QVERIFY(!window.isModified());
+    fixture.action("actionTestAdd")->trigger();
+    QTRY_VERIFY(!fixture.dialogs.shown.isEmpty());
+    QCOMPARE(fixture.dialogs.shown.first().kind, QStringLiteral("critical"));
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка открытия файла"));
+    QVERIFY2(fixture.dialogs.shown.first().text.contains(QStringLiteral("канал, устройство или сокет")),
+             qPrintable(fixture.dialogs.shown.first().text));
+    QVERIFY(QFileInfo(copy).exists() && !QFileInfo(copy).isFile());
+    QCOMPARE(testCount(fixture, file), 1);
 }
 
 void TestWorkspaceWindow::openFailures_data()
