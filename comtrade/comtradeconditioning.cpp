@@ -180,11 +180,13 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
 
 void ComtradeSignalSource::render(std::size_t, qint64 from, int count, double* master, double* slave)
 {
-    // Each module's outputs in one pass: the weights of an output sample serve all its channels.
-    const auto play = [&](const std::vector<RecordedOutput>& outputs, double* out) {
+    // Every recorded output of both modules in one pass: the weights of an output sample serve
+    // them all, each written into its module's interleaved block.
+    mInputs.clear();
+    mTargets.clear();
+    mStrides.clear();
+    const auto gather = [&](const std::vector<RecordedOutput>& outputs, double* out) {
         const std::size_t stride = outputs.size();
-        mInputs.clear();
-        mTargets.clear();
         for (std::size_t k = 0; k < outputs.size(); ++k) {
             if (!outputs[k].recorded) {
                 for (int i = 0; i < count; ++i)
@@ -193,10 +195,17 @@ void ComtradeSignalSource::render(std::size_t, qint64 from, int count, double* m
             }
             mInputs.push_back(outputs[k].values.data());
             mTargets.push_back(out + k);
+            mStrides.push_back(stride);
         }
-        if (!mInputs.empty())
-            mResampler->resample(mInputs.data(), mTargets.data(), mInputs.size(), std::size_t(from), std::size_t(count),
-                                 stride);
+    };
+    gather(mMasterOutputs, master);
+    gather(mSlaveOutputs, slave);
+    if (!mInputs.empty())
+        mResampler->resample(mInputs.data(), mTargets.data(), mInputs.size(), std::size_t(from), std::size_t(count),
+                             mStrides.data());
+
+    const auto invert = [count](const std::vector<RecordedOutput>& outputs, double* out) {
+        const std::size_t stride = outputs.size();
         for (std::size_t k = 0; k < outputs.size(); ++k) {
             if (outputs[k].invert) {
                 for (int i = 0; i < count; ++i)
@@ -204,6 +213,6 @@ void ComtradeSignalSource::render(std::size_t, qint64 from, int count, double* m
             }
         }
     };
-    play(mMasterOutputs, master);
-    play(mSlaveOutputs, slave);
+    invert(mMasterOutputs, master);
+    invert(mSlaveOutputs, slave);
 }

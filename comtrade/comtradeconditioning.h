@@ -61,4 +61,5 @@ private:
     std::unique_ptr<LagrangeResampler> mResampler;
     std::vector<const double*> mInputs;
     std::vector<double*> mTargets;
+    std::vector<std::size_t> mStrides;
 };

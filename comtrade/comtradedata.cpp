@@ -5,6 +5,34 @@
 
 #include <QtEndian>
 
+#include <charconv>
+
+namespace {
+
+// A field written as a plain decimal number (digits, a sign, a point, an exponent) is read
+// without a copy into a byte array: as the toolkit reads it, correctly rounded, but many times
+// faster. Anything else, or a number beyond the double range, is left to the toolkit, whose
+// answers for text that is no number, "nan", "inf" and overflows the data keeps.
+bool readPlainNumber(const QChar* text, int length, double& value)
+{
+    constexpr int kLongest = 64;
+    if (length <= 0 || length > kLongest)
+        return false;
+    char bytes[kLongest];
+    for (int i = 0; i < length; ++i) {
+        const ushort c = text[i].unicode();
+        const bool exponent = c == 'e' || c == 'E';
+        const bool sign = c == '-' || (c == '+' && i > 0 && (bytes[i - 1] == 'e' || bytes[i - 1] == 'E'));
+        if (!((c >= '0' && c <= '9') || c == '.' || exponent || sign))
+            return false;
+        bytes[i] = char(c);
+    }
+    const std::from_chars_result result = std::from_chars(bytes, bytes + length, value);
+    return result.ec == std::errc() && result.ptr == bytes + length;
+}
+
+} // namespace
+
 ComtradeData::ComtradeData(const ComtradeRecord& record, const QByteArray& bytes)
     : mBinary(record.format() == ComtradeRecord::BINARY),
       mSampleCount(qMax(0, record.lastSample(0)))
@@ -82,7 +110,10 @@ bool ComtradeData::asciiRaw(int i, std::vector<double>* raw) const
         int stop = begin;
         while (stop < end && data[stop] != QLatin1Char(','))
             ++stop;
-        (*raw)[static_cast<size_t>(s)] = QStringRef(&mText, begin, stop - begin).toDouble();
+        double value = 0.0;
+        if (!readPlainNumber(data + begin, stop - begin, value))
+            value = QStringRef(&mText, begin, stop - begin).toDouble();
+        (*raw)[static_cast<size_t>(s)] = value;
     }
     return true;
 }

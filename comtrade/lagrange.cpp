@@ -116,12 +116,13 @@ QString LagrangeResampler::error() const
 }
 
 void LagrangeResampler::resample(const double* const* inputs, double* const* outputs, std::size_t inputCount,
-                                 std::size_t from, std::size_t count, std::size_t stride) const
+                                 std::size_t from, std::size_t count, const std::size_t* strides) const
 {
+    const auto strideOf = [strides](std::size_t c) { return strides ? strides[c] : std::size_t(1); };
     if (mInputSize == mOutputSize) {
         for (std::size_t c = 0; c < inputCount; ++c) {
             for (std::size_t i = 0; i < count; ++i)
-                outputs[c][i * stride] = inputs[c][from + i];
+                outputs[c][i * strideOf(c)] = inputs[c][from + i];
         }
         return;
     }
@@ -163,7 +164,7 @@ void LagrangeResampler::resample(const double* const* inputs, double* const* out
             double sum = 0.0;
             for (std::size_t j = 0; j < points; ++j)
                 sum += ys[j] * weights[j];
-            outputs[c][i * stride] = sum;
+            outputs[c][i * strideOf(c)] = sum;
         }
     }
 }

@@ -22,9 +22,9 @@ public:
     QString error() const;
 
     // Output samples from … from + count − 1 of each input into the matching output, sample i
-    // at outputs[c][i · stride].
+    // at outputs[c][i · strides[c]] (every stride 1 without strides).
     void resample(const double* const* inputs, double* const* outputs, std::size_t inputCount, std::size_t from,
-                  std::size_t count, std::size_t stride = 1) const;
+                  std::size_t count, const std::size_t* strides = nullptr) const;
 
 private:
     std::size_t mInputSize;

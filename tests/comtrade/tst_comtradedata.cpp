@@ -70,6 +70,8 @@ private slots:
     void refusesIncompleteAscii_data();
     void refusesIncompleteAscii();
     void readsUnusualAsciiFields();
+    void readsAsciiNumbersInEveryForm_data();
+    void readsAsciiNumbersInEveryForm();
     void findsDataFile_data();
     void findsDataFile();
     void openChecksRecording_data();
@@ -238,6 +240,38 @@ void TestComtradeData::readsUnusualAsciiFields()
     QCOMPARE(b[1], -std::numeric_limits<double>::infinity());
     // Non-ASCII text (valid or not as UTF-8) is no number: raw 0, value = offset.
     QCOMPARE(values(data, 2), (std::vector<double>{-5, -5, -10, -10}));
+}
+
+void TestComtradeData::readsAsciiNumbersInEveryForm_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<double>("raw");
+
+    QTest::newRow("decimal") << QByteArray("12.5") << 12.5;
+    QTest::newRow("negative") << QByteArray("-0.125") << -0.125;
+    QTest::newRow("exponent") << QByteArray("1e-3") << 0.001;
+    QTest::newRow("exponent with a sign") << QByteArray("1E+2") << 100.0;
+    QTest::newRow("no integer part") << QByteArray(".5") << 0.5;
+    QTest::newRow("no fraction") << QByteArray("5.") << 5.0;
+    QTest::newRow("leading zeros") << QByteArray("00012") << 12.0;
+    QTest::newRow("a tenth, rounded as written") << QByteArray("0.1") << 0.1;
+    QTest::newRow("the largest double") << QByteArray("1.7976931348623157e308") << 1.7976931348623157e308;
+    QTest::newRow("a plus sign") << QByteArray("+3") << 3.0;
+    QTest::newRow("blanks around") << QByteArray("  7 ") << 7.0;
+    QTest::newRow("a sign alone") << QByteArray("-") << 0.0;
+    QTest::newRow("text after the number") << QByteArray("1e5x") << 0.0;
+    QTest::newRow("two signs") << QByteArray("--5") << 0.0;
+}
+
+// Channel c (multiplier 1, offset -10) holds the field.
+void TestComtradeData::readsAsciiNumbersInEveryForm()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(double, raw);
+    const auto record = parseText(config("ASCII", 1));
+    QVERIFY(record);
+    const ComtradeData data(*record, "1,0,0,0," + field + "\n");
+    QCOMPARE(values(data, 2), std::vector<double>{1.0 * raw + -10.0});
 }
 
 void TestComtradeData::findsDataFile_data()
