@@ -25,8 +25,8 @@ StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSe
                                    const EngineTransmitter& transmitter);
 
 // Appends the output's signal on DAC channel `channel`: the recorded channel named
-// channelName (0 V for the whole recording when there is none) at outputRate samples per
-// second. Returns false when the output is refused; ok turns false when its values leave
+// channelName (0 V for the whole recording when there is none) of a recording opened with
+// status Ok, at outputRate samples per second. Returns false when the output is refused; ok turns false when its values leave
 // ±limit, and error is set when the recording cannot be conditioned at all (unusable data, a
 // resampling failure).
 bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channel,

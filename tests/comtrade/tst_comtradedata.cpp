@@ -674,8 +674,12 @@ void TestComtradeData::refusesWhatIsNoRegularFile()
     QCOMPARE(int(recording.open(dir.filePath(QStringLiteral("rec.cfg")))), status);
     QCOMPARE(ComtradeRecording::message(recording.status(), false), message);
     QVERIFY2(recording.detail().endsWith(detail), qPrintable(recording.detail()));
-    if (recording.status() == ComtradeRecording::Status::Ok)
+    // The limit that stopped the reading is named.
+    if (recording.status() == ComtradeRecording::Status::Ok) {
         QCOMPARE(recording.data().sampleCount(), 5);
+        QCOMPARE(capture.warnings(), QStringList{QStringLiteral("Data file %1 is longer than its 5 stated samples can take; reading stops at 90 bytes")
+                                                     .arg(dir.filePath(QStringLiteral("rec.dat")))});
+    }
 #endif
 }
 
