@@ -70,13 +70,15 @@ bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channe
     }
 
     const ComtradeTimeAxis& axis = recording.timeAxis();
+    const qint64 count = axis.outputCount(outputRate);
     ChannelSignal& added = channelSignals.emplace_back();
     added.channel = channel;
-    added.samples.assign(static_cast<size_t>(axis.outputCount(outputRate)), 0.0);
 
     const int position = comtradeChannelPosition(*recording.record(), channelName);
-    if (position < 0)
+    if (position < 0) {
+        added.samples.assign(static_cast<size_t>(count), 0.0);
         return true;
+    }
     qDebug().noquote() << "addComtradeSignal found" << channelName;
 
     std::vector<double> values;
@@ -110,7 +112,7 @@ bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channe
         return false;
     }
 
-    *error = resampleByTime(axis.times(), values, outputRate, added.samples, kResampleOrder);
+    *error = resampleByTime(axis.times(), values, outputRate, count, added.samples, kResampleOrder);
     if (!error->isEmpty())
         return false;
     if (invert) {

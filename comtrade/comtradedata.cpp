@@ -280,50 +280,56 @@ double ComtradeData::rawValue(int i, int s) const
 int ComtradeData::missingCount(int i) const
 {
     // The ASCII reading counted them as it went; binary records are looked at when asked.
-    if (mFormat == ComtradeRecord::ASCII)
-        return i >= 0 && static_cast<size_t>(i) < mMissing.size() ? mMissing[static_cast<size_t>(i)] : 0;
     std::vector<double> values;
-    if (!scaledValues(i, &values))
-        return 0;
-    return static_cast<int>(std::count_if(values.begin(), values.end(), [](double v) { return std::isnan(v); }));
+    return std::max(0, scale(i, &values));
 }
 
 bool ComtradeData::scaledValues(int i, std::vector<double>* values) const
 {
+    return scale(i, values) >= 0;
+}
+
+int ComtradeData::scale(int i, std::vector<double>* values) const
+{
     if (!mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size())
-        return false;
-    const Scale scale = mScales[static_cast<size_t>(i)];
+        return -1;
+    const Scale linear = mScales[static_cast<size_t>(i)];
     values->resize(static_cast<size_t>(mSampleCount));
     double* out = values->data();
+    int missing = 0;
     if (mFormat == ComtradeRecord::ASCII) {
         const size_t columns = mScales.size();
         const double* raw = mRaw.data() + i;
         for (int s = 0; s < mSampleCount; ++s)
-            out[s] = scale.multiplier * raw[static_cast<size_t>(s) * columns] + scale.offset;
-        return true;
+            out[s] = linear.multiplier * raw[static_cast<size_t>(s) * columns] + linear.offset;
+        return mMissing[static_cast<size_t>(i)];
     }
     if (mFormat == ComtradeRecord::BINARY) {
         // The common layout, read without the per-value dispatch.
         const auto* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + 8 + 2 * i;
         for (int s = 0; s < mSampleCount; ++s) {
             const qint16 raw = qFromLittleEndian<qint16>(bytes + qint64(s) * mRecordSize);
-            out[s] = raw == std::numeric_limits<qint16>::min() ? kMissing : scale.multiplier * raw + scale.offset;
+            const bool absent = raw == std::numeric_limits<qint16>::min();
+            out[s] = absent ? kMissing : linear.multiplier * raw + linear.offset;
+            missing += absent ? 1 : 0;
         }
-        return true;
+        return missing;
     }
-    for (int s = 0; s < mSampleCount; ++s)
-        out[s] = scale.multiplier * rawValue(i, s) + scale.offset;
-    return true;
+    for (int s = 0; s < mSampleCount; ++s) {
+        out[s] = linear.multiplier * rawValue(i, s) + linear.offset;
+        missing += std::isnan(out[s]) ? 1 : 0;
+    }
+    return missing;
 }
 
 bool ComtradeData::analogValues(int i, std::vector<double>* values) const
 {
-    if (!scaledValues(i, values))
+    const int missing = scale(i, values);
+    if (missing < 0)
         return false;
-    std::vector<double>& v = *values;
-    const auto missing = std::count_if(v.begin(), v.end(), [](double x) { return std::isnan(x); });
     if (missing == 0)
         return true;
+    std::vector<double>& v = *values;
     qWarning().noquote() << QStringLiteral("Analog channel %1: %2 missing values bridged from the neighbouring samples")
                                 .arg(mChannels.at(static_cast<size_t>(i)))
                                 .arg(missing);

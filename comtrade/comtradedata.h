@@ -52,6 +52,8 @@ private:
     void readAscii(const QByteArray& bytes, int analogCount);
     void readBinary(const QByteArray& bytes, int analogCount, int digitalCount);
     double rawValue(int i, int s) const;
+    // scaledValues, returning how many values are missing; -1 where there are no values.
+    int scale(int i, std::vector<double>* values) const;
 
     ComtradeRecord::Format mFormat = ComtradeRecord::Unknown;
     QString mError;

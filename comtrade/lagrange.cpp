@@ -111,15 +111,20 @@ double lagrangeDerivative(double x, const double* xs, int n, const double* ys)
 }
 
 QString resampleByTime(const std::vector<double>& times, const std::vector<double>& input,
-                       double outputRate, std::vector<double>& output, int order)
+                       double outputRate, qint64 count, std::vector<double>& output, int order)
 {
-    if (output.empty() || order <= 0 || input.empty() || times.size() != input.size()
-        || !(outputRate > 0.0))
+    if (count <= 0 || order <= 0 || input.empty() || times.size() != input.size() || !(outputRate > 0.0))
         return QStringLiteral("Resample empty data");
+    // Every value is written once: no zeros first, which a recording of minutes would touch in
+    // vain.
+    output.clear();
+    output.reserve(static_cast<size_t>(count));
 
     const int n = static_cast<int>(input.size());
     const int points = std::min(order, n);
-    const double last = times.back() - times.front();
+    const double first = times.front();
+    const double last = times.back() - first;
+    const double period = 1.0 / outputRate;
     // Consecutive output samples share their window: its abscissae (relative to its first
     // sample, so that long recordings keep their precision) and the reciprocals of its basis
     // denominators are computed once per window. The numerators Π_{j≠i} (x − xs[j]) come from
@@ -131,11 +136,12 @@ QString resampleByTime(const std::vector<double>& times, const std::vector<doubl
     std::vector<double> suffix(static_cast<size_t>(points) + 1);
     int windowFirst = -1;
     int below = 0; // the last sample at or before the output time
-    for (size_t k = 0; k < output.size(); ++k) {
-        const double t = std::min(static_cast<double>(k) / outputRate, last);
-        while (below + 1 < n && times[static_cast<size_t>(below) + 1] - times.front() <= t)
+    for (qint64 k = 0; k < count; ++k) {
+        const double t = std::min(static_cast<double>(k) * period, last);
+        while (below + 1 < n && times[static_cast<size_t>(below) + 1] - first <= t)
             ++below;
-        const int start = windowStart(below, points, n);
+        // As windowStart does for a whole position: (points + 1) / 2 − 1 samples before it.
+        const int start = std::max(0, std::min(below - (points + 1) / 2 + 1, n - points));
         const double origin = times[static_cast<size_t>(start)];
         if (start != windowFirst) {
             windowFirst = start;
@@ -144,7 +150,7 @@ QString resampleByTime(const std::vector<double>& times, const std::vector<doubl
             for (int j = 0; j < points; ++j)
                 inverseDenominators[static_cast<size_t>(j)] = 1.0 / basisDenominator(xs.data(), points, j);
         }
-        const double x = t + times.front() - origin;
+        const double x = t + first - origin;
         for (size_t j = 0; j < xs.size(); ++j)
             distances[j] = x - xs[j];
         prefix[0] = 1.0;
@@ -157,7 +163,7 @@ QString resampleByTime(const std::vector<double>& times, const std::vector<doubl
         double sum = 0.0;
         for (size_t i = 0; i < xs.size(); ++i)
             sum += ys[i] * (prefix[i] * suffix[i + 1]) * inverseDenominators[i];
-        output[k] = sum;
+        output.push_back(sum);
     }
     return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <vector>
 
@@ -9,12 +10,12 @@
 double lagrangeInterpolate(double x, const double* xs, int n, const double* ys);
 double lagrangeDerivative(double x, const double* xs, int n, const double* ys);
 
-// Fills output (already of the wanted size) with the values at times k / outputRate (k from 0),
-// each interpolated from `order` input samples around it by their times (seconds from the
-// first sample, increasing); times past the last sample take its value. Fewer input samples
-// than `order` interpolate with as many as there are. Returns the error, empty on success.
+// Makes output the `count` values at times k / outputRate (k from 0), each interpolated from
+// `order` input samples around it by their times (seconds from the first sample, increasing);
+// times past the last sample take its value. Fewer input samples than `order` interpolate with
+// as many as there are. Returns the error, empty on success.
 QString resampleByTime(const std::vector<double>& times, const std::vector<double>& input,
-                       double outputRate, std::vector<double>& output, int order);
+                       double outputRate, qint64 count, std::vector<double>& output, int order);
 
 // Replaces the samples by their derivative over windows of `order` samples, scaled to the RMS
 // of the original, so that only shape and phase change. A constant recording becomes zeros.

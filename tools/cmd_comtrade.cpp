@@ -244,12 +244,20 @@ QString csvField(const QString& text)
 
 // One row per sample read: its time in seconds from the first sample, then every analog
 // channel's multiplier × raw + offset; an empty field where the file has no value.
-bool writeValues(const ComtradeRecording& recording, const QString& path, QString* error)
+bool writeValues(const ComtradeRecording& recording, const QString& configPath, const QString& path,
+                 QString* error)
 {
     const QFileInfo target(path);
     if (target.exists() && !target.isFile()) {
         *error = QStringLiteral("%1 exists and is not a regular file; nothing written").arg(path);
         return false;
+    }
+    // A slip of the keyboard must not cost the recording itself.
+    for (const QString& source : {configPath, recording.dataPath()}) {
+        if (target.exists() && target.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+            *error = QStringLiteral("%1 is the recording itself; nothing written").arg(path);
+            return false;
+        }
     }
     const ComtradeRecord& record = *recording.record();
     const ComtradeData& data = recording.data();
@@ -337,7 +345,7 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
     bool valuesWritten = true;
     if (!valuesPath.isEmpty()) {
         QString error;
-        valuesWritten = dataRead && writeValues(recording, valuesPath, &error);
+        valuesWritten = dataRead && writeValues(recording, path, valuesPath, &error);
         if (!dataRead)
             error = QStringLiteral("no values to write: %1").arg(verdict.text);
         if (!valuesWritten)

@@ -254,6 +254,8 @@ void TestCmdComtrade::refusesAValuesTargetThatIsNoFile_data()
 {
     QTest::addColumn<QString>("kind");
     QTest::newRow("folder") << "folder";
+    QTest::newRow("the data file") << "data";
+    QTest::newRow("the configuration") << "configuration";
 #ifdef Q_OS_UNIX
     QTest::newRow("FIFO") << "FIFO";
     QTest::newRow("device") << "device";
@@ -267,17 +269,31 @@ void TestCmdComtrade::refusesAValuesTargetThatIsNoFile()
     writeFile(mDir.filePath("target.dat"), "1,0,1,2,0\n2,1,3,4,1\n");
     QTemporaryDir dir;
     QString target = dir.filePath("out");
-    if (kind == QLatin1String("folder"))
+    QString why = QStringLiteral("exists and is not a regular file");
+    if (kind == QLatin1String("folder")) {
         QVERIFY(QDir(dir.path()).mkdir("out"));
-    else if (kind == QLatin1String("FIFO"))
+    } else if (kind == QLatin1String("FIFO")) {
         QCOMPARE(QProcess::execute("mkfifo", {target}), 0);
-    else
+    } else if (kind == QLatin1String("device")) {
         target = QStringLiteral("/dev/null");
+    } else {
+        // Named another way, the recording's own file is still refused.
+        target = mDir.filePath(kind == QLatin1String("data") ? "sub/../target.dat" : "./target.cfg");
+        QVERIFY(QDir(mDir.path()).mkpath("sub"));
+        why = QStringLiteral("is the recording itself");
+    }
+    const QByteArray before = kind == QLatin1String("data") ? QByteArray("1,0,1,2,0\n2,1,3,4,1\n") : config("1000,2");
     const CliRun run = this->run({path, "--values", target});
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(QString::fromUtf8(run.err),
-             QStringLiteral("relvex-cli comtrade: %1 exists and is not a regular file; nothing written\n").arg(target));
-    QVERIFY(!QFileInfo(target).isFile());
+             QStringLiteral("relvex-cli comtrade: %1 %2; nothing written\n").arg(target, why));
+    if (why.startsWith(QLatin1String("is the"))) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+    } else {
+        QVERIFY(!QFileInfo(target).isFile());
+    }
 }
 
 void TestCmdComtrade::valuesOfTheSharedRecordings_data()

@@ -149,8 +149,9 @@ void TestLagrange::resampleKeepsCubic()
     const auto cubic = [](double t) { return evaluate(kCubic, t * 8.0); };
     const std::vector<double> times = sampled([rate](double j) { return j / rate; }, samples);
     const std::vector<double> input = sampled([rate, &cubic](double j) { return cubic(j / rate); }, samples);
-    std::vector<double> output(static_cast<size_t>(outputSamples));
-    QCOMPARE(resampleByTime(times, input, 48000.0, output, 4), QString());
+    std::vector<double> output;
+    QCOMPARE(resampleByTime(times, input, 48000.0, outputSamples, output, 4), QString());
+    QCOMPARE(int(output.size()), outputSamples);
     for (int k = 0; k < outputSamples; ++k) {
         const double expected = cubic(std::min(k / 48000.0, times.back()));
         if (!close(output[size_t(k)], expected, 10.0))
@@ -164,13 +165,14 @@ void TestLagrange::resampleCopiesTheSameRate()
     // At the samples' own rate every output time is a sample's time: its value comes back.
     const std::vector<double> input = {1.5, -2.0, 3.25, 0.5, 7.0};
     const std::vector<double> times = {0, 0.001, 0.002, 0.003, 0.004};
-    std::vector<double> output(5, 99.0);
-    QCOMPARE(resampleByTime(times, input, 1000.0, output, 4), QString());
+    std::vector<double> output(3, 99.0);
+    QCOMPARE(resampleByTime(times, input, 1000.0, 5, output, 4), QString());
+    QCOMPARE(output.size(), size_t(5));
     for (size_t i = 0; i < input.size(); ++i)
         QVERIFY(close(output[i], input[i], 7.0));
     // A single sample holds, whatever the order.
-    std::vector<double> one(48);
-    QCOMPARE(resampleByTime({0.0}, {7.0}, 48000.0, one, 4), QString());
+    std::vector<double> one;
+    QCOMPARE(resampleByTime({0.0}, {7.0}, 48000.0, 48, one, 4), QString());
     QCOMPARE(one, std::vector<double>(48, 7.0));
 }
 
@@ -246,8 +248,8 @@ void TestLagrange::resampleByTimeMatchesInterpolate()
         times.push_back(j * 0.002 + (j % 4) * 0.0003 + (j > 30 ? 0.05 : 0.0));
     const std::vector<double> input = sampled([](double j) { return std::sin(j * 0.3) * 5.0 + j * 0.01; }, 60);
     const double rate = 4000.0;
-    std::vector<double> output(size_t(std::llround(times.back() * rate)) + 5);
-    QCOMPARE(resampleByTime(times, input, rate, output, 4), QString());
+    std::vector<double> output;
+    QCOMPARE(resampleByTime(times, input, rate, std::llround(times.back() * rate) + 5, output, 4), QString());
     for (size_t k = 0; k < output.size(); ++k) {
         const double t = std::min(double(k) / rate, times.back());
         int below = 0;
@@ -270,7 +272,8 @@ void TestLagrange::resampleByTimeErrors_data()
     QTest::addColumn<int>("outputSize");
     QTest::addColumn<int>("order");
     QTest::addColumn<double>("rate");
-    QTest::newRow("empty output") << 5 << 5 << 0 << 4 << 48000.0;
+    QTest::newRow("no output") << 5 << 5 << 0 << 4 << 48000.0;
+    QTest::newRow("negative output") << 5 << 5 << -48 << 4 << 48000.0;
     QTest::newRow("empty input") << 0 << 0 << 48 << 4 << 48000.0;
     QTest::newRow("times and values differ") << 5 << 4 << 48 << 4 << 48000.0;
     QTest::newRow("order 0") << 5 << 5 << 48 << 0 << 48000.0;
@@ -288,8 +291,9 @@ void TestLagrange::resampleByTimeErrors()
     std::vector<double> times(static_cast<size_t>(timesSize));
     for (size_t i = 0; i < times.size(); ++i)
         times[i] = double(i) * 0.001;
-    std::vector<double> output(static_cast<size_t>(outputSize), 1.0);
-    QCOMPARE(resampleByTime(times, std::vector<double>(static_cast<size_t>(inputSize), 2.0), rate, output, order),
+    std::vector<double> output;
+    QCOMPARE(resampleByTime(times, std::vector<double>(static_cast<size_t>(inputSize), 2.0), rate, outputSize,
+                            output, order),
              QStringLiteral("Resample empty data"));
 }
 

@@ -75,9 +75,11 @@ void conditionLikeARun(std::vector<double> values, std::vector<double> times)
     // An output rate that puts from a few to a few hundred output samples on the samples.
     const double span = n > 1 ? times.back() - times.front() : 0.0;
     const double rate = span > 0.0 ? std::min(1e6, 256.0 / span) : 48000.0;
-    std::vector<double> output(static_cast<size_t>(std::min(256.0, std::ceil(span * rate) + 1)));
-    const QString error = resampleByTime(times, values, rate, output, 4);
-    check(error.isEmpty() == (!values.empty() && !output.empty() && rate > 0.0));
+    const qint64 count = static_cast<qint64>(std::min(256.0, std::ceil(span * rate) + 1));
+    std::vector<double> output;
+    const QString error = resampleByTime(times, values, rate, count, output, 4);
+    check(error.isEmpty() == (!values.empty() && count > 0 && rate > 0.0));
+    check(error.isEmpty() ? output.size() == size_t(count) : true);
     if (error.isEmpty() && checkable && span < 1e6)
         check(allFinite(output));
 }
