@@ -178,7 +178,6 @@ void ComtradeData::readAscii(const QByteArray& bytes, int analogCount)
     const qint64 fitting = bytes.size() / (2 * (2 + qint64(analogCount))) + 1;
     mRaw.reserve(static_cast<size_t>(qMin(limit, fitting)) * columns);
     mStamps.reserve(static_cast<size_t>(qMin(limit, fitting)));
-    mMissing.assign(columns, 0);
 
     const char* p = begin;
     qint64 rows = 0;
@@ -222,10 +221,8 @@ void ComtradeData::readAscii(const QByteArray& bytes, int analogCount)
                 return;
             }
             // 99999 and 999999 are the markers of a value the recorder did not have.
-            if (value == 99999.0 || value == 999999.0 || std::isnan(value)) {
+            if (value == 99999.0 || value == 999999.0)
                 value = kMissing;
-                ++mMissing[static_cast<size_t>(i)];
-            }
             mRaw.push_back(value);
             lineEnded = p == end || isLineEnd(*p);
         }
@@ -279,7 +276,6 @@ double ComtradeData::rawValue(int i, int s) const
 
 int ComtradeData::missingCount(int i) const
 {
-    // The ASCII reading counted them as it went; binary records are looked at when asked.
     std::vector<double> values;
     return std::max(0, scale(i, &values));
 }
@@ -295,14 +291,18 @@ int ComtradeData::scale(int i, std::vector<double>* values) const
         return -1;
     const Scale linear = mScales[static_cast<size_t>(i)];
     values->resize(static_cast<size_t>(mSampleCount));
+    // No pointer into records or rows that are not there.
+    if (mSampleCount == 0)
+        return 0;
     double* out = values->data();
     int missing = 0;
     if (mFormat == ComtradeRecord::ASCII) {
         const size_t columns = mScales.size();
-        const double* raw = mRaw.data() + i;
-        for (int s = 0; s < mSampleCount; ++s)
-            out[s] = linear.multiplier * raw[static_cast<size_t>(s) * columns] + linear.offset;
-        return mMissing[static_cast<size_t>(i)];
+        for (int s = 0; s < mSampleCount; ++s) {
+            out[s] = linear.multiplier * mRaw[static_cast<size_t>(s) * columns + static_cast<size_t>(i)] + linear.offset;
+            missing += std::isnan(out[s]) ? 1 : 0;
+        }
+        return missing;
     }
     if (mFormat == ComtradeRecord::BINARY) {
         // The common layout, read without the per-value dispatch.
@@ -365,6 +365,8 @@ std::vector<double> ComtradeData::timestamps() const
     if (mFormat == ComtradeRecord::ASCII)
         return std::vector<double>(mStamps.begin(), mStamps.begin() + mSampleCount);
     std::vector<double> stamps(static_cast<size_t>(mSampleCount));
+    if (mSampleCount == 0)
+        return stamps;
     const auto* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + 4;
     for (int s = 0; s < mSampleCount; ++s) {
         const quint32 stamp = qFromLittleEndian<quint32>(bytes + qint64(s) * mRecordSize);

@@ -25,7 +25,8 @@ public:
     int sampleCount() const { return mSampleCount; }
     // The samples the configuration states; -1 when it states none.
     qint64 statedCount() const { return mStatedCount; }
-    // Values of analog channel i the file does not hold (missing-value markers).
+    // Values of analog channel i that are no number: those the file marks missing (and, in a
+    // file that scales an infinite value by 0, that product).
     int missingCount(int i) const;
 
     // multiplier × raw + offset of analog channel i for every sample; NaN where the file marks
@@ -62,8 +63,6 @@ private:
     std::vector<Scale> mScales;
     // "index (name)" of each analog channel, for the warnings.
     std::vector<QString> mChannels;
-    // ASCII: the missing values of each channel, counted while reading.
-    std::vector<int> mMissing;
     // BINARY layouts: the records read.
     QByteArray mBytes;
     int mRecordSize = 0;
