@@ -3,6 +3,7 @@
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/lagrange.h"
+#include "comtrade/timeresampler.h"
 #include "hardware/signalassignment.h"
 
 #include <QCoreApplication>
@@ -23,21 +24,20 @@ SynthError runtimeError(const QString& message)
     return SynthError{SynthError::Kind::Runtime, message};
 }
 
+// Whether some output that plays has a channel of the record.
+bool choosesAChannel(const ComtradeSignal& signal, const ComtradeRecord& record, bool withSlave)
+{
+    for (const SignalAssignment& assignment : kSignalAssignments) {
+        if ((assignment.module == Module::Master || withSlave)
+            && comtradeChannelPosition(record, QString::fromUtf8(signal.channel(assignment.signal))) >= 0)
+            return true;
+    }
+    return false;
+}
+
 QString shortest(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-int analogPosition(const ComtradeRecord& record, const QString& name)
-{
-    // No chosen channel is not a channel with an empty name.
-    if (name.isEmpty())
-        return -1;
-    for (int i = 0; i < record.analogCount(); ++i) {
-        if (record.analogChannel(i)->name() == name)
-            return i;
-    }
-    return -1;
 }
 
 bool channelsFit(const std::vector<RecordedOutput>& outputs, int channelCount)
@@ -48,6 +48,17 @@ bool channelsFit(const std::vector<RecordedOutput>& outputs, int channelCount)
 }
 
 } // namespace
+
+int comtradeChannelPosition(const ComtradeRecord& record, const QString& name)
+{
+    if (name.isEmpty())
+        return -1;
+    for (int i = 0; i < record.analogCount(); ++i) {
+        if (record.analogChannel(i)->name() == name)
+            return i;
+    }
+    return -1;
+}
 
 bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, const QString& channelName,
                        const ComtradeRecording& recording, double scale, double limit, bool& ok,
@@ -66,7 +77,7 @@ bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, con
     added.channel = channel;
     added.invert = invert;
 
-    const int position = analogPosition(*recording.record(), channelName);
+    const int position = comtradeChannelPosition(*recording.record(), channelName);
     if (position < 0)
         return true;
     qDebug().noquote() << "addComtradeSignal found" << channelName;
@@ -82,12 +93,18 @@ bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, con
         v *= scale;
 
     if (differentiate) {
-        *error = derivative(values, kDerivativeOrder);
+        // Samples that lie evenly take the faster form; with several rates the derivative
+        // follows the samples' times.
+        const ComtradeTimeAxis& axis = recording.timeAxis();
+        *error = axis.isUniform() ? derivative(values, kDerivativeOrder)
+                                  : derivative(values, axis.times(), kDerivativeOrder);
         if (!error->isEmpty())
             return false;
     }
 
-    // Written so that a value that is not a number fails as well.
+    // Written so that a value that is not a number fails as well. The interpolation between
+    // values within the limit may overshoot it by a little between samples; the DAC words
+    // clamp at the output's end of scale.
     const auto outside = std::find_if(values.begin(), values.end(), [limit](double v) {
         return !(std::fabs(v) <= std::fabs(limit));
     });
@@ -114,14 +131,20 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
 {
     ComtradeRecording recording;
     const ComtradeRecording::Status status = recording.open(QString::fromUtf8(mSignal.fileName));
-    if (status != ComtradeRecording::Status::Ok)
+    if (status != ComtradeRecording::Status::Ok) {
+        qCritical().noquote() << "COMTRADE recording refused:" << recording.detail();
         return runtimeError(ComtradeRecording::message(status, mModules.withSlave));
+    }
 
-    const qint64 factor = ComtradeRecording::outputFactor(mModules.masterRate, recording.record()->sampleRate(0));
-    if (factor == 0)
+    const double outputRate = mModules.masterRate;
+    const ComtradeTimeAxis& axis = recording.timeAxis();
+    const qint64 outputCount = axis.outputCount(outputRate);
+    if (outputCount == 0 && axis.sampleCount() > 0)
         return runtimeError(ComtradeRecording::message(ComtradeRecording::Status::InvalidRate, mModules.withSlave));
-    mRecordedSamples = recording.data().sampleCount();
-    mOutputSamples = mRecordedSamples * factor;
+    if (!choosesAChannel(mSignal, *recording.record(), mModules.withSlave)) {
+        qCritical("No channel of the COMTRADE recording is chosen for an output");
+        return runtimeError(QCoreApplication::translate("ComtradeConditioning", "Не выбран ни один канал COMTRADE"));
+    }
 
     try {
         QStringList refused;
@@ -149,9 +172,12 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
                                                           "COMTRADE: Значения выходят за границы диапазона (%1)")
                                   .arg(refused.join(QLatin1Char(',')))};
         }
+        mResampler = std::make_unique<TimeResampler>(axis.times(), outputRate, outputCount, kResampleOrder);
     } catch (const std::bad_alloc&) {
         return runtimeError(QStringLiteral("Not enough memory"));
     }
+    if (!mResampler->error().isEmpty())
+        return runtimeError(mResampler->error());
 
     const auto byChannel = [](const RecordedOutput& a, const RecordedOutput& b) { return a.channel < b.channel; };
     std::stable_sort(mMasterOutputs.begin(), mMasterOutputs.end(), byChannel);
@@ -160,21 +186,13 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
         return runtimeError(QStringLiteral("Incorrect signal array size"));
     if (!channelsFit(mMasterOutputs, mModules.masterChannels) || !channelsFit(mSlaveOutputs, mModules.slaveChannels))
         return runtimeError(QStringLiteral("Wrong channel"));
-    const auto recorded = [](const RecordedOutput& o) { return o.recorded; };
-    const bool anyRecorded = std::any_of(mMasterOutputs.begin(), mMasterOutputs.end(), recorded)
-        || std::any_of(mSlaveOutputs.begin(), mSlaveOutputs.end(), recorded);
-    mResampler = std::make_unique<LagrangeResampler>(std::size_t(mRecordedSamples), std::size_t(mOutputSamples),
-                                                     kResampleOrder);
-    if (anyRecorded && !mResampler->error().isEmpty())
-        return runtimeError(mResampler->error());
 
     for (const RecordedOutput& output : mMasterOutputs)
         mMasterChannels.push_back(output.channel);
     for (const RecordedOutput& output : mSlaveOutputs)
         mSlaveChannels.push_back(output.channel);
     mEntries.clear();
-    if (mOutputSamples > 0)
-        mEntries.push_back(Entry{0, mOutputSamples});
+    mEntries.push_back(Entry{0, outputCount});
     return std::nullopt;
 }
 
@@ -201,7 +219,7 @@ void ComtradeSignalSource::render(std::size_t, qint64 from, int count, double* m
     gather(mMasterOutputs, master);
     gather(mSlaveOutputs, slave);
     if (!mInputs.empty())
-        mResampler->resample(mInputs.data(), mTargets.data(), mInputs.size(), std::size_t(from), std::size_t(count),
+        mResampler->resample(mInputs.data(), mTargets.data(), mInputs.size(), from, std::size_t(count),
                              mStrides.data());
 
     const auto invert = [count](const std::vector<RecordedOutput>& outputs, double* out) {

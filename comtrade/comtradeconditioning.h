@@ -11,41 +11,47 @@
 #include <optional>
 #include <vector>
 
+class ComtradeRecord;
 class ComtradeRecording;
-class LagrangeResampler;
+class TimeResampler;
 
 // Recorded channels into output signals: scaled to output volts, differentiated where the
-// sensor differentiates, checked against the output's range, resampled to the modules' rate,
-// inverted where the sensor inverts. Everything up to the range check works on the recording
-// before anything plays; the resampling, the inversion and the DAC words follow block by block
-// while the recording plays, so what a run holds is the recording at its own rate, never at
-// the modules'.
+// sensor differentiates, checked against the output's range, resampled by time to the modules'
+// rate (so that a recording plays in its real duration, whatever its rates), inverted where the
+// sensor inverts. Everything up to the range check works on the recording before anything plays;
+// the resampling, the inversion and the DAC words follow block by block while the recording
+// plays, so what a run holds is the recording at its own rates, never at the modules'.
 
 // One output's recorded channel, conditioned up to the resampling.
 struct RecordedOutput {
     qint32 channel = 0;         // DAC channel on its module
     bool recorded = false;      // a channel of the recording plays on it; otherwise it plays 0 V
-    std::vector<double> values; // output volts at the recording's rate
+    std::vector<double> values; // output volts, one per recorded sample
     bool invert = false;
 };
 
-// Appends the output on DAC channel `channel`: the recorded channel named channelName, or
-// silence when the recording has none of that name. Returns false when the output is refused;
-// ok turns false when its values leave ±limit, and error is set when the recording cannot be
-// conditioned at all (a data line without the channel, a derivative of no data).
+// Appends the output on DAC channel `channel`: the recorded channel named channelName of a
+// recording opened with status Ok, or silence when the recording has none of that name. Returns
+// false when the output is refused; ok turns false when its values leave ±limit, and error is
+// set when the recording cannot be conditioned at all (unusable data, a derivative of no data).
 bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, const QString& channelName,
                        const ComtradeRecording& recording, double scale, double limit, bool& ok,
                        bool differentiate, bool invert, QString* error);
 
-// The signal of a COMTRADE test: its recording as one entry, factor output samples per recorded
-// sample (ceil(output rate / recording rate)), with step index 0.
+// The position among the record's analog channels of the one named `name`; -1 for none (an
+// empty name chooses nothing, even where a channel has no name).
+int comtradeChannelPosition(const ComtradeRecord& record, const QString& name);
+
+// The signal of a COMTRADE test: its recording as one entry with step index 0, as many output
+// samples as cover the recording's duration at the master's rate.
 class ComtradeSignalSource : public SignalSource {
 public:
     ComtradeSignalSource(const ComtradeSignal& signal, const ProjectSettings& settings, const ModuleLayout& modules);
     ~ComtradeSignalSource() override;
 
     // Opens and checks the recording and conditions the chosen channel of every output (the R,
-    // S and T voltages only with the slave): the run's message when it cannot be played.
+    // S and T voltages only with the slave): the run's message when it cannot be played. A
+    // recording none of whose channels is chosen for a played output is refused.
     std::optional<SynthError> prepare();
 
     void render(std::size_t entry, qint64 from, int count, double* master, double* slave) override;
@@ -56,9 +62,7 @@ private:
     ModuleLayout mModules;
     std::vector<RecordedOutput> mMasterOutputs; // by ascending channel
     std::vector<RecordedOutput> mSlaveOutputs;
-    qint64 mRecordedSamples = 0;
-    qint64 mOutputSamples = 0;
-    std::unique_ptr<LagrangeResampler> mResampler;
+    std::unique_ptr<TimeResampler> mResampler;
     std::vector<const double*> mInputs;
     std::vector<double*> mTargets;
     std::vector<std::size_t> mStrides;

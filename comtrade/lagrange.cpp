@@ -1,5 +1,7 @@
 #include "comtrade/lagrange.h"
 
+#include "comtrade/timeresampler.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -70,6 +72,17 @@ double rms(const std::vector<double>& v)
     return peak * std::sqrt(sum / static_cast<double>(v.size()));
 }
 
+// data := derivative scaled to the RMS of data, so that only shape and phase change.
+void replaceKeepingRms(std::vector<double>& data, const std::vector<double>& derivative)
+{
+    const double rmsData = rms(data);
+    const double rmsDerivative = rms(derivative);
+    // A constant recording has no derivative to scale up; it plays as silence.
+    const double gain = rmsDerivative == 0.0 ? 0.0 : rmsData / rmsDerivative;
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = derivative[i] * gain;
+}
+
 } // namespace
 
 double lagrangeInterpolate(double x, const double* xs, int n, const double* ys)
@@ -99,85 +112,27 @@ double lagrangeDerivative(double x, const double* xs, int n, const double* ys)
     return sum;
 }
 
-LagrangeResampler::LagrangeResampler(std::size_t inputSize, std::size_t outputSize, int order)
-    : mInputSize(inputSize), mOutputSize(outputSize), mOrder(order)
+QString resampleByTime(const std::vector<double>& times, const std::vector<double>& input,
+                       double outputRate, qint64 count, std::vector<double>& output, int order)
 {
-    if (error().isEmpty() && inputSize != outputSize)
-        mStep = static_cast<double>(outputSize - 1) / static_cast<double>(inputSize - 1);
-}
-
-QString LagrangeResampler::error() const
-{
-    if (mOutputSize == 0 || mOrder <= 0 || mInputSize == 0)
+    if (times.size() != input.size())
         return QStringLiteral("Resample empty data");
-    if (mOutputSize != mInputSize && static_cast<std::size_t>(mOrder) > mInputSize)
-        return QStringLiteral("Incorrect resample rank");
-    return QString();
-}
-
-void LagrangeResampler::resample(const double* const* inputs, double* const* outputs, std::size_t inputCount,
-                                 std::size_t from, std::size_t count, const std::size_t* strides) const
-{
-    const auto strideOf = [strides](std::size_t c) { return strides ? strides[c] : std::size_t(1); };
-    if (mInputSize == mOutputSize) {
-        for (std::size_t c = 0; c < inputCount; ++c) {
-            for (std::size_t i = 0; i < count; ++i)
-                outputs[c][i * strideOf(c)] = inputs[c][from + i];
-        }
-        return;
-    }
-    const int n = static_cast<int>(mInputSize);
-    // Consecutive output samples share their window: its abscissae and the reciprocals of its
-    // basis denominators are computed once per window. The numerators Π_{j≠i} (x − xs[j])
-    // come from prefix and suffix products, so an output sample costs no division.
-    const std::size_t points = static_cast<std::size_t>(mOrder);
-    std::vector<double> xs(points);
-    std::vector<double> inverseDenominators(points);
-    std::vector<double> distances(points);
-    std::vector<double> prefix(points + 1);
-    std::vector<double> suffix(points + 1);
-    std::vector<double> weights(points);
-    int windowFirst = -1;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t k = from + i;
-        const double x = static_cast<double>(k);
-        const int start = windowStart(x / mStep, mOrder, n);
-        if (start != windowFirst) {
-            windowFirst = start;
-            for (std::size_t j = 0; j < points; ++j)
-                xs[j] = static_cast<double>(start + static_cast<int>(j)) * mStep;
-            for (std::size_t j = 0; j < points; ++j)
-                inverseDenominators[j] = 1.0 / basisDenominator(xs.data(), mOrder, static_cast<int>(j));
-        }
-        for (std::size_t j = 0; j < points; ++j)
-            distances[j] = x - xs[j];
-        prefix[0] = 1.0;
-        for (std::size_t j = 0; j < points; ++j)
-            prefix[j + 1] = prefix[j] * distances[j];
-        suffix[points] = 1.0;
-        for (std::size_t j = points; j-- > 0;)
-            suffix[j] = suffix[j + 1] * distances[j];
-        for (std::size_t j = 0; j < points; ++j)
-            weights[j] = prefix[j] * suffix[j + 1] * inverseDenominators[j];
-        for (std::size_t c = 0; c < inputCount; ++c) {
-            const double* ys = inputs[c] + start;
-            double sum = 0.0;
-            for (std::size_t j = 0; j < points; ++j)
-                sum += ys[j] * weights[j];
-            outputs[c][i * strideOf(c)] = sum;
-        }
-    }
-}
-
-QString resample(const std::vector<double>& input, std::vector<double>& output, int order)
-{
-    const LagrangeResampler resampler(input.size(), output.size(), order);
+    TimeResampler resampler(times, outputRate, count, order);
     const QString error = resampler.error();
     if (!error.isEmpty())
         return error;
+    // Every value is written once: no zeros first, which a recording of minutes would touch in
+    // vain.
+    output.clear();
+    output.reserve(static_cast<size_t>(count));
+    std::vector<double> block(std::min<size_t>(static_cast<size_t>(count), 4096));
     const double* in = input.data();
-    double* out = output.data();
-    resampler.resample(&in, &out, 1, 0, output.size());
+    double* out = block.data();
+    for (qint64 from = 0; from < count; from += static_cast<qint64>(block.size())) {
+        const size_t n = static_cast<size_t>(std::min<qint64>(count - from, static_cast<qint64>(block.size())));
+        resampler.resample(&in, &out, 1, from, n);
+        output.insert(output.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
+    }
     return QString();
 }
 
@@ -219,11 +174,27 @@ QString derivative(std::vector<double>& data, int order)
         d[static_cast<size_t>(i)] = sum;
     }
 
-    const double rmsData = rms(data);
-    const double rmsDerivative = rms(d);
-    // A constant recording has no derivative to scale up; it plays as silence.
-    const double gain = rmsDerivative == 0.0 ? 0.0 : rmsData / rmsDerivative;
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = d[i] * gain;
+    replaceKeepingRms(data, d);
+    return QString();
+}
+
+QString derivative(std::vector<double>& data, const std::vector<double>& times, int order)
+{
+    if (order <= 0 || data.empty() || times.size() != data.size())
+        return QStringLiteral("Derivative empty data");
+
+    const int n = static_cast<int>(data.size());
+    const int points = std::min(order, n);
+    std::vector<double> xs(static_cast<size_t>(points));
+    std::vector<double> d(data.size());
+    for (int i = 0; i < n; ++i) {
+        const int start = windowStart(i, points, n);
+        const double origin = times[static_cast<size_t>(start)];
+        for (int j = 0; j < points; ++j)
+            xs[static_cast<size_t>(j)] = times[static_cast<size_t>(start + j)] - origin;
+        d[static_cast<size_t>(i)] = lagrangeDerivative(times[static_cast<size_t>(i)] - origin, xs.data(),
+                                                        points, data.data() + start);
+    }
+    replaceKeepingRms(data, d);
     return QString();
 }
