@@ -115,7 +115,7 @@ void TestStepTableWindow::firstFillWidths()
     for (int row = 0; row < 3; ++row) {
         const QTableView* view = fixture.stepView(row);
         for (int c = 0; c < ManualModel::kColumnCount; ++c) {
-            const bool ownWidth = c == 0 || (c >= 12 && c <= 15);
+            const bool ownWidth = c == 0 || (c >= 12 && c <= 15) || c >= 25;
             QVERIFY2(view->columnWidth(c) == (ownWidth ? contentsWidth(view, c) : 64),
                      qPrintable(QStringLiteral("step %1, column %2: %3").arg(row).arg(c).arg(view->columnWidth(c))));
         }
