@@ -289,6 +289,18 @@ QString ManualModel::expectedChangeText(ExpectedChange change)
     return QString();
 }
 
+QString ManualModel::widestText(int column)
+{
+    switch (column) {
+    case ColumnExpectedChange: return expectedChangeText(ExpectedChange::NoChange);
+    case ColumnExpectedTime: return secondsText(100.0);
+    case ColumnTolerance: return QStringLiteral("−") + secondsText(100.0);
+    case ColumnTolerancePercent: return QStringLiteral("100.0");
+    case ColumnVerdict: return QStringLiteral("✗ ") + tr("изменение в %1 с").arg(secondsText(100.0));
+    default: return QString();
+    }
+}
+
 QColor ManualModel::verdictColour(const StepVerdict& verdict)
 {
     switch (verdict.outcome) {

@@ -71,6 +71,9 @@ public:
     static QString changeText(bool isInterpolated);
     // The texts of column 25, in the order of ExpectedChange.
     static QString expectedChangeText(ExpectedChange change);
+    // The widest text a column of the assessment shows, whatever the step: what its width must
+    // hold for every step to read it; empty for other columns.
+    static QString widestText(int column);
     // The colour of the verdict cell; invalid without a verdict.
     static QColor verdictColour(const StepVerdict& verdict);
     // "N - N·F" for the orders N from 2 while N·F stays within 1000 Hz; empty when F <= 0.

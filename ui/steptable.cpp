@@ -9,6 +9,7 @@
 #include "ui/resultstext.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QTableWidget>
@@ -25,6 +26,17 @@ QTableWidgetItem* readOnlyItem(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
+}
+
+// The assessment's columns show different texts in different steps and after every run: each
+// is as wide as the widest text it can show, so that every step reads it whole.
+int assessmentWidth(const QTableView* view, int column)
+{
+    const QString text = ManualModel::widestText(column);
+    if (text.isEmpty())
+        return 0;
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    return view->fontMetrics().horizontalAdvance(text) + 2 * margin;
 }
 
 std::vector<int> widthsOf(const QTableView* view)
@@ -172,10 +184,12 @@ void StepTable::applyColumnWidths()
         if (known) {
             // Widths stored before a column existed are 0: such a column fits its contents.
             for (int c = 0; c < ManualModel::kColumnCount; ++c) {
-                if (mWidths.at(c) > 0)
+                if (mWidths.at(c) > 0) {
                     view->setColumnWidth(c, mWidths.at(c));
-                else
-                    view->resizeColumnToContents(c);
+                    continue;
+                }
+                view->resizeColumnToContents(c);
+                view->setColumnWidth(c, std::max(view->columnWidth(c), assessmentWidth(view, c)));
             }
             continue;
         }
@@ -184,7 +198,7 @@ void StepTable::applyColumnWidths()
         view->resizeColumnsToContents();
         const std::vector<int> widths = StepColumnWidths::firstFillWidths(widthsOf(view));
         for (int c = 0; c < ManualModel::kColumnCount; ++c)
-            view->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+            view->setColumnWidth(c, std::max(widths[static_cast<size_t>(c)], assessmentWidth(view, c)));
         mWidths.takeFrom(widthsOf(view));
     }
 }

@@ -151,11 +151,14 @@ void TestStepTable::storedWidthsForEveryView()
     auto* view = qobject_cast<QTableView*>(table.cellWidget(0, 0));
     for (int column = 0; column < 25; ++column)
         QCOMPARE(view->columnWidth(column), 40 + column);
+    // The widest texts of those columns: the longest expected change, times and tolerances of
+    // 100 s, 100 %, a change where none was expected.
+    const QStringList widest = {"нет изменения", "100.000", "−100.000", "100.0", "✗ изменение в 100.000 с"};
     for (int column = 25; column < 30; ++column) {
-        QVERIFY(view->columnWidth(column) > 0);
         const QAbstractItemView* base = view;
-        QCOMPARE(view->columnWidth(column),
-                 std::max(base->sizeHintForColumn(column), view->horizontalHeader()->sectionSizeHint(column)));
+        QVERIFY(view->columnWidth(column) >= base->sizeHintForColumn(column));
+        QVERIFY(view->columnWidth(column) >= view->horizontalHeader()->sectionSizeHint(column));
+        QVERIFY(view->columnWidth(column) > view->fontMetrics().horizontalAdvance(widest.at(column - 25)));
     }
 }
 
