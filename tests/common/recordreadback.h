@@ -40,9 +40,10 @@ inline Record read(const QString& configurationPath)
     QFile configuration(configurationPath);
     if (!configuration.open(QIODevice::ReadOnly))
         return result;
-    std::unique_ptr<ComtradeRecord> record(ComtradeRecord::parse(&configuration));
-    if (!record)
+    ComtradeParseResult parsed = ComtradeRecord::parse(&configuration);
+    if (!parsed.ok())
         return result;
+    const std::unique_ptr<ComtradeRecord> record = parsed.take();
     QString dataPath = configurationPath;
     dataPath.replace(dataPath.size() - 3, 3, QStringLiteral("dat"));
     QFile dataFile(dataPath);
@@ -63,7 +64,7 @@ inline Record read(const QString& configurationPath)
     }
     for (int i = 0; i < record->digitalCount(); ++i)
         result.digitalNames << record->digitalChannel(i)->name();
-    const int size = ComtradeData::binaryRecordSize(record->analogCount(), record->digitalCount());
+    const int size = ComtradeData::recordSize(record->format(), record->analogCount(), record->digitalCount());
     for (int s = 0; s < result.samples && (s + 1) * size <= bytes.size(); ++s) {
         const auto* word = reinterpret_cast<const uchar*>(bytes.constData() + s * size + 8 + 2 * record->analogCount());
         result.contact.push_back(qFromLittleEndian<quint16>(word) & 1);

@@ -1,6 +1,7 @@
 // The record of a run, made from a test and its results without a crate, and read back with
 // the program's own COMTRADE reader: what the steps say must come back.
 
+#include "comtrade/comtradechannelmatch.h"
 #include "record/runrecord.h"
 #include "tests/common/recordreadback.h"
 
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -139,6 +141,11 @@ void TestRunRecord::readBackGivesTheSteps()
     QCOMPARE(record.analogNames, names);
     QCOMPARE(record.units, QStringList({"A", "A", "A", "A", "V", "V", "V", "V", "V", "V"}));
     QCOMPARE(record.digitalNames, QStringList({"contact"}));
+    // Opened as a COMTRADE test, every output is offered the channel it played.
+    std::array<int, kOutputSignalCount> ownChannels;
+    for (int k = 0; k < kOutputSignalCount; ++k)
+        ownChannels[std::size_t(k)] = k;
+    QVERIFY(ComtradeChannelMatch::suggest(record.analogNames, record.units) == ownChannels);
     // The run's start is the first sample and the trigger.
     QVERIFY(files.configuration.contains("\r\n05/03/2024,09:15:30.250000\r\n05/03/2024,09:15:30.250000\r\nBINARY\r\n1\r\n"));
     QVERIFY(files.configuration.startsWith("Relvex,test1,1999\r\n11,10A,1D\r\n"));
