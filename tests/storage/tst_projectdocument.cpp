@@ -489,6 +489,8 @@ void TestProjectDocument::olderFilesReadAndWriteAsBefore()
     tests[0] = t;
     expected.insert("tests", tests);
     QCOMPARE(written, expected);
+    // And so the file's text: the same bytes the earlier version writes for that document.
+    QCOMPARE(ProjectDocument::toText(project), QJsonDocument(expected).toJson(QJsonDocument::Indented));
 }
 
 void TestProjectDocument::optionalKeysOutOfRange_data()
