@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -222,6 +223,13 @@ int main(int argc, char* argv[])
         return fail(QStringLiteral("the first test did not end"));
     user.clickCell(user.stepView(1), 0, 15);
     pictures.save(&window, "guide-results.png");
+
+    // The same results with the table scrolled to its right end: the expected changes, their
+    // times and tolerances, and the verdicts.
+    QScrollBar* across = window.findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"))->horizontalScrollBar();
+    across->setValue(across->maximum());
+    pictures.save(&window, "guide-verdicts.png");
+    across->setValue(across->minimum());
 
     // The COMTRADE test: run, then its channels in the dialog.
     user.clickCell(user.testsList(), 2, 1);
