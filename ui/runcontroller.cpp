@@ -61,7 +61,7 @@ const QStringList& RunController::lockedWhileRunning()
         QStringLiteral("actionTestCopy"),     QStringLiteral("actionTestRemove"),
         QStringLiteral("pushButtonTestAdd"),  QStringLiteral("pushButtonTestCopy"),
         QStringLiteral("pushButtonTestRemove"), QStringLiteral("pushButtonProjectClear"),
-        QStringLiteral("actionProjectSetup"),
+        QStringLiteral("actionProjectSetup"), QStringLiteral("actionProtocolReport"),
     };
     return names;
 }
@@ -98,6 +98,14 @@ void RunController::setStopEnabled(bool enabled)
 
 void RunController::start()
 {
+    mRunTest = project->activeTestIndex;
+    mRunStart = QDateTime::currentDateTime();
+    mLastStep = -1;
+    mEndedEarly = false;
+    if (Test* test = project->activeTest()) {
+        test->interrupted = false;
+        test->interruptedStep = -1;
+    }
     enterRunState();
     if (!engine || !engine->startTest())
         leaveRunState();
@@ -105,6 +113,7 @@ void RunController::start()
 
 void RunController::requestStop()
 {
+    mEndedEarly = true;
     setStopEnabled(false);
     if (engine)
         engine->requestStop();
@@ -140,6 +149,9 @@ void RunController::signalAdded()
 
 void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave)
 {
+    mCrateSerial = crateSerial;
+    mMasterSerial = master.serial;
+    mSlaveSerial = slave.serial;
     HardwareReport report;
     report.crateSerial = crateSerial;
     report.masterSerial = master.serial;
@@ -169,6 +181,10 @@ void RunController::onHardwareReport(const HardwareReport& report)
 {
     if (report.describedBySlots())
         return;
+    // No usable modules were found, whatever crate was tried.
+    mCrateSerial.clear();
+    mMasterSerial.clear();
+    mSlaveSerial.clear();
     if (!isEngineRunning())
         setRunEnabled(false);
     emit statusTextChanged(report.statusText());
@@ -187,12 +203,23 @@ void RunController::onTestStarted()
 
 void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 {
+    if (activeStepIndex >= 0)
+        mLastStep = activeStepIndex;
     emit testProgress(activeStepIndex, percentageComplete);
-    if (activeStepIndex < 0)
-        leaveRunState();
+    if (activeStepIndex >= 0)
+        return;
+    // The step a stopped or failed run ended in has records only up to that moment.
+    const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
+    if (known && mEndedEarly && mLastStep >= 0)
+        project->tests[static_cast<size_t>(mRunTest)].markInterrupted(mLastStep);
+    leaveRunState();
+    if (known)
+        emit runFinished(mRunTest, mRunStart);
+    mRunTest = -1;
 }
 
 void RunController::onTestError(const QString& errorMessage)
 {
+    mEndedEarly = true;
     emit testError(errorMessage);
 }
