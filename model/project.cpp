@@ -218,7 +218,7 @@ bool ManualStep::addBlockState(const BlockState& state)
     return appendState(*this, state);
 }
 
-bool ManualStep::operator==(const ManualStep& o) const
+bool ManualStep::playsLike(const ManualStep& o) const
 {
     for (OutputSignal s : kAllOutputSignals) {
         if (rms(s) != o.rms(s) || phase(s) != o.phase(s))
@@ -228,7 +228,12 @@ bool ManualStep::operator==(const ManualStep& o) const
         || isInterpolated != o.isInterpolated || harmonicsCount != o.harmonicsCount)
         return false;
     const int valid = std::clamp(harmonicsCount, 0, kMaxHarmonics);
-    return std::equal(harmonics, harmonics + valid, o.harmonics) && sameStates(*this, o);
+    return std::equal(harmonics, harmonics + valid, o.harmonics);
+}
+
+bool ManualStep::operator==(const ManualStep& o) const
+{
+    return playsLike(o) && sameStates(*this, o);
 }
 
 // --- ComtradeSignal ---
@@ -238,10 +243,14 @@ bool ComtradeSignal::addBlockState(const BlockState& state)
     return appendState(*this, state);
 }
 
+bool ComtradeSignal::playsLike(const ComtradeSignal& o) const
+{
+    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels);
+}
+
 bool ComtradeSignal::operator==(const ComtradeSignal& o) const
 {
-    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels)
-        && sameStates(*this, o);
+    return playsLike(o) && sameStates(*this, o);
 }
 
 // --- Test ---
@@ -294,10 +303,18 @@ void Test::removeStep(quint16 index)
 {
     if (mType != TestType::Manual)
         return;
-    if (index < mSignalManual.size())
+    if (index < mSignalManual.size()) {
         mSignalManual.erase(mSignalManual.begin() + index);
-    if (mSignalManual.empty())
+        // The mark follows its step; it names no step once that step is gone.
+        if (interruptedStep == index)
+            interruptedStep = -1;
+        else if (interruptedStep > index)
+            --interruptedStep;
+    }
+    if (mSignalManual.empty()) {
         mType = TestType::None;
+        forgetInterruption();
+    }
 }
 
 void Test::clearManual()
@@ -306,6 +323,13 @@ void Test::clearManual()
         return;
     mSignalManual.clear();
     mType = TestType::None;
+    forgetInterruption();
+}
+
+void Test::forgetInterruption()
+{
+    interrupted = false;
+    interruptedStep = -1;
 }
 
 bool Test::makeComtrade()
@@ -378,19 +402,27 @@ void Test::resetResults()
 {
     if (mType == TestType::Manual) {
         for (ManualStep& step : mSignalManual)
-            step.blockStatesCount = 0;
+            step.clearResults();
     } else if (mType == TestType::Comtrade) {
         mSignalComtrade.blockStatesCount = 0;
     }
+    forgetInterruption();
+}
+
+void Test::markInterrupted(int step)
+{
+    interrupted = true;
+    interruptedStep = step;
 }
 
 bool Test::operator==(const Test& o) const
 {
     if (name != o.name || mType != o.mType)
         return false;
+    const bool sameInterruption = interrupted == o.interrupted && interruptedStep == o.interruptedStep;
     switch (mType) {
-    case TestType::Manual: return mSignalManual == o.mSignalManual;
-    case TestType::Comtrade: return mSignalComtrade == o.mSignalComtrade;
+    case TestType::Manual: return sameInterruption && mSignalManual == o.mSignalManual;
+    case TestType::Comtrade: return sameInterruption && mSignalComtrade == o.mSignalComtrade;
     case TestType::None: return true;
     }
     return true;

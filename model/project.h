@@ -127,6 +127,11 @@ struct ManualStep {
     bool addHarmonic(const Harmonic& harmonic);
     bool addBlockState(const BlockState& state);
 
+    // Plays the same signal as the other step: equal in everything but the results.
+    bool playsLike(const ManualStep& other) const;
+    // The results of the last run count no more.
+    void clearResults() { blockStatesCount = 0; }
+
     // Equal in everything a project file holds: the valid harmonics and results only.
     bool operator==(const ManualStep& other) const;
     bool operator!=(const ManualStep& other) const { return !(*this == other); }
@@ -143,6 +148,8 @@ struct ComtradeSignal {
     const QByteArray& channel(OutputSignal signal) const { return channels[signalIndex(signal)]; }
 
     bool addBlockState(const BlockState& state);
+    // Plays the same recording on the same outputs as the other signal; results aside.
+    bool playsLike(const ComtradeSignal& other) const;
 
     bool operator==(const ComtradeSignal& other) const;
     bool operator!=(const ComtradeSignal& other) const { return !(*this == other); }
@@ -158,6 +165,11 @@ public:
     explicit Test(const QByteArray& name);
 
     QByteArray name;
+    // The last run of the test was stopped or failed after it had begun to play: its results
+    // are partial. interruptedStep is the step where it ended (0 for a recording), -1 when the
+    // run was not interrupted or that step is gone.
+    bool interrupted = false;
+    int interruptedStep = -1;
 
     TestType type() const { return mType; }
 
@@ -182,16 +194,20 @@ public:
     bool hasResults() const;
     // Some record exists that a run of the test would overwrite.
     bool hasAnyResult() const;
-    // The records of the signal in force count no more; they stay in memory.
+    // The records of the signal in force count no more (they stay in memory), and no run is
+    // marked as interrupted.
     void resetResults();
+    void markInterrupted(int step);
 
-    // Equal in name, type and the signal in force; what a test keeps of its other kind is not
-    // compared (a project file does not hold it either).
+    // Equal in name, type, the signal in force and, for a test with a signal, the interruption
+    // of its last run; what a test keeps of its other kind is not compared (a project file does
+    // not hold it either).
     bool operator==(const Test& other) const;
     bool operator!=(const Test& other) const { return !(*this == other); }
 
 private:
     void reserveSteps();
+    void forgetInterruption();
 
     TestType mType = TestType::None;
     std::vector<ManualStep> mSignalManual;

@@ -28,7 +28,7 @@ public:
     void test(const Test& test);
 
 private:
-    void step(int number, const ManualStep& step);
+    void step(int number, const ManualStep& step, bool interruptedHere);
     void endLine() { mStream << kLineEnd; }
 
     QTextStream mStream;
@@ -106,13 +106,15 @@ void CsvWriter::test(const Test& test)
     mStream << nameField(test.name);
     endLine();
     for (quint16 i = 0; i < test.stepCount(); ++i)
-        step(i + 1, *test.step(i));
+        step(i + 1, *test.step(i), test.interrupted && test.interruptedStep == i);
 }
 
-void CsvWriter::step(int number, const ManualStep& step)
+// The last field of the header and values rows marks the step in which a stopped or failed run
+// ended; it comes after the results, so that every earlier field keeps its place.
+void CsvWriter::step(int number, const ManualStep& step, bool interruptedHere)
 {
     mStream << text("№,Ia,Ib,Ic,Ua+,Ub+,Uc+,Ua-,Ub-,Uc-,I0,F,Изменение параметров,"
-                    "Количество гармоник,Условие перехода (с),Время (с),БК");
+                    "Количество гармоник,Условие перехода (с),Время (с),БК,Прерван");
     endLine();
 
     QString times;
@@ -124,7 +126,8 @@ void CsvWriter::step(int number, const ManualStep& step)
         mStream << ',' << step.rms(signal) / 1000;
     mStream << ',' << step.currentNullRms << ',' << step.frequency << ','
             << (step.isInterpolated ? text("Плавное") : text("Ступенчатое")) << ','
-            << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states;
+            << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states << ','
+            << (interruptedHere ? text("Да") : QString());
     endLine();
 
     mStream << text("°");

@@ -32,6 +32,8 @@ const QLatin1String kOrder("h");
 const QLatin1String kTime("time");
 const QLatin1String kState("state");
 const QLatin1String kFileName("fileName");
+const QLatin1String kInterrupted("interrupted");
+const QLatin1String kInterruptedStep("interruptedStep");
 
 QString rmsKey(OutputSignal signal)
 {
@@ -174,6 +176,11 @@ QJsonObject testToJson(const Test& test)
     } else if (const ComtradeSignal* signal = test.comtrade()) {
         object.insert(kSignalComtrade, comtradeToJson(*signal));
     }
+    // Written only for a run that was cut short, so that every other test is written as before.
+    if (test.type() != TestType::None && test.interrupted) {
+        object.insert(kInterrupted, true);
+        object.insert(kInterruptedStep, test.interruptedStep);
+    }
     return object;
 }
 
@@ -253,6 +260,12 @@ Test testFromJson(const QJsonObject& object)
             test.addStep(stepFromJson(step.toObject()));
     } else if (object.contains(kSignalComtrade)) {
         test.setComtrade(comtradeFromJson(object.value(kSignalComtrade).toObject()));
+    }
+    // A step the test does not have is no mark; the run still counts as interrupted.
+    if (test.type() != TestType::None && readBool(object, kInterrupted)) {
+        const int step = object.value(kInterruptedStep).toInt(-1);
+        const int steps = test.type() == TestType::Manual ? test.stepCount() : 1;
+        test.markInterrupted(step >= 0 && step < steps ? step : -1);
     }
     return test;
 }
