@@ -178,6 +178,7 @@ void TestWindowDialogs::settingsWithoutAcceptedChange()
         fixture.action("actionTestAdd")->trigger();
     QCOMPARE(window.isModified(), modifiedBefore);
     const QString title = window.windowTitle();
+    const Project before = window.currentProject();
 
     QVERIFY(runSettings(window, fixture.action("actionProjectSetup"), [change, ending](ParametersSetup& dialog) {
         if (change)
@@ -186,6 +187,8 @@ void TestWindowDialogs::settingsWithoutAcceptedChange()
     }));
     QCOMPARE(window.isModified(), modifiedBefore);
     QCOMPARE(window.windowTitle(), title);
+    // Unmarked, the project is also unchanged: a cancelled edit does not reach the next run.
+    QVERIFY(window.currentProject() == before);
 }
 
 void TestWindowDialogs::comtradeDialogReadsTheFileCell()
