@@ -510,11 +510,15 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
     Test* active = project.activeTest();
     if (!fileName.isEmpty() && active && active->type() == TestType::Comtrade) {
         active->comtrade()->fileName = fileName.toUtf8();
+        const ComtradeSignal before = *active->comtrade();
         comtradeDialog->setTest(project.activeTestIndex);
         // The channels are written into the test as they are chosen, whichever button ends the
         // dialog; only an accepted change marks the project.
         if (comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified())
             setModified(true);
+        // Results played through other channels do not belong to these.
+        if (!active->comtrade()->playsLike(before) && active->hasAnyResult())
+            testsList->resetResults(project.activeTestIndex);
     }
     ui->tableWidgetMain->setFocus();
 }

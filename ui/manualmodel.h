@@ -11,7 +11,8 @@
 // Decides what a manual step shows as a small table and which of its cells take which values:
 // row 0 the fundamental RMS values and the step's own parameters, row 1 the phases, row 2 + k
 // the harmonic k; the block-contact results and the symmetrical components are derived and
-// read-only. Edits are written straight into the step.
+// read-only. Edits are written straight into the step; an edit that changes what the step plays
+// removes its results, which were measured on the signal it played before.
 class ManualModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -41,7 +42,8 @@ public:
         ColumnStates = 16,
     };
 
-    ManualModel(int stepIndex, ManualStep* step, int maxVisibleBlockStates);
+    // interruptedHere: the last run of the test was stopped or failed in this step.
+    ManualModel(int stepIndex, ManualStep* step, int maxVisibleBlockStates, bool interruptedHere = false);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -73,6 +75,7 @@ private:
     QVariant editData(int row, int column) const;
     std::vector<Cell> cells() const;
     void reportChangedCells(const std::vector<Cell>& before);
+    void dropResultsIfReplayed(const ManualStep& before);
 
     QVariant displayData(int row, int column) const;
     QVariant fundamentalData(int column) const;
@@ -88,4 +91,5 @@ private:
     int stepIndex;
     ManualStep* step;
     int maxVisibleBlockStates;
+    bool interruptedHere;
 };

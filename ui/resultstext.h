@@ -12,8 +12,15 @@ struct ResultsText {
 };
 
 // The records are shown in recorded order. A limit of -1 shows them all; otherwise at most
-// `limit` records are shown (never fewer than the first) and a line "..." marks the cut.
-ResultsText resultsText(const BlockState* records, int count, int limit);
+// `limit` records are shown (never fewer than the first) and a line "..." marks the cut. The
+// records of the step in which a stopped or failed run ended are followed by a line "—" under
+// the times and "Прерван" under the states.
+ResultsText resultsText(const BlockState* records, int count, int limit, bool interruptedHere = false);
 
 // "Откл" for an open contact (true), "Вкл" for a closed one.
 QString blockStateText(bool state);
+
+// The tests list's "Результаты тестирования" cell: "Прерван" after a run that was stopped or
+// failed once it had begun to play, "Есть" when every step (or the recording) has results,
+// "Нет" otherwise and for a test without a signal.
+QString testResultsText(const Test& test);
