@@ -49,21 +49,6 @@ bool RunController::isEngineRunning() const
     return engine && engine->isRunning();
 }
 
-const QStringList& RunController::lockedWhileRunning()
-{
-    static const QStringList names = {
-        QStringLiteral("menuProject"),        QStringLiteral("menuEditor"),
-        QStringLiteral("mainToolBar"),        QStringLiteral("toolBarTestEdit"),
-        QStringLiteral("tableWidgetMain"),    QStringLiteral("projectsTreeWidget"),
-        QStringLiteral("tableWidgetTests"),   QStringLiteral("actionTestAdd"),
-        QStringLiteral("actionTestCopy"),     QStringLiteral("actionTestRemove"),
-        QStringLiteral("pushButtonTestAdd"),  QStringLiteral("pushButtonTestCopy"),
-        QStringLiteral("pushButtonTestRemove"), QStringLiteral("pushButtonProjectClear"),
-        QStringLiteral("actionProjectSetup"),
-    };
-    return names;
-}
-
 bool RunController::firstTestPlayable(const Project& openProject)
 {
     if (openProject.tests.empty())
@@ -96,14 +81,18 @@ void RunController::setStopEnabled(bool enabled)
 
 void RunController::start()
 {
+    outcome.begin(*project, project->activeTestIndex);
     enterRunState();
-    if (!engine || !engine->startTest())
+    if (!engine || !engine->startTest()) {
+        outcome.end(*project);
         leaveRunState();
+    }
 }
 
 void RunController::requestStop()
 {
     setStopEnabled(false);
+    outcome.stopRequested();
     if (engine)
         engine->requestStop();
 }
@@ -170,6 +159,10 @@ void RunController::onTestStarted()
 
 void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 {
+    if (activeStepIndex >= 0)
+        outcome.stepStarted(activeStepIndex);
+    else
+        outcome.end(*project);
     emit testProgress(activeStepIndex, percentageComplete);
     if (activeStepIndex < 0)
         leaveRunState();
@@ -177,5 +170,6 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 
 void RunController::onTestError(const QString& errorMessage)
 {
+    outcome.failed();
     emit testError(errorMessage);
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "ui/runoutcome.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QThread>
 
 class Project;
@@ -33,11 +33,6 @@ public:
     void refreshHardware();
     bool isEngineRunning() const;
 
-    // The objects of the window, by name, that nothing may reach while a run plays: the engine
-    // writes results into the active test from its own thread, and reads the settings and the
-    // COMTRADE channels. A disabled menu does not stop the shortcuts of its actions, so those
-    // actions are named as well.
-    static const QStringList& lockedWhileRunning();
     // Run is offered with a master module when the project's first test holds steps or is a
     // COMTRADE test.
     static bool firstTestPlayable(const Project& project);
@@ -47,9 +42,10 @@ public:
     bool runEnabled() const { return mRunEnabled; }
     bool stopEnabled() const { return mStopEnabled; }
 
-    // Enters the run state and starts the engine on the active test; leaves it again when the
-    // engine started nothing.
+    // Enters the run state and starts the engine on the active test, whose earlier results are
+    // kept aside until something plays; leaves it again when the engine started nothing.
     void start();
+    // Acts at once; the run's end still arrives with the engine's last progress report.
     void requestStop();
     void enterRunState();
     void leaveRunState();
@@ -79,6 +75,7 @@ private:
     void setStopEnabled(bool enabled);
 
     Project* project;
+    RunOutcome outcome;
     QThread engineThread;
     QPointer<Engine> engine;
     bool mRunning = false;

@@ -79,6 +79,8 @@ private slots:
     void nothingStartsWithoutAMaster();
     void runAgainstTheSimulatedCrate();
     void stopEndsTheRun();
+    void earlierResultsStayWhenNothingPlays();
+    void stoppedRunIsMarkedWhereItEnded();
 };
 
 void TestRunController::initTestCase()
@@ -195,15 +197,6 @@ void TestRunController::runStateFollowsTheEngine()
     QVERIFY(!run.stopEnabled());
     QCOMPARE(stops.last().at(0).toBool(), false);
     QCOMPARE(runs.last().at(0).toBool(), true);
-
-    // The names locked during a run: nothing that adds, copies or removes tests, nor the
-    // dialogs that write into the project while the engine reads it.
-    const QStringList& locked = RunController::lockedWhileRunning();
-    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "pushButtonTestAdd",
-                             "pushButtonProjectClear", "actionProjectSetup", "tableWidgetMain", "tableWidgetTests"})
-        QVERIFY2(locked.contains(QLatin1String(name)), name);
-    for (const char* name : {"actionTestStop", "menuTest", "toolBarTestExec"})
-        QVERIFY2(!locked.contains(QLatin1String(name)), name);
 }
 
 void TestRunController::nothingStartsWithoutAMaster()
@@ -220,10 +213,13 @@ void TestRunController::nothingStartsWithoutAMaster()
     run.signalAdded();
     run.projectReplaced();
     QCOMPARE(runs.count(), 0);
-    // Started all the same, the engine plays nothing and the run state is left at once.
+    // Started all the same, the engine plays nothing and the run state is left at once; the
+    // earlier results stay.
+    const Project before = project;
     run.start();
     QCOMPARE(states.count(), 2);
     QVERIFY(!run.isRunning());
+    QVERIFY(project == before);
 }
 
 void TestRunController::runAgainstTheSimulatedCrate()
@@ -275,6 +271,7 @@ void TestRunController::runAgainstTheSimulatedCrate()
     QVERIFY(stepOnePlayed);
     QVERIFY(test.step(0)->blockStatesCount >= 1);
     QVERIFY(test.step(1)->blockStatesCount >= 1);
+    QVERIFY(!test.interrupted);
     QVERIFY(run.runEnabled());
     QVERIFY(!run.stopEnabled());
     QVERIFY(run.startFor(&test) == RunController::Start::Overwriting);
@@ -309,6 +306,68 @@ void TestRunController::stopEndsTheRun()
     QVERIFY(!run.stopEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
     QVERIFY(run.runEnabled());
+}
+
+void TestRunController::earlierResultsStayWhenNothingPlays()
+{
+    SimulatedCrate crate;
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    // Results of an earlier run; since then the second step asks for more current than the
+    // output can give, so the run ends before anything plays.
+    Test test = manualTestOf(1.0f, 400, 2);
+    test.addStep(*manualTestOf(1.0f, 31500, 3).step(0));
+    test.markInterrupted(1);
+    Project project;
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    const Project before = project;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy errors(&run, &RunController::testError);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+    QVERIFY(run.startFor(&project.tests[0]) == RunController::Start::Overwriting);
+
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.first().at(0).toString().startsWith(QStringLiteral("Значения выходят за границы диапазона")));
+    QVERIFY(project == before);
+    QCOMPARE(project.tests[0].step(1)->blockStatesCount, 3);
+}
+
+void TestRunController::stoppedRunIsMarkedWhereItEnded()
+{
+    SimulatedCrate crate;
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    // A quiet second, a long step that the stop cuts short, and a step that never plays; every
+    // step holds records of an earlier run.
+    Test test = manualTestOf(1.0f, 0, 3);
+    test.addStep(*manualTestOf(60.0f, 2000, 3).step(0));
+    test.addStep(*manualTestOf(1.0f, 0, 3).step(0));
+    Project project;
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy progress(&run, &RunController::testProgress);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 1, kRunTimeoutMs);
+    run.requestStop();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
+
+    const Test& stopped = project.tests[0];
+    QVERIFY(stopped.interrupted);
+    QCOMPARE(stopped.interruptedStep, 1);
+    // The quiet second played whole: the contact stayed closed.
+    QCOMPARE(stopped.step(0)->blockStatesCount, 1);
+    QCOMPARE(stopped.step(0)->blockStates[0], (BlockState{0.0f, false}));
+    // Nothing of the earlier run is left in the steps that did not play to their end.
+    QCOMPARE(stopped.step(2)->blockStatesCount, 0);
+    QVERIFY(stopped.step(1)->blockStatesCount <= 2);
 }
 
 QTEST_MAIN(TestRunController)
