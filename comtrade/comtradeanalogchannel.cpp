@@ -5,15 +5,36 @@
 
 using namespace ComtradeFields;
 
+namespace {
+
+// A field that may be left empty: its default then, otherwise a number or a refusal.
+bool optionalReal(const QByteArray& field, double fallback, const char* message, double* value,
+                  const ComtradeRecord& record, QString* error)
+{
+    if (isBlank(field)) {
+        *value = fallback;
+        return true;
+    }
+    if (toReal(field, value))
+        return true;
+    *error = refuse(message, record.text(field));
+    return false;
+}
+
+} // namespace
+
 ComtradeAnalogChannel::ComtradeAnalogChannel(QObject* parent) : ComtradeChannel(parent)
 {
 }
 
-ComtradeAnalogChannel* ComtradeAnalogChannel::parse(const QByteArray& line, ComtradeRecord* record)
+ComtradeAnalogChannel* ComtradeAnalogChannel::parse(const QByteArray& line, ComtradeRecord* record,
+                                                    QString* error)
 {
-    const QList<QByteArray> f = split(line);
-    if (f.size() != 13 && f.size() != 10) {
-        warn("Invalid analog channel config: ", line);
+    QString message;
+    QString* reason = error ? error : &message;
+    const QList<QByteArray> f = split(line, 13);
+    if (f.size() < 10 || f.size() > 13) {
+        *reason = refuse("Invalid analog channel config: ", record->text(line));
         return nullptr;
     }
     qint32 index = 0;
@@ -21,39 +42,48 @@ ComtradeAnalogChannel* ComtradeAnalogChannel::parse(const QByteArray& line, Comt
     double offset = 0.0;
     double minValue = 0.0;
     double maxValue = 0.0;
-    if (!requireInt(f[0], "Invalid channel index: ", &index)
-        || !requireReal(f[5], "Invalid multiplier: ", &multiplier)
-        || !requireReal(f[6], "Invalid offset: ", &offset)
-        || !requireReal(f[8], "Invalid double minValue: ", &minValue)
-        || !requireReal(f[9], "Invalid double maxValue: ", &maxValue))
+    if (!toInt(f[0], &index)) {
+        *reason = refuse("Invalid channel index: ", record->text(f[0]));
+        return nullptr;
+    }
+    if (!toReal(f[5], &multiplier)) {
+        *reason = refuse("Invalid multiplier: ", record->text(f[5]));
+        return nullptr;
+    }
+    if (!toReal(f[6], &offset)) {
+        *reason = refuse("Invalid offset: ", record->text(f[6]));
+        return nullptr;
+    }
+    // min and max describe the recorder's range and play no part here: recorders that leave
+    // them empty lose nothing.
+    if (!optionalReal(f[8], 0.0, "Invalid double minValue: ", &minValue, *record, reason)
+        || !optionalReal(f[9], 0.0, "Invalid double maxValue: ", &maxValue, *record, reason))
         return nullptr;
     // The skew is taken as it reads; nothing uses it.
-    const double skew = f[7].toDouble();
+    double skew = 0.0;
+    toReal(f[7], &skew);
 
     double primary = 1.0;
     double secondary = 1.0;
     qint32 scaling = Primary;
-    if (f.size() == 13) {
-        if (!requireReal(f[10], "Invalid primaryRatio: ", &primary)
-            || !requireReal(f[11], "Invalid secondaryRatio: ", &secondary))
-            return nullptr;
-        const QByteArray ps = f[12].toLower();
-        if (ps == "p") {
-            scaling = Primary;
-        } else if (ps == "s") {
-            scaling = Secondary;
-        } else {
-            warn("Invalid scaling identifier: ", f[12]);
-            return nullptr;
-        }
+    if (!optionalReal(f.value(10), 1.0, "Invalid primaryRatio: ", &primary, *record, reason)
+        || !optionalReal(f.value(11), 1.0, "Invalid secondaryRatio: ", &secondary, *record, reason))
+        return nullptr;
+    const QByteArray ps = trimmed(f.value(12)).toLower();
+    if (ps == "s") {
+        scaling = Secondary;
+    } else if (!ps.isEmpty() && ps != "p") {
+        *reason = refuse("Invalid scaling identifier: ", record->text(f[12]));
+        return nullptr;
     }
 
     auto* channel = new ComtradeAnalogChannel(record);
     channel->mIndex = index;
-    channel->mName = text(f[1]);
-    channel->mPhase = text(f[2]);
-    channel->mCircuit = text(f[3]);
-    channel->mUnit = text(f[4]);
+    // The identifier is the key a test stores: kept exactly as written, padding included.
+    channel->mName = record->text(f[1]);
+    channel->mPhase = record->text(trimmed(f[2]));
+    channel->mCircuit = record->text(trimmed(f[3]));
+    channel->mUnit = record->text(trimmed(f[4]));
     channel->mMultiplier = multiplier;
     channel->mOffset = offset;
     channel->mSkew = skew;

@@ -9,9 +9,11 @@ class ComtradeAnalogChannel : public ComtradeChannel {
 public:
     enum Scaling : qint32 { Primary = 1, Secondary = 2 };
 
-    // Reads one analog channel line of 10 or 13 fields; the channel belongs to the record.
-    // None, after a warning, when a field is wrong.
-    static ComtradeAnalogChannel* parse(const QByteArray& line, ComtradeRecord* record);
+    // Reads one analog channel line of 13 fields (10 in the 1991 form; the ratios and the
+    // scaling identifier, when left out or empty, are 1, 1 and primary); the channel belongs to
+    // the record. None, after a warning kept in `error`, when a field is wrong.
+    static ComtradeAnalogChannel* parse(const QByteArray& line, ComtradeRecord* record,
+                                        QString* error = nullptr);
 
     const QString& unit() const { return mUnit; }
     // physical value = multiplier × raw + offset

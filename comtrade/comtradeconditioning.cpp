@@ -26,14 +26,26 @@ SynthError runtimeError(const QString& message)
     return SynthError{SynthError::Kind::Runtime, message};
 }
 
+// Whether some output that plays has a channel of the record.
+bool choosesAChannel(const ComtradeSignal& signal, const ComtradeRecord& record, bool withSlave)
+{
+    for (const SignalAssignment& assignment : kSignalAssignments) {
+        if ((assignment.module == Module::Master || withSlave)
+            && comtradeChannelPosition(record, QString::fromUtf8(signal.channel(assignment.signal))) >= 0)
+            return true;
+    }
+    return false;
+}
+
 QString shortest(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
-int analogPosition(const ComtradeRecord& record, const QString& name)
+} // namespace
+
+int comtradeChannelPosition(const ComtradeRecord& record, const QString& name)
 {
-    // No chosen channel is not a channel with an empty name.
     if (name.isEmpty())
         return -1;
     for (int i = 0; i < record.analogCount(); ++i) {
@@ -43,11 +55,9 @@ int analogPosition(const ComtradeRecord& record, const QString& name)
     return -1;
 }
 
-} // namespace
-
 bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channel,
                        const QString& channelName, const ComtradeRecording& recording,
-                       qint64 factor, double scale, double limit, bool& ok, bool differentiate,
+                       double outputRate, double scale, double limit, bool& ok, bool differentiate,
                        bool invert, QString* error)
 {
     qDebug("addComtradeSignal");
@@ -59,18 +69,20 @@ bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channe
         return false;
     }
 
-    const ComtradeData& data = recording.data();
+    const ComtradeTimeAxis& axis = recording.timeAxis();
+    const qint64 count = axis.outputCount(outputRate);
     ChannelSignal& added = channelSignals.emplace_back();
     added.channel = channel;
-    added.samples.assign(static_cast<size_t>(data.sampleCount()) * static_cast<size_t>(factor), 0.0);
 
-    const int position = analogPosition(*recording.record(), channelName);
-    if (position < 0)
+    const int position = comtradeChannelPosition(*recording.record(), channelName);
+    if (position < 0) {
+        added.samples.assign(static_cast<size_t>(count), 0.0);
         return true;
+    }
     qDebug().noquote() << "addComtradeSignal found" << channelName;
 
     std::vector<double> values;
-    if (!data.analogValues(position, &values)) {
+    if (!recording.data().analogValues(position, &values)) {
         qCritical("not enough samples in dat file");
         *error = ComtradeRecording::message(ComtradeRecording::Status::DataDamaged, false);
         return false;
@@ -79,7 +91,10 @@ bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channe
         v *= scale;
 
     if (differentiate) {
-        *error = derivative(values, kDerivativeOrder);
+        // Samples that lie evenly take the faster form; with several rates the derivative
+        // follows the samples' times.
+        *error = axis.isUniform() ? derivative(values, kDerivativeOrder)
+                                  : derivative(values, axis.times(), kDerivativeOrder);
         if (!error->isEmpty())
             return false;
     }
@@ -97,7 +112,7 @@ bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channe
         return false;
     }
 
-    *error = resample(values, added.samples, kResampleOrder);
+    *error = resampleByTime(axis.times(), values, outputRate, count, added.samples, kResampleOrder);
     if (!error->isEmpty())
         return false;
     if (invert) {
@@ -113,16 +128,22 @@ StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSe
 {
     ComtradeRecording recording;
     const ComtradeRecording::Status status = recording.open(QString::fromUtf8(signal.fileName));
-    if (status != ComtradeRecording::Status::Ok)
+    if (status != ComtradeRecording::Status::Ok) {
+        qCritical().noquote() << "COMTRADE recording refused:" << recording.detail();
         return runtimeError(ComtradeRecording::message(status, withSlave));
+    }
 
-    const qint64 factor = ComtradeRecording::outputFactor(transmitter.masterHandle()->outFreq,
-                                                          recording.record()->sampleRate(0));
-    if (factor == 0)
+    const double outputRate = transmitter.masterHandle()->outFreq;
+    const qint64 outputCount = recording.timeAxis().outputCount(outputRate);
+    if (outputCount == 0 && recording.timeAxis().sampleCount() > 0)
         return runtimeError(ComtradeRecording::message(ComtradeRecording::Status::InvalidRate, withSlave));
     // Every output holds the whole recording at the modules' rate before anything plays.
-    if (recording.data().sampleCount() * factor > std::numeric_limits<qint32>::max())
+    if (outputCount > std::numeric_limits<qint32>::max())
         return runtimeError(QStringLiteral("Not enough memory"));
+    if (!choosesAChannel(signal, *recording.record(), withSlave)) {
+        qCritical("No channel of the COMTRADE recording is chosen for an output");
+        return runtimeError(QCoreApplication::translate("ComtradeConditioning", "Не выбран ни один канал COMTRADE"));
+    }
 
     try {
         std::vector<ChannelSignal> masterSignals;
@@ -137,7 +158,7 @@ StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSe
             QString error;
             const bool added = addComtradeSignal(
                 master ? masterSignals : slaveSignals, assignment.dacChannel(slaveChannelCount),
-                QString::fromUtf8(signal.channel(assignment.signal)), recording, factor,
+                QString::fromUtf8(signal.channel(assignment.signal)), recording, outputRate,
                 settings.coefficient(assignment.signal) / 1000.0,
                 settings.outDiv(assignment.signal) ? 1.0 : 10.0, ok,
                 settings.differentiates(assignment.signal), settings.inverts(assignment.signal), &error);

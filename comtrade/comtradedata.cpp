@@ -1,88 +1,376 @@
 #include "comtrade/comtradedata.h"
 
 #include "comtrade/comtradeanalogchannel.h"
-#include "comtrade/comtraderecord.h"
 
+#include <QtDebug>
 #include <QtEndian>
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
+// The widest field an ASCII row can reasonably hold, padding included; and the largest data
+// file read at all (a QByteArray holds less than 2 GiB).
+constexpr qint64 kAsciiFieldBytes = 64;
+constexpr qint64 kMaxDataBytes = qint64(1) << 30;
+// Blank lines, a byte-order mark or end-of-file padding an ASCII file may add to its rows.
+constexpr qint64 kAsciiSlackBytes = 64 * 1024;
+constexpr char kSub = 0x1A;
+
+bool isBlankByte(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool isLineEnd(char c)
+{
+    return c == '\n' || c == '\r';
+}
+
+// A number beyond the double range: infinite with a positive exponent, zero with a negative.
+double outOfRange(const char* begin, const char* end)
+{
+    const bool negative = *begin == '-';
+    const char* e = begin;
+    while (e < end && *e != 'e' && *e != 'E')
+        ++e;
+    const bool tiny = e + 1 < end && e[1] == '-';
+    if (tiny)
+        return negative ? -0.0 : 0.0;
+    return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+}
+
+// The field [begin, end) as a number in the C locale, padding around it ignored; NaN for an
+// empty field. False for text that is no number.
+bool parseNumber(const char* begin, const char* end, double* value)
+{
+    while (begin < end && isBlankByte(*begin))
+        ++begin;
+    while (end > begin && isBlankByte(end[-1]))
+        --end;
+    if (begin == end) {
+        *value = kMissing;
+        return true;
+    }
+    // std::from_chars takes no plus sign.
+    const char* start = *begin == '+' ? begin + 1 : begin;
+    if (start < end && (*start == '+' || (*begin == '+' && *start == '-')))
+        return false;
+    const std::from_chars_result result = std::from_chars(start, end, *value);
+    if (result.ptr != end)
+        return false;
+    if (result.ec == std::errc::result_out_of_range) {
+        *value = outOfRange(start, end);
+        return true;
+    }
+    return result.ec == std::errc();
+}
+
+// Reads the field that starts at p up to its comma or line end, where it leaves p. Most
+// recorders write integers: they are read in the same pass, and anything else goes to the
+// general parser.
+inline bool readField(const char*& p, const char* end, double* value)
+{
+    const char* start = p;
+    while (p < end && isBlankByte(*p))
+        ++p;
+    const bool negative = p < end && *p == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        ++p;
+    const char* digits = p;
+    qint64 whole = 0;
+    while (p < end && p - digits < 15 && static_cast<unsigned>(*p - '0') < 10) {
+        whole = whole * 10 + (*p - '0');
+        ++p;
+    }
+    const char* afterDigits = p;
+    while (p < end && isBlankByte(*p))
+        ++p;
+    if (afterDigits > digits && (p == end || *p == ',' || isLineEnd(*p))) {
+        *value = negative ? -static_cast<double>(whole) : static_cast<double>(whole);
+        return true;
+    }
+    while (p < end && *p != ',' && !isLineEnd(*p))
+        ++p;
+    return parseNumber(start, p, value);
+}
+
+// 1-based number of the line that holds `at`, counting every line end of the text before it.
+int lineNumberAt(const char* begin, const char* at)
+{
+    int line = 1;
+    for (const char* p = begin; p < at; ++p) {
+        if (*p == '\n' || (*p == '\r' && (p + 1 == at || p[1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+} // namespace
+
+int ComtradeData::recordSize(ComtradeRecord::Format format, int analogCount, int digitalCount)
+{
+    const int digitalWords = (digitalCount + 15) / 16;
+    switch (format) {
+    case ComtradeRecord::BINARY:
+        return 8 + 2 * analogCount + 2 * digitalWords;
+    case ComtradeRecord::BINARY32:
+    case ComtradeRecord::FLOAT32:
+        return 8 + 4 * analogCount + 2 * digitalWords;
+    case ComtradeRecord::ASCII:
+    case ComtradeRecord::Unknown:
+        break;
+    }
+    return 0;
+}
+
+qint64 ComtradeData::readLimit(const ComtradeRecord& record)
+{
+    const qint64 stated = record.statedSampleCount();
+    if (stated < 0)
+        return kMaxDataBytes;
+    const qint64 perSample = record.format() == ComtradeRecord::ASCII
+        ? (2 + qint64(record.analogCount()) + record.digitalCount()) * kAsciiFieldBytes
+        : recordSize(record.format(), record.analogCount(), record.digitalCount());
+    const qint64 slack = record.format() == ComtradeRecord::ASCII ? kAsciiSlackBytes : 0;
+    // Counts and sizes are far below the 64-bit range: no product can overflow.
+    return qMin(kMaxDataBytes, stated * perSample + slack);
+}
+
 ComtradeData::ComtradeData(const ComtradeRecord& record, const QByteArray& bytes)
-    : mBinary(record.format() == ComtradeRecord::BINARY),
-      mSampleCount(qMax(0, record.lastSample(0)))
+    : mFormat(record.format()), mStatedCount(record.statedSampleCount())
 {
     for (const ComtradeAnalogChannel* channel : record.analogChannels())
         mScales.push_back({channel->multiplier(), channel->offset()});
-
-    if (mBinary) {
-        mBytes = bytes;
-        mRecordSize = binaryRecordSize(record.analogCount(), record.digitalCount());
-        mComplete = qint64(mSampleCount) * mRecordSize <= mBytes.size();
+    if (mFormat == ComtradeRecord::ASCII)
+        readAscii(bytes, record.analogCount());
+    else
+        readBinary(bytes, record.analogCount(), record.digitalCount());
+    if (mError.isEmpty() && mSampleCount == 0 && mStatedCount != 0)
+        mError = QStringLiteral("the data file holds no complete sample");
+    if (!mError.isEmpty()) {
+        mSampleCount = 0;
         return;
     }
-
-    // Lines end at every CR and every LF; empty lines do not count.
-    mText = QString::fromUtf8(bytes);
-    const QChar* data = mText.constData();
-    const int size = mText.size();
-    mLines.reserve(static_cast<size_t>(qMin(mSampleCount, size / 2 + 1)));
-    int start = 0;
-    while (start < size && static_cast<int>(mLines.size()) < mSampleCount) {
-        int end = start;
-        while (end < size && data[end] != QLatin1Char('\n') && data[end] != QLatin1Char('\r'))
-            ++end;
-        if (end > start)
-            mLines.emplace_back(start, end - start);
-        start = end + 1;
+    mChannels.clear();
+    for (const ComtradeAnalogChannel* channel : record.analogChannels())
+        mChannels.push_back(QStringLiteral("%1 (%2)").arg(channel->index()).arg(channel->name()));
+    if (mStatedCount > mSampleCount) {
+        qWarning().noquote() << QStringLiteral("Data file holds %1 of the %2 samples stated; the samples present are played")
+                                    .arg(mSampleCount)
+                                    .arg(mStatedCount);
     }
-    mComplete = static_cast<int>(mLines.size()) == mSampleCount;
 }
 
-int ComtradeData::binaryRecordSize(int analogCount, int digitalCount)
+void ComtradeData::readAscii(const QByteArray& bytes, int analogCount)
 {
-    return 2 * (4 + analogCount + (digitalCount + 15) / 16);
+    const char* const begin = bytes.constData();
+    const char* const end = begin + bytes.size();
+    const qint64 limit = mStatedCount < 0 ? std::numeric_limits<qint64>::max() : mStatedCount;
+    const size_t columns = static_cast<size_t>(analogCount);
+    // Reserved from what the file holds, never from what it claims: a row takes at least one
+    // byte per field.
+    const qint64 fitting = bytes.size() / (2 * (2 + qint64(analogCount))) + 1;
+    mRaw.reserve(static_cast<size_t>(qMin(limit, fitting)) * columns);
+    mStamps.reserve(static_cast<size_t>(qMin(limit, fitting)));
+
+    const char* p = begin;
+    qint64 rows = 0;
+    while (rows < limit) {
+        // Blank lines, padding and the SUB that ends some files lie between rows.
+        while (p < end && (isLineEnd(*p) || isBlankByte(*p) || *p == kSub))
+            ++p;
+        if (p == end)
+            break;
+        const char* row = p;
+        // Field 0, the sample number, is not used; field 1 is the time stamp.
+        while (p < end && *p != ',' && !isLineEnd(*p))
+            ++p;
+        int fields = 1;
+        bool lineEnded = p == end || isLineEnd(*p);
+        double stamp = kMissing;
+        if (!lineEnded) {
+            ++p;
+            if (!readField(p, end, &stamp))
+                stamp = kMissing;
+            ++fields;
+            lineEnded = p == end || isLineEnd(*p);
+        }
+        for (int i = 0; i < analogCount; ++i) {
+            if (lineEnded) {
+                mError = QStringLiteral("data line %1 has %2 fields; %3 analog channels need %4")
+                             .arg(lineNumberAt(begin, row))
+                             .arg(fields)
+                             .arg(analogCount)
+                             .arg(analogCount + 2);
+                return;
+            }
+            const char* valueStart = ++p;
+            ++fields;
+            double value = 0.0;
+            if (!readField(p, end, &value)) {
+                mError = QStringLiteral("data line %1, field %2: \"%3\" is not a number")
+                             .arg(lineNumberAt(begin, row))
+                             .arg(fields)
+                             .arg(QString::fromLatin1(valueStart, int(p - valueStart)).left(40));
+                return;
+            }
+            // 99999 and 999999 are the markers of a value the recorder did not have.
+            if (value == 99999.0 || value == 999999.0)
+                value = kMissing;
+            mRaw.push_back(value);
+            lineEnded = p == end || isLineEnd(*p);
+        }
+        // The digital channels are not played.
+        while (p < end && !isLineEnd(*p))
+            ++p;
+        mStamps.push_back(stamp);
+        ++rows;
+    }
+    mSampleCount = static_cast<int>(qMin<qint64>(rows, std::numeric_limits<int>::max()));
+}
+
+void ComtradeData::readBinary(const QByteArray& bytes, int analogCount, int digitalCount)
+{
+    mRecordSize = recordSize(mFormat, analogCount, digitalCount);
+    if (mRecordSize <= 0)
+        return;
+    qint64 records = bytes.size() / mRecordSize;
+    if (mStatedCount >= 0)
+        records = qMin(records, mStatedCount);
+    mSampleCount = static_cast<int>(records);
+    mBytes = bytes.left(static_cast<int>(records * mRecordSize));
+}
+
+double ComtradeData::rawValue(int i, int s) const
+{
+    if (mFormat == ComtradeRecord::ASCII)
+        return mRaw[static_cast<size_t>(s) * mScales.size() + static_cast<size_t>(i)];
+    const auto* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + qint64(s) * mRecordSize + 8;
+    switch (mFormat) {
+    case ComtradeRecord::BINARY: {
+        const qint16 raw = qFromLittleEndian<qint16>(bytes + 2 * i);
+        return raw == std::numeric_limits<qint16>::min() ? kMissing : raw;
+    }
+    case ComtradeRecord::BINARY32: {
+        const qint32 raw = qFromLittleEndian<qint32>(bytes + 4 * i);
+        return raw == std::numeric_limits<qint32>::min() ? kMissing : raw;
+    }
+    case ComtradeRecord::FLOAT32: {
+        const quint32 bits = qFromLittleEndian<quint32>(bytes + 4 * i);
+        float raw = 0.0f;
+        std::memcpy(&raw, &bits, sizeof raw);
+        return raw;
+    }
+    case ComtradeRecord::ASCII:
+    case ComtradeRecord::Unknown:
+        break;
+    }
+    return kMissing;
+}
+
+int ComtradeData::missingCount(int i) const
+{
+    std::vector<double> values;
+    return std::max(0, scale(i, &values));
+}
+
+bool ComtradeData::scaledValues(int i, std::vector<double>* values) const
+{
+    return scale(i, values) >= 0;
+}
+
+int ComtradeData::scale(int i, std::vector<double>* values) const
+{
+    if (!mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size())
+        return -1;
+    const Scale linear = mScales[static_cast<size_t>(i)];
+    values->resize(static_cast<size_t>(mSampleCount));
+    // No pointer into records or rows that are not there.
+    if (mSampleCount == 0)
+        return 0;
+    double* out = values->data();
+    int missing = 0;
+    if (mFormat == ComtradeRecord::ASCII) {
+        const size_t columns = mScales.size();
+        for (int s = 0; s < mSampleCount; ++s) {
+            out[s] = linear.multiplier * mRaw[static_cast<size_t>(s) * columns + static_cast<size_t>(i)] + linear.offset;
+            missing += std::isnan(out[s]) ? 1 : 0;
+        }
+        return missing;
+    }
+    if (mFormat == ComtradeRecord::BINARY) {
+        // The common layout, read without the per-value dispatch.
+        const auto* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + 8 + 2 * i;
+        for (int s = 0; s < mSampleCount; ++s) {
+            const qint16 raw = qFromLittleEndian<qint16>(bytes + qint64(s) * mRecordSize);
+            const bool absent = raw == std::numeric_limits<qint16>::min();
+            out[s] = absent ? kMissing : linear.multiplier * raw + linear.offset;
+            missing += absent ? 1 : 0;
+        }
+        return missing;
+    }
+    for (int s = 0; s < mSampleCount; ++s) {
+        out[s] = linear.multiplier * rawValue(i, s) + linear.offset;
+        missing += std::isnan(out[s]) ? 1 : 0;
+    }
+    return missing;
 }
 
 bool ComtradeData::analogValues(int i, std::vector<double>* values) const
 {
-    if (!mComplete || i < 0 || i >= static_cast<int>(mScales.size()))
+    const int missing = scale(i, values);
+    if (missing < 0)
         return false;
-    if (mBinary)
-        binaryRaw(i, values);
-    else if (!asciiRaw(i, values))
-        return false;
-    const Scale scale = mScales[static_cast<size_t>(i)];
-    for (double& v : *values)
-        v = scale.multiplier * v + scale.offset;
-    return true;
-}
-
-void ComtradeData::binaryRaw(int i, std::vector<double>* raw) const
-{
-    raw->resize(static_cast<size_t>(mSampleCount));
-    const uchar* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + 8 + 2 * i;
-    for (int s = 0; s < mSampleCount; ++s)
-        (*raw)[static_cast<size_t>(s)] = qFromLittleEndian<qint16>(bytes + qint64(s) * mRecordSize);
-}
-
-bool ComtradeData::asciiRaw(int i, std::vector<double>* raw) const
-{
-    raw->resize(static_cast<size_t>(mSampleCount));
-    const QChar* data = mText.constData();
-    const int field = 2 + i;
-    for (int s = 0; s < mSampleCount; ++s) {
-        const std::pair<int, int> line = mLines[static_cast<size_t>(s)];
-        const int end = line.first + line.second;
-        int begin = line.first;
-        for (int f = 0; f < field; ++f) {
-            while (begin < end && data[begin] != QLatin1Char(','))
-                ++begin;
-            if (begin == end)
-                return false;
-            ++begin;
+    if (missing == 0)
+        return true;
+    std::vector<double>& v = *values;
+    qWarning().noquote() << QStringLiteral("Analog channel %1: %2 missing values bridged from the neighbouring samples")
+                                .arg(mChannels.at(static_cast<size_t>(i)))
+                                .arg(missing);
+    const size_t n = v.size();
+    size_t s = 0;
+    bool seen = false;
+    double before = 0.0;
+    while (s < n) {
+        if (!std::isnan(v[s])) {
+            before = v[s];
+            seen = true;
+            ++s;
+            continue;
         }
-        int stop = begin;
-        while (stop < end && data[stop] != QLatin1Char(','))
-            ++stop;
-        (*raw)[static_cast<size_t>(s)] = QStringRef(&mText, begin, stop - begin).toDouble();
+        size_t next = s;
+        while (next < n && std::isnan(v[next]))
+            ++next;
+        // A gap at an end holds the nearest value; one inside is bridged by a straight line.
+        const double after = next < n ? v[next] : before;
+        const double from = seen ? before : after;
+        const double steps = static_cast<double>(next - s + 1);
+        for (size_t k = s; k < next; ++k) {
+            const double share = static_cast<double>(k - s + 1) / steps;
+            v[k] = seen && next < n ? from + (after - from) * share : from;
+        }
+        s = next;
     }
     return true;
+}
+
+std::vector<double> ComtradeData::timestamps() const
+{
+    if (mFormat == ComtradeRecord::ASCII)
+        return std::vector<double>(mStamps.begin(), mStamps.begin() + mSampleCount);
+    std::vector<double> stamps(static_cast<size_t>(mSampleCount));
+    if (mSampleCount == 0)
+        return stamps;
+    const auto* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + 4;
+    for (int s = 0; s < mSampleCount; ++s) {
+        const quint32 stamp = qFromLittleEndian<quint32>(bytes + qint64(s) * mRecordSize);
+        stamps[static_cast<size_t>(s)] = stamp == 0xFFFFFFFFu ? kMissing : static_cast<double>(stamp);
+    }
+    return stamps;
 }

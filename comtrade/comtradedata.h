@@ -1,33 +1,48 @@
 #pragma once
 
+#include "comtrade/comtraderecord.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <vector>
 
-class ComtradeRecord;
-
-// The data file of a recording, taken apart once: the rows of an ASCII file or the records of
-// a BINARY one. Any analog channel's values are then read from that one split.
+// The data file of a recording, taken apart once in its configuration's layout: the rows of an
+// ASCII file or the records of a BINARY, BINARY32 or FLOAT32 one. Any analog channel's values
+// are then read from that one split. At most the stated number of samples is taken; a file
+// with fewer plays the samples it holds.
 class ComtradeData {
 public:
     ComtradeData() = default;
-    // The data file's whole content; the record gives the layout and the number of samples
-    // (its first last-sample number).
+    // The data file's content (of a single-file recording: its data section).
     ComtradeData(const ComtradeRecord& record, const QByteArray& bytes);
 
+    // Why the samples cannot be played (a field that is no number, a row without the analog
+    // channels, no complete sample at all); empty when they can.
+    const QString& error() const { return mError; }
+    bool isUsable() const { return mError.isEmpty(); }
+
     int sampleCount() const { return mSampleCount; }
-    // Whether the file holds every sample: enough BINARY records or non-empty ASCII lines.
-    // Longer files pass; what lies beyond the samples is ignored.
-    bool isComplete() const { return mComplete; }
+    // The samples the configuration states; -1 when it states none.
+    qint64 statedCount() const { return mStatedCount; }
+    // Values of analog channel i that are no number: those the file marks missing (and, in a
+    // file that scales an infinite value by 0, that product).
+    int missingCount(int i) const;
 
-    // multiplier × raw + offset of analog channel i for every sample. False when the file is
-    // incomplete or an ASCII line has no field for the channel. Text that is no number reads
-    // as 0; a number too large for a double reads as infinity and is left for the range check.
+    // multiplier × raw + offset of analog channel i for every sample; NaN where the file marks
+    // the value missing. False for a channel the record does not have or unusable data.
+    bool scaledValues(int i, std::vector<double>* values) const;
+    // The same as played: a missing value is bridged linearly from the nearest samples that
+    // have one (held at the ends); a channel with no value at all plays 0.
     bool analogValues(int i, std::vector<double>* values) const;
+    // Each sample's time stamp in microseconds, before the time multiplier; NaN where missing.
+    std::vector<double> timestamps() const;
 
-    // The size of one BINARY record in bytes.
-    static int binaryRecordSize(int analogCount, int digitalCount);
+    // The size of one record of a binary layout in bytes; 0 for ASCII.
+    static int recordSize(ComtradeRecord::Format format, int analogCount, int digitalCount);
+    // The most bytes of a data file this configuration's samples need. A longer file holds
+    // nothing that is played, so nothing beyond is read.
+    static qint64 readLimit(const ComtradeRecord& record);
 
 private:
     struct Scale {
@@ -35,16 +50,23 @@ private:
         double offset;
     };
 
-    bool asciiRaw(int i, std::vector<double>* raw) const;
-    void binaryRaw(int i, std::vector<double>* raw) const;
+    void readAscii(const QByteArray& bytes, int analogCount);
+    void readBinary(const QByteArray& bytes, int analogCount, int digitalCount);
+    double rawValue(int i, int s) const;
+    // scaledValues, returning how many values are missing; -1 where there are no values.
+    int scale(int i, std::vector<double>* values) const;
 
-    bool mBinary = false;
+    ComtradeRecord::Format mFormat = ComtradeRecord::Unknown;
+    QString mError;
     int mSampleCount = 0;
-    bool mComplete = false;
+    qint64 mStatedCount = -1;
     std::vector<Scale> mScales;
+    // "index (name)" of each analog channel, for the warnings.
+    std::vector<QString> mChannels;
+    // BINARY layouts: the records read.
     QByteArray mBytes;
     int mRecordSize = 0;
-    QString mText;
-    // Start and length of the first sampleCount lines of mText.
-    std::vector<std::pair<int, int>> mLines;
+    // ASCII: raw values row by row (NaN where missing) and the time stamps.
+    std::vector<double> mRaw;
+    std::vector<double> mStamps;
 };

@@ -1,6 +1,5 @@
 #include "comtrade/comtradefields.h"
 
-#include <QTextCodec>
 #include <QtDebug>
 
 #include <cmath>
@@ -8,33 +7,56 @@
 
 namespace ComtradeFields {
 
-QList<QByteArray> split(const QByteArray& line)
+QList<QByteArray> split(const QByteArray& line, int fieldsWanted)
 {
-    return line.split(',');
+    QList<QByteArray> fields = line.split(',');
+    while (fields.size() > fieldsWanted && fieldsWanted > 0 && isBlank(fields.last()))
+        fields.removeLast();
+    return fields;
 }
 
-QString text(const QByteArray& bytes)
+QByteArray trimmed(const QByteArray& field)
 {
-    static QTextCodec* const codec = QTextCodec::codecForName("Windows-1251");
-    return codec->toUnicode(bytes);
+    int begin = 0;
+    int end = field.size();
+    while (begin < end && (field[begin] == ' ' || field[begin] == '\t'))
+        ++begin;
+    while (end > begin && (field[end - 1] == ' ' || field[end - 1] == '\t'))
+        --end;
+    return begin == 0 && end == field.size() ? field : field.mid(begin, end - begin);
 }
 
-bool toInt(const QByteArray& field, qint32* value)
+bool isBlank(const QByteArray& field)
 {
-    bool ok = false;
-    const int v = field.toInt(&ok, 10);
-    if (ok)
-        *value = v;
-    return ok;
+    return trimmed(field).isEmpty();
 }
 
 bool toReal(const QByteArray& field, double* value)
 {
+    const QByteArray text = trimmed(field);
     bool ok = false;
-    const double v = field.toDouble(&ok);
+    const double v = text.toDouble(&ok);
     if (ok)
         *value = v;
     return ok;
+}
+
+bool toInt(const QByteArray& field, qint32* value)
+{
+    const QByteArray text = trimmed(field);
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    if (ok) {
+        *value = v;
+        return true;
+    }
+    double real = 0.0;
+    if (!toReal(text, &real) || real != std::trunc(real)
+        || real < static_cast<double>(std::numeric_limits<qint32>::min())
+        || real > static_cast<double>(std::numeric_limits<qint32>::max()))
+        return false;
+    *value = static_cast<qint32>(real);
+    return true;
 }
 
 qint32 truncated(double value)
@@ -50,25 +72,11 @@ qint32 truncated(double value)
     return static_cast<qint32>(value);
 }
 
-void warn(const char* message, const QByteArray& field)
+QString refuse(const char* message, const QString& field)
 {
-    qWarning().noquote() << QString::fromLatin1(message) + text(field);
-}
-
-bool requireInt(const QByteArray& field, const char* message, qint32* value)
-{
-    if (toInt(field, value))
-        return true;
-    warn(message, field);
-    return false;
-}
-
-bool requireReal(const QByteArray& field, const char* message, double* value)
-{
-    if (toReal(field, value))
-        return true;
-    warn(message, field);
-    return false;
+    const QString text = QString::fromLatin1(message) + field;
+    qWarning().noquote() << text;
+    return text;
 }
 
 } // namespace ComtradeFields

@@ -1,12 +1,35 @@
 #include "comtrade/comtraderecording.h"
 
+#include "comtrade/comtradecff.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtDebug>
 
-#include <cmath>
-#include <limits>
+namespace {
+
+enum class Opened { Yes, NotRegular, NotOpened };
+
+// Opens the file for reading where it is a regular file, with `detail` saying why not. Anything
+// else is refused before it is opened: opening a FIFO blocks until someone writes, and a device
+// may never end.
+Opened openRegular(QFile& file, QString* detail)
+{
+    const QFileInfo info(file.fileName());
+    if (info.exists() && !info.isFile()) {
+        *detail = QStringLiteral("%1 is not a regular file").arg(file.fileName());
+        return Opened::NotRegular;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *detail = QStringLiteral("%1: %2").arg(file.fileName(), file.errorString());
+        return Opened::NotOpened;
+    }
+    return Opened::Yes;
+}
+
+} // namespace
 
 QString ComtradeRecording::dataFilePath(const QString& configPath)
 {
@@ -32,49 +55,98 @@ QString ComtradeRecording::dataFilePath(const QString& configPath)
     return match.isEmpty() ? exact : dir.filePath(match);
 }
 
-qint64 ComtradeRecording::outputFactor(double outputFrequency, double sampleRate)
+ComtradeRecording::Status ComtradeRecording::fail(Status status, const QString& detail)
 {
-    if (!std::isfinite(sampleRate) || sampleRate <= 0.0 || !std::isfinite(outputFrequency)
-        || outputFrequency <= 0.0)
-        return 0;
-    const double factor = std::ceil(outputFrequency / sampleRate);
-    if (!(factor <= static_cast<double>(std::numeric_limits<qint32>::max())))
-        return 0;
-    return static_cast<qint64>(factor);
+    mDetail = detail;
+    return mStatus = status;
 }
 
 ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
 {
     mRecord.reset();
     mData = ComtradeData();
+    mTimeAxis = ComtradeTimeAxis();
     mDataPath.clear();
+    mDetail.clear();
 
     QFile config(configPath);
-    if (!config.open(QIODevice::ReadOnly))
-        return mStatus = Status::ConfigNotFound;
-    mRecord.reset(ComtradeRecord::parse(&config));
+    QString detail;
+    switch (openRegular(config, &detail)) {
+    case Opened::NotRegular:
+        return fail(Status::ConfigNotRegular, detail);
+    case Opened::NotOpened:
+        return fail(Status::ConfigNotFound, detail);
+    case Opened::Yes:
+        break;
+    }
+    ComtradeParseResult parsed = ComtradeRecord::parse(&config);
     config.close();
-    if (!mRecord)
-        return mStatus = Status::ConfigInvalid;
+    if (!parsed.ok())
+        return fail(Status::ConfigInvalid, QStringLiteral("configuration %1").arg(parsed.error().text()));
+    mRecord = parsed.take();
 
-    mDataPath = dataFilePath(configPath);
-    QFile dataFile(mDataPath);
-    if (!dataFile.open(QIODevice::ReadOnly))
-        return mStatus = Status::DataNotFound;
-    const QByteArray bytes = dataFile.readAll();
-    dataFile.close();
-
-    if (mRecord->ratesCount() != 1)
-        return mStatus = Status::MultipleRates;
-    // Every output sample count is derived by dividing by this rate.
-    const double rate = mRecord->sampleRate(0);
-    if (!std::isfinite(rate) || rate <= 0.0)
-        return mStatus = Status::InvalidRate;
+    QByteArray bytes;
+    const Status dataStatus = readData(configPath, &bytes);
+    if (dataStatus != Status::Ok)
+        return mStatus = dataStatus;
 
     mData = ComtradeData(*mRecord, bytes);
-    if (!mData.isComplete())
-        return mStatus = Status::DataDamaged;
+    if (!mData.isUsable())
+        return fail(Status::DataDamaged, mData.error());
+
+    QString error;
+    if (mRecord->ratesTimeSamples()) {
+        mTimeAxis = ComtradeTimeAxis::fromRates(*mRecord, mData.sampleCount(), &error);
+        if (!error.isEmpty())
+            return fail(Status::InvalidRate, error);
+    } else {
+        mTimeAxis = ComtradeTimeAxis::fromTimestamps(mData.timestamps(), mRecord->timeMultiplier(), &error);
+        if (!error.isEmpty())
+            return fail(Status::InvalidRate, QStringLiteral("no sample rate, and %1").arg(error));
+    }
     return mStatus = Status::Ok;
+}
+
+ComtradeRecording::Status ComtradeRecording::readData(const QString& configPath, QByteArray* bytes)
+{
+    const qint64 limit = ComtradeData::readLimit(*mRecord);
+    mDataPath = mRecord->isCombined() ? configPath : dataFilePath(configPath);
+    QFile file(mDataPath);
+    QString detail;
+    switch (openRegular(file, &detail)) {
+    case Opened::NotRegular:
+        return fail(Status::DataNotRegular, detail);
+    case Opened::NotOpened:
+        return fail(Status::DataNotFound, detail);
+    case Opened::Yes:
+        break;
+    }
+
+    qint64 start = 0;
+    qint64 available = file.size();
+    if (mRecord->isCombined()) {
+        // The data section follows the line that opens it; a binary one states its length.
+        const ComtradeCff::DataSection section = ComtradeCff::locateData(&file, ComtradeRecord::kMaxLineBytes);
+        if (section.offset < 0)
+            return fail(Status::DataDamaged, QStringLiteral("%1: %2").arg(mDataPath, section.problem));
+        start = section.offset;
+        available = file.size() - start;
+        if (section.byteCount >= 0 && mRecord->format() != ComtradeRecord::ASCII)
+            available = qMin(available, section.byteCount);
+        if (!file.seek(start))
+            return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
+    }
+    const qint64 wanted = qMin(available, limit);
+    if (available > limit) {
+        qWarning().noquote() << QStringLiteral("Data file %1 is longer than its %2 stated samples can take; reading stops at %3 bytes")
+                                    .arg(mDataPath)
+                                    .arg(mRecord->statedSampleCount())
+                                    .arg(limit);
+    }
+    *bytes = file.read(wanted);
+    if (bytes->size() != wanted)
+        return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
+    return Status::Ok;
 }
 
 QString ComtradeRecording::message(Status status, bool withSlave)
@@ -84,18 +156,20 @@ QString ComtradeRecording::message(Status status, bool withSlave)
         return QString();
     case Status::ConfigNotFound:
         return QCoreApplication::translate("ComtradeRecording", "Не найден файл конфигурации COMTRADE");
+    case Status::ConfigNotRegular:
+        return QCoreApplication::translate("ComtradeRecording", "Файл конфигурации COMTRADE не является обычным файлом");
     case Status::ConfigInvalid:
         return withSlave
             ? QCoreApplication::translate("ComtradeRecording", "Невозможен синхронный запуск модулей")
             : QCoreApplication::translate("ComtradeRecording", "Невозможно запустить модуль");
     case Status::DataNotFound:
         return QCoreApplication::translate("ComtradeRecording", "Не найден файл данных COMTRADE");
-    case Status::MultipleRates:
-        return QCoreApplication::translate("ComtradeRecording", "Множественные значения частот дискретизации");
-    case Status::InvalidRate:
-        return QCoreApplication::translate("ComtradeRecording", "Недопустимая частота дискретизации COMTRADE");
+    case Status::DataNotRegular:
+        return QCoreApplication::translate("ComtradeRecording", "Файл данных COMTRADE не является обычным файлом");
     case Status::DataDamaged:
         return QCoreApplication::translate("ComtradeRecording", "Файл данных COMTRADE поврежден");
+    case Status::InvalidRate:
+        return QCoreApplication::translate("ComtradeRecording", "Недопустимая частота дискретизации COMTRADE");
     }
     return QString();
 }

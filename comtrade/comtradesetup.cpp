@@ -1,28 +1,87 @@
 #include "comtrade/comtradesetup.h"
 
 #include "comtrade/comtradeanalogchannel.h"
+#include "comtrade/comtradechanneldelegate.h"
+#include "comtrade/comtradechannelmatch.h"
 #include "comtrade/comtraderecord.h"
-#include "ui/customitemdelegate.h"
+#include "comtrade/comtraderecording.h"
+#include "comtrade/comtradetimeaxis.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+
 namespace {
 
 constexpr int kChannelColumn = 2;
+constexpr int kUnitColumn = 3;
+
+// The configuration behind a file name: none for a file that is missing, no regular file (a
+// FIFO would block the window) or does not parse; `problem` then says which.
+std::unique_ptr<ComtradeRecord> readConfiguration(const QString& fileName, QString* problem)
+{
+    const QFileInfo info(fileName);
+    if (info.exists() && !info.isFile()) {
+        *problem = ComtradeRecording::message(ComtradeRecording::Status::ConfigNotRegular, false);
+        return nullptr;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *problem = ComtradeRecording::message(ComtradeRecording::Status::ConfigNotFound, false);
+        return nullptr;
+    }
+    ComtradeParseResult parsed = ComtradeRecord::parse(&file);
+    if (!parsed.ok()) {
+        *problem = QCoreApplication::translate("ComtradeSetup", "Конфигурация COMTRADE не прочитана (%1)")
+                       .arg(parsed.error().text());
+        return nullptr;
+    }
+    return parsed.take();
+}
+
+// The recording's rates and duration as the configuration states them.
+QString summary(const ComtradeRecord& record)
+{
+    if (!record.ratesTimeSamples())
+        return QCoreApplication::translate("ComtradeSetup", "Частота дискретизации не задана: отсчёты идут по меткам времени");
+    const std::vector<ComtradeTimeAxis::Segment> segments =
+        ComtradeTimeAxis::segments(record, record.statedSampleCount());
+    double lowest = 0.0;
+    double highest = 0.0;
+    double duration = 0.0;
+    for (const ComtradeTimeAxis::Segment& s : segments) {
+        lowest = lowest == 0.0 ? s.rate : std::min(lowest, s.rate);
+        highest = std::max(highest, s.rate);
+        duration += static_cast<double>(s.count) / s.rate;
+    }
+    const QString seconds = QString::number(duration, 'f', 3);
+    if (lowest == highest) {
+        return QCoreApplication::translate("ComtradeSetup", "Частота дискретизации: %1 Гц, длительность: %2 с")
+            .arg(QString::number(highest, 'g', 10), seconds);
+    }
+    return QCoreApplication::translate("ComtradeSetup", "Частоты дискретизации: %1–%2 Гц (участков: %3), длительность: %4 с")
+        .arg(QString::number(lowest, 'g', 10), QString::number(highest, 'g', 10))
+        .arg(segments.size())
+        .arg(seconds);
+}
 
 } // namespace
 
 ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     : QDialog(parent)
     , project(project)
-    , headerLabels{tr("№"), tr("Сигнал"), tr("Канал COMTRADE")}
+    , headerLabels{tr("№"), tr("Сигнал"), tr("Канал COMTRADE"), tr("Ед. изм.")}
     , signalLabels{QStringLiteral("Ia"), QStringLiteral("Ib"), QStringLiteral("Ic"), QStringLiteral("I0"),
                    QStringLiteral("Ua"), QStringLiteral("Ub"), QStringLiteral("Uc"), QStringLiteral("Ur"),
                    QStringLiteral("Us"), QStringLiteral("Ut")}
@@ -39,6 +98,10 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     tableWidgetComtradeChannels->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     tableWidgetComtradeChannels->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     verticalLayout->addWidget(tableWidgetComtradeChannels);
+    labelRecording = new QLabel(this);
+    labelRecording->setObjectName(QStringLiteral("labelRecording"));
+    labelRecording->setWordWrap(true);
+    verticalLayout->addWidget(labelRecording);
     buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -48,7 +111,7 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     connect(buttonBox, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    delegate = new CustomItemDelegate(tableWidgetComtradeChannels);
+    delegate = new ComtradeChannelDelegate(tableWidgetComtradeChannels);
     buttonBox->button(QDialogButtonBox::Ok)->setText(tr("Выбрать"));
     buttonBox->button(QDialogButtonBox::Cancel)->setText(tr("Отмена"));
 
@@ -64,6 +127,9 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
         label->setFlags(label->flags() & ~Qt::ItemIsEditable);
         tableWidgetComtradeChannels->setItem(row, 1, label);
         tableWidgetComtradeChannels->setItem(row, kChannelColumn, new QTableWidgetItem());
+        auto* unit = new QTableWidgetItem();
+        unit->setFlags(unit->flags() & ~Qt::ItemIsEditable);
+        tableWidgetComtradeChannels->setItem(row, kUnitColumn, unit);
     }
     tableWidgetComtradeChannels->resizeColumnsToContents();
     if (QOperatingSystemVersion::current().type() == QOperatingSystemVersion::Windows
@@ -91,37 +157,103 @@ void ComtradeSetup::setTest(int)
 
 QStringList ComtradeSetup::readChannelNames(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    ComtradeRecord* record = ComtradeRecord::parse(&file, nullptr);
+    QString problem;
+    const std::unique_ptr<ComtradeRecord> record = readConfiguration(fileName, &problem);
     QStringList names;
     if (record) {
-        for (int i = 0; i < record->analogCount(); ++i)
-            names.append(record->analogChannel(i)->name());
-        record->deleteLater();
+        for (const ComtradeAnalogChannel* channel : record->analogChannels())
+            names.append(channel->name());
     }
-    file.close();
     return names;
+}
+
+void ComtradeSetup::showChannels(const ComtradeSignal* signal)
+{
+    channelNames.clear();
+    channelUnits.clear();
+    QString problem;
+    const std::unique_ptr<ComtradeRecord> record =
+        signal ? readConfiguration(QString::fromUtf8(signal->fileName), &problem) : nullptr;
+    if (record) {
+        for (const ComtradeAnalogChannel* channel : record->analogChannels()) {
+            channelNames.append(channel->name());
+            channelUnits.append(channel->unit());
+        }
+    }
+    labelRecording->setText(record ? summary(*record) : problem);
+    delegate->setChannels(channelNames, channelUnits);
+
+    // Every cell shows what its output holds now, not what an earlier opening left there.
+    filling = true;
+    bool nothingChosen = true;
+    for (int k = 0; k < kOutputSignalCount; ++k) {
+        const QString stored = signal ? QString::fromUtf8(signal->channels[k]) : QString();
+        nothingChosen = nothingChosen && stored.isEmpty();
+        tableWidgetComtradeChannels->item(k, kChannelColumn)->setText(stored);
+        suggested[static_cast<size_t>(k)] = false;
+        markCell(k, false, !stored.isEmpty() && !channelNames.contains(stored));
+    }
+    if (signal && nothingChosen) {
+        const std::array<int, kOutputSignalCount> suggestion = ComtradeChannelMatch::suggest(channelNames, channelUnits);
+        for (int k = 0; k < kOutputSignalCount; ++k) {
+            const int position = suggestion[static_cast<size_t>(k)];
+            if (position < 0)
+                continue;
+            tableWidgetComtradeChannels->item(k, kChannelColumn)->setText(channelNames[position]);
+            suggested[static_cast<size_t>(k)] = true;
+            markCell(k, true, false);
+        }
+    }
+    for (int k = 0; k < kOutputSignalCount; ++k)
+        showUnit(k);
+    filling = false;
+    tableWidgetComtradeChannels->resizeColumnsToContents();
+}
+
+void ComtradeSetup::markCell(int row, bool suggestion, bool missing)
+{
+    QTableWidgetItem* item = tableWidgetComtradeChannels->item(row, kChannelColumn);
+    QFont font = item->font();
+    font.setItalic(suggestion);
+    font.setStrikeOut(missing);
+    item->setFont(font);
+    if (suggestion) {
+        item->setToolTip(tr("Предложено по имени канала: «Выбрать» подтверждает выбор"));
+    } else if (missing) {
+        item->setToolTip(tr("Такого канала нет в записи: выход выдаёт 0 В"));
+    } else {
+        item->setToolTip(QString());
+    }
+}
+
+void ComtradeSetup::showUnit(int row)
+{
+    const int position = channelNames.indexOf(tableWidgetComtradeChannels->item(row, kChannelColumn)->text());
+    tableWidgetComtradeChannels->item(row, kUnitColumn)->setText(channelUnits.value(position));
 }
 
 void ComtradeSetup::showEvent(QShowEvent* event)
 {
     const Test* test = project->activeTest();
-    const ComtradeSignal* signal = test ? test->comtrade() : nullptr;
-    const QStringList names = signal ? readChannelNames(QString::fromUtf8(signal->fileName)) : QStringList();
-    delegate->setItems(names);
-    if (signal) {
-        for (int k = 0; k < kOutputSignalCount; ++k) {
-            const QString stored = QString::fromUtf8(signal->channels[k]);
-            if (names.contains(stored))
-                tableWidgetComtradeChannels->item(k, kChannelColumn)->setText(stored);
-        }
-    }
-    setFixedSize(size());
+    showChannels(test ? test->comtrade() : nullptr);
+    setFixedSize(sizeHint().expandedTo(size()));
     tableWidgetComtradeChannels->setFocus();
     modified = false;
     event->accept();
+}
+
+void ComtradeSetup::accept()
+{
+    Test* test = project->activeTest();
+    ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    for (int k = 0; k < kOutputSignalCount; ++k) {
+        if (!signal || !suggested[static_cast<size_t>(k)])
+            continue;
+        signal->channels[k] = tableWidgetComtradeChannels->item(k, kChannelColumn)->text().toUtf8();
+        suggested[static_cast<size_t>(k)] = false;
+        modified = true;
+    }
+    QDialog::accept();
 }
 
 void ComtradeSetup::closeEvent(QCloseEvent* event)
@@ -131,11 +263,21 @@ void ComtradeSetup::closeEvent(QCloseEvent* event)
 
 void ComtradeSetup::on_tableWidgetComtradeChannels_itemChanged(QTableWidgetItem* item)
 {
+    if (filling || !item->tableWidget() || item->column() != kChannelColumn)
+        return;
     Test* test = project->activeTest();
     ComtradeSignal* signal = test ? test->comtrade() : nullptr;
-    if (!signal || !item->tableWidget() || item->column() != kChannelColumn)
+    if (!signal)
         return;
-    if (item->row() >= 0 && item->row() < kOutputSignalCount)
-        signal->channels[item->row()] = item->text().toUtf8();
+    const int row = item->row();
+    if (row >= 0 && row < kOutputSignalCount) {
+        signal->channels[row] = item->text().toUtf8();
+        // A cell the user set is a choice, no longer a suggestion.
+        suggested[static_cast<size_t>(row)] = false;
+        filling = true;
+        markCell(row, false, !item->text().isEmpty() && !channelNames.contains(item->text()));
+        showUnit(row);
+        filling = false;
+    }
     modified = true;
 }

@@ -5,15 +5,20 @@
 #include <QDialog>
 #include <QStringList>
 
-class CustomItemDelegate;
+#include <array>
+
+class ComtradeChannelDelegate;
 class QDialogButtonBox;
+class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
 class QVBoxLayout;
 
 // Chooses the recorded channel that each of the ten outputs plays in the active COMTRADE test.
 // A choice is written into the test the moment its cell changes; the window marks the project
-// modified when the dialog was accepted after a change.
+// modified when the dialog was accepted after a change. For a test with no channel chosen yet,
+// the channels whose names make the output plain are offered as suggestions, which "Выбрать"
+// confirms and "Отмена" drops.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -27,8 +32,11 @@ public:
     bool isModified() const { return modified; }
 
     // The analog channel names of a configuration file in file order; empty when the file
-    // cannot be read or parsed.
+    // cannot be read or parsed (or is no regular file).
     static QStringList readChannelNames(const QString& fileName);
+
+public slots:
+    void accept() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,12 +46,22 @@ private slots:
     void on_tableWidgetComtradeChannels_itemChanged(QTableWidgetItem* item);
 
 private:
+    void showChannels(const ComtradeSignal* signal);
+    void markCell(int row, bool suggestion, bool missing);
+    void showUnit(int row);
+
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
+    QLabel* labelRecording;
     QDialogButtonBox* buttonBox;
     Project* project;
     bool modified = false;
-    CustomItemDelegate* delegate;
+    ComtradeChannelDelegate* delegate;
     const QStringList headerLabels;
     const QStringList signalLabels;
+    // The recording of the last showing.
+    QStringList channelNames;
+    QStringList channelUnits;
+    std::array<bool, kOutputSignalCount> suggested{};
+    bool filling = false;
 };

@@ -70,6 +70,17 @@ double rms(const std::vector<double>& v)
     return peak * std::sqrt(sum / static_cast<double>(v.size()));
 }
 
+// data := derivative scaled to the RMS of data, so that only shape and phase change.
+void replaceKeepingRms(std::vector<double>& data, const std::vector<double>& derivative)
+{
+    const double rmsData = rms(data);
+    const double rmsDerivative = rms(derivative);
+    // A constant recording has no derivative to scale up; it plays as silence.
+    const double gain = rmsDerivative == 0.0 ? 0.0 : rmsData / rmsDerivative;
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = derivative[i] * gain;
+}
+
 } // namespace
 
 double lagrangeInterpolate(double x, const double* xs, int n, const double* ys)
@@ -99,53 +110,60 @@ double lagrangeDerivative(double x, const double* xs, int n, const double* ys)
     return sum;
 }
 
-QString resample(const std::vector<double>& input, std::vector<double>& output, int order)
+QString resampleByTime(const std::vector<double>& times, const std::vector<double>& input,
+                       double outputRate, qint64 count, std::vector<double>& output, int order)
 {
-    if (output.empty() || order <= 0 || input.empty())
+    if (count <= 0 || order <= 0 || input.empty() || times.size() != input.size() || !(outputRate > 0.0))
         return QStringLiteral("Resample empty data");
-    if (output.size() == input.size()) {
-        output = input;
-        return QString();
-    }
-    if (static_cast<size_t>(order) > input.size())
-        return QStringLiteral("Incorrect resample rank");
+    // Every value is written once: no zeros first, which a recording of minutes would touch in
+    // vain.
+    output.clear();
+    output.reserve(static_cast<size_t>(count));
 
     const int n = static_cast<int>(input.size());
-    const size_t m = output.size();
-    const double step = static_cast<double>(m - 1) / static_cast<double>(n - 1);
-    // Consecutive output samples share their window: its abscissae and the reciprocals of its
-    // basis denominators are computed once per window. The numerators Π_{j≠i} (x − xs[j])
-    // come from prefix and suffix products, so an output sample costs no division.
-    const size_t points = static_cast<size_t>(order);
-    std::vector<double> xs(points);
-    std::vector<double> inverseDenominators(points);
-    std::vector<double> distances(points);
-    std::vector<double> prefix(points + 1);
-    std::vector<double> suffix(points + 1);
+    const int points = std::min(order, n);
+    const double first = times.front();
+    const double last = times.back() - first;
+    const double period = 1.0 / outputRate;
+    // Consecutive output samples share their window: its abscissae (relative to its first
+    // sample, so that long recordings keep their precision) and the reciprocals of its basis
+    // denominators are computed once per window. The numerators Π_{j≠i} (x − xs[j]) come from
+    // prefix and suffix products, so an output sample costs no division.
+    std::vector<double> xs(static_cast<size_t>(points));
+    std::vector<double> inverseDenominators(static_cast<size_t>(points));
+    std::vector<double> distances(static_cast<size_t>(points));
+    std::vector<double> prefix(static_cast<size_t>(points) + 1);
+    std::vector<double> suffix(static_cast<size_t>(points) + 1);
     int windowFirst = -1;
-    for (size_t k = 0; k < m; ++k) {
-        const double x = static_cast<double>(k);
-        const int start = windowStart(x / step, order, n);
+    int below = 0; // the last sample at or before the output time
+    for (qint64 k = 0; k < count; ++k) {
+        const double t = std::min(static_cast<double>(k) * period, last);
+        while (below + 1 < n && times[static_cast<size_t>(below) + 1] - first <= t)
+            ++below;
+        // As windowStart does for a whole position: (points + 1) / 2 − 1 samples before it.
+        const int start = std::max(0, std::min(below - (points + 1) / 2 + 1, n - points));
+        const double origin = times[static_cast<size_t>(start)];
         if (start != windowFirst) {
             windowFirst = start;
-            for (size_t j = 0; j < points; ++j)
-                xs[j] = static_cast<double>(start + static_cast<int>(j)) * step;
-            for (size_t j = 0; j < points; ++j)
-                inverseDenominators[j] = 1.0 / basisDenominator(xs.data(), order, static_cast<int>(j));
+            for (int j = 0; j < points; ++j)
+                xs[static_cast<size_t>(j)] = times[static_cast<size_t>(start + j)] - origin;
+            for (int j = 0; j < points; ++j)
+                inverseDenominators[static_cast<size_t>(j)] = 1.0 / basisDenominator(xs.data(), points, j);
         }
-        for (size_t j = 0; j < points; ++j)
+        const double x = t + first - origin;
+        for (size_t j = 0; j < xs.size(); ++j)
             distances[j] = x - xs[j];
         prefix[0] = 1.0;
-        for (size_t j = 0; j < points; ++j)
+        for (size_t j = 0; j < xs.size(); ++j)
             prefix[j + 1] = prefix[j] * distances[j];
-        suffix[points] = 1.0;
-        for (size_t j = points; j-- > 0;)
+        suffix[xs.size()] = 1.0;
+        for (size_t j = xs.size(); j-- > 0;)
             suffix[j] = suffix[j + 1] * distances[j];
         const double* ys = input.data() + start;
         double sum = 0.0;
-        for (size_t i = 0; i < points; ++i)
+        for (size_t i = 0; i < xs.size(); ++i)
             sum += ys[i] * (prefix[i] * suffix[i + 1]) * inverseDenominators[i];
-        output[k] = sum;
+        output.push_back(sum);
     }
     return QString();
 }
@@ -188,11 +206,27 @@ QString derivative(std::vector<double>& data, int order)
         d[static_cast<size_t>(i)] = sum;
     }
 
-    const double rmsData = rms(data);
-    const double rmsDerivative = rms(d);
-    // A constant recording has no derivative to scale up; it plays as silence.
-    const double gain = rmsDerivative == 0.0 ? 0.0 : rmsData / rmsDerivative;
-    for (size_t i = 0; i < data.size(); ++i)
-        data[i] = d[i] * gain;
+    replaceKeepingRms(data, d);
+    return QString();
+}
+
+QString derivative(std::vector<double>& data, const std::vector<double>& times, int order)
+{
+    if (order <= 0 || data.empty() || times.size() != data.size())
+        return QStringLiteral("Derivative empty data");
+
+    const int n = static_cast<int>(data.size());
+    const int points = std::min(order, n);
+    std::vector<double> xs(static_cast<size_t>(points));
+    std::vector<double> d(data.size());
+    for (int i = 0; i < n; ++i) {
+        const int start = windowStart(i, points, n);
+        const double origin = times[static_cast<size_t>(start)];
+        for (int j = 0; j < points; ++j)
+            xs[static_cast<size_t>(j)] = times[static_cast<size_t>(start + j)] - origin;
+        d[static_cast<size_t>(i)] = lagrangeDerivative(times[static_cast<size_t>(i)] - origin, xs.data(),
+                                                        points, data.data() + start);
+    }
+    replaceKeepingRms(data, d);
     return QString();
 }

@@ -2,24 +2,29 @@
 #include "comtrade/comtradedigitalchannel.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
-#include "comtrade/lagrange.h"
+#include "storage/regularfile.h"
 #include "tools/clicommand.h"
 #include "tools/terminaltext.h"
 #include "tools/warningcollector.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QSaveFile>
 #include <QTextStream>
+
+#include <cmath>
 
 namespace {
 
-const char kUsage[] = "comtrade FILE.cfg [--json]  what a COMTRADE configuration holds and whether a test can play it";
+const char kUsage[] = "comtrade FILE.cfg|FILE.cff [--json] [--values OUT.csv]\n"
+                      "      what a COMTRADE recording holds and whether a test can play it; --values writes\n"
+                      "      the time and every analog channel's values (a·x+b) of each sample, as read";
 
 // The output frequency the engine asks the modules for.
 constexpr double kOutputFrequency = 48000.0;
-constexpr int kResampleOrder = 4;
 
 QString number(double value)
 {
@@ -31,6 +36,8 @@ const char* formatName(ComtradeRecord::Format format)
     switch (format) {
     case ComtradeRecord::ASCII: return "ASCII";
     case ComtradeRecord::BINARY: return "BINARY";
+    case ComtradeRecord::BINARY32: return "BINARY32";
+    case ComtradeRecord::FLOAT32: return "FLOAT32";
     case ComtradeRecord::Unknown: break;
     }
     return "";
@@ -41,53 +48,64 @@ const char* scalingName(qint32 scaling)
     return scaling == ComtradeAnalogChannel::Secondary ? "S" : "P";
 }
 
+const char* timeBaseName(ComtradeTimeAxis::Source source)
+{
+    switch (source) {
+    case ComtradeTimeAxis::Source::Rates: return "sample rates";
+    case ComtradeTimeAxis::Source::Timestamps: return "time stamps";
+    case ComtradeTimeAxis::Source::None: break;
+    }
+    return "";
+}
+
 struct Verdict {
     bool playable = false;
     QString text;
     QStringList notes; // why, where the message alone does not say it
 };
 
-// The checks of a test run before it plays, in its order, and what resampling any channel at
-// the modules' rate would refuse.
+// The checks of a test run before it plays, in its order.
 Verdict judge(const ComtradeRecording& recording)
 {
     Verdict verdict;
     if (recording.status() != ComtradeRecording::Status::Ok) {
         verdict.text = ComtradeRecording::message(recording.status(), false);
+        verdict.notes << recording.detail();
         return verdict;
     }
-    const ComtradeRecord& record = *recording.record();
-    for (int i = 0; i < record.analogCount(); ++i) {
-        std::vector<double> values;
-        if (!recording.data().analogValues(i, &values)) {
-            verdict.notes << QStringLiteral("analog channel %1 (%2) is missing from a data line")
-                                 .arg(record.analogChannel(i)->index())
-                                 .arg(record.analogChannel(i)->name());
-        }
-    }
-    if (!verdict.notes.isEmpty()) {
-        verdict.text = ComtradeRecording::message(ComtradeRecording::Status::DataDamaged, false);
+    const ComtradeTimeAxis& axis = recording.timeAxis();
+    if (axis.sampleCount() == 0) {
+        verdict.text = QStringLiteral("Resample empty data");
         return verdict;
     }
-    const qint64 samples = recording.data().sampleCount();
-    const qint64 factor = ComtradeRecording::outputFactor(kOutputFrequency, record.sampleRate(0));
-    if (factor == 0) {
+    if (axis.outputCount(kOutputFrequency) == 0) {
         verdict.text = ComtradeRecording::message(ComtradeRecording::Status::InvalidRate, false);
         return verdict;
     }
-    // Resampling refuses a recording by its sample count alone, so a stand-in of at most
-    // `order` samples, to be stretched or copied as the recording would be, gives its answer.
-    const size_t n = static_cast<size_t>(qMin<qint64>(samples, kResampleOrder));
-    std::vector<double> input(n);
-    std::vector<double> output(factor > 1 ? n + 1 : n);
-    const QString resampleError = resample(input, output, kResampleOrder);
-    if (!resampleError.isEmpty()) {
-        verdict.text = resampleError;
+    if (recording.record()->analogCount() == 0) {
+        verdict.text = QStringLiteral("Не выбран ни один канал COMTRADE");
+        verdict.notes << QStringLiteral("the recording has no analog channel");
         return verdict;
     }
     verdict.playable = true;
     verdict.text = QStringLiteral("playable");
     return verdict;
+}
+
+QJsonArray segmentsJson(const ComtradeRecording& recording)
+{
+    QJsonArray segments;
+    if (recording.timeAxis().source() != ComtradeTimeAxis::Source::Rates)
+        return segments;
+    for (const ComtradeTimeAxis::Segment& s :
+         ComtradeTimeAxis::segments(*recording.record(), recording.data().sampleCount())) {
+        segments.append(QJsonObject{{"rate", s.rate},
+                                    {"firstSample", double(s.first + 1)},
+                                    {"lastSample", double(s.first + s.count)},
+                                    {"samples", double(s.count)},
+                                    {"seconds", double(s.count) / s.rate}});
+    }
+    return segments;
 }
 
 QJsonObject toJson(const ComtradeRecord& record)
@@ -99,7 +117,7 @@ QJsonObject toJson(const ComtradeRecord& record)
             {"circuit", c->circuit()}, {"unit", c->unit()}, {"multiplier", c->multiplier()},
             {"offset", c->offset()}, {"skew", c->skew()}, {"minValue", c->minValue()},
             {"maxValue", c->maxValue()}, {"primary", c->primary()}, {"secondary", c->secondary()},
-            {"scaling", c->scaling()}});
+            {"scaling", c->scaling()}, {"scalingName", QLatin1String(scalingName(c->scaling()))}});
     }
     QJsonArray digital;
     for (const ComtradeDigitalChannel* c : record.digitalChannels()) {
@@ -116,15 +134,40 @@ QJsonObject toJson(const ComtradeRecord& record)
         {"stationName", record.stationName()},
         {"recordingDeviceId", record.recordingDeviceId()},
         {"revisionYear", record.revisionYear()},
+        {"encoding", QLatin1String(ComtradeText::name(record.encoding()))},
+        {"combined", record.isCombined()},
         {"analogChannels", analog},
         {"digitalChannels", digital},
         {"lineFrequency", record.lineFrequency()},
+        {"nrates", record.nrates()},
         {"sampleRates", rates},
         {"lastSamples", lastSamples},
         {"triggerOffsetMs", record.triggerOffsetMs()},
         {"format", QLatin1String(formatName(record.format()))},
         {"timeMultiplier", record.timeMultiplier()},
+        {"timeCode", record.timeCode()},
+        {"timeQuality", record.timeQuality()},
     };
+}
+
+void addDataJson(const ComtradeRecording& recording, QJsonObject& root)
+{
+    const ComtradeData& data = recording.data();
+    const ComtradeTimeAxis& axis = recording.timeAxis();
+    root.insert(QStringLiteral("statedSampleCount"), double(recording.record()->statedSampleCount()));
+    root.insert(QStringLiteral("sampleCount"), data.sampleCount());
+    if (axis.source() != ComtradeTimeAxis::Source::None) {
+        root.insert(QStringLiteral("timeBase"), QLatin1String(timeBaseName(axis.source())));
+        root.insert(QStringLiteral("segments"), segmentsJson(recording));
+        root.insert(QStringLiteral("duration"), axis.duration());
+    }
+    QJsonArray missing;
+    for (int i = 0; i < recording.record()->analogCount(); ++i) {
+        if (data.missingCount(i) > 0)
+            missing.append(QJsonObject{{"index", recording.record()->analogChannel(i)->index()},
+                                       {"count", data.missingCount(i)}});
+    }
+    root.insert(QStringLiteral("missingValues"), missing);
 }
 
 void printRecord(const ComtradeRecord& record, QTextStream& out)
@@ -132,7 +175,10 @@ void printRecord(const ComtradeRecord& record, QTextStream& out)
     out << "Station: " << terminalText(record.stationName()) << "\n"
         << "Recording device: " << terminalText(record.recordingDeviceId()) << "\n"
         << "Revision year: " << record.revisionYear() << "\n"
-        << "Analog channels: " << record.analogCount() << "\n";
+        << "Encoding: " << ComtradeText::name(record.encoding()) << "\n";
+    if (record.isCombined())
+        out << "Single-file recording: yes\n";
+    out << "Analog channels: " << record.analogCount() << "\n";
     for (const ComtradeAnalogChannel* c : record.analogChannels()) {
         out << "  " << c->index() << " | name \"" << terminalText(c->name()) << "\" | phase \""
             << terminalText(c->phase()) << "\" | circuit \"" << terminalText(c->circuit()) << "\" | unit \""
@@ -150,21 +196,130 @@ void printRecord(const ComtradeRecord& record, QTextStream& out)
             << "\n";
     }
     out << "Line frequency: " << record.lineFrequency() << " Hz\n"
-        << "Sample rates: " << record.ratesCount() << "\n";
+        << "Sample rates: " << record.ratesCount() << " (nrates " << record.nrates() << ")\n";
     for (int i = 0; i < record.ratesCount(); ++i)
         out << "  " << number(record.sampleRate(i)) << " Hz, last sample " << record.lastSample(i) << "\n";
     out << "Trigger offset: " << number(record.triggerOffsetMs()) << " ms\n"
         << "Format: " << formatName(record.format()) << "\n"
         << "Time multiplier: " << number(record.timeMultiplier()) << "\n";
+    if (!record.timeCode().isEmpty())
+        out << "Time code: " << terminalText(record.timeCode()) << "\n";
+    if (!record.timeQuality().isEmpty())
+        out << "Time quality: " << terminalText(record.timeQuality()) << "\n";
+}
+
+void printData(const ComtradeRecording& recording, QTextStream& out)
+{
+    const ComtradeData& data = recording.data();
+    const ComtradeTimeAxis& axis = recording.timeAxis();
+    out << "Samples: " << data.sampleCount();
+    if (recording.record()->statedSampleCount() >= 0)
+        out << " (stated " << recording.record()->statedSampleCount() << ")";
+    out << "\n";
+    if (axis.source() == ComtradeTimeAxis::Source::None)
+        return;
+    out << "Time base: " << timeBaseName(axis.source()) << "\n";
+    const QJsonArray segments = segmentsJson(recording);
+    if (!segments.isEmpty()) {
+        out << "Segments: " << segments.size() << "\n";
+        for (const QJsonValue& value : segments) {
+            const QJsonObject s = value.toObject();
+            out << "  " << number(s.value("rate").toDouble()) << " Hz, samples "
+                << qint64(s.value("firstSample").toDouble()) << "-" << qint64(s.value("lastSample").toDouble())
+                << ", " << number(s.value("seconds").toDouble()) << " s\n";
+        }
+    }
+    out << "Duration: " << number(axis.duration()) << " s\n";
+    for (int i = 0; i < recording.record()->analogCount(); ++i) {
+        if (data.missingCount(i) > 0) {
+            out << "Missing values: channel " << recording.record()->analogChannel(i)->index() << ": "
+                << data.missingCount(i) << "\n";
+        }
+    }
+}
+
+QString csvField(const QString& text)
+{
+    if (!text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('\n'))
+        && !text.contains(QLatin1Char('\r')) && text.trimmed() == text)
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+// One row per sample read: its time in seconds from the first sample, then every analog
+// channel's multiplier × raw + offset; an empty field where the file has no value.
+bool writeValues(const ComtradeRecording& recording, const QString& configPath, const QString& path,
+                 QString* error)
+{
+    const QFileInfo target(path);
+    if (target.isDir()) {
+        *error = QStringLiteral("%1 is a folder; nothing written").arg(path);
+        return false;
+    }
+    // Written as it is made, so the one-shot writer of whole files is not used, but its guard is.
+    if (RegularFile::isRefusedTarget(path)) {
+        *error = RegularFile::describe(RegularFile::WriteResult::NotRegularFile, path);
+        return false;
+    }
+    // A slip of the keyboard must not cost the recording itself.
+    for (const QString& source : {configPath, recording.dataPath()}) {
+        if (target.exists() && target.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+            *error = QStringLiteral("%1 is the recording itself; nothing written").arg(path);
+            return false;
+        }
+    }
+    const ComtradeRecord& record = *recording.record();
+    const ComtradeData& data = recording.data();
+    std::vector<std::vector<double>> columns(static_cast<size_t>(record.analogCount()));
+    for (int i = 0; i < record.analogCount(); ++i)
+        data.scaledValues(i, &columns[static_cast<size_t>(i)]);
+    const std::vector<double>& times = recording.timeAxis().times();
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QString header = QStringLiteral("time");
+    for (const ComtradeAnalogChannel* channel : record.analogChannels())
+        header += QLatin1Char(',') + csvField(channel->name());
+    file.write(header.toUtf8() + '\n');
+    QByteArray row;
+    for (int s = 0; s < data.sampleCount(); ++s) {
+        row.clear();
+        if (static_cast<size_t>(s) < times.size())
+            row += number(times[static_cast<size_t>(s)]).toLatin1();
+        for (const std::vector<double>& column : columns) {
+            row += ',';
+            const double value = column[static_cast<size_t>(s)];
+            if (!std::isnan(value))
+                row += number(value).toLatin1();
+        }
+        row += '\n';
+        file.write(row);
+    }
+    if (!file.commit()) {
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
 }
 
 int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QString path;
+    QString valuesPath;
     bool json = false;
-    for (const QString& arg : args) {
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& arg = args.at(i);
         if (arg == QLatin1String("--json")) {
             json = true;
+        } else if (arg == QLatin1String("--values")) {
+            if (++i == args.size() || args.at(i).isEmpty()) {
+                err << "relvex-cli comtrade: --values needs an output file\n";
+                return 2;
+            }
+            valuesPath = args.at(i);
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             err << "relvex-cli comtrade: unknown option '" << arg << "'\n";
             return 2;
@@ -189,13 +344,30 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const Verdict verdict = judge(recording);
     const ComtradeRecord* record = recording.record();
-    const bool dataChecked = record && recording.status() != ComtradeRecording::Status::DataNotFound;
+    // Samples untimed (no rate, unusable stamps) are still read and can be shown.
+    const bool dataRead = record
+        && (recording.status() == ComtradeRecording::Status::Ok
+            || recording.status() == ComtradeRecording::Status::InvalidRate);
+    const bool dataChecked = record && recording.status() != ComtradeRecording::Status::DataNotFound
+        && recording.status() != ComtradeRecording::Status::DataNotRegular;
+
+    bool valuesWritten = true;
+    if (!valuesPath.isEmpty()) {
+        QString error;
+        valuesWritten = dataRead && writeValues(recording, path, valuesPath, &error);
+        if (!dataRead)
+            error = QStringLiteral("no values to write: %1").arg(verdict.text);
+        if (!valuesWritten)
+            err << "relvex-cli comtrade: " << error << "\n";
+    }
 
     if (json) {
         QJsonObject root = record ? toJson(*record) : QJsonObject();
         root.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(warnings));
         if (dataChecked)
             root.insert(QStringLiteral("dataFile"), recording.dataPath());
+        if (dataRead)
+            addDataJson(recording, root);
         root.insert(QStringLiteral("notes"), QJsonArray::fromStringList(verdict.notes));
         root.insert(QStringLiteral("playable"), verdict.playable);
         root.insert(QStringLiteral("verdict"), verdict.text);
@@ -204,15 +376,17 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
         out << "Configuration: " << terminalText(path) << "\n";
         if (record)
             printRecord(*record, out);
-        for (const QString& warning : warnings)
-            out << "Warning: " << terminalText(warning) << "\n";
         if (dataChecked)
             out << "Data file: " << terminalText(recording.dataPath()) << "\n";
+        if (dataRead)
+            printData(recording, out);
+        for (const QString& warning : warnings)
+            out << "Warning: " << terminalText(warning) << "\n";
         for (const QString& note : verdict.notes)
             out << "Note: " << terminalText(note) << "\n";
         out << "Verdict: " << verdict.text << "\n";
     }
-    return verdict.playable ? 0 : 1;
+    return verdict.playable && valuesWritten ? 0 : 1;
 }
 
 } // namespace

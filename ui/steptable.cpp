@@ -46,7 +46,7 @@ StepTable::StepTable(QTableWidget* stepTable, Project* openProject, QObject* par
       fileDelegate(new CustomItemDelegate(stepTable))
 {
     comtradeHeaderLabels << tr("№") << tr("Файл") << tr("Время (с)") << tr("БК");
-    fileDelegate->setFileMode(QStringLiteral("."), tr("Открыть файл данных"), tr("COMTRADE (*.cfg)"));
+    fileDelegate->setFileMode(QStringLiteral("."), tr("Открыть файл данных"), tr("COMTRADE (*.cfg *.cff)"));
 
     table->verticalHeader()->hide();
     table->horizontalHeader()->hide();

@@ -7,13 +7,20 @@
 
 #include <memory>
 
-// A configuration parsed from text, as parse reads it from a file.
-inline std::unique_ptr<ComtradeRecord> parseText(const QByteArray& text)
+// The result of parsing a configuration from text, as parse reads it from a file.
+inline ComtradeParseResult parseResult(const QByteArray& text)
 {
     QBuffer buffer;
     buffer.setData(text);
     buffer.open(QIODevice::ReadOnly);
-    return std::unique_ptr<ComtradeRecord>(ComtradeRecord::parse(&buffer));
+    return ComtradeRecord::parse(&buffer);
+}
+
+// The record parsed from text; none when it does not parse.
+inline std::unique_ptr<ComtradeRecord> parseText(const QByteArray& text)
+{
+    ComtradeParseResult result = parseResult(text);
+    return result.ok() ? result.take() : nullptr;
 }
 
 // Writes a test file; a fixture that cannot write has nothing to test.

@@ -1,4 +1,3 @@
-#include "comtrade/comtraderecording.h"
 #include "comtrade/lagrange.h"
 
 #include <QtTest>
@@ -63,15 +62,16 @@ private slots:
     void derivativeOfDegree9();
     void resampleKeepsCubic_data();
     void resampleKeepsCubic();
-    void resampleMatchesInterpolate();
-    void resampleCopiesSameSize();
-    void resampleErrors_data();
-    void resampleErrors();
+    void resampleCopiesTheSameRate();
     void derivativeScalesToRms();
     void derivativeOfConstantIsSilence();
     void derivativeOfShortData_data();
     void derivativeOfShortData();
     void derivativeErrors();
+    void resampleByTimeMatchesInterpolate();
+    void resampleByTimeErrors_data();
+    void resampleByTimeErrors();
+    void derivativeByTime();
 };
 
 void TestLagrange::interpolateReproducesCubic_data()
@@ -130,11 +130,12 @@ void TestLagrange::resampleKeepsCubic_data()
     QTest::addColumn<double>("rate");
     QTest::addColumn<int>("samples");
     QTest::addColumn<int>("outputSamples");
-    // One second at 1200 Hz becomes 48000 samples; 5000 samples at 5000 Hz become 50000.
+    // Output samples at 48000 Hz over the samples' own duration.
     QTest::newRow("1200 Hz") << 1200.0 << 1200 << 48000;
-    QTest::newRow("5000 Hz") << 5000.0 << 5000 << 50000;
-    QTest::newRow("7678.48 Hz") << 7678.4833984375 << 300 << 2100;
+    QTest::newRow("5000 Hz") << 5000.0 << 5000 << 48000;
+    QTest::newRow("7678.48 Hz") << 7678.4833984375 << 300 << 1875;
     QTest::newRow("four samples") << 1000.0 << 4 << 192;
+    QTest::newRow("96000 Hz") << 96000.0 << 400 << 200;
 }
 
 void TestLagrange::resampleKeepsCubic()
@@ -142,80 +143,37 @@ void TestLagrange::resampleKeepsCubic()
     QFETCH(double, rate);
     QFETCH(int, samples);
     QFETCH(int, outputSamples);
-    const qint64 factor = ComtradeRecording::outputFactor(48000.0, rate);
-    QCOMPARE(samples * factor, qint64(outputSamples));
 
-    // Order 4 fits a cubic through every window, so any cubic comes back exactly at the
-    // output positions (input sample j lies at output position j × step).
-    const double t = 1.0 / samples;
-    const auto cubic = [t](double j) { return evaluate(kCubic, j * t * 8.0); };
-    const std::vector<double> input = sampled(cubic, samples);
-    std::vector<double> output(static_cast<size_t>(outputSamples));
-    QCOMPARE(resample(input, output, 4), QString());
-    const double step = double(outputSamples - 1) / double(samples - 1);
+    // Order 4 fits a cubic through every window, so any cubic comes back exactly at every
+    // output time; past the last sample the last value holds.
+    const auto cubic = [](double t) { return evaluate(kCubic, t * 8.0); };
+    const std::vector<double> times = sampled([rate](double j) { return j / rate; }, samples);
+    const std::vector<double> input = sampled([rate, &cubic](double j) { return cubic(j / rate); }, samples);
+    std::vector<double> output;
+    QCOMPARE(resampleByTime(times, input, 48000.0, outputSamples, output, 4), QString());
+    QCOMPARE(int(output.size()), outputSamples);
     for (int k = 0; k < outputSamples; ++k) {
-        const double expected = cubic(k / step);
+        const double expected = cubic(std::min(k / 48000.0, times.back()));
         if (!close(output[size_t(k)], expected, 10.0))
             QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(k).arg(output[size_t(k)]).arg(expected)));
     }
     QCOMPARE(output.front(), input.front());
-    QVERIFY(close(output.back(), input.back(), 10.0));
 }
 
-void TestLagrange::resampleMatchesInterpolate()
+void TestLagrange::resampleCopiesTheSameRate()
 {
-    // resample keeps each window's denominators and avoids divisions; its values must agree
-    // with a direct interpolation over the same window to rounding.
-    const std::vector<double> input = sampled([](double j) { return std::sin(j * 0.3) * 5.0 + j * 0.01; }, 50);
-    std::vector<double> output(50 * 48);
-    QCOMPARE(resample(input, output, 4), QString());
-    const double step = double(output.size() - 1) / double(input.size() - 1);
-    for (size_t k = 0; k < output.size(); ++k) {
-        int start = int(std::floor(double(k) / step - 4 * 0.5 + 1));
-        start = std::max(start, 0);
-        while (start + 4 > int(input.size()))
-            --start;
-        double xs[4];
-        for (int j = 0; j < 4; ++j)
-            xs[j] = (start + j) * step;
-        QCOMPARE(output[k], lagrangeInterpolate(double(k), xs, 4, input.data() + start));
-    }
-}
-
-void TestLagrange::resampleCopiesSameSize()
-{
-    const std::vector<double> input = {1.5, -2.0, 3.25};
+    // At the samples' own rate every output time is a sample's time: its value comes back.
+    const std::vector<double> input = {1.5, -2.0, 3.25, 0.5, 7.0};
+    const std::vector<double> times = {0, 0.001, 0.002, 0.003, 0.004};
     std::vector<double> output(3, 99.0);
-    QCOMPARE(resample(input, output, 4), QString());
-    QCOMPARE(output, input);
-    // A single sample to a single sample, whatever the order.
-    std::vector<double> one(1);
-    QCOMPARE(resample({7.0}, one, 4), QString());
-    QCOMPARE(one, std::vector<double>{7.0});
-}
-
-void TestLagrange::resampleErrors_data()
-{
-    QTest::addColumn<int>("inputSize");
-    QTest::addColumn<int>("outputSize");
-    QTest::addColumn<int>("order");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("empty output") << 5 << 0 << 4 << "Resample empty data";
-    QTest::newRow("empty input") << 0 << 48 << 4 << "Resample empty data";
-    QTest::newRow("order 0") << 5 << 240 << 0 << "Resample empty data";
-    QTest::newRow("negative order") << 5 << 240 << -4 << "Resample empty data";
-    QTest::newRow("three samples, order 4") << 3 << 144 << 4 << "Incorrect resample rank";
-    QTest::newRow("one sample, order 4") << 1 << 48 << 4 << "Incorrect resample rank";
-}
-
-void TestLagrange::resampleErrors()
-{
-    QFETCH(int, inputSize);
-    QFETCH(int, outputSize);
-    QFETCH(int, order);
-    QFETCH(QString, error);
-    std::vector<double> output(static_cast<size_t>(outputSize), 1.0);
-    QCOMPARE(resample(std::vector<double>(static_cast<size_t>(inputSize), 2.0), output, order), error);
+    QCOMPARE(resampleByTime(times, input, 1000.0, 5, output, 4), QString());
+    QCOMPARE(output.size(), size_t(5));
+    for (size_t i = 0; i < input.size(); ++i)
+        QVERIFY(close(output[i], input[i], 7.0));
+    // A single sample holds, whatever the order.
+    std::vector<double> one;
+    QCOMPARE(resampleByTime({0.0}, {7.0}, 48000.0, 48, one, 4), QString());
+    QCOMPARE(one, std::vector<double>(48, 7.0));
 }
 
 void TestLagrange::derivativeScalesToRms()
@@ -279,6 +237,98 @@ void TestLagrange::derivativeErrors()
     std::vector<double> data = {1, 2, 3};
     QCOMPARE(derivative(data, 0), QStringLiteral("Derivative empty data"));
     QCOMPARE(data, (std::vector<double>{1, 2, 3}));
+}
+
+void TestLagrange::resampleByTimeMatchesInterpolate()
+{
+    // Samples that lie unevenly; every output value is the cubic through the four samples
+    // around its time, two on each side where they exist.
+    std::vector<double> times;
+    for (int j = 0; j < 60; ++j)
+        times.push_back(j * 0.002 + (j % 4) * 0.0003 + (j > 30 ? 0.05 : 0.0));
+    const std::vector<double> input = sampled([](double j) { return std::sin(j * 0.3) * 5.0 + j * 0.01; }, 60);
+    const double rate = 4000.0;
+    std::vector<double> output;
+    QCOMPARE(resampleByTime(times, input, rate, std::llround(times.back() * rate) + 5, output, 4), QString());
+    for (size_t k = 0; k < output.size(); ++k) {
+        const double t = std::min(double(k) / rate, times.back());
+        int below = 0;
+        while (below + 1 < int(times.size()) && times[size_t(below) + 1] <= t)
+            ++below;
+        const int start = std::min(std::max(below - 1, 0), int(times.size()) - 4);
+        double xs[4];
+        for (int j = 0; j < 4; ++j)
+            xs[j] = times[size_t(start + j)] - times[size_t(start)];
+        const double expected = lagrangeInterpolate(t - times[size_t(start)], xs, 4, input.data() + start);
+        QVERIFY2(close(output[k], expected, 5.0), qPrintable(QStringLiteral("sample %1: %2 instead of %3")
+                                                                 .arg(k).arg(output[k]).arg(expected)));
+    }
+}
+
+void TestLagrange::resampleByTimeErrors_data()
+{
+    QTest::addColumn<int>("inputSize");
+    QTest::addColumn<int>("timesSize");
+    QTest::addColumn<int>("outputSize");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("no output") << 5 << 5 << 0 << 4 << 48000.0;
+    QTest::newRow("negative output") << 5 << 5 << -48 << 4 << 48000.0;
+    QTest::newRow("empty input") << 0 << 0 << 48 << 4 << 48000.0;
+    QTest::newRow("times and values differ") << 5 << 4 << 48 << 4 << 48000.0;
+    QTest::newRow("order 0") << 5 << 5 << 48 << 0 << 48000.0;
+    QTest::newRow("rate 0") << 5 << 5 << 48 << 4 << 0.0;
+    QTest::newRow("rate not a number") << 5 << 5 << 48 << 4 << std::nan("");
+}
+
+void TestLagrange::resampleByTimeErrors()
+{
+    QFETCH(int, inputSize);
+    QFETCH(int, timesSize);
+    QFETCH(int, outputSize);
+    QFETCH(int, order);
+    QFETCH(double, rate);
+    std::vector<double> times(static_cast<size_t>(timesSize));
+    for (size_t i = 0; i < times.size(); ++i)
+        times[i] = double(i) * 0.001;
+    std::vector<double> output;
+    QCOMPARE(resampleByTime(times, std::vector<double>(static_cast<size_t>(inputSize), 2.0), rate, outputSize,
+                            output, order),
+             QStringLiteral("Resample empty data"));
+}
+
+void TestLagrange::derivativeByTime()
+{
+    // Evenly spaced times give the derivative of evenly spaced samples: the RMS scaling takes
+    // the spacing out.
+    const std::vector<double> wave = sampled([](double j) { return std::sin(j * 0.2) + 0.1 * j; }, 200);
+    std::vector<double> byIndex = wave;
+    std::vector<double> byTime = wave;
+    QCOMPARE(derivative(byIndex, 10), QString());
+    QCOMPARE(derivative(byTime, sampled([](double j) { return j; }, 200, 0.00025), 10), QString());
+    for (size_t i = 0; i < wave.size(); ++i)
+        QVERIFY(close(byTime[i], byIndex[i], 1.0));
+
+    // Uneven times: a polynomial of degree 9 is still differentiated exactly.
+    std::vector<double> times;
+    for (int j = 0; j < 40; ++j)
+        times.push_back(j * 0.5 + (j % 3) * 0.1);
+    std::vector<double> data;
+    for (double t : times)
+        data.push_back(evaluate(kDegree9, t * 0.1));
+    const std::vector<double> original = data;
+    QCOMPARE(derivative(data, times, 10), QString());
+    const Polynomial slope = differentiated(kDegree9);
+    std::vector<double> exact;
+    for (double t : times)
+        exact.push_back(0.1 * evaluate(slope, t * 0.1));
+    const double gain = rms(original) / rms(exact);
+    for (size_t i = 0; i < data.size(); ++i)
+        QVERIFY2(close(data[i], exact[i] * gain, std::fabs(exact[i] * gain) * 1e3),
+                 qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(i).arg(data[i]).arg(exact[i] * gain)));
+
+    std::vector<double> mismatched = {1, 2, 3};
+    QCOMPARE(derivative(mismatched, std::vector<double>{0, 1}, 10), QStringLiteral("Derivative empty data"));
 }
 
 QTEST_GUILESS_MAIN(TestLagrange)

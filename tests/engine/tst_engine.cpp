@@ -515,10 +515,11 @@ void TestEngine::comtradeFailures_data()
     QTest::newRow("no configuration") << "missing.cfg" << 100.0 << oneRate << true
                                       << "Не найден файл конфигурации COMTRADE";
     QTest::newRow("no data") << "rec.cfg" << 100.0 << oneRate << false << "Не найден файл данных COMTRADE";
-    QTest::newRow("two rates") << "rec.cfg" << 100.0 << QStringLiteral("2\n1200,%1\n600,%1\n") << true
-                               << "Множественные значения частот дискретизации";
-    QTest::newRow("data too short") << "rec.cfg" << 100.0 << QStringLiteral("1\n1200,999999\n") << true
-                                    << "Файл данных COMTRADE поврежден";
+    QTest::newRow("rate above 1 GHz") << "rec.cfg" << 100.0 << QStringLiteral("1\n2e9,%1\n") << true
+                                      << "Недопустимая частота дискретизации COMTRADE";
+    // The default sensors differentiate the currents, which finds the recording empty first.
+    QTest::newRow("no samples stated") << "rec.cfg" << 100.0 << QStringLiteral("1\n1200,0\n") << true
+                                       << "Derivative empty data";
     QTest::newRow("configuration unreadable") << "rec.cfg" << 100.0 << QStringLiteral("x\n") << true
                                               << "Невозможен синхронный запуск модулей";
     QTest::newRow("out of range") << "rec.cfg" << 30000.0 << oneRate << true

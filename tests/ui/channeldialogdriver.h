@@ -1,7 +1,7 @@
 #pragma once
 
 // Works the COMTRADE channel dialog's table as a user does: through the channel column's list
-// editor.
+// editor, whose first entry chooses no channel.
 
 #include "comtrade/comtradesetup.h"
 
@@ -18,23 +18,30 @@ inline QTableWidget* channelTable(ComtradeSetup& dialog)
     return dialog.findChild<QTableWidget*>(QStringLiteral("tableWidgetComtradeChannels"));
 }
 
-// The entries the channel column's editor offers.
-inline QStringList offered(ComtradeSetup& dialog)
+// The entries of the channel column's editor, the one that chooses none included.
+inline QStringList entries(ComtradeSetup& dialog)
 {
     QTableWidget* table = channelTable(dialog);
     QStyleOptionViewItem option;
     QWidget* editor = table->itemDelegateForColumn(2)->createEditor(table->viewport(), option,
                                                                     table->model()->index(0, 2));
-    QStringList names;
+    QStringList texts;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         for (int i = 0; i < combo->count(); ++i)
-            names.append(combo->itemText(i));
+            texts.append(combo->itemText(i));
     }
     delete editor;
-    return names;
+    return texts;
 }
 
-// Picks an entry of a channel cell; false when the cell offers no list.
+// The channels the editor offers, after the entry that chooses none.
+inline QStringList offered(ComtradeSetup& dialog)
+{
+    return entries(dialog).mid(1);
+}
+
+// Picks an entry of a channel cell: channel `entry` of those offered, or none for -1; false
+// when the cell offers no list.
 inline bool choose(ComtradeSetup& dialog, int row, int entry)
 {
     QTableWidget* table = channelTable(dialog);
@@ -45,7 +52,7 @@ inline bool choose(ComtradeSetup& dialog, int row, int entry)
     auto* combo = qobject_cast<QComboBox*>(editor);
     if (combo) {
         delegate->setEditorData(editor, index);
-        combo->setCurrentIndex(entry);
+        combo->setCurrentIndex(entry + 1);
         delegate->setModelData(editor, table->model(), index);
     }
     delete editor;

@@ -12,7 +12,7 @@ public:
     struct Shown {
         QString kind; // "critical", "information", "about", "question", "open", "save", "directory"
         QString title;
-        QString text;
+        QString text; // the message; for the open dialog, its filter
     };
 
     ScriptedDialogs() { Dialogs::setInstance(this); }
@@ -41,9 +41,9 @@ public:
         shown.append({QStringLiteral("question"), title, text});
         return answers.isEmpty() ? QMessageBox::No : answers.dequeue();
     }
-    QString openFileName(QWidget*, const QString& caption, const QString&, const QString&) override
+    QString openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
     {
-        shown.append({QStringLiteral("open"), caption, QString()});
+        shown.append({QStringLiteral("open"), caption, filter});
         return nextFileName();
     }
     QString saveFileName(QWidget*, const SaveRequest& request) override

@@ -191,6 +191,8 @@ void TestStepTable::comtradeFileChooser()
     emit f.table.doubleClicked(fileCell);
     QCOMPARE(dialogs.kinds(), QStringList{"open"});
     QCOMPARE(dialogs.shown.first().title, QStringLiteral("Открыть файл данных"));
+    // Both forms of a recording: the configuration with its data file, and the single file.
+    QCOMPARE(dialogs.shown.first().text, QStringLiteral("COMTRADE (*.cfg *.cff)"));
     QCOMPARE(f.edited.count(), 0);
 
     dialogs.fileNames.enqueue(QStringLiteral("/data/chosen.cfg"));
