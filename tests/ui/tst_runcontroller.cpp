@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(Project)
 
 namespace {
@@ -354,12 +356,35 @@ void TestRunController::stoppedRunIsMarkedWhereItEnded()
     run.startEngine();
     QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
 
-    run.start();
-    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty() && progress.last().at(0).toInt() == 1, kRunTimeoutMs);
+    const Test& stopped = project.tests[0];
+    const auto inSecondStep = [&progress] { return !progress.isEmpty() && progress.last().at(0).toInt() == 1; };
+    // A machine too busy to keep the signal flowing ends a run with "Not enough performance"
+    // before Stop comes; such a run is marked as well, where it ended, and is tried again.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        progress.clear();
+        const Test beforeAttempt = stopped;
+        QSignalSpy errors(&run, &RunController::testError);
+        run.start();
+        QTRY_VERIFY_WITH_TIMEOUT(inSecondStep() || !run.isRunning(), kRunTimeoutMs);
+        if (inSecondStep())
+            break;
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Not enough performance"));
+        int lastStep = -1;
+        for (const QList<QVariant>& report : progress)
+            lastStep = std::max(lastStep, report.at(0).toInt());
+        if (lastStep < 0) {
+            QVERIFY(stopped == beforeAttempt);
+        } else {
+            QVERIFY(stopped.interrupted);
+            QCOMPARE(stopped.interruptedStep, lastStep);
+        }
+        QVERIFY2(attempt < kAttempts, "the machine never kept a run going into its second step");
+    }
     run.requestStop();
     QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
 
-    const Test& stopped = project.tests[0];
     QVERIFY(stopped.interrupted);
     QCOMPARE(stopped.interruptedStep, 1);
     // The quiet second played whole: the contact stayed closed.

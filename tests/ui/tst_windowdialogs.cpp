@@ -322,7 +322,10 @@ void TestWindowDialogs::otherChannelsDropTheResults()
     QFile file(configuration(fixture));
     QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kConfiguration) > 0);
     file.close();
-    fixture.rememberProject(project("p", {comtradeTest("C", configuration(fixture).toUtf8(), 2)}));
+    // A channel chosen already, so that the dialog suggests nothing of its own.
+    Test recording = comtradeTest("C", configuration(fixture).toUtf8(), 2);
+    recording.comtrade()->channel(OutputSignal::CurrentNull) = "3I0";
+    fixture.rememberProject(project("p", {recording}));
     MainWindow& window = fixture.open();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
