@@ -149,6 +149,13 @@ bool ProjectSettings::inverts(OutputSignal signal) const
     return signal == OutputSignal::CurrentNull && sensorTypeNullCurrent == CtPhaseInverted;
 }
 
+bool ProjectSettings::isRunRecordRate(qint32 rate)
+{
+    constexpr qint32 kPlayedRate = 48000;
+    constexpr qint32 kLowestRate = 1000;
+    return rate >= kLowestRate && rate <= kPlayedRate && kPlayedRate % rate == 0;
+}
+
 bool ProjectSettings::operator==(const ProjectSettings& o) const
 {
     for (OutputSignal s : kAllOutputSignals) {
@@ -159,7 +166,9 @@ bool ProjectSettings::operator==(const ProjectSettings& o) const
         && sensorTypePhaseVoltage == o.sensorTypePhaseVoltage
         && sensorTypeNullCurrent == o.sensorTypeNullCurrent
         && currGroupCheckIndex == o.currGroupCheckIndex
-        && voltGroupCheckIndex == o.voltGroupCheckIndex;
+        && voltGroupCheckIndex == o.voltGroupCheckIndex
+        && saveRunRecord == o.saveRunRecord
+        && runRecordRate == o.runRecordRate;
 }
 
 // --- Harmonic ---
@@ -233,6 +242,9 @@ bool ManualStep::playsLike(const ManualStep& o) const
 
 bool ManualStep::operator==(const ManualStep& o) const
 {
+    if (expectedChange != o.expectedChange || expectedTime != o.expectedTime || toleranceMinus != o.toleranceMinus
+        || tolerancePlus != o.tolerancePlus || tolerancePercent != o.tolerancePercent)
+        return false;
     return playsLike(o) && sameStates(*this, o);
 }
 
@@ -409,20 +421,27 @@ void Test::resetResults()
     forgetInterruption();
 }
 
-void Test::markInterrupted(int step)
+void Test::markInterrupted(qint32 stepIndex)
 {
     interrupted = true;
-    interruptedStep = step;
+    interruptedStep = stepIndex;
+}
+
+bool Test::stepFinished(quint16 index) const
+{
+    const ManualStep* s = step(index);
+    if (!s || !hasRecords(*s))
+        return false;
+    return !interrupted || (interruptedStep >= 0 && index < interruptedStep);
 }
 
 bool Test::operator==(const Test& o) const
 {
-    if (name != o.name || mType != o.mType)
+    if (name != o.name || mType != o.mType || interrupted != o.interrupted || interruptedStep != o.interruptedStep)
         return false;
-    const bool sameInterruption = interrupted == o.interrupted && interruptedStep == o.interruptedStep;
     switch (mType) {
-    case TestType::Manual: return sameInterruption && mSignalManual == o.mSignalManual;
-    case TestType::Comtrade: return sameInterruption && mSignalComtrade == o.mSignalComtrade;
+    case TestType::Manual: return mSignalManual == o.mSignalManual;
+    case TestType::Comtrade: return mSignalComtrade == o.mSignalComtrade;
     case TestType::None: return true;
     }
     return true;

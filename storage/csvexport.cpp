@@ -1,9 +1,12 @@
 #include "storage/csvexport.h"
 
+#include "model/stepverdict.h"
+
 #include <QTextCodec>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,7 +31,7 @@ public:
     void test(const Test& test);
 
 private:
-    void step(int number, const ManualStep& step, bool interruptedHere);
+    void step(int number, const ManualStep& step, const StepVerdict& verdict, bool interruptedHere);
     void endLine() { mStream << kLineEnd; }
 
     QTextStream mStream;
@@ -106,27 +109,44 @@ void CsvWriter::test(const Test& test)
     mStream << nameField(test.name);
     endLine();
     for (quint16 i = 0; i < test.stepCount(); ++i)
-        step(i + 1, *test.step(i), test.interrupted && test.interruptedStep == i);
+        step(i + 1, *test.step(i), StepVerdict::of(test, i), test.interrupted && test.interruptedStep == i);
+}
+
+// The verdict of an assessed step and how far its change lay from the nominal time, to the
+// microsecond; both empty without a verdict, the deviation also without a change to measure.
+void verdictCells(const StepVerdict& verdict, QString& outcome, QString& deviation)
+{
+    if (!verdict.hasVerdict())
+        return;
+    outcome = verdict.outcome == StepVerdict::Outcome::Pass ? text("Пройден") : text("Не пройден");
+    if (verdict.deviationMs) {
+        const double rounded = std::round(*verdict.deviationMs * 1000.0) / 1000.0;
+        deviation = QString::number(rounded == 0.0 ? 0.0 : rounded, 'g', 6);
+    }
 }
 
 // The last field of the header and values rows marks the step in which a stopped or failed run
-// ended; it comes after the results, so that every earlier field keeps its place.
-void CsvWriter::step(int number, const ManualStep& step, bool interruptedHere)
+// ended; it comes after every other field, so that those keep their places.
+void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verdict, bool interruptedHere)
 {
     mStream << text("№,Ia,Ib,Ic,Ua+,Ub+,Uc+,Ua-,Ub-,Uc-,I0,F,Изменение параметров,"
-                    "Количество гармоник,Условие перехода (с),Время (с),БК,Прерван");
+                    "Количество гармоник,Условие перехода (с),Время (с),БК,Оценка,Отклонение (мс),Прерван");
     endLine();
 
     QString times;
     QString states;
     resultCells(step, times, states);
+    QString outcome;
+    QString deviation;
+    verdictCells(verdict, outcome, deviation);
     mStream << number << ',' << step.currentARms << ',' << step.currentBRms << ','
             << step.currentCRms;
     for (const OutputSignal signal : kVoltages)
         mStream << ',' << step.rms(signal) / 1000;
     mStream << ',' << step.currentNullRms << ',' << step.frequency << ','
             << (step.isInterpolated ? text("Плавное") : text("Ступенчатое")) << ','
-            << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states << ','
+            << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states << ',' << outcome
+            << ',' << deviation << ','
             << (interruptedHere ? text("Да") : QString());
     endLine();
 

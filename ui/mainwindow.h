@@ -59,6 +59,7 @@ private slots:
     void on_actionProjectSave_triggered();
     void on_actionProjectSaveAs_triggered();
     void on_actionExportToCSV_triggered();
+    void on_actionProtocolReport_triggered();
     void on_actionProjectSetup_triggered();
     void on_actionRefreshHardware_triggered();
     void on_actionExit_triggered();
@@ -108,6 +109,7 @@ private:
     std::vector<QObject*> refusedWhileRunning() const;
     void applyTestActions();
     void showProgress(int activeStepIndex, int percentageComplete);
+    void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
 
     QSettings settings;

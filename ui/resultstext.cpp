@@ -55,12 +55,3 @@ ResultsText resultsText(const BlockState* records, int count, int limit, bool in
     text.states += separator + translated("Прерван");
     return text;
 }
-
-QString testResultsText(const Test& test)
-{
-    if (test.type() == TestType::None)
-        return translated("Нет");
-    if (test.interrupted)
-        return translated("Прерван");
-    return test.hasResults() ? translated("Есть") : translated("Нет");
-}

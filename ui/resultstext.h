@@ -19,8 +19,3 @@ ResultsText resultsText(const BlockState* records, int count, int limit, bool in
 
 // "Откл" for an open contact (true), "Вкл" for a closed one.
 QString blockStateText(bool state);
-
-// The tests list's "Результаты тестирования" cell: "Прерван" after a run that was stopped or
-// failed once it had begun to play, "Есть" when every step (or the recording) has results,
-// "Нет" otherwise and for a test without a signal.
-QString testResultsText(const Test& test);

@@ -81,7 +81,9 @@ void RunController::setStopEnabled(bool enabled)
 
 void RunController::start()
 {
-    outcome.begin(*project, project->activeTestIndex);
+    mRunTest = project->activeTestIndex;
+    mRunStart = QDateTime::currentDateTime();
+    outcome.begin(*project, mRunTest);
     enterRunState();
     if (!engine || !engine->startTest()) {
         outcome.end(*project);
@@ -127,6 +129,9 @@ void RunController::signalAdded()
 
 void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave)
 {
+    mCrateSerial = crateSerial;
+    mMasterSerial = master.serial;
+    mSlaveSerial = slave.serial;
     if (crateSerial.isEmpty()) {
         emit statusTextChanged(tr("Крейт не найден"));
         return;
@@ -164,8 +169,13 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
     else
         outcome.end(*project);
     emit testProgress(activeStepIndex, percentageComplete);
-    if (activeStepIndex < 0)
-        leaveRunState();
+    if (activeStepIndex >= 0)
+        return;
+    const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
+    leaveRunState();
+    if (known)
+        emit runFinished(mRunTest, mRunStart);
+    mRunTest = -1;
 }
 
 void RunController::onTestError(const QString& errorMessage)

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "ui/runoutcome.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -39,6 +40,10 @@ public:
 
     Start startFor(const Test* active) const;
     bool isRunning() const { return mRunning; }
+    // What the last hardware report found; empty serials for what it did not.
+    const QString& crateSerial() const { return mCrateSerial; }
+    const QString& masterSerial() const { return mMasterSerial; }
+    const QString& slaveSerial() const { return mSlaveSerial; }
     bool runEnabled() const { return mRunEnabled; }
     bool stopEnabled() const { return mStopEnabled; }
 
@@ -69,6 +74,9 @@ signals:
     // activeStepIndex -1: the run is over.
     void testProgress(int activeStepIndex, int percentageComplete);
     void testError(const QString& errorMessage);
+    // After the run state was left at the end of a run of the test at testIndex, started at
+    // `start`: its results are stored, and a run that was stopped or failed is marked.
+    void runFinished(int testIndex, const QDateTime& start);
 
 private:
     void setRunEnabled(bool enabled);
@@ -81,4 +89,10 @@ private:
     bool mRunning = false;
     bool mRunEnabled = false;
     bool mStopEnabled = false;
+    QString mCrateSerial;
+    QString mMasterSerial;
+    QString mSlaveSerial;
+    // The run in progress: its test and its start.
+    int mRunTest = -1;
+    QDateTime mRunStart;
 };

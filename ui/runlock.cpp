@@ -38,6 +38,8 @@ const Rule kRules[] = {
     // Rebuilds the step table, which shows the step being played.
     {"actionHideSomeResults", false},
     {"actionExportToCSV", false},
+    // Reads the results the engine is writing.
+    {"actionProtocolReport", false},
     {"actionTreeDirImport", false},
 
     {"menuProject", false},

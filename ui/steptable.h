@@ -52,7 +52,7 @@ signals:
 
 private:
     int resultsLimit() const;
-    QTableView* makeStepView(int stepIndex, ManualStep* step, bool interruptedHere);
+    QTableView* makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere);
     QTableView* stepView(int row) const;
     void fillManual();
     void fillComtradeRow();

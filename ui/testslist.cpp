@@ -1,7 +1,7 @@
 #include "ui/testslist.h"
 
 #include "model/project.h"
-#include "ui/resultstext.h"
+#include "model/testverdict.h"
 #include "ui/steptable.h"
 
 #include <QAbstractItemView>
@@ -41,7 +41,7 @@ QStringList TestsList::rowTexts(const Test& test, int row)
     case TestType::None: mode = tr("Не задан"); break;
     }
     return {QString::number(row + 1), QString::fromUtf8(test.name), mode,
-            test.hasSignal() ? QStringLiteral("+") : QStringLiteral("-"), testResultsText(test)};
+            test.hasSignal() ? QStringLiteral("+") : QStringLiteral("-"), TestVerdict::of(test).text()};
 }
 
 int TestsList::activeRowAfterRefill(int remembered, int count)
@@ -73,9 +73,9 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     connect(list, &QTableWidget::itemSelectionChanged, this, &TestsList::processSelection);
     connect(nameField, &QLineEdit::editingFinished, this, &TestsList::renameActiveTest);
     // Edits of values are no structural change, so the list is not rebuilt for them; the
-    // "Таблица тестирования" and "Результаты тестирования" cells of the active test still
-    // follow what was typed.
-    connect(steps, &StepTable::edited, this, &TestsList::refreshActiveRow);
+    // "Таблица тестирования" cell of the active test still follows what was typed, and its
+    // results cell the verdicts of an edited assessment and the results an edit removed.
+    connect(steps, &StepTable::edited, this, &TestsList::refreshActiveCells);
     connect(steps, &StepTable::stepRowsChanged, this, &TestsList::processSelection);
 }
 
@@ -325,7 +325,7 @@ void TestsList::removeSelectedSteps()
     emit modified();
 }
 
-void TestsList::refreshActiveRow()
+void TestsList::refreshActiveCells()
 {
     const Test* active = project->activeTest();
     if (!active)

@@ -228,6 +228,7 @@ void TestMainWindowFrame::actions_data()
     row("actionTestCopy", "Копировать тест", "", true, {"menuEditor"});
     row("actionHideSomeResults", "Скрывать часть результатов", "", false, {"menuView"});
     row("actionExportToCSV", "Экспорт в csv", "", false, {"menuProject"}, false);
+    row("actionProtocolReport", "Протокол испытаний…", "", false, {"menuProject"});
     row("actionTreeDirImport", "Импорт папки...", "", true, {"menu", "mainToolBar"});
 }
 
@@ -241,7 +242,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 29);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 30);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -267,7 +268,8 @@ void TestMainWindowFrame::menusAndToolbars_data()
     QTest::newRow("menu") << "Файл" << QStringList{"actionTreeDirImport"};
     QTest::newRow("menuProject") << "Проект"
                                  << QStringList{"actionProjectCreate", "actionProjectOpen", "actionProjectSave",
-                                                "actionProjectSaveAs", "actionExportToCSV", "|", "actionProjectSetup",
+                                                "actionProjectSaveAs", "actionExportToCSV", "actionProtocolReport", "|",
+                                                "actionProjectSetup",
                                                 "actionRefreshHardware", "|", "actionExit"};
     QTest::newRow("menuEditor") << "Редактор"
                                 << QStringList{"actionTestAdd", "actionTestCopy", "actionTestRemove", "|",

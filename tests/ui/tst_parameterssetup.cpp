@@ -24,6 +24,7 @@ private slots:
     void outputBoxesOfferTheirOutputs();
     void cancelPutsBackWhatTheDialogOpenedWith_data();
     void cancelPutsBackWhatTheDialogOpenedWith();
+    void runRecordSetting();
 
 private:
     template <typename T>
@@ -282,6 +283,39 @@ void TestParametersSetup::cancelPutsBackWhatTheDialogOpenedWith()
     dialog.show();
     QCOMPARE(name->text(), QStringLiteral("Подстанция"));
     QVERIFY(!child<QCheckBox>(dialog, "checkBoxVoltGroup")->isChecked());
+}
+
+void TestParametersSetup::runRecordSetting()
+{
+    Project project;
+    ParametersSetup dialog(&project);
+    dialog.show();
+    auto* save = child<QCheckBox>(dialog, "checkBoxSaveRunRecord");
+    auto* rate = child<QComboBox>(dialog, "comboBoxRunRecordRate");
+    QVERIFY(save && rate);
+    QCOMPARE(save->text(), QStringLiteral("Сохранять запись испытания"));
+    // Off for a new project, at 4000 samples per second; the rate waits for the box.
+    QVERIFY(!save->isChecked());
+    QVERIFY(!rate->isEnabled());
+    QCOMPARE(rate->currentText(), QStringLiteral("4000"));
+    for (int i = 0; i < rate->count(); ++i)
+        QVERIFY2(ProjectSettings::isRunRecordRate(rate->itemData(i).toInt()), qPrintable(rate->itemText(i)));
+
+    save->setChecked(true);
+    QVERIFY(project.settings.saveRunRecord);
+    QVERIFY(rate->isEnabled());
+    rate->setCurrentIndex(rate->findData(8000));
+    QCOMPARE(project.settings.runRecordRate, 8000);
+    QVERIFY(dialog.changed());
+    dialog.hide();
+
+    // A rate from a file that the list does not hold is offered all the same.
+    project.settings.runRecordRate = 1600;
+    dialog.show();
+    QVERIFY(save->isChecked());
+    QCOMPARE(rate->currentText(), QStringLiteral("1600"));
+    QCOMPARE(project.settings.runRecordRate, 1600);
+    QVERIFY(!dialog.changed());
 }
 
 QTEST_MAIN(TestParametersSetup)

@@ -1,5 +1,7 @@
 #include "ui/resultstext.h"
 
+#include "model/testverdict.h"
+
 #include <QtTest>
 
 class TestResultsText : public QObject {
@@ -126,7 +128,7 @@ void TestResultsText::testsListCell_data()
     QTest::newRow("every step has results") << "manual all" << "Есть";
     QTest::newRow("one step without") << "manual some" << "Нет";
     QTest::newRow("stopped in its second step") << "manual stopped" << "Прерван";
-    QTest::newRow("stopped before any record") << "manual stopped empty" << "Прерван";
+    QTest::newRow("stopped, no record to be partial") << "manual stopped empty" << "Нет";
     QTest::newRow("recording with results") << "recording" << "Есть";
     QTest::newRow("recording that failed") << "recording failed" << "Прерван";
 }
@@ -159,7 +161,7 @@ void TestResultsText::testsListCell()
         if (test.endsWith(QLatin1String("failed")))
             shown.markInterrupted(0);
     }
-    QCOMPARE(testResultsText(shown), text);
+    QCOMPARE(TestVerdict::of(shown).text(), text);
 }
 
 QTEST_APPLESS_MAIN(TestResultsText)

@@ -4,6 +4,8 @@
 
 #include "platform/sim/benchconfig.h"
 #include "platform/sim/crateserver.h"
+#include "model/stepverdict.h"
+#include "model/testverdict.h"
 #include "ui/runcontroller.h"
 
 #include <QSignalSpy>
@@ -242,9 +244,15 @@ void TestRunController::runAgainstTheSimulatedCrate()
     QSignalSpy progress(&run, &RunController::testProgress);
     QSignalSpy errors(&run, &RunController::testError);
 
+    QSignalSpy finished(&run, &RunController::runFinished);
+
     run.startEngine();
     QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
     QVERIFY(run.runEnabled());
+    // What the report names as the bench.
+    QCOMPARE(run.crateSerial(), QStringLiteral("SIM-CRATE-01"));
+    QCOMPARE(run.masterSerial(), QStringLiteral("SIM-VMK70-01"));
+    QCOMPARE(run.slaveSerial(), QStringLiteral("SIM-VMK70-02"));
     Test& test = project.tests[0];
     QVERIFY(run.startFor(&test) == RunController::Start::Go);
     QVERIFY(run.startFor(&project.tests[1]) == RunController::Start::Nothing);
@@ -273,7 +281,11 @@ void TestRunController::runAgainstTheSimulatedCrate()
     QVERIFY(stepOnePlayed);
     QVERIFY(test.step(0)->blockStatesCount >= 1);
     QVERIFY(test.step(1)->blockStatesCount >= 1);
+    // A run played to its end is no interrupted run; its end is announced with its test.
     QVERIFY(!test.interrupted);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QVERIFY(finished.first().at(1).toDateTime().isValid());
     QVERIFY(run.runEnabled());
     QVERIFY(!run.stopEnabled());
     QVERIFY(run.startFor(&test) == RunController::Start::Overwriting);
@@ -294,20 +306,39 @@ void TestRunController::stopEndsTheRun()
     SimulatedCrate crate;
     QVERIFY2(crate.isRunning(), crate.error.c_str());
     Project project;
-    // A long quiet step, so that the run lasts until it is stopped.
+    // A long quiet step expecting no change, so that the run lasts until it is stopped, and a
+    // step after it.
     project.tests = {manualTestOf(60.0f, 0)};
+    project.tests[0].step(0)->expectedChange = ExpectedChange::NoChange;
+    project.tests[0].addStep(*project.tests[0].step(0));
     project.activeTestIndex = 0;
     RunController run(&project);
     QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy finished(&run, &RunController::runFinished);
+    QSignalSpy progress(&run, &RunController::testProgress);
     run.startEngine();
     QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
 
     run.start();
     QTRY_VERIFY_WITH_TIMEOUT(run.stopEnabled(), kRunTimeoutMs);
+    // Stopped once the first step plays and some of its input has come.
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), kRunTimeoutMs);
+    QTest::qWait(500);
     run.requestStop();
     QVERIFY(!run.stopEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
     QVERIFY(run.runEnabled());
+
+    // The first step's records end where the run did: it gets no verdict, though it saw no
+    // change; the test is marked, and shown, as interrupted.
+    const Test& test = project.tests[0];
+    QVERIFY(test.interrupted);
+    QCOMPARE(test.interruptedStep, 0);
+    QVERIFY(test.step(0)->blockStatesCount >= 1);
+    QCOMPARE(test.step(1)->blockStatesCount, 0);
+    QVERIFY(!StepVerdict::of(test, 0).hasVerdict());
+    QCOMPARE(TestVerdict::of(test).summary, TestVerdict::Summary::Interrupted);
+    QCOMPARE(finished.count(), 1);
 }
 
 void TestRunController::earlierResultsStayWhenNothingPlays()
