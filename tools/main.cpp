@@ -23,7 +23,7 @@ void printUsage(QTextStream& stream)
 {
     stream << "Usage: relvex-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const CliCommand& command : registry())
-        stream << "  " << command.usage << "\n";
+        stream << "  " << QString::fromUtf8(command.usage) << "\n";
 }
 
 } // namespace
