@@ -234,7 +234,8 @@ bool ManualStep::playsLike(const ManualStep& o) const
             return false;
     }
     if (used != o.used || timeout != o.timeout || frequency != o.frequency
-        || isInterpolated != o.isInterpolated || harmonicsCount != o.harmonicsCount)
+        || isInterpolated != o.isInterpolated || harmonicsCount != o.harmonicsCount
+        || endOnContact != o.endOnContact || triggerDelay != o.triggerDelay)
         return false;
     const int valid = std::clamp(harmonicsCount, 0, kMaxHarmonics);
     return std::equal(harmonics, harmonics + valid, o.harmonics);
@@ -243,7 +244,8 @@ bool ManualStep::playsLike(const ManualStep& o) const
 bool ManualStep::operator==(const ManualStep& o) const
 {
     if (expectedChange != o.expectedChange || expectedTime != o.expectedTime || toleranceMinus != o.toleranceMinus
-        || tolerancePlus != o.tolerancePlus || tolerancePercent != o.tolerancePercent)
+        || tolerancePlus != o.tolerancePlus || tolerancePercent != o.tolerancePercent
+        || playedDuration != o.playedDuration)
         return false;
     return playsLike(o) && sameStates(*this, o);
 }

@@ -138,6 +138,13 @@ struct ManualStep {
     double toleranceMinus = 0.0;
     double tolerancePlus = 0.0;
     double tolerancePercent = 0.0;
+    // The step ends once its expected change has been seen and triggerDelay (seconds) has
+    // passed; its timeout is then only the limit.
+    bool endOnContact = false;
+    double triggerDelay = 0.0;
+    // A result of the last run: how long the step really played (seconds, from its sample
+    // count); 0 when none was recorded.
+    double playedDuration = 0.0;
 
     double rms(OutputSignal signal) const;
     void setRms(OutputSignal signal, double value);
@@ -152,7 +159,11 @@ struct ManualStep {
     // assessment.
     bool playsLike(const ManualStep& other) const;
     // The results of the last run count no more.
-    void clearResults() { blockStatesCount = 0; }
+    void clearResults()
+    {
+        blockStatesCount = 0;
+        playedDuration = 0.0;
+    }
 
     // Equal in everything a project file holds: the valid harmonics and results only.
     bool operator==(const ManualStep& other) const;

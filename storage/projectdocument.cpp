@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -43,6 +44,9 @@ const QLatin1String kExpectedTime("expectedTime");
 const QLatin1String kToleranceMinus("toleranceMinus");
 const QLatin1String kTolerancePlus("tolerancePlus");
 const QLatin1String kTolerancePercent("tolerancePercent");
+const QLatin1String kEndOnContact("endOnContact");
+const QLatin1String kTriggerDelay("triggerDelay");
+const QLatin1String kPlayedDuration("playedDuration");
 
 struct ExpectedChangeName {
     ExpectedChange change;
@@ -183,6 +187,12 @@ QJsonObject stepToJson(const ManualStep& step)
         object.insert(kTolerancePlus, step.tolerancePlus);
         object.insert(kTolerancePercent, step.tolerancePercent);
     }
+    if (step.endOnContact)
+        object.insert(kEndOnContact, true);
+    if (step.endOnContact || step.triggerDelay != 0.0)
+        object.insert(kTriggerDelay, step.triggerDelay);
+    if (step.playedDuration > 0.0)
+        object.insert(kPlayedDuration, step.playedDuration);
     return object;
 }
 
@@ -257,6 +267,13 @@ Harmonic harmonicFromJson(const QJsonObject& object)
     return harmonic;
 }
 
+// A length of time: a finite number from 0 up, otherwise 0.
+double readDuration(const QJsonObject& object, QLatin1String key)
+{
+    const double seconds = object.value(key).toDouble(0.0);
+    return std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
+}
+
 ManualStep stepFromJson(const QJsonObject& object)
 {
     ManualStep step;
@@ -283,6 +300,9 @@ ManualStep stepFromJson(const QJsonObject& object)
     step.toleranceMinus = object.value(kToleranceMinus).toDouble(0.0);
     step.tolerancePlus = object.value(kTolerancePlus).toDouble(0.0);
     step.tolerancePercent = object.value(kTolerancePercent).toDouble(0.0);
+    step.endOnContact = object.value(kEndOnContact).toBool(false);
+    step.triggerDelay = readDuration(object, kTriggerDelay);
+    step.playedDuration = readDuration(object, kPlayedDuration);
     return step;
 }
 

@@ -397,7 +397,9 @@ void TestProject::results()
 void TestProject::resetKeepsTheRecords()
 {
     Test manual = manualTestOf({stepWithRecords(2), stepWithRecords(3)});
+    manual.step(0)->playedDuration = 0.25;
     manual.resetResults();
+    QCOMPARE(manual.step(0)->playedDuration, 0.0);
     QVERIFY(!manual.hasAnyResult());
     for (quint16 i = 0; i < manual.stepCount(); ++i)
         QCOMPARE(manual.step(i)->blockStatesCount, 0);
@@ -494,6 +496,9 @@ void TestProject::playsLike_data()
     QTest::newRow("harmonics count") << "count" << false;
     QTest::newRow("harmonic order") << "order" << false;
     QTest::newRow("harmonic RMS") << "harmonic rms" << false;
+    QTest::newRow("ends on the contact") << "end on contact" << false;
+    QTest::newRow("delay after the contact") << "trigger delay" << false;
+    QTest::newRow("played duration") << "played" << true;
 }
 
 void TestProject::playsLike()
@@ -530,8 +535,16 @@ void TestProject::playsLike()
         other.harmonics[0].h = 5;
     else if (change == QLatin1String("harmonic rms"))
         other.harmonics[0].currentARms = 11;
+    else if (change == QLatin1String("end on contact"))
+        other.endOnContact = true;
+    else if (change == QLatin1String("trigger delay"))
+        other.triggerDelay = 0.05;
+    else if (change == QLatin1String("played"))
+        other.playedDuration = 0.4;
     QCOMPARE(step.playsLike(other), same);
     QCOMPARE(other.playsLike(step), same);
+    // A file holds everything but a harmonic beyond the count.
+    QCOMPARE(step == other, change == QLatin1String("stale harmonic"));
 }
 
 void TestProject::recordingPlaysLike()

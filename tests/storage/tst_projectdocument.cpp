@@ -69,7 +69,7 @@ namespace {
 
 const char* const kOptionalKeys[] = {"expectedChange", "expectedTime", "toleranceMinus", "tolerancePlus",
                                      "tolerancePercent", "interrupted", "interruptedStep", "saveRunRecord",
-                                     "runRecordRate"};
+                                     "runRecordRate", "endOnContact", "triggerDelay", "playedDuration"};
 
 // The demo's trip test as the issue states it: no change under load, a trip 0.100 s −0/+30 ms
 // into the fault, a reset on the way back; and a stopped run.
@@ -83,12 +83,18 @@ Project assessedProject()
     fault.expectedChange = ExpectedChange::Trip;
     fault.expectedTime = 0.1;
     fault.tolerancePlus = 0.03;
+    // The fault ends 20 ms after the trip; the last run saw it at 0.103 s.
+    fault.endOnContact = true;
+    fault.triggerDelay = 0.02;
+    fault.playedDuration = 0.123;
     ManualStep& back = *test.step(2);
     back.expectedChange = ExpectedChange::Reset;
     back.expectedTime = 1.1175;
     back.toleranceMinus = 0.0125;
     back.tolerancePlus = 0.0125;
     back.tolerancePercent = 2.5;
+    // A delay kept for when the step is marked again.
+    back.triggerDelay = 0.5;
     test.markInterrupted(2);
     project.settings.saveRunRecord = true;
     project.settings.runRecordRate = 8000;
@@ -490,10 +496,18 @@ void TestProjectDocument::optionalKeysRoundTrip()
     QCOMPARE(fault.value("toleranceMinus").toDouble(), 0.0);
     QCOMPARE(fault.value("tolerancePlus").toDouble(), 0.03);
     QCOMPARE(fault.value("tolerancePercent").toDouble(), 0.0);
+    QCOMPARE(fault.value("endOnContact").toBool(), true);
+    QCOMPARE(fault.value("triggerDelay").toDouble(), 0.02);
+    QCOMPARE(fault.value("playedDuration").toDouble(), 0.123);
     const QJsonObject back = steps.at(2).toObject();
     QCOMPARE(back.value("expectedChange").toString(), QStringLiteral("reset"));
     QCOMPARE(back.value("expectedTime").toDouble(), 1.1175);
     QCOMPARE(back.value("tolerancePercent").toDouble(), 2.5);
+    QVERIFY(!back.contains("endOnContact"));
+    QCOMPARE(back.value("triggerDelay").toDouble(), 0.5);
+    QVERIFY(!back.contains("playedDuration"));
+    QVERIFY(!steps.at(0).toObject().contains("endOnContact"));
+    QVERIFY(!steps.at(0).toObject().contains("triggerDelay"));
     const QJsonObject test = root.value("tests").toArray().at(0).toObject();
     QCOMPARE(test.value("interrupted").toBool(), true);
     QCOMPARE(test.value("interruptedStep").toInt(), 2);
@@ -504,6 +518,11 @@ void TestProjectDocument::optionalKeysRoundTrip()
     QVERIFY(ProjectDocument::fromText(ProjectDocument::toText(original), loaded));
     QVERIFY(loaded == original);
     QCOMPARE(loaded.tests[0].step(2)->expectedChange, ExpectedChange::Reset);
+    QVERIFY(loaded.tests[0].step(1)->endOnContact);
+    QCOMPARE(loaded.tests[0].step(1)->triggerDelay, 0.02);
+    QCOMPARE(loaded.tests[0].step(1)->playedDuration, 0.123);
+    QVERIFY(!loaded.tests[0].step(2)->endOnContact);
+    QCOMPARE(loaded.tests[0].step(2)->triggerDelay, 0.5);
     QCOMPARE(loaded.tests[0].interruptedStep, 2);
     QCOMPARE(loaded.settings.runRecordRate, 8000);
 }
@@ -513,8 +532,13 @@ void TestProjectDocument::optionalKeysAreTheOnlyDifference()
     // With the new keys taken out, the document is that of the project without what they hold
     // (a new project object gets a UUID of its own).
     Project plain = assessedProject();
-    for (quint16 i = 0; i < plain.tests[0].stepCount(); ++i)
-        plain.tests[0].step(i)->expectedChange = ExpectedChange::Unassessed;
+    for (quint16 i = 0; i < plain.tests[0].stepCount(); ++i) {
+        ManualStep& step = *plain.tests[0].step(i);
+        step.expectedChange = ExpectedChange::Unassessed;
+        step.endOnContact = false;
+        step.triggerDelay = 0.0;
+        step.playedDuration = 0.0;
+    }
     plain.tests[0].interrupted = false;
     plain.tests[0].interruptedStep = -1;
     plain.settings.saveRunRecord = false;
@@ -545,6 +569,9 @@ void TestProjectDocument::olderFilesReadAndWriteAsBefore()
     QVERIFY(ProjectDocument::fromText(older, project));
     const Test& test = project.tests[0];
     QCOMPARE(test.step(0)->expectedChange, ExpectedChange::Unassessed);
+    QVERIFY(!test.step(0)->endOnContact);
+    QCOMPARE(test.step(0)->triggerDelay, 0.0);
+    QCOMPARE(test.step(0)->playedDuration, 0.0);
     QVERIFY(!test.interrupted);
     QCOMPARE(test.interruptedStep, -1);
     QVERIFY(!project.settings.saveRunRecord);
@@ -576,20 +603,29 @@ void TestProjectDocument::optionalKeysOutOfRange_data()
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<int>("change");
     QTest::addColumn<int>("rate");
+    QTest::addColumn<bool>("endOnContact");
+    QTest::addColumn<double>("triggerDelay");
 
     const auto document = [](const char* step, const char* settings) {
         return QByteArray(R"({"settings": {)") + settings + R"(}, "tests": [{"signalManual": [{)" + step + "}]}]}";
     };
-    QTest::newRow("unknown change") << document(R"("expectedChange": "later")", "") << 0 << 4000;
-    QTest::newRow("change in capitals") << document(R"("expectedChange": "TRIP")", "") << 0 << 4000;
-    QTest::newRow("change as a number") << document(R"("expectedChange": 1)", "") << 0 << 4000;
-    QTest::newRow("reset") << document(R"("expectedChange": "reset")", "") << 2 << 4000;
-    QTest::newRow("rate not dividing 48000") << document("", R"("runRecordRate": 4500)") << 0 << 4000;
-    QTest::newRow("rate too low") << document("", R"("runRecordRate": 500)") << 0 << 4000;
-    QTest::newRow("rate above the played rate") << document("", R"("runRecordRate": 96000)") << 0 << 4000;
-    QTest::newRow("rate as text") << document("", R"("runRecordRate": "8000")") << 0 << 4000;
-    QTest::newRow("rate 1200") << document("", R"("runRecordRate": 1200)") << 0 << 1200;
-    QTest::newRow("rate 48000") << document("", R"("runRecordRate": 48000)") << 0 << 48000;
+    QTest::newRow("unknown change") << document(R"("expectedChange": "later")", "") << 0 << 4000 << false << 0.0;
+    QTest::newRow("change in capitals") << document(R"("expectedChange": "TRIP")", "") << 0 << 4000 << false << 0.0;
+    QTest::newRow("change as a number") << document(R"("expectedChange": 1)", "") << 0 << 4000 << false << 0.0;
+    QTest::newRow("reset") << document(R"("expectedChange": "reset")", "") << 2 << 4000 << false << 0.0;
+    QTest::newRow("rate not dividing 48000") << document("", R"("runRecordRate": 4500)") << 0 << 4000 << false << 0.0;
+    QTest::newRow("rate too low") << document("", R"("runRecordRate": 500)") << 0 << 4000 << false << 0.0;
+    QTest::newRow("rate above the played rate") << document("", R"("runRecordRate": 96000)") << 0 << 4000 << false << 0.0;
+    QTest::newRow("rate as text") << document("", R"("runRecordRate": "8000")") << 0 << 4000 << false << 0.0;
+    QTest::newRow("rate 1200") << document("", R"("runRecordRate": 1200)") << 0 << 1200 << false << 0.0;
+    QTest::newRow("rate 48000") << document("", R"("runRecordRate": 48000)") << 0 << 48000 << false << 0.0;
+    QTest::newRow("ends on the contact") << document(R"("endOnContact": true, "triggerDelay": 0.25)", "") << 0 << 4000
+                                         << true << 0.25;
+    QTest::newRow("mark as text") << document(R"("endOnContact": "true")", "") << 0 << 4000 << false << 0.0;
+    QTest::newRow("mark as a number") << document(R"("endOnContact": 1)", "") << 0 << 4000 << false << 0.0;
+    QTest::newRow("negative delay") << document(R"("endOnContact": true, "triggerDelay": -0.1)", "") << 0 << 4000
+                                    << true << 0.0;
+    QTest::newRow("delay as text") << document(R"("triggerDelay": "0.1")", "") << 0 << 4000 << false << 0.0;
 }
 
 void TestProjectDocument::optionalKeysOutOfRange()
@@ -597,10 +633,14 @@ void TestProjectDocument::optionalKeysOutOfRange()
     QFETCH(QByteArray, json);
     QFETCH(int, change);
     QFETCH(int, rate);
+    QFETCH(bool, endOnContact);
+    QFETCH(double, triggerDelay);
     Project project;
     QVERIFY(ProjectDocument::fromText(json, project));
     QCOMPARE(int(project.tests[0].step(0)->expectedChange), change);
     QCOMPARE(project.settings.runRecordRate, rate);
+    QCOMPARE(project.tests[0].step(0)->endOnContact, endOnContact);
+    QCOMPARE(project.tests[0].step(0)->triggerDelay, triggerDelay);
 }
 
 QTEST_GUILESS_MAIN(TestProjectDocument)
