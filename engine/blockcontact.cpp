@@ -35,10 +35,14 @@ void BlockContactDetector::feed(quint32 bits, int count)
                 mPending = true;
                 mPendingState = sample;
                 mPendingTime = static_cast<float>(t);
+                mPendingSample = mSamples;
             }
         } else if (sample == mPendingState) {
             if (t - static_cast<double>(mPendingTime) > mIgnoreTime) {
                 append(mPendingTime, mPendingState);
+                qint64& first = mFirstChange[mPendingState ? 1 : 0];
+                if (first < 0)
+                    first = mPendingSample;
                 mCurrent = mPendingState;
                 mPending = false;
             }

@@ -22,6 +22,11 @@ public:
 
     // Whether any sample has arrived: an entry without input records nothing at all.
     bool started() const { return mSamples > 0; }
+    // Samples fed so far.
+    qint64 samples() const { return mSamples; }
+    // The first sample of the first confirmed change to the state; -1 while there is none. The
+    // level at the entry's start is no change.
+    qint64 firstChangeTo(bool state) const { return mFirstChange[state ? 1 : 0]; }
     const QVector<BlockState>& records() const { return mRecords; }
 
 private:
@@ -34,6 +39,8 @@ private:
     bool mPending = false;
     bool mPendingState = false;
     float mPendingTime = 0.0f;
+    qint64 mPendingSample = 0;
+    qint64 mFirstChange[2] = {-1, -1};
     QVector<BlockState> mRecords;
 };
 

@@ -422,26 +422,36 @@ std::unique_ptr<SignalSource> Engine::prepare(const RunRequest& run, QString& er
     return source;
 }
 
-QString Engine::capture(const RunRequest& run, const SignalSource& source, const DacBlockMaker& maker)
+QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBlockMaker& maker)
 {
     const std::vector<SignalSource::Entry>& entries = source.entries();
     const double outputRate = mMasterHandle.outFreq;
     const double inputRate = mMasterHandle.diFreq;
     // Input sample n goes with the output sample playing at its instant; each entry's input
-    // ends where its output does.
-    std::vector<qint64> ends;
-    for (std::size_t k = 0; k < entries.size(); ++k)
-        ends.push_back(std::llround(double(maker.entryStart(k + 1)) * inputRate / outputRate));
-    const qint64 totalWords = (ends.back() + VMK70_DI_SAMPLES_PER_WORD - 1) / VMK70_DI_SAMPLES_PER_WORD;
-    // One block's worth of input per read.
-    const int chunk = std::max(1, int(std::ceil(kBlockSamples * mMasterHandle.inWordRate / outputRate)));
-    std::vector<uint32_t> words(static_cast<size_t>(chunk));
+    // ends where its output does. An entry cut short on the contact moves the ends after it.
+    std::vector<qint64> ends(entries.size());
+    qint64 totalWords = 0;
+    const auto findEnds = [&](std::size_t from) {
+        for (std::size_t e = from; e < entries.size(); ++e)
+            ends[e] = std::llround(double(maker.entryStart(e + 1)) * inputRate / outputRate);
+        totalWords = (ends.back() + VMK70_DI_SAMPLES_PER_WORD - 1) / VMK70_DI_SAMPLES_PER_WORD;
+    };
+    findEnds(0);
+    // One block's worth of input per read, a short one while an entry may end on the contact.
+    const auto wordsFor = [&](int samples) {
+        return std::max(1, int(std::ceil(samples * mMasterHandle.inWordRate / outputRate)));
+    };
+    const int blockChunk = wordsFor(kBlockSamples);
+    const int contactChunk = wordsFor(kContactBlockSamples);
+    std::vector<uint32_t> words(static_cast<size_t>(blockChunk));
     const double ignoreTime = gBlockStateIgnoreTime;
     const bool manual = run.test.type() == TestType::Manual;
     const int stepCount = run.test.stepCount();
 
     std::size_t k = 0;
+    qint64 taken = 0; // input samples handed to the detectors
     std::optional<BlockContactDetector> detector;
+    bool cutAsked = false;
     const auto beginEntry = [&]() {
         if (manual) {
             const int step = entries[k].stepIndex;
@@ -450,14 +460,28 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, const
             emit testProgress(int(k), static_cast<int>(std::trunc((k + 1) / double(entries.size()) * 100.0)));
         }
         detector.emplace(inputRate, ignoreTime);
+        cutAsked = false;
     };
     const auto recordEntry = [&]() {
-        emit stepRecorded(StepRecords{run.testIndex, entries[k].stepIndex, detector->records()});
+        emit stepRecorded(StepRecords{run.testIndex, entries[k].stepIndex, detector->records(),
+                                      double(detector->samples()) / inputRate});
+    };
+    // Once the expected change has been seen, the entry ends after the delay, or as soon after
+    // as what was sent of it has played.
+    const auto endOnContact = [&]() {
+        const SignalSource::Entry& entry = entries[k];
+        const qint64 change = detector->firstChangeTo(entry.contactState);
+        if (cutAsked || !entry.endsOnContact || change < 0)
+            return;
+        cutAsked = true;
+        maker.endEntryAt(k, std::llround(double(change) * outputRate / inputRate) + entry.delaySamples);
+        findEnds(k);
+        // What was read has played: the end cannot lie before it, whatever the rates round to.
+        ends[k] = std::max(ends[k], taken);
     };
 
     beginEntry();
     qint64 wordsRead = 0;
-    qint64 taken = 0; // input samples handed to the detectors
     QString error;
     while (k < entries.size()) {
         if (mStopRequested.available() > 0) {
@@ -466,6 +490,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, const
                 recordEntry();
             break;
         }
+        const int chunk = entries[k].endsOnContact ? contactChunk : blockChunk;
         const int count = int(std::min<qint64>(chunk, totalWords - wordsRead));
         const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, count, kReceiveTimeoutMs);
         if (received != count) {
@@ -493,6 +518,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, const
                     detector->feed((word >> (left - take)) & ((1u << take) - 1u), take);
                     taken += take;
                     left -= take;
+                    endOnContact();
                 }
                 if (taken == ends[k]) {
                     recordEntry();

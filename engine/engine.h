@@ -93,7 +93,7 @@ private:
     QString play(const RunRequest& run);
     // The run's signal, checked whole; an error message instead when the test cannot play.
     std::unique_ptr<SignalSource> prepare(const RunRequest& run, QString& error);
-    QString capture(const RunRequest& run, const SignalSource& source, const DacBlockMaker& maker);
+    QString capture(const RunRequest& run, const SignalSource& source, DacBlockMaker& maker);
     int slaveChannelCount() const;
 
     Project* mProject;

@@ -53,8 +53,11 @@ bool EngineTransmitter::start(DacBlockMaker* maker, bool withSlave, QString* err
     mSent.store(0);
     mPlayed.store(0);
 
-    const qint64 prefill = qint64(kPrefillSeconds * mRate);
-    while (mSent.load() < prefill && mMaker->next(mBlock)) {
+    const auto withinPrefill = [this]() {
+        const double seconds = mMaker->nextEndsOnContact() ? kContactLeadSeconds : kPrefillSeconds;
+        return mMaker->nextFirst() < qint64(seconds * mRate);
+    };
+    while (withinPrefill() && mMaker->next(mBlock)) {
         const QString sendError = send(mBlock);
         if (!sendError.isEmpty()) {
             mRunning.acquire();
@@ -100,12 +103,17 @@ double EngineTransmitter::playedNow() const
     return std::max(elapsed.count() * mRate, double(mPlayed.load(std::memory_order_acquire)));
 }
 
-bool EngineTransmitter::waitForTurn(const DacBlock& block)
+double EngineTransmitter::nextLead() const
+{
+    return (mMaker->nextEndsOnContact() ? kContactLeadSeconds : kLeadSeconds) * mRate;
+}
+
+bool EngineTransmitter::waitForTurn()
 {
     for (;;) {
         if (mStopRequest.tryAcquire())
             return false;
-        const double early = double(block.first) - playedNow() - kLeadSeconds * mRate;
+        const double early = double(mMaker->nextFirst()) - playedNow() - nextLead();
         if (early <= 0.0)
             return true;
         std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(
@@ -117,8 +125,9 @@ void EngineTransmitter::dataTransmitter()
 {
     if (mRunning.available() == 0)
         return;
-    // The next block is made only when the previous one has gone, just before its turn.
-    while (mMaker->next(mBlock) && waitForTurn(mBlock)) {
+    // A block is made only at its turn, just before it is sent: an entry cut short on the
+    // contact loses nothing that was made.
+    while (waitForTurn() && mMaker->next(mBlock)) {
         const QString sendError = send(mBlock);
         if (!sendError.isEmpty()) {
             finishWithError(sendError);

@@ -13,7 +13,8 @@
 // Streams a run's signal to the master module, and in step to the slave, from a thread of its
 // own. About two seconds are made and preloaded, both modules are started on the same sample,
 // and then the send loop makes each block just before it sends it, keeping its lead over what
-// the modules have played within a fixed window: the playback position is worked out from the
+// the modules have played within a fixed window (a short one for an entry that may end on the
+// block contact): the playback position is worked out from the
 // start time and the output rate (never from sums of sleeps, so errors do not accumulate), and
 // the engine passes on how far the input stream has shown the modules to be. A block that is
 // sent later than its turn to play is a failure, "Not enough performance".
@@ -27,6 +28,10 @@ public:
     // Signal made and sent before the modules start, and the lead kept over playback after.
     static constexpr double kPrefillSeconds = 2.0;
     static constexpr double kLeadSeconds = 2.2;
+    // The lead while an entry that ends on the block contact is sent: what is sent of it plays
+    // on after the contact has changed, so it is kept short (with its 20-ms blocks, at most
+    // 120 ms is made of it ahead of playback).
+    static constexpr double kContactLeadSeconds = 0.1;
     // A block must be with the modules this long before its first sample plays.
     static constexpr double kMarginSeconds = 0.016;
 
@@ -59,8 +64,11 @@ private:
     QString send(const DacBlock& block);
     // Output samples the modules have played by now, at least.
     double playedNow() const;
-    // Waits until the block's turn within the lead; false when a stop was asked for meanwhile.
-    bool waitForTurn(const DacBlock& block);
+    // How far ahead of playback the next block may be made and sent, in samples.
+    double nextLead() const;
+    // Waits until the next block's turn within its lead; false when a stop was asked for
+    // meanwhile.
+    bool waitForTurn();
     void stopRunningModules();
     void finishWithError(const QString& message);
 

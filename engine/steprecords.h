@@ -12,10 +12,13 @@ struct StepRecords {
     qint32 testIndex = -1; // the test's index in the project when the run was started
     qint32 stepIndex = 0;
     QVector<BlockState> states;
+    // How long the step played, in seconds from its input's sample count (up to the stop, for a
+    // step a stop cut short).
+    double playedSeconds = 0.0;
 };
 
-// Replaces the results of that step (or of the recording) by the records; false when the
-// project has no such step.
+// Replaces the results of that step (or of the recording) by the records, and for a step that
+// ends on the contact notes how long it played; false when the project has no such step.
 bool storeStepRecords(Project& project, const StepRecords& records);
 
 Q_DECLARE_METATYPE(StepRecords)

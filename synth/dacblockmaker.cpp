@@ -9,6 +9,7 @@ DacBlockMaker::DacBlockMaker(SignalSource& source, const VMK70_Handle& master, c
 {
     qint64 start = 0;
     for (const SignalSource::Entry& entry : source.entries()) {
+        mLengths.push_back(entry.samples);
         mEntryStarts.push_back(start);
         start += entry.samples;
     }
@@ -17,27 +18,88 @@ DacBlockMaker::DacBlockMaker(SignalSource& source, const VMK70_Handle& master, c
 
 qint64 DacBlockMaker::totalSamples() const
 {
+    std::lock_guard<std::mutex> lock(mMutex);
     return mEntryStarts.back();
+}
+
+qint64 DacBlockMaker::entryStart(std::size_t entry) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mEntryStarts[entry];
+}
+
+void DacBlockMaker::skipFinishedEntries()
+{
+    mFrom = upcoming(mEntry);
+}
+
+qint64 DacBlockMaker::upcoming(std::size_t& entry) const
+{
+    entry = mEntry;
+    qint64 from = mFrom;
+    while (entry < mLengths.size() && from >= mLengths[entry]) {
+        ++entry;
+        from = 0;
+    }
+    return from;
+}
+
+qint64 DacBlockMaker::nextFirst() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::size_t entry;
+    const qint64 from = upcoming(entry);
+    return entry < mLengths.size() ? mEntryStarts[entry] + from : mEntryStarts.back();
+}
+
+bool DacBlockMaker::nextEndsOnContact() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::size_t entry;
+    upcoming(entry);
+    return entry < mLengths.size() && mSource.entries()[entry].endsOnContact;
+}
+
+qint64 DacBlockMaker::endEntryAt(std::size_t entry, qint64 samples)
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (entry >= mLengths.size())
+        return 0;
+    // An entry made in full, or not begun, keeps its length; the one being made ends where asked
+    // unless more of it has been made already.
+    if (entry != mEntry)
+        return mLengths[entry];
+    const qint64 length = std::clamp(samples, mFrom, mLengths[entry]);
+    const qint64 shift = mLengths[entry] - length;
+    mLengths[entry] = length;
+    for (std::size_t k = entry + 1; k < mEntryStarts.size(); ++k)
+        mEntryStarts[k] -= shift;
+    return length;
 }
 
 bool DacBlockMaker::next(DacBlock& block)
 {
-    const auto& entries = mSource.entries();
-    while (mEntry < entries.size() && mFrom >= entries[mEntry].samples) {
-        ++mEntry;
-        mFrom = 0;
+    std::size_t entry;
+    qint64 from;
+    int count;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        skipFinishedEntries();
+        if (mEntry >= mLengths.size())
+            return false;
+        const int most = mSource.entries()[mEntry].endsOnContact ? kContactBlockSamples : kBlockSamples;
+        entry = mEntry;
+        from = mFrom;
+        count = int(std::min<qint64>(most, mLengths[mEntry] - mFrom));
+        block.first = mEntryStarts[mEntry] + mFrom;
+        // Taken before it is drawn, so that an end asked for meanwhile keeps these samples.
+        mFrom += count;
     }
-    if (mEntry >= entries.size())
-        return false;
-
-    const int count = int(std::min<qint64>(kBlockSamples, entries[mEntry].samples - mFrom));
-    mSource.render(mEntry, mFrom, count, mMaster.volts.data(), mSlave.volts.data());
-    block.entry = mEntry;
-    block.first = mEntryStarts[mEntry] + mFrom;
+    mSource.render(entry, from, count, mMaster.volts.data(), mSlave.volts.data());
+    block.entry = entry;
     block.samples = count;
     convert(mMaster, count, block.masterWords);
     convert(mSlave, count, block.slaveWords);
-    mFrom += count;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "hardware/signalassignment.h"
 
 #include <algorithm>
+#include <cmath>
 
 ManualSignal::ManualSignal(const Test& test, const ProjectSettings& settings, const ModuleLayout& modules)
     : mSettings(settings), mModules(modules)
@@ -40,7 +41,14 @@ std::optional<SynthError> ManualSignal::prepare()
         if (auto error = trial.checkStep(step, mSettings, mModules, drawn))
             return error;
         trial.finishStep(step.frequency);
-        entries.push_back(Entry{qint32(i), samples});
+        Entry entry{qint32(i), samples};
+        if (step.endOnContact
+            && (step.expectedChange == ExpectedChange::Trip || step.expectedChange == ExpectedChange::Reset)) {
+            entry.endsOnContact = true;
+            entry.contactState = step.expectedChange == ExpectedChange::Trip;
+            entry.delaySamples = qint64(std::llround(step.triggerDelay * ManualRun::kSampleRate));
+        }
+        entries.push_back(entry);
     }
     mEntries = std::move(entries);
     mRun.beginManualRun();

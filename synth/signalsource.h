@@ -9,6 +9,9 @@
 // run's signal is made and sent. Blocks are transport only; an entry of the run lasts its own
 // number of samples, and its last block is as short as that needs.
 constexpr int kBlockSamples = 4800;
+// The block of an entry that may end on the block contact, 20 ms: what is made of it ahead of
+// playback is what plays on after the contact has changed, so it is made in small pieces.
+constexpr int kContactBlockSamples = 960;
 
 // The signal of a run in volts, made piece by piece while earlier pieces play, so that neither
 // memory nor the delay before the first sample depends on the length of the test. A run plays
@@ -18,6 +21,11 @@ public:
     struct Entry {
         qint32 stepIndex = 0; // the manual step it plays; 0 for a recording
         qint64 samples = 0;   // its length, to the sample
+        // It ends early once the block contact has made its expected change: to true (trip) or
+        // false (reset), plus the delay, in output samples. samples is then its limit.
+        bool endsOnContact = false;
+        bool contactState = true;
+        qint64 delaySamples = 0;
     };
 
     virtual ~SignalSource() = default;

@@ -129,7 +129,7 @@ void printResult(QTextStream& out, const TestVerdict& verdict)
 void clearResults(Test& test)
 {
     for (quint16 i = 0; i < test.stepCount(); ++i)
-        test.step(i)->blockStatesCount = 0;
+        test.step(i)->clearResults();
     if (ComtradeSignal* signal = test.comtrade())
         signal->blockStatesCount = 0;
     test.interrupted = false;

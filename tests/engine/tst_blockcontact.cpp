@@ -43,6 +43,8 @@ private slots:
     void emptyInputRecordsNothing();
     void capacityDropsButKeepsTrackingState();
     void appendsAfterExistingRecords();
+    void firstChangeToEachState_data();
+    void firstChangeToEachState();
 };
 
 void TestBlockContact::detection_data()
@@ -160,6 +162,37 @@ void TestBlockContact::appendsAfterExistingRecords()
     detectBlockStates(bytes, sizeof bytes, kRate, 0.03, step);
     QCOMPARE(step.blockStatesCount, 2);
     QCOMPARE(step.blockStates[1].time, 0.0f);
+}
+
+// What a step that ends on the contact waits for: the first sample of the first confirmed change
+// to the state, known once the change is confirmed; the level at the start is no change, and a
+// bounce is none either.
+void TestBlockContact::firstChangeToEachState_data()
+{
+    QTest::addColumn<Segments>("segments");
+    QTest::addColumn<qint64>("toTrue");
+    QTest::addColumn<qint64>("toFalse");
+
+    QTest::newRow("no change") << Segments{{true, ms(200)}} << qint64(-1) << qint64(-1);
+    QTest::newRow("trip") << Segments{{false, 500}, {true, ms(100)}} << qint64(500) << qint64(-1);
+    QTest::newRow("bounce, then trip") << Segments{{false, 500}, {true, ms(20)}, {false, 100}, {true, ms(100)}}
+                                       << qint64(500 + ms(20) + 100) << qint64(-1);
+    QTest::newRow("not yet confirmed") << Segments{{false, 500}, {true, ms(30)}} << qint64(-1) << qint64(-1);
+    QTest::newRow("trip, reset, trip") << Segments{{false, 500}, {true, 2000}, {false, 3000}, {true, 2000}}
+                                       << qint64(500) << qint64(2500);
+}
+
+void TestBlockContact::firstChangeToEachState()
+{
+    QFETCH(Segments, segments);
+    QFETCH(qint64, toTrue);
+    QFETCH(qint64, toFalse);
+    const std::vector<uint8_t> bytes = pack(segments);
+    BlockContactDetector detector(kRate, 0.03);
+    for (uint8_t byte : bytes)
+        detector.feed(byte, 8);
+    QCOMPARE(detector.firstChangeTo(true), toTrue);
+    QCOMPARE(detector.firstChangeTo(false), toFalse);
 }
 
 QTEST_APPLESS_MAIN(TestBlockContact)

@@ -143,6 +143,8 @@ private slots:
     void crateListLostBetweenSearches();
     void manualRunRecordsTheTripToTheSample();
     void stepsPlayTheirExactLength();
+    void stepEndsOnTheContact_data();
+    void stepEndsOnTheContact();
     void progressCountsUnplayedSteps();
     void unplayedStepChangesNothing();
     void resultsLeaveTheEngineByValue();
@@ -163,6 +165,9 @@ private slots:
 private:
     // Runs the project's active test to its end on a bench that is already discovered.
     void runToEnd(EngineRig& rig);
+    // Runs the project's three-step test without an error on a bench of its own that records
+    // what it plays, and reads the master's recording and its IA channel.
+    void runRecorded(Project& project, ComtradeFile& recording, int& ia);
 };
 
 void TestEngine::init()
@@ -175,6 +180,23 @@ void TestEngine::runToEnd(EngineRig& rig)
     QVERIFY(rig.engine->startTest());
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
     QVERIFY(!rig.engine->isRunning());
+}
+
+void TestEngine::runRecorded(Project& project, ComtradeFile& recording, int& ia)
+{
+    QTemporaryDir records;
+    SimBench bench(QByteArray(), records.path().toStdString());
+    QVERIFY(bench.ok());
+    useServer(bench);
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1, 2}));
+    QString error;
+    QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
+    ia = recording.analogNames.indexOf(QStringLiteral("DAC2"));
+    QVERIFY(ia >= 0);
 }
 
 void TestEngine::discovery_data()
@@ -429,24 +451,14 @@ void TestEngine::progressCountsUnplayedSteps()
 // a 50 Hz sine of 1000, 2000, 3000 A at 0°, 90°, 180° for exactly those samples, then nothing.
 void TestEngine::stepsPlayTheirExactLength()
 {
-    QTemporaryDir records;
-    SimBench bench(QByteArray(), records.path().toStdString());
-    QVERIFY(bench.ok());
-    useServer(bench);
     Project project = projectWith(manualTest({currentStep(1000, 0.25f, 0), currentStep(2000, 0.05f, 90),
                                               currentStep(3000, 0.3f, 180)}));
     project.settings = plainSensors();
-    EngineRig rig(&project);
-    QVERIFY(discover(rig));
-    runToEnd(rig);
-    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
-    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1, 2}));
-
     ComtradeFile recording;
-    QString error;
-    QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
-    const int ia = recording.analogNames.indexOf(QStringLiteral("DAC2"));
-    QVERIFY(ia >= 0);
+    int ia = -1;
+    runRecorded(project, recording, ia);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(recording.samples >= 28800);
     const std::vector<double>& played = recording.analog[size_t(ia)];
     const double lsb = recording.multipliers[size_t(ia)];
@@ -466,6 +478,98 @@ void TestEngine::stepsPlayTheirExactLength()
     }
     for (long long n = 28800; n < recording.samples; ++n)
         QCOMPARE(played[size_t(n)], 0.0);
+}
+
+// A fault step marked to end on the trip, limit 5 s, between 0.5 s of no current and a 0.5-s
+// post-fault step of no current. The crate server's recording of the master shows where the
+// device's contact changed and what IA played: the fault up to its end, then the post-fault
+// values at once, each step the samples the run says it played. Every step's records count
+// from that step's real start, as the device's model gives them for the lengths played.
+void TestEngine::stepEndsOnTheContact_data()
+{
+    QTest::addColumn<int>("faultAmperes");
+    QTest::addColumn<float>("limit");
+    QTest::addColumn<double>("triggerDelay");
+    QTest::addColumn<bool>("trips");
+
+    // 2000 A through the default coils is twice the pickup: the device trips 103 ms in.
+    QTest::newRow("ends on the trip") << 2000 << 5.0f << 0.0 << true;
+    // A delay longer than the time the end takes to reach the modules sets it to the sample.
+    QTest::newRow("ends 0.3 s after the trip") << 2000 << 5.0f << 0.3 << true;
+    // 500 A stays under the pickup: the limit ends the step.
+    QTest::newRow("never trips") << 500 << 1.0f << 0.0 << false;
+}
+
+void TestEngine::stepEndsOnTheContact()
+{
+    QFETCH(int, faultAmperes);
+    QFETCH(float, limit);
+    QFETCH(double, triggerDelay);
+    QFETCH(bool, trips);
+
+    ManualStep fault = currentStep(faultAmperes, limit, 120);
+    fault.expectedChange = ExpectedChange::Trip;
+    fault.endOnContact = true;
+    fault.triggerDelay = triggerDelay;
+    Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, currentStep(0, 0.5f)}));
+    ComtradeFile recording;
+    int ia = -1;
+    runRecorded(project, recording, ia);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(long(recording.contact.size()), long(recording.samples));
+    const std::vector<double>& played = recording.analog[size_t(ia)];
+    const double lsb = recording.multipliers[size_t(ia)];
+
+    // The fault played the fault's sine (through the differentiating coil: 90° ahead of the
+    // phase typed, one sample in) for the length the run recorded, then the post-fault step its
+    // 0 A for exactly its 24000 samples, and the run was over.
+    constexpr long long kFaultStart = 24000;
+    const long long faultSamples = std::llround(project.tests[0].step(1)->playedDuration * 48000.0);
+    QCOMPARE(project.tests[0].step(1)->playedDuration, double(faultSamples) / 48000.0);
+    QCOMPARE(project.tests[0].step(0)->playedDuration, 0.0); // not marked: it plays its own length
+    const long long end = kFaultStart + faultSamples;
+    QVERIFY(recording.samples >= end + 24000);
+    const double peak = faultAmperes * std::sqrt(2.0) * 0.45 / 1000.0;
+    for (long long n = kFaultStart; n < end; ++n) {
+        const double expected = peak * std::sin(2.0 * M_PI * 50.0 * double(n + 1) / 48000.0 + 210.0 * M_PI / 180.0);
+        if (std::fabs(played[size_t(n)] - expected) > 1.5 * lsb)
+            QFAIL(qPrintable(QStringLiteral("sample %1: %2 V instead of %3 V").arg(n).arg(played[size_t(n)]).arg(expected)));
+    }
+    for (long long n = end; n < recording.samples; ++n)
+        QCOMPARE(played[size_t(n)], 0.0);
+
+    long long trip = kFaultStart;
+    while (trip < recording.samples && recording.contact[size_t(trip)] == 0)
+        ++trip;
+    if (trips) {
+        QVERIFY(trip < end);
+        const long long afterTrip = end - trip;
+        if (triggerDelay > 0.0) {
+            QCOMPARE(afterTrip, std::llround(triggerDelay * 48000.0));
+        } else {
+            QVERIFY2(afterTrip <= 12000, qPrintable(QStringLiteral("the fault played %1 ms past the trip")
+                                                        .arg(double(afterTrip) / 48.0)));
+            qInfo("post-fault values %.1f ms after the trip", double(afterTrip) / 48.0);
+        }
+    } else {
+        QCOMPARE(faultSamples, 48000LL);
+        QCOMPARE(trip, recording.samples);
+    }
+
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 24000},
+                                                 {{double(faultAmperes), 0, 0}, {120, 0, 0}, int(faultSamples)},
+                                                 {{0, 0, 0}, {0, 0, 0}, 24000}});
+    QCOMPARE(expected.size(), size_t(3));
+    for (quint16 i = 0; i < 3; ++i) {
+        const ManualStep& step = *project.tests[0].step(i);
+        const std::vector<BlockState> actual(step.blockStates, step.blockStates + step.blockStatesCount);
+        QVERIFY2(actual == expected[i], qPrintable(QStringLiteral("step %1: %2 instead of %3")
+                                                       .arg(i)
+                                                       .arg(ExpectedTrip::timesText(actual), ExpectedTrip::timesText(expected[i]))));
+    }
+    if (trips)
+        QCOMPARE(expected[1][1].time, float(double(trip - kFaultStart) / 48000.0));
 }
 
 // A step that is not played (here one shorter than a sample, holding a level no output can

@@ -16,10 +16,13 @@ constexpr double kCodeStep = 10.0 / VMK70_DAC_CODE_MAX;
 // tenths, the sample within the entry in steps of 10 µV (eight code steps on the direct output).
 class Telltale : public SignalSource {
 public:
-    Telltale(std::vector<qint64> lengths, std::vector<int> master, std::vector<int> slave)
+    Telltale(std::vector<qint64> lengths, std::vector<int> master, std::vector<int> slave,
+             std::size_t endsOnContact = std::size_t(-1))
     {
-        for (qint64 samples : lengths)
+        for (qint64 samples : lengths) {
             mEntries.push_back(Entry{qint32(mEntries.size() * 2), samples});
+            mEntries.back().endsOnContact = mEntries.size() - 1 == endsOnContact;
+        }
         mMasterChannels = std::move(master);
         mSlaveChannels = std::move(slave);
     }
@@ -55,6 +58,8 @@ private slots:
     void wordsInterleaveTheChannelsInOrder();
     void noSlaveChannelsNoSlaveWords();
     void buffersAreReused();
+    void entryEndsOnTheContact_data();
+    void entryEndsOnTheContact();
 };
 
 // Steps of 0.25 s, 0.05 s and 0.3 s at 48 kHz: 12000, 2400 and 14400 samples back to back,
@@ -147,6 +152,61 @@ void TestDacBlockMaker::buffersAreReused()
         ++blocks;
     }
     QCOMPARE(blocks, 50);
+}
+
+// 0.1 s, then a step that ends on the contact with a limit of 1 s, then 0.05 s. The step on the
+// contact is made in blocks of 20 ms; an end asked for while it is made keeps every sample
+// made, the step after it follows from that sample on, and the limit is never passed.
+void TestDacBlockMaker::entryEndsOnTheContact_data()
+{
+    QTest::addColumn<int>("blocksMade"); // blocks of the contact step made before the end is asked
+    QTest::addColumn<qint64>("askedAt");
+    QTest::addColumn<qint64>("length");
+
+    QTest::newRow("asked for what was made") << 2 << qint64(500) << qint64(1920);
+    QTest::newRow("asked for the sample made last") << 2 << qint64(1920) << qint64(1920);
+    QTest::newRow("asked ahead") << 2 << qint64(5000) << qint64(5000);
+    QTest::newRow("asked before it was begun") << 0 << qint64(0) << qint64(48000);
+    QTest::newRow("asked beyond the limit") << 2 << qint64(60000) << qint64(48000);
+    QTest::newRow("asked once it was made") << 51 << qint64(500) << qint64(48000);
+}
+
+void TestDacBlockMaker::entryEndsOnTheContact()
+{
+    QFETCH(int, blocksMade);
+    QFETCH(qint64, askedAt);
+    QFETCH(qint64, length);
+    Modules modules;
+    Modules::enable(modules.master, {0});
+    Telltale source({4800, 48000, 2400}, {0}, {}, 1);
+    DacBlockMaker maker(source, modules.master, modules.slave);
+    DacBlock block;
+    QVERIFY(maker.next(block)); // the step before, whole
+    QCOMPARE(block.samples, 4800);
+    QVERIFY(maker.nextEndsOnContact());
+    for (int i = 0; i < blocksMade; ++i)
+        QVERIFY(maker.next(block));
+
+    QCOMPARE(maker.endEntryAt(1, askedAt), length);
+    QCOMPARE(maker.entryStart(2), 4800 + length);
+    QCOMPARE(maker.totalSamples(), 4800 + length + 2400);
+    // The entry after it has not begun: it keeps its length.
+    QCOMPARE(maker.endEntryAt(2, 0), qint64(2400));
+
+    qint64 next = maker.nextFirst();
+    qint64 contactSamples = blocksMade == 51 ? 48000 : 960 * blocksMade;
+    while (maker.next(block)) {
+        QCOMPARE(block.first, next);
+        next += block.samples;
+        if (block.entry == 1) {
+            QVERIFY(block.samples <= 960);
+            contactSamples += block.samples;
+        }
+    }
+    QCOMPARE(contactSamples, length);
+    QCOMPARE(next, 4800 + length + 2400);
+    // The step after it was drawn whole, from its own start.
+    QCOMPARE(source.calls.back(), (std::tuple<std::size_t, qint64, int>{2, 0, 2400}));
 }
 
 QTEST_APPLESS_MAIN(TestDacBlockMaker)
