@@ -29,6 +29,13 @@ ManualStep currentStep(int amperesA, float seconds, qint16 phaseA = 0)
     return step;
 }
 
+ManualStep endingOnContact(ManualStep step, ExpectedChange change)
+{
+    step.expectedChange = change;
+    step.endOnContact = true;
+    return step;
+}
+
 Test manualTest(const std::vector<ManualStep>& steps)
 {
     Test test(QByteArray("t"));
@@ -43,6 +50,18 @@ Project projectWith(const Test& test)
     project.tests.push_back(test);
     project.activeTestIndex = 0;
     return project;
+}
+
+// Each step's records in the test against what the device model expects of it.
+void compareRecords(const Test& test, const std::vector<std::vector<BlockState>>& expected)
+{
+    for (quint16 i = 0; i < expected.size(); ++i) {
+        const ManualStep& step = *test.step(i);
+        const std::vector<BlockState> actual(step.blockStates, step.blockStates + step.blockStatesCount);
+        QVERIFY2(actual == expected[i], qPrintable(QStringLiteral("step %1: %2 instead of %3")
+                                                       .arg(i)
+                                                       .arg(ExpectedTrip::timesText(actual), ExpectedTrip::timesText(expected[i]))));
+    }
 }
 
 // An ASCII recording at 1200 Hz of one current "IA": silent for `quietSeconds`, then a 50 Hz
@@ -145,6 +164,9 @@ private slots:
     void stepsPlayTheirExactLength();
     void stepEndsOnTheContact_data();
     void stepEndsOnTheContact();
+    void autoRecloseRecordsBothTrips();
+    void resetStepEndsOnTheReset();
+    void stopDuringAStepThatEndsOnTheContact();
     void progressCountsUnplayedSteps();
     void unplayedStepChangesNothing();
     void resultsLeaveTheEngineByValue();
@@ -165,8 +187,8 @@ private slots:
 private:
     // Runs the project's active test to its end on a bench that is already discovered.
     void runToEnd(EngineRig& rig);
-    // Runs the project's three-step test without an error on a bench of its own that records
-    // what it plays, and reads the master's recording and its IA channel.
+    // Runs the project's test (every step played) without an error on a bench of its own that
+    // records what it plays, and reads the master's recording and its IA channel.
     void runRecorded(Project& project, ComtradeFile& recording, int& ia);
 };
 
@@ -192,11 +214,15 @@ void TestEngine::runRecorded(Project& project, ComtradeFile& recording, int& ia)
     QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
-    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1, 2}));
+    QList<int> everyStep;
+    for (int i = 0; i < int(project.tests[0].stepCount()); ++i)
+        everyStep << i;
+    QCOMPARE(rig.recorder.recordedSteps(), everyStep);
     QString error;
     QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
     ia = recording.analogNames.indexOf(QStringLiteral("DAC2"));
     QVERIFY(ia >= 0);
+    QCOMPARE(long(recording.contact.size()), long(recording.samples));
 }
 
 void TestEngine::discovery_data()
@@ -507,9 +533,7 @@ void TestEngine::stepEndsOnTheContact()
     QFETCH(double, triggerDelay);
     QFETCH(bool, trips);
 
-    ManualStep fault = currentStep(faultAmperes, limit, 120);
-    fault.expectedChange = ExpectedChange::Trip;
-    fault.endOnContact = true;
+    ManualStep fault = endingOnContact(currentStep(faultAmperes, limit, 120), ExpectedChange::Trip);
     fault.triggerDelay = triggerDelay;
     Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, currentStep(0, 0.5f)}));
     ComtradeFile recording;
@@ -517,7 +541,6 @@ void TestEngine::stepEndsOnTheContact()
     runRecorded(project, recording, ia);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(long(recording.contact.size()), long(recording.samples));
     const std::vector<double>& played = recording.analog[size_t(ia)];
     const double lsb = recording.multipliers[size_t(ia)];
 
@@ -561,15 +584,143 @@ void TestEngine::stepEndsOnTheContact()
                                                  {{double(faultAmperes), 0, 0}, {120, 0, 0}, int(faultSamples)},
                                                  {{0, 0, 0}, {0, 0, 0}, 24000}});
     QCOMPARE(expected.size(), size_t(3));
-    for (quint16 i = 0; i < 3; ++i) {
-        const ManualStep& step = *project.tests[0].step(i);
-        const std::vector<BlockState> actual(step.blockStates, step.blockStates + step.blockStatesCount);
-        QVERIFY2(actual == expected[i], qPrintable(QStringLiteral("step %1: %2 instead of %3")
-                                                       .arg(i)
-                                                       .arg(ExpectedTrip::timesText(actual), ExpectedTrip::timesText(expected[i]))));
-    }
+    compareRecords(project.tests[0], expected);
+    if (QTest::currentTestFailed())
+        return;
     if (trips)
         QCOMPARE(expected[1][1].time, float(double(trip - kFaultStart) / 48000.0));
+}
+
+// Auto-reclose as the bench plays it: a fault that ends on the trip, 0.3 s of dead time, a
+// reclose onto the same fault that ends on the second trip, then post-fault. Both trips must be
+// recorded where the device model puts them for what was really played, and each fault must
+// give way to the next step soon after its trip.
+void TestEngine::autoRecloseRecordsBothTrips()
+{
+    const ManualStep fault = endingOnContact(currentStep(2000, 5.0f, 120), ExpectedChange::Trip);
+    Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, currentStep(0, 0.3f), fault,
+                                              currentStep(0, 0.5f)}));
+    ComtradeFile recording;
+    int ia = -1;
+    runRecorded(project, recording, ia);
+    if (QTest::currentTestFailed())
+        return;
+
+    std::vector<long long> samples;
+    for (quint16 i = 0; i < 5; ++i) {
+        const ManualStep& step = *project.tests[0].step(i);
+        samples.push_back(step.endOnContact ? std::llround(step.playedDuration * 48000.0)
+                                            : std::llround(double(step.timeout) * 48000.0));
+    }
+    QCOMPARE(samples[0], 24000LL);
+    QCOMPARE(samples[2], 14400LL);
+    long long total = 0;
+    for (long long n : samples)
+        total += n;
+    QVERIFY(recording.samples >= total);
+
+    // The contact in the recording: each fault ends after its own trip and at most 250 ms past it.
+    std::vector<long long> trips;
+    for (long long n = 1; n < total; ++n)
+        if (recording.contact[size_t(n)] == 1 && recording.contact[size_t(n - 1)] == 0)
+            trips.push_back(n);
+    QCOMPARE(trips.size(), size_t(2));
+    const long long faultEnds[2] = {samples[0] + samples[1], samples[0] + samples[1] + samples[2] + samples[3]};
+    for (int k = 0; k < 2; ++k) {
+        QVERIFY(trips[size_t(k)] < faultEnds[k]);
+        QVERIFY2(faultEnds[k] - trips[size_t(k)] <= 12000,
+                 qPrintable(QStringLiteral("fault %1 played %2 ms past its trip")
+                                .arg(k + 1)
+                                .arg(double(faultEnds[k] - trips[size_t(k)]) / 48.0)));
+        qInfo("fault %d: next step %.1f ms after the trip", k + 1, double(faultEnds[k] - trips[size_t(k)]) / 48.0);
+    }
+
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, int(samples[0])},
+                                                 {{2000, 0, 0}, {120, 0, 0}, int(samples[1])},
+                                                 {{0, 0, 0}, {0, 0, 0}, int(samples[2])},
+                                                 {{2000, 0, 0}, {120, 0, 0}, int(samples[3])},
+                                                 {{0, 0, 0}, {0, 0, 0}, int(samples[4])}});
+    QCOMPARE(expected.size(), size_t(5));
+    compareRecords(project.tests[0], expected);
+    if (QTest::currentTestFailed())
+        return;
+    // Each fault records its trip (and the dead time the reset) where the recording shows it.
+    QCOMPARE(expected[1].size(), size_t(2));
+    QCOMPARE(expected[1][1].time, float(double(trips[0] - samples[0]) / 48000.0));
+    QCOMPARE(expected[2].size(), size_t(2));
+    QVERIFY(!expected[2][1].state);
+    QCOMPARE(expected[3].size(), size_t(2));
+    QCOMPARE(expected[3][1].time, float(double(trips[1] - faultEnds[0] - samples[2]) / 48000.0));
+    qInfo("trips %.4f s and %.4f s into their faults", double(expected[1][1].time), double(expected[3][1].time));
+}
+
+// A post-fault step marked to end on the reset: the device trips in the fault, which plays its
+// whole length, and resets 34 ms into the post-fault step; that step gives way to the next soon
+// after, long before its 5-s limit.
+void TestEngine::resetStepEndsOnTheReset()
+{
+    const ManualStep postFault = endingOnContact(currentStep(0, 5.0f), ExpectedChange::Reset);
+    Project project = projectWith(manualTest({currentStep(0, 0.5f), currentStep(2000, 1.0f, 120), postFault,
+                                              currentStep(0, 0.5f)}));
+    ComtradeFile recording;
+    int ia = -1;
+    runRecorded(project, recording, ia);
+    if (QTest::currentTestFailed())
+        return;
+
+    constexpr long long kPostFaultStart = 24000 + 48000;
+    const long long postFaultSamples = std::llround(project.tests[0].step(2)->playedDuration * 48000.0);
+    const long long end = kPostFaultStart + postFaultSamples;
+    QVERIFY(recording.samples >= end + 24000);
+    long long reset = kPostFaultStart;
+    while (reset < end && recording.contact[size_t(reset)] == 1)
+        ++reset;
+    QVERIFY(reset > kPostFaultStart);
+    QVERIFY(reset < end);
+    QVERIFY2(end - reset <= 12000, qPrintable(QStringLiteral("post-fault played %1 ms past the reset")
+                                                  .arg(double(end - reset) / 48.0)));
+    qInfo("reset %.1f ms into post-fault, next step %.1f ms after it", double(reset - kPostFaultStart) / 48.0,
+          double(end - reset) / 48.0);
+
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 24000},
+                                                 {{2000, 0, 0}, {120, 0, 0}, 48000},
+                                                 {{0, 0, 0}, {0, 0, 0}, int(postFaultSamples)},
+                                                 {{0, 0, 0}, {0, 0, 0}, 24000}});
+    QCOMPARE(expected.size(), size_t(4));
+    compareRecords(project.tests[0], expected);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(expected[2].size(), size_t(2));
+    QCOMPARE(expected[2][1].time, float(double(reset - kPostFaultStart) / 48000.0));
+}
+
+// A stop while a marked step waits for a contact that never comes ends the run there, as for
+// any step: the step keeps what was read of it and how long it played, the steps after it
+// nothing, and the modules stop.
+void TestEngine::stopDuringAStepThatEndsOnTheContact()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    const ManualStep waiting = endingOnContact(currentStep(500, 5.0f, 120), ExpectedChange::Trip);
+    Project project = projectWith(manualTest({currentStep(0, 0.5f), waiting, currentStep(0, 0.5f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 66}), kWaitMs);
+    QTest::qWait(500);
+    rig.engine->requestStop();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 33}, {1, 66}, {-1, 0}}));
+
+    const Test& test = project.tests[0];
+    QCOMPARE(test.step(1)->blockStatesCount, 1);
+    QCOMPARE(test.step(1)->blockStates[0].state, false);
+    QVERIFY2(test.step(1)->playedDuration > 0.0 && test.step(1)->playedDuration < 5.0,
+             qPrintable(QStringLiteral("played %1 s").arg(test.step(1)->playedDuration)));
+    QCOMPARE(test.step(2)->blockStatesCount, 0);
+    QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
 }
 
 // A step that is not played (here one shorter than a sample, holding a level no output can
