@@ -6,6 +6,7 @@
 #include "storage/workspace.h"
 #include "ui/dialogs.h"
 #include "ui/parameterssetup.h"
+#include "ui/previewpane.h"
 #include "ui/projectstreepanel.h"
 #include "ui/steptable.h"
 #include "ui/testslist.h"
@@ -42,9 +43,12 @@ MainWindow::MainWindow(QWidget* parent)
       session(this),
       run(&session.project()),
       settingsDialog(new ParametersSetup(&session.project(), this)),
-      comtradeDialog(new ComtradeSetup(&session.project(), this))
+      comtradeDialog(new ComtradeSetup(&session.project(), this)),
+      previewPane(new PreviewPane(&session.project(), this))
 {
     ui->setupUi(this);
+    addDockWidget(Qt::RightDockWidgetArea, previewPane);
+    ui->menuView->addAction(previewPane->toggleViewAction());
 
     statusBar()->addWidget(statusLabel, 0);
     stepTable = std::make_unique<StepTable>(ui->tableWidgetMain, &session.project());
@@ -122,6 +126,13 @@ void MainWindow::connectParts()
         ui->actionStepCopy->setEnabled(hasSelection);
     });
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
+
+    connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
+    connect(testsList.get(), &TestsList::testSelected, previewPane, &PreviewPane::showActiveTest);
+    connect(testsList.get(), &TestsList::modified, previewPane, &PreviewPane::testEdited);
+    connect(stepTable.get(), &StepTable::edited, previewPane, &PreviewPane::testEdited);
+    connect(stepTable.get(), &StepTable::currentStepChanged, previewPane, &PreviewPane::showStep);
+    connect(&run, &RunController::runStateChanged, previewPane, &PreviewPane::setRunning);
 }
 
 const std::vector<int>& MainWindow::stepColumnWidths() const
@@ -305,12 +316,14 @@ QString MainWindow::loadSettings()
     Workspace::setMaxVisibleBlockStates(preferences.maxVisibleBlockStates);
     Engine::setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
     autosaveTimer.setInterval(preferences.autosaveIntervalMs);
+    previewPane->restoreVisibility(settings);
     return preferences.lastProjectFileName;
 }
 
 void MainWindow::saveSettings()
 {
     Workspace::save(settings, session.fileName(), stepTable->columnWidths().values());
+    previewPane->saveVisibility(settings);
 }
 
 void MainWindow::autosave()
@@ -515,6 +528,7 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
         // dialog; only an accepted change marks the project.
         if (comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified())
             setModified(true);
+        previewPane->testEdited();
     }
     ui->tableWidgetMain->setFocus();
 }

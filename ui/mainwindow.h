@@ -13,6 +13,7 @@
 
 class ComtradeSetup;
 class ParametersSetup;
+class PreviewPane;
 class ProjectsTreePanel;
 class QLabel;
 class StepTable;
@@ -113,6 +114,8 @@ private:
     // Both edit the open project in place; children of the window.
     ParametersSetup* settingsDialog;
     ComtradeSetup* comtradeDialog;
+    // A dock of the window, beside the step table.
+    PreviewPane* previewPane;
     QTimer autosaveTimer;
     // Made on the form's widgets.
     std::unique_ptr<StepTable> stepTable;

@@ -119,6 +119,10 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step)
     model->setParent(view);
     view->setModel(model);
     view->resizeRowsToContents();
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, stepIndex] {
+        if (!rebuilding)
+            emit currentStepChanged(stepIndex);
+    });
     return view;
 }
 
@@ -285,6 +289,8 @@ void StepTable::currentCellChanged(int currentRow)
         return;
     table->setFocus();
     clearViewSelections(currentRow);
+    if (currentRow >= 0)
+        emit currentStepChanged(currentRow);
 }
 
 void StepTable::doubleClicked(const QModelIndex& index)

@@ -49,6 +49,8 @@ signals:
     // A step's row count changed: the table has to be rebuilt by whoever shows the active test.
     void stepRowsChanged();
     void selectionChanged(bool hasSelection);
+    // The user (or a run's progress) moved to the step of this row.
+    void currentStepChanged(int row);
 
 private:
     int resultsLimit() const;

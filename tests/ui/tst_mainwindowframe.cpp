@@ -225,6 +225,7 @@ void TestMainWindowFrame::actions_data()
     row("actionHideSomeResults", "Скрывать часть результатов", "", false, {"menuView"});
     row("actionExportToCSV", "Экспорт в csv", "", false, {"menuProject"}, false);
     row("actionTreeDirImport", "Импорт папки...", "", true, {"menu", "mainToolBar"});
+    row("actionViewPreview", "Предпросмотр сигналов", "Ctrl+Shift+5", false, {"menuView"});
 }
 
 void TestMainWindowFrame::actions()
@@ -237,7 +238,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 29);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 30);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -271,7 +272,8 @@ void TestMainWindowFrame::menusAndToolbars_data()
                                                "actionStepCopy", "actionStepRemove", "actionTestReset",
                                                "actionTestClear"};
     QTest::newRow("menuTest") << "Тест" << QStringList{"actionTestRun", "actionTestStop"};
-    QTest::newRow("menuView") << "Вид" << QStringList{"actionHideSomeResults", "actionViewAllToolbars", "menuViewToolbars"};
+    QTest::newRow("menuView") << "Вид" << QStringList{"actionHideSomeResults", "actionViewAllToolbars", "menuViewToolbars",
+                                                        "actionViewPreview"};
     QTest::newRow("menuViewToolbars") << "Показывать панели"
                                       << QStringList{"actionViewMainToolBar", "actionViewToolBarManageTests",
                                                      "actionViewToolBarTestEdit", "actionViewToolBarTestExec"};

@@ -1,0 +1,104 @@
+#include "preview/manualwaveformsource.h"
+
+#include "synth/manualrun.h"
+#include "synth/sampleblocks.h"
+#include "synth/sinetable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The run cuts a step's duration, the 32-bit time in milliseconds cut toward zero, to whole
+// blocks of 100 ms.
+constexpr qint32 kBlockMs = 100;
+
+qint32 truncated(double x)
+{
+    if (!(x > std::numeric_limits<qint32>::min()))
+        return std::isnan(x) ? 0 : std::numeric_limits<qint32>::min();
+    if (x >= std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
+    return static_cast<qint32>(x);
+}
+
+qint64 playedSamples(const ManualStep& step)
+{
+    const qint32 durationMs = truncated(double(step.timeout) * 1000.0);
+    return qint64(std::max(0, durationMs / kBlockMs)) * kBlockSamples;
+}
+
+double primaryPeak(double rms)
+{
+    return rms * M_SQRT2;
+}
+
+} // namespace
+
+ManualWaveformSource::ManualWaveformSource(std::shared_ptr<const std::vector<ManualStep>> steps)
+    : mSteps(std::move(steps))
+{
+    buildSineTable();
+    for (Synth& synth : mSynths)
+        synth.allocateVoices(ManualRun::kVoicesPerSynth);
+    for (std::size_t i = 0; i < mSteps->size(); ++i) {
+        const ManualStep& step = (*mSteps)[i];
+        if (!step.used || step.timeout == 0.0f)
+            continue;
+        const qint64 samples = playedSamples(step);
+        mPlayed.push_back(PlayedStep{int(i), mSampleCount, samples});
+        mSampleCount += samples;
+    }
+}
+
+void ManualWaveformSource::enterStep(const PlayedStep& played)
+{
+    const ManualStep& step = (*mSteps)[std::size_t(played.stepIndex)];
+    const int harmonicCount =
+        std::min(std::clamp(step.harmonicsCount, 0, kMaxHarmonics), ManualRun::kHarmonicsPerStep);
+    const qint32 rampLength = step.isInterpolated ? truncated(double(step.timeout) * kSampleRate) : 0;
+    std::vector<HarmonicLevel> harmonics(static_cast<std::size_t>(harmonicCount));
+    for (OutputSignal signal : kAllOutputSignals) {
+        for (int j = 0; j < harmonicCount; ++j)
+            harmonics[std::size_t(j)] = HarmonicLevel{step.harmonics[j].h, primaryPeak(step.harmonics[j].rms(signal))};
+        mSynths[std::size_t(signalIndex(signal))].set(primaryPeak(step.rms(signal)), step.phase(signal),
+                                                      step.frequency, rampLength, false, false, harmonics);
+    }
+    mEntered = true;
+}
+
+void ManualWaveformSource::render(qint64 count, const std::array<double*, kOutputSignalCount>& out)
+{
+    qint64 done = 0;
+    while (done < count && mCurrent < mPlayed.size()) {
+        const PlayedStep& played = mPlayed[mCurrent];
+        if (!mEntered)
+            enterStep(played);
+        const qint64 left = played.first + played.samples - mPosition;
+        const qint64 now = std::min(left, count - done);
+        // A step at 0 Hz plays 0 V, and its synthesizers stand still.
+        const bool silent = (*mSteps)[std::size_t(played.stepIndex)].frequency == 0.0f;
+        for (std::size_t s = 0; s < kOutputSignalCount; ++s) {
+            double* to = out[s] + done;
+            if (silent)
+                std::fill(to, to + now, 0.0);
+            else
+                mSynths[s].render(to, std::size_t(now));
+        }
+        done += now;
+        mPosition += now;
+        if (mPosition == played.first + played.samples) {
+            ++mCurrent;
+            mEntered = false;
+        }
+    }
+}
+
+std::size_t ManualWaveformSource::keptBytes() const
+{
+    std::size_t bytes = sizeof(*this) + mPlayed.capacity() * sizeof(PlayedStep);
+    for (const Synth& synth : mSynths)
+        bytes += synth.voices.capacity() * sizeof(Voice);
+    return bytes;
+}

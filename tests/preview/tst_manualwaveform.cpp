@@ -1,0 +1,288 @@
+// The waveform preview of a manual test against the run itself: every point drawn is a sample
+// the run plays, decoded from the DAC blocks the run's synthesis makes and turned back into
+// primary values, at the sample's own time.
+
+#include "hardware/signalassignment.h"
+#include "preview/manualwaveform.h"
+#include "preview/waveformplot.h"
+#include "synth/manualrun.h"
+#include "synth/sampleblocks.h"
+#include "tests/synth/modules.h"
+
+#include <QtTest>
+
+#include <array>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+// Plain sensors and output levels that use the outputs' range well, so that the DAC's
+// resolution is far below what the comparison allows.
+ProjectSettings benchSettings()
+{
+    ProjectSettings settings;
+    settings.sensorTypePhaseCurrent = CtPlain;
+    settings.sensorTypePhaseVoltage = DividerPlain;
+    settings.sensorTypeNullCurrent = CtPlain;
+    for (OutputSignal s : kAllOutputSignals) {
+        settings.setCoefficient(s, isVoltage(s) ? 1.0f : 10.0f);
+        settings.setOutDiv(s, false);
+    }
+    return settings;
+}
+
+using Signals = std::array<std::vector<double>, kOutputSignalCount>;
+
+// What the run plays of every signal over the whole test, in primary units.
+Signals playedByRun(const std::vector<ManualStep>& steps)
+{
+    const ProjectSettings settings = benchSettings();
+    Modules modules(7, 8);
+    for (VMK70_Handle* handle : {&modules.master, &modules.slave}) {
+        for (VMK70_ChannelConfig& c : handle->config.channel)
+            c.enabled = 0;
+    }
+    for (const SignalAssignment& row : kSignalAssignments) {
+        VMK70_Handle& handle = row.module == Module::Master ? modules.master : modules.slave;
+        handle.config.channel[row.dacChannel(8)].enabled = 1;
+        handle.config.channel[row.dacChannel(8)].output = VMK70_OUTPUT_DIRECT;
+    }
+    ManualRun run;
+    Signals played;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (!steps[i].used || steps[i].timeout == 0.0f)
+            continue;
+        StepBlocksResult result = run.buildManualStep(steps[i], quint16(i), settings, true, 8, modules.transmitter);
+        if (!result.ok())
+            qFatal("the run refused step %d: %s", int(i), qPrintable(result.error().message));
+        const StepBlocks& blocks = result.blocks();
+        for (const SignalAssignment& row : kSignalAssignments) {
+            const bool master = row.module == Module::Master;
+            const VMK70_Handle& handle = master ? modules.master : modules.slave;
+            const auto& list = master ? blocks.masterBlocks : blocks.slaveBlocks;
+            const int perSample = (master ? blocks.masterWords : blocks.slaveWords) / kBlockSamples;
+            const int channel = row.dacChannel(8);
+            int k = 0;
+            for (int c = 0; c < channel; ++c)
+                k += handle.config.channel[c].enabled;
+            std::vector<double>& out = played[std::size_t(signalIndex(row.signal))];
+            for (const std::vector<quint32>& block : list) {
+                for (int s = 0; s < kBlockSamples; ++s) {
+                    const quint32 word = block[std::size_t(s * perSample + k)];
+                    const double volts = vmk70::decodeDacWord(word, 10.0);
+                    out.push_back(volts * 1000.0 / double(settings.coefficient(row.signal)));
+                }
+            }
+        }
+    }
+    return played;
+}
+
+// Half a DAC step of the signal, in primary units, and a little for rounding.
+double tolerance(OutputSignal signal)
+{
+    return 0.5 * 10.0 / VMK70_DAC_CODE_MAX * 1000.0 / double(benchSettings().coefficient(signal)) + 1e-9;
+}
+
+ManualStep step(float timeout, double amperes, qint16 phaseB, double volts)
+{
+    ManualStep s;
+    s.timeout = timeout;
+    s.currentARms = qint32(amperes);
+    s.currentBRms = qint32(amperes);
+    s.currentBPhase = phaseB;
+    s.currentCRms = qint32(amperes);
+    s.currentCPhase = qint16(-phaseB);
+    s.currentNullRms = float(amperes / 10.0);
+    s.currentNullPhase = 15;
+    for (OutputSignal u : {OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC,
+                           OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT})
+        s.setRms(u, volts);
+    s.voltageBPhase = -120;
+    s.voltageCPhase = 120;
+    s.voltageSPhase = 120; // the second set the other way round
+    s.voltageTPhase = -120;
+    return s;
+}
+
+void addHarmonic(ManualStep& s, int order, double amperes, double volts)
+{
+    Harmonic h;
+    h.h = order;
+    for (OutputSignal signal : kAllOutputSignals)
+        h.setRms(signal, isVoltage(signal) ? volts : amperes);
+    s.addHarmonic(h);
+}
+
+std::vector<ManualStep> sampleTest(const QString& kind)
+{
+    std::vector<ManualStep> steps;
+    if (kind == QLatin1String("plain")) {
+        steps.push_back(step(0.5f, 100.0, -120, 3000.0));
+    } else if (kind == QLatin1String("harmonics")) {
+        steps.push_back(step(0.3f, 100.0, -120, 3000.0));
+        addHarmonic(steps.back(), 3, 20.0, 300.0);
+        addHarmonic(steps.back(), 5, 10.0, 0.0);
+        steps.push_back(step(0.2f, 150.0, 120, 2000.0));
+        steps.back().frequency = 60.0f;
+    } else if (kind == QLatin1String("smooth")) {
+        steps.push_back(step(0.2f, 50.0, -120, 3000.0));
+        addHarmonic(steps.back(), 2, 10.0, 100.0);
+        steps.push_back(step(0.4f, 200.0, -100, 1000.0));
+        steps.back().isInterpolated = true;
+        steps.back().frequency = 55.0f;
+        addHarmonic(steps.back(), 3, 30.0, 200.0);
+        steps.push_back(step(0.2f, 80.0, -120, 3000.0));
+    } else if (kind == QLatin1String("skipped steps")) {
+        // Not used, no time, shorter than a block, at 0 Hz: the run plays only some of them,
+        // and the synthesizers go on through those it sets up without playing.
+        steps.push_back(step(0.3f, 100.0, -120, 3000.0));
+        steps.push_back(step(0.3f, 900.0, -120, 3000.0));
+        steps.back().used = false;
+        steps.push_back(step(0.0f, 900.0, -120, 3000.0));
+        steps.push_back(step(0.05f, 120.0, -120, 1000.0));
+        steps.back().isInterpolated = true;
+        steps.push_back(step(0.2f, 100.0, -120, 3000.0));
+        steps.back().frequency = 0.0f;
+        steps.push_back(step(0.3f, 150.0, -90, 2500.0));
+        steps.back().isInterpolated = true;
+    }
+    return steps;
+}
+
+// The sample index a drawn point stands for; -1 where its time is no sample's time.
+qint64 sampleAt(double time)
+{
+    const double k = time * kRate;
+    const double index = std::round(k);
+    return std::fabs(k - index) < 1e-6 ? qint64(index) : -1;
+}
+
+} // namespace
+
+class TestManualWaveform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void pointsAreTheRunsSamples_data();
+    void pointsAreTheRunsSamples();
+    void stretchHoldsEverySample();
+    void stepsAreMarkedWhereTheyStart();
+    void cancelledBuildKeepsNothing();
+};
+
+void TestManualWaveform::pointsAreTheRunsSamples_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("buckets");
+    for (const char* kind : {"plain", "harmonics", "smooth", "skipped steps"}) {
+        QTest::newRow(qPrintable(QStringLiteral("%1, 300 buckets").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << 300;
+        QTest::newRow(qPrintable(QStringLiteral("%1, 4096 buckets").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << 4096;
+    }
+}
+
+// Every point of the whole test's picture is a sample the run plays, at its time, and each
+// bucket's extremes are kept: the picture's peak is the run's peak.
+void TestManualWaveform::pointsAreTheRunsSamples()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, buckets);
+    const std::vector<ManualStep> steps = sampleTest(kind);
+    const Signals run = playedByRun(steps);
+    ManualWaveform waveform(steps);
+    std::atomic<bool> cancel{false};
+    QVERIFY(waveform.build(buckets, cancel));
+    QCOMPARE(waveform.sampleCount(), qint64(run[0].size()));
+    QVERIFY(waveform.sampleCount() > 0);
+
+    for (OutputSignal signal : kAllOutputSignals) {
+        const std::vector<double>& played = run[std::size_t(signalIndex(signal))];
+        const TracePoints& points = waveform.overview()[std::size_t(signalIndex(signal))];
+        QVERIFY(!points.empty());
+        QVERIFY(points.size() <= 2 * std::size_t(buckets));
+        double peak = 0.0;
+        for (double v : played)
+            peak = std::max(peak, std::fabs(v));
+        QVERIFY2(std::fabs(points.peak() - peak) <= tolerance(signal),
+                 qPrintable(QStringLiteral("%1: peak %2, the run's %3").arg(QLatin1String(signalAssignment(signal).name)).arg(points.peak()).arg(peak)));
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            const qint64 index = sampleAt(points.times[p]);
+            QVERIFY2(index >= 0 && index < qint64(played.size()), qPrintable(QString::number(points.times[p], 'g', 17)));
+            if (p > 0)
+                QVERIFY(points.times[p] > points.times[p - 1]);
+            QVERIFY2(std::fabs(points.values[p] - played[std::size_t(index)]) <= tolerance(signal),
+                     qPrintable(QStringLiteral("%1 at sample %2: %3, the run plays %4")
+                                    .arg(QLatin1String(signalAssignment(signal).name)).arg(index)
+                                    .arg(points.values[p]).arg(played[std::size_t(index)])));
+        }
+    }
+}
+
+// Zoomed in to fewer samples than points, the picture holds every sample of the stretch,
+// drawn again from a checkpoint of the synthesizers in the middle of the test.
+void TestManualWaveform::stretchHoldsEverySample()
+{
+    const std::vector<ManualStep> steps = sampleTest(QStringLiteral("smooth"));
+    const Signals run = playedByRun(steps);
+    ManualWaveform waveform(steps);
+    std::atomic<bool> cancel{false};
+    QVERIFY(waveform.build(512, cancel));
+    // Across the start of the smooth step (sample 9600) and a good way into it.
+    for (const auto& [from, to] : {std::pair<double, double>{0.195, 0.215}, {0.5, 0.5004}, {0.7995, 0.8}}) {
+        const auto first = qint64(std::ceil(from * kRate - 1e-9));
+        const auto last = std::min<qint64>(qint64(std::ceil(to * kRate - 1e-9)), waveform.sampleCount());
+        const std::optional<ManualWaveform::Traces> traces = waveform.stretch(from, to, int(last - first) * 2, cancel);
+        QVERIFY(traces);
+        for (OutputSignal signal : kAllOutputSignals) {
+            const TracePoints& points = (*traces)[std::size_t(signalIndex(signal))];
+            const std::vector<double>& played = run[std::size_t(signalIndex(signal))];
+            QCOMPARE(qint64(points.size()), last - first);
+            for (std::size_t p = 0; p < points.size(); ++p) {
+                QCOMPARE(sampleAt(points.times[p]), first + qint64(p));
+                QVERIFY(std::fabs(points.values[p] - played[std::size_t(first) + p]) <= tolerance(signal));
+            }
+        }
+    }
+}
+
+// The boundaries the picture marks, worked out from the steps: each played step lasts its
+// time cut to whole 100-ms blocks; steps not played are not marked, a step too short for a
+// block is marked with no length.
+void TestManualWaveform::stepsAreMarkedWhereTheyStart()
+{
+    const std::vector<ManualStep> steps = sampleTest(QStringLiteral("skipped steps"));
+    ManualWaveform waveform(steps);
+    std::atomic<bool> cancel{false};
+    QVERIFY(waveform.build(256, cancel));
+    // 0.3 s, (not used), (no time), 0.05 s → nothing, 0.2 s, 0.3 s.
+    QCOMPARE(waveform.duration(), 0.8);
+    const WaveformPlot plot = WaveformPlot::ofManual(waveform);
+    std::vector<std::pair<int, double>> marks;
+    for (const WaveformPlot::StepMark& mark : plot.stepMarks())
+        marks.emplace_back(mark.number, mark.time);
+    const std::vector<std::pair<int, double>> expected = {{1, 0.0}, {5, 0.3}, {6, 0.5}};
+    QCOMPARE(marks, expected);
+    // The 0-Hz step plays 0 V on every output.
+    for (const TracePoints& trace : waveform.overview()) {
+        for (std::size_t p = 0; p < trace.size(); ++p) {
+            if (trace.times[p] >= 0.3 && trace.times[p] < 0.5)
+                QCOMPARE(trace.values[p], 0.0);
+        }
+    }
+}
+
+void TestManualWaveform::cancelledBuildKeepsNothing()
+{
+    ManualWaveform waveform(sampleTest(QStringLiteral("smooth")));
+    std::atomic<bool> cancel{true};
+    QVERIFY(!waveform.build(256, cancel));
+    for (const TracePoints& trace : waveform.overview())
+        QVERIFY(trace.empty());
+    QVERIFY(!waveform.stretch(0.0, 0.1, 100, cancel));
+}
+
+QTEST_APPLESS_MAIN(TestManualWaveform)
+#include "tst_manualwaveform.moc"
