@@ -1,6 +1,5 @@
 #include "ui/phasorview.h"
 
-#include "preview/phasorlayout.h"
 #include "ui/previewpalette.h"
 
 #include <QPainter>
@@ -75,6 +74,17 @@ QStringList PhasorView::textLines() const
     return lines;
 }
 
+PhasorLayout PhasorView::layout() const
+{
+    const QFontMetricsF metrics(font());
+    const QStringList lines = textLines();
+    double textWidth = 0.0;
+    for (const QString& line : lines)
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+    const QSizeF textSize(textWidth, metrics.lineSpacing() * lines.size());
+    return PhasorLayout::of(size(), textSize, metrics.height());
+}
+
 void PhasorView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -87,11 +97,7 @@ void PhasorView::paintEvent(QPaintEvent*)
     }
 
     const QStringList lines = textLines();
-    double textWidth = 0.0;
-    for (const QString& line : lines)
-        textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
-    const QSizeF textSize(textWidth, metrics.lineSpacing() * lines.size());
-    const PhasorLayout layout = PhasorLayout::of(size(), textSize, metrics.height());
+    const PhasorLayout layout = this->layout();
 
     // The circle, its axes and a half-scale ring.
     const QColor grid = palette().color(QPalette::Mid);

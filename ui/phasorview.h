@@ -1,6 +1,7 @@
 #pragma once
 
 #include "preview/phasordiagram.h"
+#include "preview/phasorlayout.h"
 
 #include <QWidget>
 
@@ -17,6 +18,8 @@ public:
     void setDiagram(const PhasorDiagram& diagram, const QString& title);
     const PhasorDiagram& diagram() const { return mDiagram; }
     const QString& title() const { return mTitle; }
+    // Where the circle and the text lie at the view's size.
+    PhasorLayout layout() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
