@@ -12,8 +12,10 @@
 // The waveform of a manual test as a picture needs it: every signal over the whole test reduced
 // to the points of a given number of buckets, and any stretch of it again in as much detail as
 // asked, down to single samples. The test is walked once, block by block through reused
-// buffers; what stays is the reduced copy and a few copies of the synthesizers along the way
-// (checkpoints), from which a stretch is drawn again without walking the test from its start.
+// buffers, drawing in each bucket only the periods that hold its extremes and moving the
+// synthesizers over the rest where they can do that exactly; what stays is the reduced copy and
+// a few copies of the synthesizers along the way (checkpoints), from which a stretch is drawn
+// again without walking the test from its start.
 class ManualWaveform {
 public:
     using Traces = std::array<TracePoints, kOutputSignalCount>;
@@ -39,9 +41,9 @@ public:
 
 private:
     // Feeds samples [from, to) of a source that stands at `from` to one decimator per signal.
-    static bool walk(ManualWaveformSource& source, qint64 to, double fromTime, double toTime, int buckets,
-                     const std::atomic<bool>& cancel, Traces* traces, std::vector<ManualWaveformSource>* checkpoints,
-                     qint64 checkpointSpacing);
+    bool walk(ManualWaveformSource& source, qint64 to, double fromTime, double toTime, int buckets,
+              const std::atomic<bool>& cancel, Traces* traces, std::vector<ManualWaveformSource>* checkpoints,
+              qint64 checkpointSpacing) const;
 
     std::shared_ptr<const std::vector<ManualStep>> mSteps;
     ManualWaveformSource mStart;

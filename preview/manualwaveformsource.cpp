@@ -50,6 +50,7 @@ ManualWaveformSource::ManualWaveformSource(std::shared_ptr<const std::vector<Man
         mPlayed.push_back(PlayedStep{int(i), mSampleCount, samples});
         mSampleCount += samples;
     }
+    passStepsWithoutSamples();
 }
 
 void ManualWaveformSource::enterStep(const PlayedStep& played)
@@ -87,12 +88,50 @@ void ManualWaveformSource::render(qint64 count, const std::array<double*, kOutpu
                 mSynths[s].render(to, std::size_t(now));
         }
         done += now;
-        mPosition += now;
-        if (mPosition == played.first + played.samples) {
-            ++mCurrent;
-            mEntered = false;
+        advance(now);
+    }
+}
+
+void ManualWaveformSource::advance(qint64 count)
+{
+    const PlayedStep& played = mPlayed[mCurrent];
+    mPosition += count;
+    if (mPosition == played.first + played.samples) {
+        ++mCurrent;
+        mEntered = false;
+        passStepsWithoutSamples();
+    }
+}
+
+void ManualWaveformSource::passStepsWithoutSamples()
+{
+    while (mCurrent < mPlayed.size() && mPlayed[mCurrent].samples == 0) {
+        enterStep(mPlayed[mCurrent]);
+        ++mCurrent;
+        mEntered = false;
+    }
+}
+
+qint64 ManualWaveformSource::skip(qint64 count)
+{
+    if (count <= 0 || mCurrent >= mPlayed.size())
+        return 0;
+    const PlayedStep& played = mPlayed[mCurrent];
+    if (!mEntered)
+        enterStep(played);
+    const qint64 now = std::min(count, played.first + played.samples - mPosition);
+    // At 0 Hz the synthesizers stand still; otherwise all of them move, or none.
+    if ((*mSteps)[std::size_t(played.stepIndex)].frequency != 0.0f) {
+        const std::array<Synth, kOutputSignalCount> before = mSynths;
+        for (Synth& synth : mSynths) {
+            if (!synth.skip(quint64(now))) {
+                mSynths = before;
+                return 0;
+            }
         }
     }
+    advance(now);
+    return now;
 }
 
 std::size_t ManualWaveformSource::keptBytes() const

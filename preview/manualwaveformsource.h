@@ -40,12 +40,23 @@ public:
     // receives those of signal s.
     void render(qint64 count, const std::array<double*, kOutputSignalCount>& out);
 
+    // Moves on by up to `count` samples without drawing them, as drawing them would, within the
+    // played step the position lies in; returns how many it moved, 0 where the synthesizers
+    // cannot skip exactly (see Synth::skip).
+    qint64 skip(qint64 count);
+    // The played step the position lies in (one that plays samples); none at the end.
+    const PlayedStep* currentStep() const { return mCurrent < mPlayed.size() ? &mPlayed[mCurrent] : nullptr; }
+
     // The memory a copy of the source holds besides the steps it shares, in bytes.
     std::size_t keptBytes() const;
 
 private:
     // Sets the synthesizers up for the played step the position has reached.
     void enterStep(const PlayedStep& played);
+    // Moves the position on by `count` samples of the current step, to its next one at its end.
+    void advance(qint64 count);
+    // Sets up, one after the other, the steps from the current one on that play no sample.
+    void passStepsWithoutSamples();
 
     std::shared_ptr<const std::vector<ManualStep>> mSteps;
     std::vector<PlayedStep> mPlayed;

@@ -26,9 +26,10 @@ QString timeText(double seconds, double step)
     return QString::number(seconds, 'f', decimals);
 }
 
+// Scales are round values: 2.5, 0.05, 10000 (never "1e+04").
 QString scaleText(double scale)
 {
-    return QString::number(scale, 'g', 4);
+    return scale >= 1000.0 ? QString::number(scale, 'f', 0) : QString::number(scale, 'g', 4);
 }
 
 // The indexes [first, last) of the points to draw for [from, to): those inside and one on

@@ -149,6 +149,19 @@ std::vector<ManualStep> sampleTest(const QString& kind)
         steps.back().frequency = 0.0f;
         steps.push_back(step(0.3f, 150.0, -90, 2500.0));
         steps.back().isInterpolated = true;
+    } else if (kind == QLatin1String("long")) {
+        // Buckets of many periods, where the synthesizers skip most samples: at rest, along a
+        // long ramp, at a frequency they cannot skip at (49.9 Hz), and at 60 Hz.
+        steps.push_back(step(3.0f, 100.0, -120, 3000.0));
+        addHarmonic(steps.back(), 3, 20.0, 300.0);
+        steps.push_back(step(4.0f, 300.0, -100, 1000.0));
+        steps.back().isInterpolated = true;
+        steps.back().frequency = 50.0f;
+        addHarmonic(steps.back(), 5, 30.0, 200.0);
+        steps.push_back(step(2.0f, 150.0, -120, 2000.0));
+        steps.back().frequency = 49.9f;
+        steps.push_back(step(3.0f, 80.0, -120, 3000.0));
+        steps.back().frequency = 60.0f;
     }
     return steps;
 }
@@ -169,6 +182,7 @@ class TestManualWaveform : public QObject {
 private slots:
     void pointsAreTheRunsSamples_data();
     void pointsAreTheRunsSamples();
+    void stretchHoldsEverySample_data();
     void stretchHoldsEverySample();
     void stepsAreMarkedWhereTheyStart();
     void cancelledBuildKeepsNothing();
@@ -182,10 +196,13 @@ void TestManualWaveform::pointsAreTheRunsSamples_data()
         QTest::newRow(qPrintable(QStringLiteral("%1, 300 buckets").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << 300;
         QTest::newRow(qPrintable(QStringLiteral("%1, 4096 buckets").arg(QLatin1String(kind)))) << QString::fromLatin1(kind) << 4096;
     }
+    QTest::newRow("long, 40 buckets") << QStringLiteral("long") << 40;
+    QTest::newRow("long, 300 buckets") << QStringLiteral("long") << 300;
 }
 
 // Every point of the whole test's picture is a sample the run plays, at its time, and each
-// bucket's extremes are kept: the picture's peak is the run's peak.
+// bucket's extremes are kept: the picture's peak is the run's peak. In long buckets most
+// samples are skipped rather than drawn; what is drawn is still the run's.
 void TestManualWaveform::pointsAreTheRunsSamples()
 {
     QFETCH(QString, kind);
@@ -221,29 +238,43 @@ void TestManualWaveform::pointsAreTheRunsSamples()
     }
 }
 
+void TestManualWaveform::stretchHoldsEverySample_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    // Across the start of the smooth step (sample 9600), a good way into it, at the end.
+    QTest::newRow("smooth step starts") << QStringLiteral("smooth") << 0.195 << 0.215;
+    QTest::newRow("inside the ramp") << QStringLiteral("smooth") << 0.5 << 0.5004;
+    QTest::newRow("end of the test") << QStringLiteral("smooth") << 0.7995 << 0.8;
+    // Far from a checkpoint, skipped to; inside the ramp, and at 49.9 Hz.
+    QTest::newRow("long test, ramp") << QStringLiteral("long") << 5.4321 << 5.45;
+    QTest::newRow("long test, 49.9 Hz") << QStringLiteral("long") << 8.9 << 8.91;
+}
+
 // Zoomed in to fewer samples than points, the picture holds every sample of the stretch,
 // drawn again from a checkpoint of the synthesizers in the middle of the test.
 void TestManualWaveform::stretchHoldsEverySample()
 {
-    const std::vector<ManualStep> steps = sampleTest(QStringLiteral("smooth"));
+    QFETCH(QString, kind);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    const std::vector<ManualStep> steps = sampleTest(kind);
     const Signals run = playedByRun(steps);
     ManualWaveform waveform(steps);
     std::atomic<bool> cancel{false};
     QVERIFY(waveform.build(512, cancel));
-    // Across the start of the smooth step (sample 9600) and a good way into it.
-    for (const auto& [from, to] : {std::pair<double, double>{0.195, 0.215}, {0.5, 0.5004}, {0.7995, 0.8}}) {
-        const auto first = qint64(std::ceil(from * kRate - 1e-9));
-        const auto last = std::min<qint64>(qint64(std::ceil(to * kRate - 1e-9)), waveform.sampleCount());
-        const std::optional<ManualWaveform::Traces> traces = waveform.stretch(from, to, int(last - first) * 2, cancel);
-        QVERIFY(traces);
-        for (OutputSignal signal : kAllOutputSignals) {
-            const TracePoints& points = (*traces)[std::size_t(signalIndex(signal))];
-            const std::vector<double>& played = run[std::size_t(signalIndex(signal))];
-            QCOMPARE(qint64(points.size()), last - first);
-            for (std::size_t p = 0; p < points.size(); ++p) {
-                QCOMPARE(sampleAt(points.times[p]), first + qint64(p));
-                QVERIFY(std::fabs(points.values[p] - played[std::size_t(first) + p]) <= tolerance(signal));
-            }
+    const auto first = qint64(std::ceil(from * kRate - 1e-9));
+    const auto last = std::min<qint64>(qint64(std::ceil(to * kRate - 1e-9)), waveform.sampleCount());
+    const std::optional<ManualWaveform::Traces> traces = waveform.stretch(from, to, int(last - first) * 2, cancel);
+    QVERIFY(traces);
+    for (OutputSignal signal : kAllOutputSignals) {
+        const TracePoints& points = (*traces)[std::size_t(signalIndex(signal))];
+        const std::vector<double>& played = run[std::size_t(signalIndex(signal))];
+        QCOMPARE(qint64(points.size()), last - first);
+        for (std::size_t p = 0; p < points.size(); ++p) {
+            QCOMPARE(sampleAt(points.times[p]), first + qint64(p));
+            QVERIFY(std::fabs(points.values[p] - played[std::size_t(first) + p]) <= tolerance(signal));
         }
     }
 }
