@@ -149,6 +149,13 @@ bool ProjectSettings::inverts(OutputSignal signal) const
     return signal == OutputSignal::CurrentNull && sensorTypeNullCurrent == CtPhaseInverted;
 }
 
+bool ProjectSettings::isRunRecordRate(qint32 rate)
+{
+    constexpr qint32 kPlayedRate = 48000;
+    constexpr qint32 kLowestRate = 1000;
+    return rate >= kLowestRate && rate <= kPlayedRate && kPlayedRate % rate == 0;
+}
+
 bool ProjectSettings::operator==(const ProjectSettings& o) const
 {
     for (OutputSignal s : kAllOutputSignals) {
@@ -159,7 +166,9 @@ bool ProjectSettings::operator==(const ProjectSettings& o) const
         && sensorTypePhaseVoltage == o.sensorTypePhaseVoltage
         && sensorTypeNullCurrent == o.sensorTypeNullCurrent
         && currGroupCheckIndex == o.currGroupCheckIndex
-        && voltGroupCheckIndex == o.voltGroupCheckIndex;
+        && voltGroupCheckIndex == o.voltGroupCheckIndex
+        && saveRunRecord == o.saveRunRecord
+        && runRecordRate == o.runRecordRate;
 }
 
 // --- Harmonic ---
@@ -226,6 +235,9 @@ bool ManualStep::operator==(const ManualStep& o) const
     }
     if (used != o.used || timeout != o.timeout || frequency != o.frequency
         || isInterpolated != o.isInterpolated || harmonicsCount != o.harmonicsCount)
+        return false;
+    if (expectedChange != o.expectedChange || expectedTime != o.expectedTime || toleranceMinus != o.toleranceMinus
+        || tolerancePlus != o.tolerancePlus || tolerancePercent != o.tolerancePercent)
         return false;
     const int valid = std::clamp(harmonicsCount, 0, kMaxHarmonics);
     return std::equal(harmonics, harmonics + valid, o.harmonics) && sameStates(*this, o);
@@ -376,6 +388,8 @@ bool Test::hasAnyResult() const
 
 void Test::resetResults()
 {
+    interrupted = false;
+    interruptedStep = -1;
     if (mType == TestType::Manual) {
         for (ManualStep& step : mSignalManual)
             step.blockStatesCount = 0;
@@ -384,9 +398,23 @@ void Test::resetResults()
     }
 }
 
+void Test::markInterrupted(qint32 stepIndex)
+{
+    interrupted = true;
+    interruptedStep = stepIndex;
+}
+
+bool Test::stepFinished(quint16 index) const
+{
+    const ManualStep* s = step(index);
+    if (!s || !hasRecords(*s))
+        return false;
+    return !interrupted || (interruptedStep >= 0 && index < interruptedStep);
+}
+
 bool Test::operator==(const Test& o) const
 {
-    if (name != o.name || mType != o.mType)
+    if (name != o.name || mType != o.mType || interrupted != o.interrupted || interruptedStep != o.interruptedStep)
         return false;
     switch (mType) {
     case TestType::Manual: return mSignalManual == o.mSignalManual;

@@ -9,6 +9,7 @@
 
 constexpr int kMaxHarmonics = 10;
 constexpr int kMaxBlockStates = 100;
+constexpr qint32 kDefaultRunRecordRate = 4000;
 
 // Project-wide settings; the defaults are those of a new project.
 struct ProjectSettings {
@@ -37,6 +38,14 @@ struct ProjectSettings {
     bool voltageTOutDiv = true;
     qint32 currGroupCheckIndex = 0;
     qint32 voltGroupCheckIndex = 0;
+    // Every run writes a COMTRADE record of what it played beside the project file, at this
+    // many samples per second.
+    bool saveRunRecord = false;
+    qint32 runRecordRate = kDefaultRunRecordRate;
+
+    // The rates a run record can take: whole divisions of the 48000 samples per second played,
+    // from 1000 up, so that every recorded sample is a played one.
+    static bool isRunRecordRate(qint32 rate);
 
     // Per-signal views of the fields above, in OutputSignal order.
     float coefficient(OutputSignal signal) const;
@@ -86,6 +95,10 @@ struct BlockState {
     }
 };
 
+// What a step expects of the block contact: a change to "Откл" (Trip), a change to "Вкл" (Reset),
+// or no change within the step (NoChange). A step that expects nothing is not assessed.
+enum class ExpectedChange : qint32 { Unassessed = 0, Trip = 1, Reset = 2, NoChange = 3 };
+
 // A row of a manual sequence. Fixed size and trivially copyable: the harmonics and results are
 // inline arrays with a count, so a step never moves its data on its own.
 struct ManualStep {
@@ -117,6 +130,14 @@ struct ManualStep {
     qint32 blockStatesCount = 0;
     Harmonic harmonics[kMaxHarmonics] = {};
     BlockState blockStates[kMaxBlockStates] = {};
+    // The assessment: the nominal time of a Trip or Reset from the step's start, and how far the
+    // change may lie before and after it (seconds, or a percentage of the nominal time: the
+    // wider of the two applies on each side).
+    ExpectedChange expectedChange = ExpectedChange::Unassessed;
+    double expectedTime = 0.0;
+    double toleranceMinus = 0.0;
+    double tolerancePlus = 0.0;
+    double tolerancePercent = 0.0;
 
     double rms(OutputSignal signal) const;
     void setRms(OutputSignal signal, double value);
@@ -158,6 +179,10 @@ public:
     explicit Test(const QByteArray& name);
 
     QByteArray name;
+    // The last run was stopped or failed in the step of this index (for a COMTRADE test, 0):
+    // that step's records end where the run did, and later steps have none.
+    bool interrupted = false;
+    qint32 interruptedStep = -1;
 
     TestType type() const { return mType; }
 
@@ -182,8 +207,14 @@ public:
     bool hasResults() const;
     // Some record exists that a run of the test would overwrite.
     bool hasAnyResult() const;
-    // The records of the signal in force count no more; they stay in memory.
+    // The records of the signal in force count no more; they stay in memory. The test is no
+    // longer marked interrupted.
     void resetResults();
+    // The run ended early in that step (see interrupted).
+    void markInterrupted(qint32 stepIndex);
+    // The step's records describe the whole step: it has some, and the last run did not end in
+    // it or before it.
+    bool stepFinished(quint16 index) const;
 
     // Equal in name, type and the signal in force; what a test keeps of its other kind is not
     // compared (a project file does not hold it either).

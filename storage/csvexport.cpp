@@ -1,9 +1,12 @@
 #include "storage/csvexport.h"
 
+#include "model/stepverdict.h"
+
 #include <QTextCodec>
 #include <QTextStream>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -28,7 +31,7 @@ public:
     void test(const Test& test);
 
 private:
-    void step(int number, const ManualStep& step);
+    void step(int number, const ManualStep& step, const StepVerdict& verdict);
     void endLine() { mStream << kLineEnd; }
 
     QTextStream mStream;
@@ -106,25 +109,42 @@ void CsvWriter::test(const Test& test)
     mStream << nameField(test.name);
     endLine();
     for (quint16 i = 0; i < test.stepCount(); ++i)
-        step(i + 1, *test.step(i));
+        step(i + 1, *test.step(i), StepVerdict::of(test, i));
 }
 
-void CsvWriter::step(int number, const ManualStep& step)
+// The verdict of an assessed step and how far its change lay from the nominal time, to the
+// microsecond; both empty without a verdict, the deviation also without a change to measure.
+void verdictCells(const StepVerdict& verdict, QString& outcome, QString& deviation)
+{
+    if (!verdict.hasVerdict())
+        return;
+    outcome = verdict.outcome == StepVerdict::Outcome::Pass ? text("Пройден") : text("Не пройден");
+    if (verdict.deviationMs) {
+        const double rounded = std::round(*verdict.deviationMs * 1000.0) / 1000.0;
+        deviation = QString::number(rounded == 0.0 ? 0.0 : rounded, 'g', 6);
+    }
+}
+
+void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verdict)
 {
     mStream << text("№,Ia,Ib,Ic,Ua+,Ub+,Uc+,Ua-,Ub-,Uc-,I0,F,Изменение параметров,"
-                    "Количество гармоник,Условие перехода (с),Время (с),БК");
+                    "Количество гармоник,Условие перехода (с),Время (с),БК,Оценка,Отклонение (мс)");
     endLine();
 
     QString times;
     QString states;
     resultCells(step, times, states);
+    QString outcome;
+    QString deviation;
+    verdictCells(verdict, outcome, deviation);
     mStream << number << ',' << step.currentARms << ',' << step.currentBRms << ','
             << step.currentCRms;
     for (const OutputSignal signal : kVoltages)
         mStream << ',' << step.rms(signal) / 1000;
     mStream << ',' << step.currentNullRms << ',' << step.frequency << ','
             << (step.isInterpolated ? text("Плавное") : text("Ступенчатое")) << ','
-            << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states;
+            << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states << ',' << outcome
+            << ',' << deviation;
     endLine();
 
     mStream << text("°");

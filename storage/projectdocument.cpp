@@ -32,6 +32,27 @@ const QLatin1String kOrder("h");
 const QLatin1String kTime("time");
 const QLatin1String kState("state");
 const QLatin1String kFileName("fileName");
+// Keys a file holds only where they say something: files without them read as before, and
+// builds that do not know them read ours.
+const QLatin1String kSaveRunRecord("saveRunRecord");
+const QLatin1String kRunRecordRate("runRecordRate");
+const QLatin1String kInterrupted("interrupted");
+const QLatin1String kInterruptedStep("interruptedStep");
+const QLatin1String kExpectedChange("expectedChange");
+const QLatin1String kExpectedTime("expectedTime");
+const QLatin1String kToleranceMinus("toleranceMinus");
+const QLatin1String kTolerancePlus("tolerancePlus");
+const QLatin1String kTolerancePercent("tolerancePercent");
+
+struct ExpectedChangeName {
+    ExpectedChange change;
+    const char* name;
+};
+const ExpectedChangeName kExpectedChangeNames[] = {
+    {ExpectedChange::Trip, "trip"},
+    {ExpectedChange::Reset, "reset"},
+    {ExpectedChange::NoChange, "none"},
+};
 
 QString rmsKey(OutputSignal signal)
 {
@@ -109,6 +130,10 @@ QJsonObject settingsToJson(const ProjectSettings& settings)
     object.insert(kSensorTypeNullCurrent, settings.sensorTypeNullCurrent);
     object.insert(kCurrGroupCheckIndex, settings.currGroupCheckIndex);
     object.insert(kVoltGroupCheckIndex, settings.voltGroupCheckIndex);
+    if (settings.saveRunRecord)
+        object.insert(kSaveRunRecord, true);
+    if (settings.runRecordRate != kDefaultRunRecordRate)
+        object.insert(kRunRecordRate, settings.runRecordRate);
     return object;
 }
 
@@ -149,6 +174,15 @@ QJsonObject stepToJson(const ManualStep& step)
     for (int i = 0; i < std::clamp(step.harmonicsCount, 0, kMaxHarmonics); ++i)
         harmonics.append(harmonicToJson(step.harmonics[i]));
     object.insert(kHarmonics, harmonics);
+    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
+        if (entry.change != step.expectedChange)
+            continue;
+        object.insert(kExpectedChange, QLatin1String(entry.name));
+        object.insert(kExpectedTime, step.expectedTime);
+        object.insert(kToleranceMinus, step.toleranceMinus);
+        object.insert(kTolerancePlus, step.tolerancePlus);
+        object.insert(kTolerancePercent, step.tolerancePercent);
+    }
     return object;
 }
 
@@ -166,6 +200,10 @@ QJsonObject testToJson(const Test& test)
 {
     QJsonObject object;
     object.insert(kName, text(test.name));
+    if (test.interrupted) {
+        object.insert(kInterrupted, true);
+        object.insert(kInterruptedStep, test.interruptedStep);
+    }
     if (test.type() == TestType::Manual) {
         QJsonArray steps;
         for (quint16 i = 0; i < test.stepCount(); ++i)
@@ -192,6 +230,9 @@ ProjectSettings settingsFromJson(const QJsonObject& object)
     settings.sensorTypeNullCurrent = readInt(object, kSensorTypeNullCurrent);
     settings.currGroupCheckIndex = readInt(object, kCurrGroupCheckIndex);
     settings.voltGroupCheckIndex = readInt(object, kVoltGroupCheckIndex);
+    settings.saveRunRecord = readBool(object, kSaveRunRecord);
+    const qint32 rate = object.value(kRunRecordRate).toInt(kDefaultRunRecordRate);
+    settings.runRecordRate = ProjectSettings::isRunRecordRate(rate) ? rate : kDefaultRunRecordRate;
     return settings;
 }
 
@@ -232,6 +273,15 @@ ManualStep stepFromJson(const QJsonObject& object)
     const int count = std::min(harmonics.size(), kMaxHarmonics);
     for (int i = 0; i < count; ++i)
         step.addHarmonic(harmonicFromJson(harmonics.at(i).toObject()));
+    const QString expected = object.value(kExpectedChange).toString();
+    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
+        if (expected == QLatin1String(entry.name))
+            step.expectedChange = entry.change;
+    }
+    step.expectedTime = object.value(kExpectedTime).toDouble(0.0);
+    step.toleranceMinus = object.value(kToleranceMinus).toDouble(0.0);
+    step.tolerancePlus = object.value(kTolerancePlus).toDouble(0.0);
+    step.tolerancePercent = object.value(kTolerancePercent).toDouble(0.0);
     return step;
 }
 
@@ -248,6 +298,8 @@ ComtradeSignal comtradeFromJson(const QJsonObject& object)
 Test testFromJson(const QJsonObject& object)
 {
     Test test(readText(object, kName));
+    if (readBool(object, kInterrupted))
+        test.markInterrupted(object.value(kInterruptedStep).toInt(-1));
     if (object.contains(kSignalManual)) {
         for (const QJsonValue step : object.value(kSignalManual).toArray())
             test.addStep(stepFromJson(step.toObject()));

@@ -8,6 +8,12 @@
 // The JSON document of a project file. Every key is always written; on reading, a key that is
 // missing or holds another JSON type gives 0, false or empty (not the defaults of a new
 // project), and the first kMaxBlockStates results and kMaxHarmonics harmonics are taken.
+//
+// Later keys are optional and written only where they hold something, so a project that uses
+// none of them is stored byte for byte as before: a step's assessment ("expectedChange" with
+// "expectedTime", "toleranceMinus", "tolerancePlus", "tolerancePercent"), an interrupted run
+// ("interrupted", "interruptedStep") and the run record ("saveRunRecord", "runRecordRate",
+// missing: off at 4000 per second).
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a

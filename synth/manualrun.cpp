@@ -75,6 +75,13 @@ void ManualRun::beginManualRun()
     }
 }
 
+qint64 ManualRun::stepSamples(const ManualStep& step)
+{
+    constexpr qint32 kBlockMs = 100;
+    const qint32 durationMs = truncToInt(double(step.timeout) * 1000.0);
+    return qint64(std::max(0, durationMs / kBlockMs)) * kBlockSamples;
+}
+
 ManualRun::AddResult ManualRun::addChannelSignal(std::vector<ChannelSignal>& list, double amplitude,
                                                  double offset, qint32 channel, double limit)
 {

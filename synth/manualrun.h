@@ -32,6 +32,12 @@ public:
     // Starts a run from silence: fills the sine table and makes fresh synthesizers.
     void beginManualRun();
 
+    // A run sets a step up when it is used and its duration is not 0, and then plays
+    // stepSamples of it: trunc(1000 × duration) ms cut to whole blocks of 4800 samples (0 for a
+    // step shorter than one block).
+    static bool isPlayed(const ManualStep& step) { return step.used && step.timeout != 0.0f; }
+    static qint64 stepSamples(const ManualStep& step);
+
     // Sets the synthesizers up for the step, checks the output ranges and generates its DAC
     // blocks. Call it for the played steps only, in their order.
     StepBlocksResult buildManualStep(const ManualStep& step, quint16 stepIndex,

@@ -11,7 +11,7 @@ class QTextStream;
 // with RELVEX_CLI_COMMAND; main() dispatches on the first argument.
 struct CliCommand {
     const char* name;
-    const char* usage; // one line or more for the overview
+    const char* usage; // UTF-8, one line or more for the overview
     // Exit status: 0 success, 1 failure of the operation, 2 bad arguments.
     std::function<int(const QStringList& args, QTextStream& out, QTextStream& err)> run;
 };

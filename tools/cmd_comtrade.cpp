@@ -331,7 +331,7 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
         }
     }
     if (path.isEmpty()) {
-        err << "relvex-cli comtrade: missing configuration file\nUsage: relvex-cli " << kUsage << "\n";
+        err << "relvex-cli comtrade: missing configuration file\nUsage: relvex-cli " << QString::fromUtf8(kUsage) << "\n";
         return 2;
     }
 

@@ -1,18 +1,28 @@
 #include "buildconfig.h"
+#include "model/stepverdict.h"
+#include "model/testverdict.h"
+#include "record/runrecord.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "tools/clicommand.h"
 #include "tools/enginesession.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTextStream>
 
+#include <cmath>
+
 namespace {
 
 const char kUsage[] = "run FILE.prj [--test N] [--save] [--json] [--key 0x...]\n"
-                      "      runs test N (1 = the first; default the project's active test) on the crate";
+                      "      runs test N (1 = the first; default the project's active test) on the crate;\n"
+                      "      exit status 0: every assessed step passed, 3: a step failed, 1: the run failed";
+
+// A run that ended without an error, in which an assessed step failed.
+constexpr int kStepFailed = 3;
 
 struct Options {
     QString file;
@@ -71,12 +81,59 @@ void printRecords(QTextStream& out, const BlockState* states, qint32 count)
         out << "  " << QString::number(double(states[i].time), 'f', 3) << "  " << stateText(states[i].state) << "\n";
 }
 
+QJsonValue verdictJson(const StepVerdict& verdict)
+{
+    switch (verdict.outcome) {
+    case StepVerdict::Outcome::Pass: return QStringLiteral("pass");
+    case StepVerdict::Outcome::Fail: return QStringLiteral("fail");
+    case StepVerdict::Outcome::None: break;
+    }
+    return QJsonValue::Null;
+}
+
+// What an assessed step came to, in words; nothing for a step without an assessment.
+void printVerdict(QTextStream& out, const ManualStep& step, const StepVerdict& verdict)
+{
+    if (step.expectedChange == ExpectedChange::Unassessed)
+        return;
+    if (!verdict.hasVerdict()) {
+        out << "  no verdict: the step did not finish\n";
+        return;
+    }
+    out << "  " << (verdict.outcome == StepVerdict::Outcome::Pass ? "passed" : "failed") << ": ";
+    if (verdict.deviationMs) {
+        const double ms = *verdict.deviationMs;
+        out << (step.expectedChange == ExpectedChange::Trip ? "trip" : "reset") << " "
+            << QString::number(std::fabs(ms), 'f', 1) << " ms " << (ms < 0.0 ? "early" : "late") << "\n";
+    } else if (verdict.changeTime) {
+        out << "a change at " << QString::number(*verdict.changeTime, 'f', 3) << " s where none was expected\n";
+    } else {
+        out << "no change\n";
+    }
+}
+
+void printResult(QTextStream& out, const TestVerdict& verdict)
+{
+    switch (verdict.summary) {
+    case TestVerdict::Summary::Passed: out << "result: passed, every assessed step passed\n"; break;
+    case TestVerdict::Summary::Failed:
+        out << "result: failed, " << verdict.failed << " of " << verdict.passed + verdict.failed
+            << " assessed steps failed\n";
+        break;
+    case TestVerdict::Summary::Interrupted: out << "result: interrupted\n"; break;
+    case TestVerdict::Summary::Results:
+    case TestVerdict::Summary::NoResults: break;
+    }
+}
+
 void clearResults(Test& test)
 {
     for (quint16 i = 0; i < test.stepCount(); ++i)
         test.step(i)->blockStatesCount = 0;
     if (ComtradeSignal* signal = test.comtrade())
         signal->blockStatesCount = 0;
+    test.interrupted = false;
+    test.interruptedStep = -1;
 }
 
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
@@ -120,6 +177,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
 
     EngineSession session(&project);
     QString error;
+    int lastStep = -1;
+    QObject::connect(&session, &EngineSession::progress, [&lastStep](int step, int) { lastStep = step; });
+    const QDateTime start = QDateTime::currentDateTime();
     if (!session.discover()) {
         error = QStringLiteral("the crate server is unreachable");
     } else if (!session.engine().masterAvailable()) {
@@ -133,7 +193,15 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         }
         session.run();
         error = session.error();
+        // The step it failed in keeps no verdict, and later ones have no records.
+        if (!error.isEmpty() && lastStep >= 0)
+            test->markInterrupted(lastStep);
     }
+
+    const RunRecord::Kept record = RunRecord::keep(project, project.activeTestIndex, options.file, start);
+    const bool recordFailed = record.outcome == RunRecord::Kept::Outcome::Failed;
+    const QString recordPath = record.outcome == RunRecord::Kept::Outcome::Written ? record.configurationPath : QString();
+    const TestVerdict testVerdict = TestVerdict::of(*test);
 
     if (options.json) {
         QJsonObject result{{"test", QString::fromUtf8(test->name)}, {"error", error}};
@@ -141,13 +209,23 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             QJsonArray steps;
             for (quint16 i = 0; i < test->stepCount(); ++i) {
                 const ManualStep& step = *test->step(i);
-                steps.append(QJsonObject{{"index", int(i)}, {"records", recordsJson(step.blockStates, step.blockStatesCount)}});
+                const StepVerdict verdict = StepVerdict::of(*test, i);
+                steps.append(QJsonObject{{"index", int(i)},
+                                         {"records", recordsJson(step.blockStates, step.blockStatesCount)},
+                                         {"verdict", verdictJson(verdict)},
+                                         {"deviationMs", verdict.deviationMs ? QJsonValue(*verdict.deviationMs)
+                                                                             : QJsonValue(QJsonValue::Null)}});
             }
             result["steps"] = steps;
         } else if (const ComtradeSignal* signal = test->comtrade()) {
-            result["steps"] = QJsonArray{
-                QJsonObject{{"index", 0}, {"records", recordsJson(signal->blockStates, signal->blockStatesCount)}}};
+            result["steps"] = QJsonArray{QJsonObject{{"index", 0},
+                                                     {"records", recordsJson(signal->blockStates, signal->blockStatesCount)},
+                                                     {"verdict", QJsonValue::Null},
+                                                     {"deviationMs", QJsonValue::Null}}};
         }
+        result["result"] = testVerdict.text();
+        if (!recordPath.isEmpty())
+            result["record"] = recordPath;
         out << QJsonDocument(result).toJson(QJsonDocument::Indented);
     } else {
         if (test->type() == TestType::Manual) {
@@ -155,14 +233,21 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                 const ManualStep& step = *test->step(i);
                 out << "step " << i + 1 << ":\n";
                 printRecords(out, step.blockStates, step.blockStatesCount);
+                printVerdict(out, step, StepVerdict::of(*test, i));
             }
+            printResult(out, testVerdict);
         } else if (const ComtradeSignal* signal = test->comtrade()) {
             out << "recording:\n";
             printRecords(out, signal->blockStates, signal->blockStatesCount);
         }
         if (!error.isEmpty())
             out << "error: " << error << "\n";
+        if (!recordPath.isEmpty())
+            out << "record: " << recordPath << "\n";
     }
+    if (recordFailed)
+        err << "relvex-cli run: the run record could not be written: "
+            << RegularFile::describe(record.failure, record.configurationPath) << "\n";
 
     // The results of a run that ended early are kept as well, as the window keeps them.
     if (options.save) {
@@ -174,7 +259,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             return 1;
         }
     }
-    return error.isEmpty() ? 0 : 1;
+    if (!error.isEmpty() || recordFailed)
+        return 1;
+    return testVerdict.summary == TestVerdict::Summary::Failed ? kStepFailed : 0;
 }
 
 } // namespace

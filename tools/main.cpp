@@ -2,11 +2,13 @@
 #include "tools/clicommand.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextCodec>
 #include <QTextStream>
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -21,7 +23,7 @@ void printUsage(QTextStream& stream)
 {
     stream << "Usage: relvex-cli COMMAND [ARGUMENTS]\n\nCommands:\n";
     for (const CliCommand& command : registry())
-        stream << "  " << command.usage << "\n";
+        stream << "  " << QString::fromUtf8(command.usage) << "\n";
 }
 
 } // namespace
@@ -53,9 +55,30 @@ const std::vector<CliCommand>& cliCommands()
     return registry();
 }
 
+namespace {
+
+// The report lays its pages out with the toolkit's fonts, which need its GUI application; it
+// needs no screen, so without a platform chosen it takes the one that draws offscreen.
+bool needsGui(int argc, char* argv[])
+{
+    return argc > 1 && qstrcmp(argv[1], "report") == 0;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char* argv[])
+{
+    if (!needsGui(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
+} // namespace
+
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication& app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("relvex-cli"));
     LogHandler::install();
 

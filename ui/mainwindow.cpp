@@ -2,6 +2,9 @@
 
 #include "buildconfig.h"
 #include "comtrade/comtradesetup.h"
+#include "hardware/simulatorprobe.h"
+#include "record/runrecord.h"
+#include "report/reportfile.h"
 #include "storage/csvexport.h"
 #include "storage/workspace.h"
 #include "ui/dialogs.h"
@@ -13,6 +16,7 @@
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
+#include <QStatusBar>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHeaderView>
@@ -113,6 +117,7 @@ void MainWindow::connectParts()
         ui->toolBarTestExec->setFocus();
     });
     connect(&run, &RunController::testProgress, this, &MainWindow::showProgress);
+    connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
     connect(&run, &RunController::testError, this,
             [this](const QString& message) { Dialogs::instance().critical(this, tr("Ошибка в тесте"), message); });
 
@@ -233,6 +238,31 @@ void MainWindow::showProgress(int activeStepIndex, int percentageComplete)
     // The step being played is highlighted.
     if (activeStepIndex >= 0)
         stepTable->selectRow(activeStepIndex);
+}
+
+void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
+{
+    const RunRecord::Kept kept = RunRecord::keep(session.project(), testIndex, session.fileName(), start);
+    switch (kept.outcome) {
+    case RunRecord::Kept::Outcome::Written:
+        statusBar()->showMessage(tr("Запись испытания: %1").arg(kept.configurationPath));
+        break;
+    case RunRecord::Kept::Outcome::NoProjectFile:
+        Dialogs::instance().critical(this, tr("Запись испытания"),
+                                     tr("Запись испытания не сохранена: у проекта ещё нет файла, рядом с которым "
+                                        "её можно положить. Сохраните проект."));
+        break;
+    case RunRecord::Kept::Outcome::Failed:
+        if (kept.failure == RegularFile::WriteResult::NotRegularFile)
+            ProjectSession::showNotRegularFile(this);
+        else
+            Dialogs::instance().critical(this, tr("Запись испытания"),
+                                         tr("Невозможно записать файл %1").arg(kept.configurationPath));
+        break;
+    case RunRecord::Kept::Outcome::NotWanted:
+    case RunRecord::Kept::Outcome::NothingPlayed:
+        break;
+    }
 }
 
 void MainWindow::on_actionTestStop_triggered()
@@ -417,6 +447,36 @@ void MainWindow::on_actionExportToCSV_triggered()
     if (CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName)
         == RegularFile::WriteResult::NotRegularFile)
         ProjectSession::showNotRegularFile(this);
+}
+
+void MainWindow::on_actionProtocolReport_triggered()
+{
+    const Project& project = session.project();
+    const QDateTime now = QDateTime::currentDateTime();
+    Dialogs::SaveRequest request;
+    request.caption = tr("Протокол испытаний");
+    request.directory = QStringLiteral("./%1 %2.pdf")
+                            .arg(tr("Протокол"), now.toString(QStringLiteral("yyyy-MM-dd")));
+    request.filter = tr("PDF (*.pdf);;HTML (*.html)");
+    request.acceptLabel = tr("Сохранить");
+    request.defaultSuffix = QStringLiteral("pdf");
+    const QString fileName = Dialogs::instance().saveFileName(this, request);
+    if (fileName.isEmpty())
+        return;
+    ProtocolReport::Context context{session.fileName(), now, {}};
+    context.bench.crateSerial = run.crateSerial();
+    context.bench.masterSerial = run.masterSerial();
+    context.bench.slaveSerial = run.slaveSerial();
+    context.bench.simulated = !context.bench.crateSerial.isEmpty() && SimulatorProbe::answers();
+    // A name without one of the two extensions is written as PDF.
+    const QString target = ReportFile::formatOf(fileName) == ReportFile::Format::Unknown
+                               ? fileName + QStringLiteral(".pdf")
+                               : fileName;
+    const RegularFile::WriteResult written = ReportFile::save(target, project, context);
+    if (written == RegularFile::WriteResult::NotRegularFile)
+        ProjectSession::showNotRegularFile(this);
+    else if (written != RegularFile::WriteResult::Written)
+        Dialogs::instance().critical(this, tr("Ошибка открытия файла"), tr("Невозможно открыть файл"));
 }
 
 void MainWindow::on_actionProjectSetup_triggered()

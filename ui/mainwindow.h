@@ -59,6 +59,7 @@ private slots:
     void on_actionProjectSave_triggered();
     void on_actionProjectSaveAs_triggered();
     void on_actionExportToCSV_triggered();
+    void on_actionProtocolReport_triggered();
     void on_actionProjectSetup_triggered();
     void on_actionRefreshHardware_triggered();
     void on_actionExit_triggered();
@@ -104,6 +105,7 @@ private:
     void applyRunState(bool running);
     void applyTestActions();
     void showProgress(int activeStepIndex, int percentageComplete);
+    void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
 
     QSettings settings;

@@ -38,6 +38,11 @@ const char* const kHeaders[ManualModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("ManualModel", "U1-/PU1-\nкВ/°"),
     QT_TRANSLATE_NOOP("ManualModel", "U2+/PU2+\nкВ/°"),
     QT_TRANSLATE_NOOP("ManualModel", "U2-/PU2-\nкВ/°"),
+    QT_TRANSLATE_NOOP("ManualModel", "Ожидаемое\nизменение"),
+    QT_TRANSLATE_NOOP("ManualModel", "Уставка\n(с)"),
+    QT_TRANSLATE_NOOP("ManualModel", "Допуск\n−/+ (с)"),
+    QT_TRANSLATE_NOOP("ManualModel", "Допуск\n(%)"),
+    QT_TRANSLATE_NOOP("ManualModel", "Оценка"),
 };
 
 constexpr int kFirstSignalColumn = 1;
@@ -45,6 +50,8 @@ constexpr int kLastSignalColumn = 10;
 constexpr int kLastCurrentColumn = 3;
 constexpr int kLastVoltageColumn = 9;
 constexpr int kFirstSequenceColumn = 17;
+const QColor kPassColour(198, 239, 206);
+const QColor kFailColour(255, 199, 206);
 const QColor kHarmonicRowColour(240, 240, 240);
 
 // Harmonics 1 to 5 can be edited; more only come from a file.
@@ -70,6 +77,26 @@ OutputSignal signalOfColumn(int column)
 bool isSignalColumn(int column)
 {
     return column >= kFirstSignalColumn && column <= kLastSignalColumn;
+}
+
+bool isAssessmentColumn(int column)
+{
+    return column >= ManualModel::kFirstAssessmentColumn && column < ManualModel::ColumnVerdict;
+}
+
+// The cells of the assessment that hold a value: the change, its time and the percentage in
+// row 0, the tolerance before the time in row 0 and after it in row 1.
+bool holdsAssessment(int row, int column)
+{
+    if (!isAssessmentColumn(column))
+        return false;
+    return row == 0 || (row == 1 && column == ManualModel::ColumnTolerance);
+}
+
+// A time in seconds as the results show theirs: three decimals.
+QString secondsText(double seconds)
+{
+    return QString::number(seconds, 'f', 3);
 }
 
 // An RMS value as the table shows it: voltages in kilovolts, currents in their own type.
@@ -156,6 +183,8 @@ ManualModel::Editor editorOf(int row, int column)
 {
     using Editor = ManualModel::Editor;
     const Editor rms = column <= kLastCurrentColumn ? Editor::Int : Editor::Decimal;
+    if (holdsAssessment(row, column))
+        return column == ManualModel::ColumnExpectedChange ? Editor::List : Editor::Decimal;
     if (row == 0) {
         if (isSignalColumn(column))
             return rms;
@@ -186,14 +215,53 @@ ManualModel::EditorRange listOf(const QStringList& choices, const QVariantList& 
 
 } // namespace
 
-ManualModel::ManualModel(int index, ManualStep* manualStep, int maxVisible)
-    : stepIndex(index), step(manualStep), maxVisibleBlockStates(maxVisible)
+ManualModel::ManualModel(int index, ManualStep* manualStep, int maxVisible, bool stepFinished)
+    : stepIndex(index), step(manualStep), maxVisibleBlockStates(maxVisible), finished(stepFinished)
 {
 }
 
 QString ManualModel::changeText(bool isInterpolated)
 {
     return isInterpolated ? tr("Плавное") : tr("Ступенчатое");
+}
+
+QString ManualModel::expectedChangeText(ExpectedChange change)
+{
+    switch (change) {
+    case ExpectedChange::Unassessed: return QString();
+    case ExpectedChange::Trip: return tr("Откл");
+    case ExpectedChange::Reset: return tr("Вкл");
+    case ExpectedChange::NoChange: return tr("нет изменения");
+    }
+    return QString();
+}
+
+QString ManualModel::widestText(int column)
+{
+    switch (column) {
+    case ColumnExpectedChange: return expectedChangeText(ExpectedChange::NoChange);
+    case ColumnExpectedTime: return secondsText(100.0);
+    case ColumnTolerance: return QStringLiteral("−") + secondsText(100.0);
+    case ColumnTolerancePercent: return QStringLiteral("100.0");
+    case ColumnVerdict: return QStringLiteral("✗ ") + tr("изменение в %1 с").arg(secondsText(100.0));
+    default: return QString();
+    }
+}
+
+QColor ManualModel::verdictColour(const StepVerdict& verdict)
+{
+    switch (verdict.outcome) {
+    case StepVerdict::Outcome::Pass: return kPassColour;
+    case StepVerdict::Outcome::Fail: return kFailColour;
+    case StepVerdict::Outcome::None: break;
+    }
+    return QColor();
+}
+
+// A time and its tolerance belong to an expected trip or reset only.
+bool ManualModel::timedAssessment() const
+{
+    return step->expectedChange == ExpectedChange::Trip || step->expectedChange == ExpectedChange::Reset;
 }
 
 QStringList ManualModel::harmonicOrders(double frequency)
@@ -215,6 +283,22 @@ ManualModel::EditorRange ManualModel::editorRange(const QModelIndex& index) cons
 
 ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
 {
+    if (column == ColumnExpectedChange && row == 0) {
+        QStringList choices{tr("—")};
+        QVariantList values{int(ExpectedChange::Unassessed)};
+        for (ExpectedChange change : {ExpectedChange::Trip, ExpectedChange::Reset, ExpectedChange::NoChange}) {
+            choices << expectedChangeText(change);
+            values << int(change);
+        }
+        return listOf(choices, values);
+    }
+    if (holdsAssessment(row, column)) {
+        if (!timedAssessment())
+            return {};
+        if (column == ColumnTolerancePercent)
+            return {Editor::Decimal, 0, 100, 0.1, {}, {}};
+        return {Editor::Decimal, 0, 100, 0.001, {}, {}};
+    }
     switch (editorOf(row, column)) {
     case Editor::None:
         return {};
@@ -250,7 +334,7 @@ ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
 // The cells backed by a field of the step; the others are derived or empty.
 bool ManualModel::holdsValue(int row, int column) const
 {
-    if (isSignalColumn(column))
+    if (isSignalColumn(column) || holdsAssessment(row, column))
         return true;
     if (row == 0)
         return column >= ColumnFrequency && column <= ColumnTimeout;
@@ -281,6 +365,10 @@ QVariant ManualModel::data(const QModelIndex& index, int role) const
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole:
+        if (index.row() == 0 && index.column() == ColumnVerdict) {
+            const QColor colour = verdictColour(StepVerdict::of(*step, finished));
+            return colour.isValid() ? QVariant(QBrush(colour)) : QVariant();
+        }
         return index.row() >= 2 ? QVariant(QBrush(kHarmonicRowColour)) : QVariant();
     default:
         return QVariant();
@@ -289,6 +377,8 @@ QVariant ManualModel::data(const QModelIndex& index, int role) const
 
 QVariant ManualModel::displayData(int row, int column) const
 {
+    if (column >= kFirstAssessmentColumn)
+        return assessmentData(row, column);
     if (column >= kFirstSequenceColumn)
         return sequenceData(row, column);
     if (row == 0)
@@ -305,6 +395,14 @@ QVariant ManualModel::editData(int row, int column) const
         return QVariant();
     if (row == 0 && column == ColumnChange)
         return step->isInterpolated;
+    if (holdsAssessment(row, column)) {
+        switch (column) {
+        case ColumnExpectedChange: return int(step->expectedChange);
+        case ColumnExpectedTime: return step->expectedTime;
+        case ColumnTolerance: return row == 0 ? step->toleranceMinus : step->tolerancePlus;
+        default: return step->tolerancePercent;
+        }
+    }
     if (row >= 2 && column == ColumnFrequency) {
         const qint32 order = step->harmonics[row - 2].h;
         return order != 0 ? order : row;
@@ -360,6 +458,28 @@ QVariant ManualModel::harmonicData(int k, int column) const
     return QStringLiteral("%1 - %2").arg(order).arg(static_cast<double>(frequency), 0, 'g', 6);
 }
 
+// Row 0 shows the expected change, the nominal time, the tolerance before it, the percentage
+// and the verdict; row 1 the tolerance after it. Times and tolerances show for an expected trip
+// or reset only.
+QVariant ManualModel::assessmentData(int row, int column) const
+{
+    if (row == 0 && column == ColumnExpectedChange)
+        return expectedChangeText(step->expectedChange);
+    if (row == 0 && column == ColumnVerdict)
+        return StepVerdict::of(*step, finished).text();
+    if (!holdsAssessment(row, column) || !timedAssessment())
+        return QVariant();
+    switch (column) {
+    case ColumnExpectedTime:
+        return secondsText(step->expectedTime);
+    case ColumnTolerance:
+        return row == 0 ? QStringLiteral("−") + secondsText(step->toleranceMinus)
+                        : QStringLiteral("+") + secondsText(step->tolerancePlus);
+    default:
+        return step->tolerancePercent;
+    }
+}
+
 QVariant ManualModel::sequenceData(int row, int column) const
 {
     if (row > 1)
@@ -380,7 +500,9 @@ bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     const std::vector<Cell> before = cells();
     const int row = index.row();
-    if (row == 0)
+    if (holdsAssessment(row, index.column()))
+        setAssessment(row, index.column(), value);
+    else if (row == 0)
         setFundamental(index.column(), value);
     else if (row == 1)
         setPhase(index.column(), value);
@@ -450,6 +572,24 @@ void ManualModel::setFundamental(int column, const QVariant& value)
     }
 }
 
+// Times and tolerances are not negative; text that is no number, like any other cell, is 0.
+void ManualModel::setAssessment(int row, int column, const QVariant& value)
+{
+    if (column == ColumnExpectedChange) {
+        const int code = value.toInt();
+        if (code >= int(ExpectedChange::Unassessed) && code <= int(ExpectedChange::NoChange))
+            step->expectedChange = static_cast<ExpectedChange>(code);
+        return;
+    }
+    const double number = value.toDouble();
+    const double seconds = std::isfinite(number) && number > 0.0 ? number : 0.0;
+    switch (column) {
+    case ColumnExpectedTime: step->expectedTime = seconds; break;
+    case ColumnTolerance: (row == 0 ? step->toleranceMinus : step->tolerancePlus) = seconds; break;
+    default: step->tolerancePercent = seconds; break;
+    }
+}
+
 void ManualModel::setPhase(int column, const QVariant& value)
 {
     if (isSignalColumn(column))
@@ -510,6 +650,9 @@ Qt::ItemFlags ManualModel::flags(const QModelIndex& index) const
     if (index.row() == 0 && index.column() == ColumnChange && step->harmonicsCount > 0)
         return base & ~Qt::ItemIsEnabled;
     if (editorOf(index.row(), index.column()) == Editor::None)
+        return base;
+    // The time and tolerances of an assessment that expects no timed change take no value.
+    if (holdsAssessment(index.row(), index.column()) && index.column() != ColumnExpectedChange && !timedAssessment())
         return base;
     return base | Qt::ItemIsEditable;
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "model/project.h"
+#include "model/stepverdict.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QStringList>
 #include <QVariantList>
 
@@ -11,12 +13,15 @@
 // Decides what a manual step shows as a small table and which of its cells take which values:
 // row 0 the fundamental RMS values and the step's own parameters, row 1 the phases, row 2 + k
 // the harmonic k; the block-contact results and the symmetrical components are derived and
-// read-only. Edits are written straight into the step.
+// read-only. The assessment follows in columns 25 to 28 (the expected change, its nominal time,
+// the tolerance in seconds before (row 0) and after (row 1) it, and in percent), and the
+// verdict in column 29; the step table shows them beside the results. Edits are written
+// straight into the step.
 class ManualModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    static constexpr int kColumnCount = 25;
+    static constexpr int kColumnCount = 30;
 
     enum class Editor { None, Int, Decimal, List };
 
@@ -39,9 +44,18 @@ public:
         ColumnTimeout = 14,
         ColumnTimes = 15,
         ColumnStates = 16,
+        ColumnExpectedChange = 25,
+        ColumnExpectedTime = 26,
+        ColumnTolerance = 27,
+        ColumnTolerancePercent = 28,
+        ColumnVerdict = 29,
     };
+    static constexpr int kFirstAssessmentColumn = ColumnExpectedChange;
+    static constexpr int kAssessmentColumnCount = 5;
 
-    ManualModel(int stepIndex, ManualStep* step, int maxVisibleBlockStates);
+    // `finished`: the step's records cover the whole step (the run did not end in it early), so
+    // its verdict can be given.
+    ManualModel(int stepIndex, ManualStep* step, int maxVisibleBlockStates, bool finished = true);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -55,6 +69,13 @@ public:
 
     // The texts of column 12; the editor offers them in the order false, true.
     static QString changeText(bool isInterpolated);
+    // The texts of column 25, in the order of ExpectedChange.
+    static QString expectedChangeText(ExpectedChange change);
+    // The widest text a column of the assessment shows, whatever the step: what its width must
+    // hold for every step to read it; empty for other columns.
+    static QString widestText(int column);
+    // The colour of the verdict cell; invalid without a verdict.
+    static QColor verdictColour(const StepVerdict& verdict);
     // "N - N·F" for the orders N from 2 while N·F stays within 1000 Hz; empty when F <= 0.
     static QStringList harmonicOrders(double frequency);
 
@@ -79,13 +100,17 @@ private:
     QVariant phaseData(int column) const;
     QVariant harmonicData(int k, int column) const;
     QVariant sequenceData(int row, int column) const;
+    QVariant assessmentData(int row, int column) const;
+    bool timedAssessment() const;
 
     void setFundamental(int column, const QVariant& value);
     void setPhase(int column, const QVariant& value);
     void setHarmonic(int k, int column, const QVariant& value);
     void setHarmonicsCount(int count);
+    void setAssessment(int row, int column, const QVariant& value);
 
     int stepIndex;
     ManualStep* step;
     int maxVisibleBlockStates;
+    bool finished;
 };

@@ -11,8 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -49,6 +52,9 @@ const std::vector<OutputSignal> kCurrentFollowers = {OutputSignal::CurrentB, Out
 const std::vector<OutputSignal> kVoltageFollowers = {OutputSignal::VoltageB, OutputSignal::VoltageC,
                                                      OutputSignal::VoltageR, OutputSignal::VoltageS,
                                                      OutputSignal::VoltageT};
+
+// The record rates offered; a rate stored in a project that is not among them is offered too.
+const qint32 kRunRecordRates[] = {1000, 2000, 2400, 4000, 4800, 8000, 9600, 12000, 16000, 24000, 48000};
 
 // Voltage coefficients are stored in V/kV and shown in mV/kV.
 double shownCoefficient(const ProjectSettings& settings, OutputSignal signal)
@@ -159,6 +165,21 @@ void ParametersSetup::buildForm()
     modules->addWidget(moduleBoxes[1]);
     layout->addLayout(modules);
 
+    auto* record = new QGroupBox(tr("Запись испытания"), this);
+    record->setObjectName(QStringLiteral("groupBoxRunRecord"));
+    auto* recordRow = new QHBoxLayout(record);
+    checkBoxSaveRunRecord = new QCheckBox(tr("Сохранять запись испытания"), record);
+    checkBoxSaveRunRecord->setObjectName(QStringLiteral("checkBoxSaveRunRecord"));
+    checkBoxSaveRunRecord->setToolTip(tr("После каждого запуска рядом с файлом проекта сохраняется запись COMTRADE: "
+                                         "токи и напряжения теста и состояние блок-контакта"));
+    comboBoxRunRecordRate = new QComboBox(record);
+    comboBoxRunRecordRate->setObjectName(QStringLiteral("comboBoxRunRecordRate"));
+    recordRow->addWidget(checkBoxSaveRunRecord, 1);
+    recordRow->addWidget(new QLabel(tr("Частота записи"), record));
+    recordRow->addWidget(comboBoxRunRecordRate);
+    recordRow->addWidget(new QLabel(tr("Гц"), record));
+    layout->addWidget(record);
+
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->button(QDialogButtonBox::Save)->setText(tr("Сохранить"));
@@ -233,6 +254,41 @@ void ParametersSetup::loadFromProject()
     }
     on_checkBoxCurrGroup_stateChanged(checkBoxCurrGroup->checkState());
     on_checkBoxVoltGroup_stateChanged(checkBoxVoltGroup->checkState());
+
+    const qint32 rate = settings.runRecordRate;
+    const bool saveRecord = settings.saveRunRecord;
+    offerRunRecordRates(rate);
+    checkBoxSaveRunRecord->setChecked(saveRecord);
+    on_checkBoxSaveRunRecord_toggled(saveRecord);
+}
+
+void ParametersSetup::offerRunRecordRates(qint32 current)
+{
+    std::vector<qint32> rates(std::begin(kRunRecordRates), std::end(kRunRecordRates));
+    if (ProjectSettings::isRunRecordRate(current) && std::find(rates.begin(), rates.end(), current) == rates.end())
+        rates.insert(std::upper_bound(rates.begin(), rates.end(), current), current);
+    const QSignalBlocker quiet(comboBoxRunRecordRate);
+    comboBoxRunRecordRate->clear();
+    for (qint32 rate : rates)
+        comboBoxRunRecordRate->addItem(QString::number(rate), rate);
+    const int index = comboBoxRunRecordRate->findData(current);
+    comboBoxRunRecordRate->setCurrentIndex(index >= 0 ? index : comboBoxRunRecordRate->findData(kDefaultRunRecordRate));
+    on_comboBoxRunRecordRate_currentIndexChanged(comboBoxRunRecordRate->currentIndex());
+}
+
+void ParametersSetup::on_checkBoxSaveRunRecord_toggled(bool checked)
+{
+    project->settings.saveRunRecord = checked;
+    comboBoxRunRecordRate->setEnabled(checked);
+    mChanged = true;
+}
+
+void ParametersSetup::on_comboBoxRunRecordRate_currentIndexChanged(int index)
+{
+    if (index < 0)
+        return;
+    project->settings.runRecordRate = comboBoxRunRecordRate->itemData(index).toInt();
+    mChanged = true;
 }
 
 void ParametersSetup::on_lineEditProjectName_editingFinished()

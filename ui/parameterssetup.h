@@ -55,6 +55,8 @@ private slots:
     void on_comboBoxOutVoltT_currentIndexChanged(int index);
     void on_checkBoxCurrGroup_stateChanged(int state);
     void on_checkBoxVoltGroup_stateChanged(int state);
+    void on_checkBoxSaveRunRecord_toggled(bool checked);
+    void on_comboBoxRunRecordRate_currentIndexChanged(int index);
 
 private:
     void buildForm();
@@ -65,6 +67,7 @@ private:
     void copyToFollowers(OutputSignal first, const std::vector<OutputSignal>& followers);
     void setGrouped(OutputSignal first, const std::vector<OutputSignal>& followers, bool grouped);
     void loadFromProject();
+    void offerRunRecordRates(qint32 current);
 
     Project* project;
     bool mChanged = false;
@@ -77,5 +80,7 @@ private:
     QComboBox* outputBoxes[kOutputSignalCount];
     QCheckBox* checkBoxCurrGroup;
     QCheckBox* checkBoxVoltGroup;
+    QCheckBox* checkBoxSaveRunRecord;
+    QComboBox* comboBoxRunRecordRate;
     QDialogButtonBox* buttonBox;
 };

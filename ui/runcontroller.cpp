@@ -59,7 +59,7 @@ const QStringList& RunController::lockedWhileRunning()
         QStringLiteral("actionTestCopy"),     QStringLiteral("actionTestRemove"),
         QStringLiteral("pushButtonTestAdd"),  QStringLiteral("pushButtonTestCopy"),
         QStringLiteral("pushButtonTestRemove"), QStringLiteral("pushButtonProjectClear"),
-        QStringLiteral("actionProjectSetup"),
+        QStringLiteral("actionProjectSetup"), QStringLiteral("actionProtocolReport"),
     };
     return names;
 }
@@ -96,6 +96,14 @@ void RunController::setStopEnabled(bool enabled)
 
 void RunController::start()
 {
+    mRunTest = project->activeTestIndex;
+    mRunStart = QDateTime::currentDateTime();
+    mLastStep = -1;
+    mEndedEarly = false;
+    if (Test* test = project->activeTest()) {
+        test->interrupted = false;
+        test->interruptedStep = -1;
+    }
     enterRunState();
     if (!engine || !engine->startTest())
         leaveRunState();
@@ -103,6 +111,7 @@ void RunController::start()
 
 void RunController::requestStop()
 {
+    mEndedEarly = true;
     setStopEnabled(false);
     if (engine)
         engine->requestStop();
@@ -138,6 +147,9 @@ void RunController::signalAdded()
 
 void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave)
 {
+    mCrateSerial = crateSerial;
+    mMasterSerial = master.serial;
+    mSlaveSerial = slave.serial;
     if (crateSerial.isEmpty()) {
         emit statusTextChanged(tr("Крейт не найден"));
         return;
@@ -170,12 +182,23 @@ void RunController::onTestStarted()
 
 void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 {
+    if (activeStepIndex >= 0)
+        mLastStep = activeStepIndex;
     emit testProgress(activeStepIndex, percentageComplete);
-    if (activeStepIndex < 0)
-        leaveRunState();
+    if (activeStepIndex >= 0)
+        return;
+    // The step a stopped or failed run ended in has records only up to that moment.
+    const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
+    if (known && mEndedEarly && mLastStep >= 0)
+        project->tests[static_cast<size_t>(mRunTest)].markInterrupted(mLastStep);
+    leaveRunState();
+    if (known)
+        emit runFinished(mRunTest, mRunStart);
+    mRunTest = -1;
 }
 
 void RunController::onTestError(const QString& errorMessage)
 {
+    mEndedEarly = true;
     emit testError(errorMessage);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -44,6 +45,10 @@ public:
 
     Start startFor(const Test* active) const;
     bool isRunning() const { return mRunning; }
+    // What the last hardware report found; empty serials for what it did not.
+    const QString& crateSerial() const { return mCrateSerial; }
+    const QString& masterSerial() const { return mMasterSerial; }
+    const QString& slaveSerial() const { return mSlaveSerial; }
     bool runEnabled() const { return mRunEnabled; }
     bool stopEnabled() const { return mStopEnabled; }
 
@@ -73,6 +78,9 @@ signals:
     // activeStepIndex -1: the run is over.
     void testProgress(int activeStepIndex, int percentageComplete);
     void testError(const QString& errorMessage);
+    // After the run state was left at the end of a run of the test at testIndex, started at
+    // `start`: its results are stored, and a run that was stopped or failed is marked.
+    void runFinished(int testIndex, const QDateTime& start);
 
 private:
     void setRunEnabled(bool enabled);
@@ -84,4 +92,13 @@ private:
     bool mRunning = false;
     bool mRunEnabled = false;
     bool mStopEnabled = false;
+    QString mCrateSerial;
+    QString mMasterSerial;
+    QString mSlaveSerial;
+    // The run in progress: its test, its start, the last step it reported, and whether it was
+    // asked to stop or reported an error (either leaves its step unfinished).
+    int mRunTest = -1;
+    QDateTime mRunStart;
+    int mLastStep = -1;
+    bool mEndedEarly = false;
 };

@@ -11,7 +11,8 @@ StepColumnWidths::StepColumnWidths() : mWidths(kColumnCount, 0) {}
 bool StepColumnWidths::keepsContentsWidth(int column)
 {
     return column == ManualModel::ColumnNumber
-           || (column >= ManualModel::ColumnChange && column <= ManualModel::ColumnTimes);
+           || (column >= ManualModel::ColumnChange && column <= ManualModel::ColumnTimes)
+           || column >= ManualModel::kFirstAssessmentColumn;
 }
 
 std::vector<int> StepColumnWidths::firstFillWidths(const std::vector<int>& contentsWidths)

@@ -7,14 +7,18 @@
 class StepColumnWidths {
 public:
     // One width per column of a step view; 0 until measured.
-    static constexpr int kColumnCount = 25;
+    static constexpr int kColumnCount = 30;
     static constexpr int kFirstFillWidth = 64;
 
     StepColumnWidths();
 
     // Stored widths exist: the first column is never 0 wide once measured.
     bool known() const { return mWidths[0] != 0; }
-    int at(int column) const { return mWidths[static_cast<std::size_t>(column)]; }
+    // 0 for a column the widths do not reach.
+    int at(int column) const
+    {
+        return column >= 0 && static_cast<std::size_t>(column) < mWidths.size() ? mWidths[static_cast<std::size_t>(column)] : 0;
+    }
     // The preferences read into and write from these.
     std::vector<int>& values() { return mWidths; }
     const std::vector<int>& values() const { return mWidths; }

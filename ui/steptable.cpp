@@ -9,6 +9,7 @@
 #include "ui/resultstext.h"
 
 #include <QHeaderView>
+#include <QStyle>
 #include <QScopedValueRollback>
 #include <QTableView>
 #include <QTableWidget>
@@ -25,6 +26,17 @@ QTableWidgetItem* readOnlyItem(const QString& text)
     auto* item = new QTableWidgetItem(text);
     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
     return item;
+}
+
+// The assessment's columns show different texts in different steps and after every run: each
+// is as wide as the widest text it can show, so that every step reads it whole.
+int assessmentWidth(const QTableView* view, int column)
+{
+    const QString text = ManualModel::widestText(column);
+    if (text.isEmpty())
+        return 0;
+    const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+    return view->fontMetrics().horizontalAdvance(text) + 2 * margin;
 }
 
 std::vector<int> widthsOf(const QTableView* view)
@@ -99,7 +111,7 @@ QTableView* StepTable::stepView(int row) const
     return qobject_cast<QTableView*>(table->cellWidget(row, 0));
 }
 
-QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step)
+QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finished)
 {
     auto* view = new QTableView;
     // Everything that changes how the view measures itself comes before its model: a model
@@ -115,9 +127,13 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step)
     view->setItemDelegate(stepDelegate.get());
     view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    auto* model = new ManualModel(stepIndex, step, resultsLimit());
+    auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished);
     model->setParent(view);
     view->setModel(model);
+    // The assessment is read beside the results it judges.
+    QHeaderView* header = view->horizontalHeader();
+    for (int k = 0; k < ManualModel::kAssessmentColumnCount; ++k)
+        header->moveSection(header->visualIndex(ManualModel::kFirstAssessmentColumn + k), ManualModel::ColumnStates + 1 + k);
     view->resizeRowsToContents();
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, stepIndex] {
         if (!rebuilding)
@@ -148,7 +164,7 @@ void StepTable::fillManual()
     table->insertColumn(0);
     const int count = active->stepCount();
     for (int i = 0; i < count; ++i) {
-        QTableView* view = makeStepView(i, active->step(static_cast<quint16>(i)));
+        QTableView* view = makeStepView(i, active->step(static_cast<quint16>(i)), active->stepFinished(static_cast<quint16>(i)));
         if (i == 0)
             connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
         table->insertRow(i);
@@ -170,8 +186,15 @@ void StepTable::applyColumnWidths()
     for (int row = 0; row < table->rowCount(); ++row) {
         QTableView* view = stepView(row);
         if (known) {
-            for (int c = 0; c < ManualModel::kColumnCount; ++c)
-                view->setColumnWidth(c, mWidths.at(c));
+            // Widths stored before a column existed are 0: such a column fits its contents.
+            for (int c = 0; c < ManualModel::kColumnCount; ++c) {
+                if (mWidths.at(c) > 0) {
+                    view->setColumnWidth(c, mWidths.at(c));
+                    continue;
+                }
+                view->resizeColumnToContents(c);
+                view->setColumnWidth(c, std::max(view->columnWidth(c), assessmentWidth(view, c)));
+            }
             continue;
         }
         // Until the next rebuild each view keeps the contents widths of its own narrow
@@ -179,7 +202,7 @@ void StepTable::applyColumnWidths()
         view->resizeColumnsToContents();
         const std::vector<int> widths = StepColumnWidths::firstFillWidths(widthsOf(view));
         for (int c = 0; c < ManualModel::kColumnCount; ++c)
-            view->setColumnWidth(c, widths[static_cast<size_t>(c)]);
+            view->setColumnWidth(c, std::max(widths[static_cast<size_t>(c)], assessmentWidth(view, c)));
         mWidths.takeFrom(widthsOf(view));
     }
 }

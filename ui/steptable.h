@@ -54,7 +54,7 @@ signals:
 
 private:
     int resultsLimit() const;
-    QTableView* makeStepView(int stepIndex, ManualStep* step);
+    QTableView* makeStepView(int stepIndex, ManualStep* step, bool finished);
     QTableView* stepView(int row) const;
     void fillManual();
     void fillComtradeRow();

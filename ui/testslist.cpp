@@ -1,6 +1,7 @@
 #include "ui/testslist.h"
 
 #include "model/project.h"
+#include "model/testverdict.h"
 #include "ui/steptable.h"
 
 #include <QAbstractItemView>
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int kModeColumn = 2;
 constexpr int kSignalColumn = 3;
+constexpr int kResultsColumn = 4;
 constexpr int kModeColumnWidth = 250;
 
 } // namespace
@@ -39,7 +41,7 @@ QStringList TestsList::rowTexts(const Test& test, int row)
     case TestType::None: mode = tr("Не задан"); break;
     }
     return {QString::number(row + 1), QString::fromUtf8(test.name), mode,
-            test.hasSignal() ? QStringLiteral("+") : QStringLiteral("-"), test.hasResults() ? tr("Есть") : tr("Нет")};
+            test.hasSignal() ? QStringLiteral("+") : QStringLiteral("-"), TestVerdict::of(test).text()};
 }
 
 int TestsList::activeRowAfterRefill(int remembered, int count)
@@ -71,8 +73,9 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     connect(list, &QTableWidget::itemSelectionChanged, this, &TestsList::processSelection);
     connect(nameField, &QLineEdit::editingFinished, this, &TestsList::renameActiveTest);
     // Edits of values are no structural change, so the list is not rebuilt for them; the
-    // "Таблица тестирования" cell of the active test still follows what was typed.
-    connect(steps, &StepTable::edited, this, &TestsList::refreshSignalCell);
+    // "Таблица тестирования" cell of the active test still follows what was typed, and its
+    // results cell the verdicts of an edited assessment.
+    connect(steps, &StepTable::edited, this, &TestsList::refreshActiveCells);
     connect(steps, &StepTable::stepRowsChanged, this, &TestsList::processSelection);
 }
 
@@ -322,10 +325,14 @@ void TestsList::removeSelectedSteps()
     emit modified();
 }
 
-void TestsList::refreshSignalCell()
+void TestsList::refreshActiveCells()
 {
     const Test* active = project->activeTest();
-    QTableWidgetItem* cell = active ? list->item(project->activeTestIndex, kSignalColumn) : nullptr;
-    if (cell)
-        cell->setText(active->hasSignal() ? QStringLiteral("+") : QStringLiteral("-"));
+    if (!active)
+        return;
+    const QStringList texts = rowTexts(*active, project->activeTestIndex);
+    for (int column : {kSignalColumn, kResultsColumn}) {
+        if (QTableWidgetItem* cell = list->item(project->activeTestIndex, column))
+            cell->setText(texts.at(column));
+    }
 }

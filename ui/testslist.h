@@ -67,7 +67,7 @@ private:
     QByteArray newTestName() const;
     Test* activeTestOrNew();
     void renameActiveTest();
-    void refreshSignalCell();
+    void refreshActiveCells();
 
     QTableWidget* list;
     QLineEdit* nameField;

@@ -35,6 +35,7 @@ private slots:
     void jsonOfConfigurationThatDoesNotParse();
     void badArguments_data();
     void badArguments();
+    void usageIsUtf8();
     void writesTheValuesAsRead();
     void refusesAValuesTargetThatIsNoFile_data();
     void refusesAValuesTargetThatIsNoFile();
@@ -215,6 +216,18 @@ void TestCmdComtrade::badArguments()
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY(result.err.startsWith("relvex-cli comtrade: "));
+}
+
+// The usage names the scaling "a·x+b"; a middle dot written as Latin-1 reaches a UTF-8 terminal as "Â·".
+void TestCmdComtrade::usageIsUtf8()
+{
+    const QByteArray middleDotScaling = QByteArray("(a\xC2\xB7x+b)");
+    const CliRun missingFile = run({});
+    QVERIFY(missingFile.err.contains(middleDotScaling));
+    const CliRun overview = runCli({QStringLiteral("--help")});
+    QCOMPARE(overview.exitCode, 0);
+    QVERIFY(overview.out.contains(middleDotScaling));
+    QVERIFY(!overview.out.contains("\xC3\x82"));
 }
 
 void TestCmdComtrade::writesTheValuesAsRead()

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QProcess>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -78,6 +80,22 @@ public:
         return true;
     }
     QStringList failed() const { return mFailed; }
+    // The first page of a PDF as <name>.png, made by pdftoppm (poppler-utils).
+    bool firstPage(const QString& pdf, const char* name)
+    {
+        const QString base = mDir + QLatin1Char('/') + QString::fromLatin1(name);
+        QProcess pdftoppm;
+        pdftoppm.start(QStringLiteral("pdftoppm"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                                    QStringLiteral("1"), QStringLiteral("-r"), QStringLiteral("100"),
+                                                    QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, base});
+        const bool made = pdftoppm.waitForFinished(60000) && pdftoppm.exitStatus() == QProcess::NormalExit
+                          && pdftoppm.exitCode() == 0 && QFileInfo::exists(base + QStringLiteral(".png"));
+        if (!made)
+            mFailed << base + QStringLiteral(".png");
+        else
+            QTextStream(stdout) << base << ".png\n";
+        return made;
+    }
 
 private:
     QString mDir;
@@ -142,14 +160,15 @@ std::unique_ptr<QTableWidget> spreadsheet(const QString& fileName)
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
     const QList<QStringList> rows = csvRows(QTextCodec::codecForName("Windows-1251")->toUnicode(file.readAll()));
-    auto table = std::make_unique<QTableWidget>(rows.size(), 17);
+    constexpr int kColumns = 19;
+    auto table = std::make_unique<QTableWidget>(rows.size(), kColumns);
     table->setWindowTitle(QFileInfo(fileName).fileName());
     QStringList columns;
-    for (char c = 'A'; c < 'A' + 17; ++c)
+    for (char c = 'A'; c < 'A' + kColumns; ++c)
         columns << QString(QLatin1Char(c));
     table->setHorizontalHeaderLabels(columns);
     for (int r = 0; r < rows.size(); ++r) {
-        for (int c = 0; c < rows[r].size() && c < 17; ++c)
+        for (int c = 0; c < rows[r].size() && c < kColumns; ++c)
             table->setItem(r, c, new QTableWidgetItem(rows[r][c]));
     }
     table->resizeColumnsToContents();
@@ -208,6 +227,13 @@ int main(int argc, char* argv[])
     user.clickCell(user.stepView(1), 0, 15);
     pictures.save(&window, "guide-results.png");
 
+    // The same results with the table scrolled to its right end: the expected changes, their
+    // times and tolerances, and the verdicts.
+    QScrollBar* across = window.findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"))->horizontalScrollBar();
+    across->setValue(across->maximum());
+    pictures.save(&window, "guide-verdicts.png");
+    across->setValue(across->minimum());
+
     // The preview pane beside the step table: the fault step's phasors, then the whole test
     // with the contact's records of the run.
     user.chooseFromMenu("menuView", "actionViewPreview");
@@ -245,6 +271,19 @@ int main(int argc, char* argv[])
     });
     user.inDialog(QKeySequence(Qt::CTRL + Qt::Key_T),
                   [&pictures](QDialog& dialog) { pictures.save(&dialog, "guide-settings.png"); });
+
+    // The test below the pickup, then the test report of the whole project; its first page as
+    // a picture.
+    user.clickCell(user.testsList(), 1, 1);
+    if (!runToEnd(user))
+        return fail(QStringLiteral("the second test did not end"));
+    QTemporaryDir reports;
+    const QString protocol = reports.filePath(QStringLiteral("protocol.pdf"));
+    user.dialogs.fileNames.enqueue(protocol);
+    if (!user.chooseFromMenu("menuProject", "actionProtocolReport"))
+        return fail(QStringLiteral("Протокол испытаний… is not there"));
+    if (!pictures.firstPage(protocol, "guide-report"))
+        return fail(QStringLiteral("the report's first page was not made into a picture"));
 
     // The projects tree of a folder holding the demo project and the same project with its
     // results, saved under another name.

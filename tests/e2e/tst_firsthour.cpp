@@ -43,6 +43,10 @@ constexpr int kIc = 3;
 constexpr int kDuration = 14;
 constexpr int kTimes = 15;
 constexpr int kStates = 16;
+constexpr int kExpected = 25;
+constexpr int kNominal = 26;
+constexpr int kTolerance = 27;
+constexpr int kVerdict = 29;
 
 struct Cell {
     int row;
@@ -69,6 +73,7 @@ private slots:
     void crateFaultEndsTheRunWithItsMessage_data();
     void crateFaultEndsTheRunWithItsMessage();
     void stopDuringALongRun();
+    void demoVerdictsFollowTheAssessment();
 
 private:
     // A new project with one test of the given steps, each typed cell by cell.
@@ -340,8 +345,52 @@ void TestFirstHour::stopDuringALongRun()
         QCOMPARE(user.stepCell(step, 0, kTimes), QString());
         QCOMPARE(user.stepCell(step, 0, kStates), QString());
     }
-    QCOMPARE(user.testRow(0)[4], QStringLiteral("Нет"));
+    // Stopped before its first step played anything, the test has no results; stopped later,
+    // that step's records end at the stop and the run shows as interrupted.
+    QCOMPARE(user.testRow(0)[4],
+             user.stepCell(0, 0, kTimes).isEmpty() ? QStringLiteral("Нет") : QStringLiteral("Прерван"));
     QVERIFY(!crate.anyModuleRunning());
+}
+
+void TestFirstHour::demoVerdictsFollowTheAssessment()
+{
+    CrateProcess crate;
+    QVERIFY2(crate.isListening(), qPrintable(crate.log()));
+    ProgramWindow user(crate.address());
+    QVERIFY(user.start());
+    QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
+    user.dialogs.fileNames.enqueue(QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj"));
+    user.press(kOpenProject);
+    QCOMPARE(user.testCount(), 3);
+
+    // The trip test expects no change under load, a trip 0.100 s −0/+30 ms into the fault and
+    // the reset on the return as the default device gives them; the test below the pickup
+    // expects no change at all. Both pass on the simulated bench.
+    QCOMPARE(user.stepCell(1, 0, kExpected), QStringLiteral("Откл"));
+    QCOMPARE(user.stepCell(1, 0, kNominal), QStringLiteral("0.100"));
+    QCOMPARE(user.stepCell(1, 1, kTolerance), QStringLiteral("+0.030"));
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(user.testRow(0)[4], QStringLiteral("Пройден"));
+    for (int step = 0; step < 3; ++step)
+        QVERIFY2(user.stepCell(step, 0, kVerdict).startsWith(QStringLiteral("✓")), qPrintable(user.stepCell(step, 0, kVerdict)));
+
+    // The nominal trip time moved to 0.300 s: the same trip is now 200 ms early and the test
+    // fails, without a new run.
+    const QString times = user.stepCell(1, 0, kTimes);
+    QVERIFY(user.typeIntoStep(1, 0, kNominal, QStringLiteral("0.3")));
+    QCOMPARE(user.stepCell(1, 0, kNominal), QStringLiteral("0.300"));
+    QVERIFY2(user.stepCell(1, 0, kVerdict).startsWith(QStringLiteral("✗ -19")), qPrintable(user.stepCell(1, 0, kVerdict)));
+    QCOMPARE(user.testRow(0)[4], QStringLiteral("Не пройден"));
+    QCOMPARE(user.stepCell(1, 0, kTimes), times);
+
+    user.clickCell(user.testsList(), 1, 1);
+    QCOMPARE(user.testRow(1)[4], QStringLiteral("Нет"));
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(user.testRow(1)[4], QStringLiteral("Пройден"));
+    QCOMPARE(user.testRow(0)[4], QStringLiteral("Не пройден"));
+    QCOMPARE(user.dialogs.kinds(), QStringList({"open"}));
 }
 
 QTEST_MAIN(TestFirstHour)

@@ -3,6 +3,8 @@
 
 #include "../platform/simbench.h"
 #include "tests/common/clirun.h"
+#include "tests/common/expectedtrip.h"
+#include "tests/common/recordreadback.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
@@ -66,6 +68,9 @@ private slots:
     void badArguments();
     void demoProjectBehavesAsTheGuideSays_data();
     void demoProjectBehavesAsTheGuideSays();
+    void verdictsAndExitStatuses_data();
+    void verdictsAndExitStatuses();
+    void runRecordReadsBack();
 
 private:
     QTemporaryDir mDir;
@@ -227,10 +232,18 @@ void TestCmdRun::demoProjectBehavesAsTheGuideSays_data()
     QTest::addColumn<int>("step");     // the step (0-based) whose records are checked
     QTest::addColumn<int>("records");
     QTest::addColumn<QString>("last"); // the state text of the last record
-    QTest::newRow("fault trips the default device") << 1 << 1 << 2 << "Откл";
-    QTest::newRow("the device resets on the smooth return") << 1 << 2 << 2 << "Вкл";
-    QTest::newRow("below the pickup nothing happens") << 2 << 1 << 1 << "Вкл";
-    QTest::newRow("the recorded fault trips and resets") << 3 << 0 << 3 << "Вкл";
+    QTest::addColumn<QString>("verdict");
+    QTest::addColumn<QString>("result");
+    // The demo's steps expect what the default device does: no change under load, a trip
+    // 0.100 s −0/+30 ms into the fault, and a reset on the smooth return at 1.118 s −0/+20 ms
+    // (phase A, with the fifth harmonic five times as strong behind the differentiating sensor,
+    // falls under 0.95 × 1000 A at 1.098 s, and the device resets 20 ms later; its window of one
+    // period may lag by up to a period). The recording has no assessment.
+    QTest::newRow("load: no change") << 1 << 0 << 1 << "Вкл" << "pass" << "Пройден";
+    QTest::newRow("fault trips the default device") << 1 << 1 << 2 << "Откл" << "pass" << "Пройден";
+    QTest::newRow("the device resets on the smooth return") << 1 << 2 << 2 << "Вкл" << "pass" << "Пройден";
+    QTest::newRow("below the pickup nothing happens") << 2 << 1 << 1 << "Вкл" << "pass" << "Пройден";
+    QTest::newRow("the recorded fault trips and resets") << 3 << 0 << 3 << "Вкл" << "" << "Есть";
 }
 
 void TestCmdRun::demoProjectBehavesAsTheGuideSays()
@@ -239,15 +252,212 @@ void TestCmdRun::demoProjectBehavesAsTheGuideSays()
     QFETCH(int, step);
     QFETCH(int, records);
     QFETCH(QString, last);
+    QFETCH(QString, verdict);
+    QFETCH(QString, result);
     SimBench bench;
     QVERIFY(bench.ok());
     const QString demo = QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj");
-    const Result result = cli({"run", demo, "--test", QString::number(test), "--json"}, bench.port());
-    QCOMPARE(result.exitCode, 0);
-    const QJsonObject object = QJsonDocument::fromJson(result.out.toUtf8()).object();
-    const QJsonArray found = object.value("steps").toArray().at(step).toObject().value("records").toArray();
+    const Result run = cli({"run", demo, "--test", QString::number(test), "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonObject stepObject = object.value("steps").toArray().at(step).toObject();
+    const QJsonArray found = stepObject.value("records").toArray();
     QCOMPARE(found.size(), records);
     QCOMPARE(found.last().toObject().value("text").toString(), last);
+    if (verdict.isEmpty())
+        QVERIFY(stepObject.value("verdict").isNull());
+    else
+        QCOMPARE(stepObject.value("verdict").toString(), verdict);
+    QCOMPARE(object.value("result").toString(), result);
+}
+
+namespace {
+
+// The trip test of tripProject with the fault step (2000 A on phase A) expecting `change`.
+Project assessedTripProject(ExpectedChange change, double nominal)
+{
+    Project project = tripProject(2000);
+    ManualStep& fault = *project.tests[1].step(1);
+    fault.expectedChange = change;
+    fault.expectedTime = nominal;
+    fault.tolerancePlus = 0.03;
+    project.tests[1].step(0)->expectedChange = ExpectedChange::NoChange;
+    return project;
+}
+
+} // namespace
+
+void TestCmdRun::verdictsAndExitStatuses_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::addColumn<double>("nominal");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("verdict"); // of the fault step; empty: null
+    QTest::addColumn<QString>("words");   // what the text output says of it
+
+    QTest::newRow("trip within the band") << int(ExpectedChange::Trip) << 0.1 << 0 << "pass" << "  passed: trip ";
+    QTest::newRow("trip expected later") << int(ExpectedChange::Trip) << 0.3 << 3 << "fail" << "  failed: trip ";
+    QTest::newRow("no change expected") << int(ExpectedChange::NoChange) << 0.0 << 3 << "fail"
+                                        << "  failed: a change at ";
+    QTest::newRow("reset expected") << int(ExpectedChange::Reset) << 0.1 << 3 << "fail" << "  failed: no change";
+    QTest::newRow("not assessed") << int(ExpectedChange::Unassessed) << 0.1 << 0 << "" << "";
+}
+
+void TestCmdRun::verdictsAndExitStatuses()
+{
+    QFETCH(int, change);
+    QFETCH(double, nominal);
+    QFETCH(int, exitCode);
+    QFETCH(QString, verdict);
+    QFETCH(QString, words);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString path = writeProject(assessedTripProject(ExpectedChange(change), nominal));
+
+    // The trip the default device gives 2000 A on phase A after a step of nothing, from its
+    // definition: the deviation from the nominal time follows from it.
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(2));
+    QCOMPARE(expected[1].size(), size_t(2));
+    const double tripTime = double(expected[1][1].time);
+
+    const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    const QJsonArray steps = object.value("steps").toArray();
+    const QJsonObject load = steps.at(0).toObject();
+    QCOMPARE(load.value("verdict").toString(), QStringLiteral("pass"));
+    QVERIFY(load.value("deviationMs").isNull());
+    const QJsonObject fault = steps.at(1).toObject();
+    QCOMPARE(fault.value("records").toArray().at(1).toObject().value("time").toDouble(), tripTime);
+    if (verdict.isEmpty()) {
+        QVERIFY(fault.value("verdict").isNull());
+        QVERIFY(fault.value("deviationMs").isNull());
+    } else {
+        QCOMPARE(fault.value("verdict").toString(), verdict);
+    }
+    if (change == int(ExpectedChange::Trip)) {
+        const double deviation = (tripTime - nominal) * 1000.0;
+        QVERIFY2(std::abs(fault.value("deviationMs").toDouble() - deviation) < 1e-6,
+                 qPrintable(QString::number(fault.value("deviationMs").toDouble())));
+    } else {
+        QVERIFY(fault.value("deviationMs").isNull());
+    }
+
+    const Result text = cli({"run", path, "--test", "2"}, bench.port());
+    QCOMPARE(text.exitCode, exitCode);
+    QVERIFY2(text.out.contains(QStringLiteral("step 1:\n  0.000  Вкл\n  passed: no change\n")), qPrintable(text.out));
+    if (!words.isEmpty())
+        QVERIFY2(text.out.contains(QStringLiteral("Откл\n") + words), qPrintable(text.out));
+    if (change == int(ExpectedChange::Trip)) {
+        const double deviation = (tripTime - nominal) * 1000.0;
+        QVERIFY(text.out.contains(QStringLiteral("trip %1 ms %2\n")
+                                      .arg(std::abs(deviation), 0, 'f', 1)
+                                      .arg(deviation < 0 ? "early" : "late")));
+    }
+    const QString result = exitCode == 0 ? QStringLiteral("result: passed, every assessed step passed")
+                                         : QStringLiteral("result: failed, 1 of 2 assessed steps failed");
+    QVERIFY2(text.out.contains(result), qPrintable(text.out));
+
+    // A run that fails ends with 1, whatever its steps came to.
+    Project tooLarge = assessedTripProject(ExpectedChange(change), nominal);
+    tooLarge.tests[1].step(1)->currentARms = 31500;
+    const Result failed = cli({"run", writeProject(tooLarge, QStringLiteral("large.prj")), "--test", "2"}, bench.port());
+    QCOMPARE(failed.exitCode, 1);
+}
+
+void TestCmdRun::runRecordReadsBack()
+{
+    // Load, a fault of 1.05 s (the run plays whole blocks of it), load again: every signal of
+    // the steps has a value of its own.
+    Project project(QByteArray("record"));
+    project.settings.saveRunRecord = true;
+    ManualStep load;
+    load.currentARms = 400;
+    load.currentAPhase = -25;
+    load.currentBRms = 410;
+    load.currentBPhase = -145;
+    load.currentCRms = 390;
+    load.currentCPhase = 95;
+    load.currentNullRms = 2.5f;
+    load.currentNullPhase = 30;
+    load.voltageARms = 6350;
+    load.voltageBRms = 6300;
+    load.voltageBPhase = -120;
+    load.voltageCRms = 6400;
+    load.voltageCPhase = 120;
+    load.voltageRRms = 1000;
+    load.voltageRPhase = 10;
+    load.voltageSRms = 1100;
+    load.voltageSPhase = -110;
+    load.voltageTRms = 1200;
+    load.voltageTPhase = 130;
+    ManualStep fault = load;
+    fault.currentARms = 2400;
+    fault.currentAPhase = -75;
+    fault.voltageARms = 1900;
+    fault.timeout = 1.05f;
+    Test test(QByteArray("КЗ"));
+    for (const ManualStep& step : {load, fault, load})
+        test.addStep(step);
+    project.tests = {test};
+    project.activeTestIndex = 0;
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("record.prj"));
+    QCOMPARE(ProjectFile::save(project, ProjectCipher(BuildConfig::kProjectKey), path), ProjectFile::SaveResult::Saved);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const Result run = cli({"run", path, "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QString recordPath = object.value("record").toString();
+    QVERIFY2(recordPath.startsWith(dir.filePath(QStringLiteral("record-1-"))) && recordPath.endsWith(".cfg"),
+             qPrintable(recordPath));
+
+    const RecordReadBack::Record record = RecordReadBack::read(recordPath);
+    QVERIFY(record.ok);
+    QCOMPARE(record.rate, 4000.0);
+    // 1 s, 1 s of 1.05 and 1 s at 48 kHz, every twelfth sample.
+    QCOMPARE(record.samples, 144000 / 12);
+    QCOMPARE(record.analogNames, QStringList({"IA", "IB", "IC", "I0", "UA", "UB", "UC", "UR", "US", "UT"}));
+
+    // Each step over whole periods clear of its edges, against the step table.
+    for (int k = 0; k < 3; ++k) {
+        const ManualStep& step = *project.tests[0].step(quint16(k));
+        const int first = k * 4000 + 80;
+        const int count = 3840;
+        for (OutputSignal signal : kAllOutputSignals) {
+            const RecordReadBack::Phasor p =
+                RecordReadBack::component(record.analog[std::size_t(signalIndex(signal))], first, count, 4000, 50.0);
+            const QString where = QStringLiteral("step %1, %2: %3 at %4°")
+                                      .arg(k + 1)
+                                      .arg(record.analogNames.at(signalIndex(signal)))
+                                      .arg(p.rms)
+                                      .arg(p.degrees);
+            QVERIFY2(std::abs(p.rms - step.rms(signal)) <= 0.005 * step.rms(signal), qPrintable(where));
+            QVERIFY2(std::abs(RecordReadBack::angleBetween(p.degrees, step.phase(signal))) <= 0.5, qPrintable(where));
+        }
+    }
+
+    // Every change of the results, each at its step's start plus its time, is in the record
+    // within one of its samples, and there is no other.
+    std::vector<double> resultChanges;
+    const QJsonArray steps = object.value("steps").toArray();
+    for (int k = 0; k < steps.size(); ++k) {
+        const QJsonArray records = steps.at(k).toObject().value("records").toArray();
+        for (int r = 1; r < records.size(); ++r)
+            resultChanges.push_back(k + records.at(r).toObject().value("time").toDouble());
+    }
+    QCOMPARE(resultChanges.size(), size_t(2)); // the trip in the fault, the reset after it
+    const std::vector<int> changes = RecordReadBack::contactChanges(record);
+    QCOMPARE(changes.size(), resultChanges.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const double seen = changes[i] / 4000.0;
+        QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 4000.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestCmdRun)

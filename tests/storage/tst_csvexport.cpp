@@ -128,6 +128,38 @@ Project quotedName()
     return project;
 }
 
+// Every kind of verdict: passes early, on time, late; failures late and without a change; a step
+// not assessed and a step not played. Trips at samples 4944, 4656, 4849 and 14400 of 48 kHz.
+Project assessedSteps()
+{
+    const auto step = [](ExpectedChange change, double minus, std::vector<BlockState> records) {
+        ManualStep s;
+        s.currentARms = 2000;
+        s.expectedChange = change;
+        s.expectedTime = change == ExpectedChange::Reset ? 0.05 : 0.1;
+        s.toleranceMinus = minus;
+        s.tolerancePlus = 0.03;
+        for (const BlockState& record : records)
+            s.addBlockState(record);
+        return s;
+    };
+    const auto trip = [](int sample) {
+        return std::vector<BlockState>{{0.0f, false}, {float(sample / 48000.0), true}};
+    };
+    Project project;
+    project.tests.push_back(manualTest("Оценка МТЗ", {
+        step(ExpectedChange::NoChange, 0, {{0.0f, false}}),
+        step(ExpectedChange::Trip, 0, trip(4944)),
+        step(ExpectedChange::Trip, 0.01, trip(4656)),
+        step(ExpectedChange::Trip, 0, trip(4849)),
+        step(ExpectedChange::Trip, 0, trip(14400)),
+        step(ExpectedChange::Reset, 0, {{0.0f, true}}),
+        step(ExpectedChange::Unassessed, 0, trip(4944)),
+        step(ExpectedChange::NoChange, 0, {}),
+    }));
+    return project;
+}
+
 } // namespace
 
 class TestCsvExport : public QObject {
@@ -158,6 +190,7 @@ void TestCsvExport::fileBytes_data()
     QTest::newRow("names with double quotes and line breaks") << quotedName() << "quoted_name.csv";
     QTest::newRow("six significant digits, times rounded to three decimals")
         << SampleProject::csvDigits() << "six_digits.csv";
+    QTest::newRow("verdicts and deviations in milliseconds") << assessedSteps() << "step_verdicts.csv";
 }
 
 void TestCsvExport::fileBytes()

@@ -55,7 +55,63 @@ private slots:
     void textThatIsNotJsonLeavesTheProject_data();
     void textThatIsNotJsonLeavesTheProject();
     void limitsStillTakeAFullProject();
+    void optionalKeysRoundTrip();
+    void optionalKeysAreTheOnlyDifference();
+    void olderFilesReadAndWriteAsBefore();
+    void optionalKeysOutOfRange_data();
+    void optionalKeysOutOfRange();
 };
+
+namespace {
+
+const char* const kOptionalKeys[] = {"expectedChange", "expectedTime", "toleranceMinus", "tolerancePlus",
+                                     "tolerancePercent", "interrupted", "interruptedStep", "saveRunRecord",
+                                     "runRecordRate"};
+
+// The demo's trip test as the issue states it: no change under load, a trip 0.100 s −0/+30 ms
+// into the fault, a reset on the way back; and a stopped run.
+Project assessedProject()
+{
+    Project project = SampleProject::full();
+    Test& test = project.tests[0];
+    ManualStep& load = *test.step(0);
+    load.expectedChange = ExpectedChange::NoChange;
+    ManualStep& fault = *test.step(1);
+    fault.expectedChange = ExpectedChange::Trip;
+    fault.expectedTime = 0.1;
+    fault.tolerancePlus = 0.03;
+    ManualStep& back = *test.step(2);
+    back.expectedChange = ExpectedChange::Reset;
+    back.expectedTime = 1.1175;
+    back.toleranceMinus = 0.0125;
+    back.tolerancePlus = 0.0125;
+    back.tolerancePercent = 2.5;
+    test.markInterrupted(2);
+    project.settings.saveRunRecord = true;
+    project.settings.runRecordRate = 8000;
+    return project;
+}
+
+QJsonObject withoutOptionalKeys(QJsonObject object)
+{
+    for (const char* key : kOptionalKeys)
+        object.remove(QLatin1String(key));
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.value().isObject()) {
+            it.value() = withoutOptionalKeys(it.value().toObject());
+        } else if (it.value().isArray()) {
+            QJsonArray array = it.value().toArray();
+            for (int i = 0; i < array.size(); ++i) {
+                if (array.at(i).isObject())
+                    array[i] = withoutOptionalKeys(array.at(i).toObject());
+            }
+            it.value() = array;
+        }
+    }
+    return object;
+}
+
+} // namespace
 
 void TestProjectDocument::everyFieldRoundTrips()
 {
@@ -342,6 +398,131 @@ void TestProjectDocument::limitsStillTakeAFullProject()
     QVERIFY(ProjectDocument::fromText(text, project));
     QCOMPARE(int(project.tests.size()), ProjectDocument::kMaxTests);
     QCOMPARE(project.tests[0].stepCount(), quint16(2));
+}
+
+void TestProjectDocument::optionalKeysRoundTrip()
+{
+    const Project original = assessedProject();
+    const QJsonObject root = rootOf(original);
+    const QJsonArray steps = root.value("tests").toArray().at(0).toObject().value("signalManual").toArray();
+    QCOMPARE(steps.at(0).toObject().value("expectedChange").toString(), QStringLiteral("none"));
+    const QJsonObject fault = steps.at(1).toObject();
+    QCOMPARE(fault.value("expectedChange").toString(), QStringLiteral("trip"));
+    QCOMPARE(fault.value("expectedTime").toDouble(), 0.1);
+    QCOMPARE(fault.value("toleranceMinus").toDouble(), 0.0);
+    QCOMPARE(fault.value("tolerancePlus").toDouble(), 0.03);
+    QCOMPARE(fault.value("tolerancePercent").toDouble(), 0.0);
+    const QJsonObject back = steps.at(2).toObject();
+    QCOMPARE(back.value("expectedChange").toString(), QStringLiteral("reset"));
+    QCOMPARE(back.value("expectedTime").toDouble(), 1.1175);
+    QCOMPARE(back.value("tolerancePercent").toDouble(), 2.5);
+    const QJsonObject test = root.value("tests").toArray().at(0).toObject();
+    QCOMPARE(test.value("interrupted").toBool(), true);
+    QCOMPARE(test.value("interruptedStep").toInt(), 2);
+    QCOMPARE(root.value("settings").toObject().value("saveRunRecord").toBool(), true);
+    QCOMPARE(root.value("settings").toObject().value("runRecordRate").toInt(), 8000);
+
+    Project loaded;
+    QVERIFY(ProjectDocument::fromText(ProjectDocument::toText(original), loaded));
+    QVERIFY(loaded == original);
+    QCOMPARE(loaded.tests[0].step(2)->expectedChange, ExpectedChange::Reset);
+    QCOMPARE(loaded.tests[0].interruptedStep, 2);
+    QCOMPARE(loaded.settings.runRecordRate, 8000);
+}
+
+void TestProjectDocument::optionalKeysAreTheOnlyDifference()
+{
+    // With the new keys taken out, the document is that of the project without what they hold
+    // (a new project object gets a UUID of its own).
+    Project plain = assessedProject();
+    for (quint16 i = 0; i < plain.tests[0].stepCount(); ++i)
+        plain.tests[0].step(i)->expectedChange = ExpectedChange::Unassessed;
+    plain.tests[0].interrupted = false;
+    plain.tests[0].interruptedStep = -1;
+    plain.settings.saveRunRecord = false;
+    plain.settings.runRecordRate = kDefaultRunRecordRate;
+    const Project assessed = assessedProject();
+    plain.uuid = assessed.uuid;
+    QCOMPARE(withoutOptionalKeys(rootOf(assessed)), rootOf(plain));
+
+    const QByteArray plainText = ProjectDocument::toText(plain);
+    for (const char* key : kOptionalKeys)
+        QVERIFY2(!plainText.contains(QByteArray("\"") + key + "\""), key);
+    QCOMPARE(DocumentKeys::problems(QJsonDocument::fromJson(plainText).object()), QStringList());
+}
+
+void TestProjectDocument::olderFilesReadAndWriteAsBefore()
+{
+    // A document as earlier versions wrote it: it reads without assessment, run mark or run
+    // record, and is written back with the same keys and values.
+    const QByteArray older = R"({"name": "old", "activeTestIndex": 0, "uuid": "u", "settings": {"multPhaseCurrentA": 0.5},
+        "tests": [{"name": "t", "signalManual": [{"used": true, "timeout": 1, "frequency": 50,
+        "isInterpolated": false, "current1Rms": 2000, "current1Phase": 0, "current2Rms": 0, "current2Phase": 0,
+        "current3Rms": 0, "current3Phase": 0, "currentNullRms": 0, "currentNullPhase": 0,
+        "voltage1Rms": 0, "voltage1Phase": 0, "voltage2Rms": 0, "voltage2Phase": 0, "voltage3Rms": 0,
+        "voltage3Phase": 0, "voltage4Rms": 0, "voltage4Phase": 0, "voltage5Rms": 0, "voltage5Phase": 0,
+        "voltage6Rms": 0, "voltage6Phase": 0, "harmonics": [],
+        "blockStates": [{"time": 0, "state": false}, {"time": 0.103, "state": true}]}]}]})";
+    Project project;
+    QVERIFY(ProjectDocument::fromText(older, project));
+    const Test& test = project.tests[0];
+    QCOMPARE(test.step(0)->expectedChange, ExpectedChange::Unassessed);
+    QVERIFY(!test.interrupted);
+    QCOMPARE(test.interruptedStep, -1);
+    QVERIFY(!project.settings.saveRunRecord);
+    QCOMPARE(project.settings.runRecordRate, 4000);
+
+    QJsonObject expected = QJsonDocument::fromJson(older).object();
+    QJsonObject settings = rootOf(project).value("settings").toObject();
+    // Settings keys missing from the older file are written with the values read (0, false).
+    expected.insert("settings", settings);
+    QJsonObject written = rootOf(project);
+    // The block-state time went through a float, as it always has.
+    QJsonArray tests = expected.value("tests").toArray();
+    QJsonObject t = tests.at(0).toObject();
+    QJsonArray steps = t.value("signalManual").toArray();
+    QJsonObject step = steps.at(0).toObject();
+    step.insert("blockStates", QJsonArray{QJsonObject{{"time", 0.0}, {"state", false}},
+                                          QJsonObject{{"time", double(0.103f)}, {"state", true}}});
+    steps[0] = step;
+    t.insert("signalManual", steps);
+    tests[0] = t;
+    expected.insert("tests", tests);
+    QCOMPARE(written, expected);
+    // And so the file's text: the same bytes the earlier version writes for that document.
+    QCOMPARE(ProjectDocument::toText(project), QJsonDocument(expected).toJson(QJsonDocument::Indented));
+}
+
+void TestProjectDocument::optionalKeysOutOfRange_data()
+{
+    QTest::addColumn<QByteArray>("json");
+    QTest::addColumn<int>("change");
+    QTest::addColumn<int>("rate");
+
+    const auto document = [](const char* step, const char* settings) {
+        return QByteArray(R"({"settings": {)") + settings + R"(}, "tests": [{"signalManual": [{)" + step + "}]}]}";
+    };
+    QTest::newRow("unknown change") << document(R"("expectedChange": "later")", "") << 0 << 4000;
+    QTest::newRow("change in capitals") << document(R"("expectedChange": "TRIP")", "") << 0 << 4000;
+    QTest::newRow("change as a number") << document(R"("expectedChange": 1)", "") << 0 << 4000;
+    QTest::newRow("reset") << document(R"("expectedChange": "reset")", "") << 2 << 4000;
+    QTest::newRow("rate not dividing 48000") << document("", R"("runRecordRate": 4500)") << 0 << 4000;
+    QTest::newRow("rate too low") << document("", R"("runRecordRate": 500)") << 0 << 4000;
+    QTest::newRow("rate above the played rate") << document("", R"("runRecordRate": 96000)") << 0 << 4000;
+    QTest::newRow("rate as text") << document("", R"("runRecordRate": "8000")") << 0 << 4000;
+    QTest::newRow("rate 1200") << document("", R"("runRecordRate": 1200)") << 0 << 1200;
+    QTest::newRow("rate 48000") << document("", R"("runRecordRate": 48000)") << 0 << 48000;
+}
+
+void TestProjectDocument::optionalKeysOutOfRange()
+{
+    QFETCH(QByteArray, json);
+    QFETCH(int, change);
+    QFETCH(int, rate);
+    Project project;
+    QVERIFY(ProjectDocument::fromText(json, project));
+    QCOMPARE(int(project.tests[0].step(0)->expectedChange), change);
+    QCOMPARE(project.settings.runRecordRate, rate);
 }
 
 QTEST_GUILESS_MAIN(TestProjectDocument)

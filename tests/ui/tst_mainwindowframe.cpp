@@ -224,6 +224,7 @@ void TestMainWindowFrame::actions_data()
     row("actionTestCopy", "Копировать тест", "", true, {"menuEditor"});
     row("actionHideSomeResults", "Скрывать часть результатов", "", false, {"menuView"});
     row("actionExportToCSV", "Экспорт в csv", "", false, {"menuProject"}, false);
+    row("actionProtocolReport", "Протокол испытаний…", "", false, {"menuProject"});
     row("actionTreeDirImport", "Импорт папки...", "", true, {"menu", "mainToolBar"});
     row("actionViewPreview", "Предпросмотр сигналов", "Ctrl+Shift+5", false, {"menuView"});
 }
@@ -264,7 +265,8 @@ void TestMainWindowFrame::menusAndToolbars_data()
     QTest::newRow("menu") << "Файл" << QStringList{"actionTreeDirImport"};
     QTest::newRow("menuProject") << "Проект"
                                  << QStringList{"actionProjectCreate", "actionProjectOpen", "actionProjectSave",
-                                                "actionProjectSaveAs", "actionExportToCSV", "|", "actionProjectSetup",
+                                                "actionProjectSaveAs", "actionExportToCSV", "actionProtocolReport", "|",
+                                                "actionProjectSetup",
                                                 "actionRefreshHardware", "|", "actionExit"};
     QTest::newRow("menuEditor") << "Редактор"
                                 << QStringList{"actionTestAdd", "actionTestCopy", "actionTestRemove", "|",

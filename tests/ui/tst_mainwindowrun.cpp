@@ -8,6 +8,8 @@
 #include "tests/common/expectedtrip.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -73,6 +75,7 @@ private slots:
     void runQuestionAndTestWithoutSignal();
     void autosaveWaitsForTheEndOfARun();
     void projectOpenedAfterTheReportCanBeRun();
+    void verdictAndRecordAfterTheRun();
 
 private:
     std::unique_ptr<SimulatedCrate> crate;
@@ -278,6 +281,50 @@ void TestMainWindowRun::projectOpenedAfterTheReportCanBeRun()
 
     fixture.action("actionProjectCreate")->trigger();
     QVERIFY(!run->isEnabled());
+}
+
+
+void TestMainWindowRun::verdictAndRecordAfterTheRun()
+{
+    WindowFixture fixture(crate->address());
+    // The run of runFromStartToResults, assessed: the trip 0.100 s −0/+30 ms into the first step
+    // (the device's 100 ms and the 3.5 ms its window needs), the reset in the second.
+    Test test("Перегрузка");
+    test.addStep(playedStep(2000, 1.0f, 120));
+    test.addStep(playedStep(0, 1.0f));
+    test.step(0)->expectedChange = ExpectedChange::Trip;
+    test.step(0)->expectedTime = 0.1;
+    test.step(0)->tolerancePlus = 0.03;
+    test.step(1)->expectedChange = ExpectedChange::Reset;
+    test.step(1)->expectedTime = 0.02;
+    test.step(1)->tolerancePlus = 0.02;
+    Project saved = project("p", {test});
+    saved.settings.saveRunRecord = true;
+    const QString projectFile = fixture.rememberProject(saved, QStringLiteral("record.prj"));
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Пройден"));
+    // The deviations from the device's definition, to a tenth of a millisecond as shown.
+    const auto expected = ExpectedTrip::records({{{2000, 0, 0}, {120, 0, 0}, 48000}, {{0, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(2));
+    const auto shown = [](double seconds, double nominal) {
+        return QStringLiteral("✓ +%1 мс").arg((seconds - nominal) * 1000.0, 0, 'f', 1);
+    };
+    QCOMPARE(fixture.stepView(0)->model()->index(0, 29).data().toString(), shown(double(expected[0][1].time), 0.1));
+    QCOMPARE(fixture.stepView(1)->model()->index(0, 29).data().toString(), shown(double(expected[1][1].time), 0.02));
+
+    // The record lies beside the project, named after it, its test and the run's start; the
+    // status line says where.
+    const QStringList records = QDir(QFileInfo(projectFile).path()).entryList({QStringLiteral("record-1-*")}, QDir::Files);
+    QCOMPARE(records.size(), 2);
+    QVERIFY(records[0].endsWith(QStringLiteral(".cfg")) && records[1].endsWith(QStringLiteral(".dat")));
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("Запись испытания: %1").arg(QFileInfo(projectFile).dir().filePath(records[0])));
 }
 
 QTEST_MAIN(TestMainWindowRun)

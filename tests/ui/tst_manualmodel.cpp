@@ -72,6 +72,12 @@ private slots:
     void harmonicOrderText_data();
     void harmonicOrderText();
     void resultsFollowTheLimit();
+    void assessmentCells();
+    void assessmentEntries_data();
+    void assessmentEntries();
+    void verdictCell_data();
+    void verdictCell();
+    void editingTheAssessmentJudgesAgain();
 };
 
 void TestManualModel::passesModelTester()
@@ -97,7 +103,7 @@ void TestManualModel::defaultStep()
     ManualModel model(0, &step, -1);
 
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.columnCount(), 25);
+    QCOMPARE(model.columnCount(), 30);
     QCOMPARE(model.index(0, 0).data(), QVariant(1));
     for (int row = 0; row < 2; ++row) {
         for (int column = 1; column <= 10; ++column)
@@ -114,6 +120,11 @@ void TestManualModel::defaultStep()
     QCOMPARE(model.index(0, 14).data(), QVariant(1.0f));
     QCOMPARE(model.index(0, 15).data().toString(), QString());
     QCOMPARE(model.index(0, 16).data().toString(), QString());
+    // No assessment: an empty expected change and verdict, no time or tolerance.
+    QCOMPARE(model.index(0, 25).data(), QVariant(QString()));
+    for (int column : {26, 27, 28})
+        QVERIFY(!model.index(0, column).data().isValid());
+    QCOMPARE(model.index(0, 29).data(), QVariant(QString()));
 
     // Values in their own types.
     QCOMPARE(model.index(0, 1).data().userType(), int(QMetaType::Int));
@@ -123,10 +134,10 @@ void TestManualModel::defaultStep()
     QCOMPARE(model.index(0, 17).data().userType(), int(QMetaType::Double));
 
     // Cells without contents.
-    for (int column : {0, 11, 12, 13, 14, 15, 16})
+    for (int column : {0, 11, 12, 13, 14, 15, 16, 25, 26, 27, 28, 29})
         QVERIFY2(!model.index(1, column).data().isValid(), qPrintable(QString::number(column)));
 
-    for (int column = 0; column < 25; ++column) {
+    for (int column = 0; column < 30; ++column) {
         const QModelIndex index = model.index(1, column);
         QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QVERIFY(!index.data(Qt::BackgroundRole).isValid());
@@ -146,12 +157,13 @@ void TestManualModel::headers()
         "F (Гц)", "Изменение параметров", "Количество\nгармоник", "Условие\nперехода (с)",
         "Время (с)", "БК", "I1/PI1\nА/°", "I2/PI2\nА/°", "U0+/PU0+\nкВ/°", "U0-/PU0-\nкВ/°",
         "U1+/PU1+\nкВ/°", "U1-/PU1-\nкВ/°", "U2+/PU2+\nкВ/°", "U2-/PU2-\nкВ/°",
+        "Ожидаемое\nизменение", "Уставка\n(с)", "Допуск\n−/+ (с)", "Допуск\n(%)", "Оценка",
     };
-    for (int section = 0; section < 25; ++section)
+    for (int section = 0; section < 30; ++section)
         QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), expected.at(section));
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
-    QVERIFY(!model.headerData(25, Qt::Horizontal).isValid());
+    QVERIFY(!model.headerData(30, Qt::Horizontal).isValid());
 }
 
 void TestManualModel::symmetricalComponents_data()
@@ -341,8 +353,8 @@ void TestManualModel::otherRolesAndCellsStoreNothing()
 
     // Derived cells and cells without a field take nothing and report no edit.
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    const Cells cells = {{0, 0}, {0, 15}, {0, 16}, {0, 17}, {0, 24},
-                                          {1, 0}, {1, 11}, {1, 13}, {1, 20}, {2, 0}, {2, 13}};
+    const Cells cells = {{0, 0}, {0, 15}, {0, 16}, {0, 17}, {0, 24}, {0, 29}, {1, 0},  {1, 11},
+                         {1, 13}, {1, 20}, {1, 25}, {1, 26}, {1, 28}, {1, 29}, {2, 0}, {2, 13}, {2, 27}};
     for (const auto& cell : cells)
         QVERIFY2(!model.setData(model.index(cell.first, cell.second), 3),
                  qPrintable(QStringLiteral("%1, %2").arg(cell.first).arg(cell.second)));
@@ -391,8 +403,9 @@ void TestManualModel::flagsFollowTheEditors()
             const QModelIndex index = model.index(row, column);
             const ManualModel::EditorRange range = model.editorRange(index);
             // Harmonics 1 to 5 are edited; only a file holds more.
+            // A step without an assessment offers only the choice of the expected change.
             const bool stored = (row == 0 && column >= 1 && column <= 14) || (row == 1 && column >= 1 && column <= 10)
-                                || (row >= 2 && row <= 6 && column >= 1 && column <= 11);
+                                || (row >= 2 && row <= 6 && column >= 1 && column <= 11) || (row == 0 && column == 25);
             const QString where = QStringLiteral("%1, %2").arg(row).arg(column);
             QCOMPARE(range.kind != ManualModel::Editor::None, stored);
             if (row == 0 && column == ManualModel::ColumnChange) {
@@ -629,6 +642,162 @@ void TestManualModel::resultsFollowTheLimit()
     ManualModel limited(0, &step, 2);
     QCOMPARE(limited.index(0, 15).data().toString(), QStringLiteral("0.000\n0.512\n..."));
     QCOMPARE(limited.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл\n..."));
+}
+
+namespace {
+
+// A trip 0.100 s −0/+30 ms into the step, recorded at 0.103 s (sample 4944 at 48 kHz).
+ManualStep assessedTrip()
+{
+    ManualStep step;
+    step.currentARms = 2400;
+    step.expectedChange = ExpectedChange::Trip;
+    step.expectedTime = 0.1;
+    step.tolerancePlus = 0.03;
+    step.addBlockState({0.0f, false});
+    step.addBlockState({float(4944 / 48000.0), true});
+    return step;
+}
+
+} // namespace
+
+void TestManualModel::assessmentCells()
+{
+    ManualStep step = assessedTrip();
+    step.toleranceMinus = 0.005;
+    step.tolerancePercent = 2.5;
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+    // Row 0: the change, its time, the tolerance before it, the percentage; row 1 the tolerance
+    // after it. Times as the results show theirs.
+    QCOMPARE(model.index(0, 25).data(), QVariant(QStringLiteral("Откл")));
+    QCOMPARE(model.index(0, 26).data(), QVariant(QStringLiteral("0.100")));
+    QCOMPARE(model.index(0, 27).data(), QVariant(QStringLiteral("−0.005")));
+    QCOMPARE(model.index(1, 27).data(), QVariant(QStringLiteral("+0.030")));
+    QCOMPARE(model.index(0, 28).data(), QVariant(2.5));
+    QCOMPARE(model.index(0, 25).data(Qt::EditRole), QVariant(int(ExpectedChange::Trip)));
+    QCOMPARE(model.index(1, 27).data(Qt::EditRole), QVariant(0.03));
+    for (const auto& cell : Cells{{0, 25}, {0, 26}, {0, 27}, {1, 27}, {0, 28}})
+        QVERIFY(model.flags(model.index(cell.first, cell.second)) & Qt::ItemIsEditable);
+
+    const ManualModel::EditorRange change = model.editorRange(model.index(0, 25));
+    QCOMPARE(change.choices, (QStringList{"—", "Откл", "Вкл", "нет изменения"}));
+    QCOMPARE(change.values, (QVariantList{0, 1, 2, 3}));
+    const ManualModel::EditorRange time = model.editorRange(model.index(0, 26));
+    QVERIFY(time.kind == ManualModel::Editor::Decimal);
+    QCOMPARE(time.step, 0.001);
+    QCOMPARE(model.editorRange(model.index(0, 28)).step, 0.1);
+
+    // An expected absence of change has no time: its cells are empty and take nothing.
+    step.expectedChange = ExpectedChange::NoChange;
+    QCOMPARE(model.index(0, 25).data(), QVariant(QStringLiteral("нет изменения")));
+    for (const auto& cell : Cells{{0, 26}, {0, 27}, {1, 27}, {0, 28}}) {
+        const QModelIndex index = model.index(cell.first, cell.second);
+        QVERIFY(!index.data().isValid());
+        QVERIFY(!(model.flags(index) & Qt::ItemIsEditable));
+        QVERIFY(model.editorRange(index).kind == ManualModel::Editor::None);
+    }
+    QCOMPARE(model.index(0, 25).data(), QVariant(QStringLiteral("нет изменения")));
+}
+
+void TestManualModel::assessmentEntries_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QVector<double>>("stored"); // change, time, minus, plus, percent
+
+    QTest::newRow("reset expected") << 0 << 25 << QVariant(2) << QVector<double>{2, 0.1, 0, 0.03, 0};
+    QTest::newRow("no assessment") << 0 << 25 << QVariant(0) << QVector<double>{0, 0.1, 0, 0.03, 0};
+    QTest::newRow("a code that is none") << 0 << 25 << QVariant(7) << QVector<double>{1, 0.1, 0, 0.03, 0};
+    QTest::newRow("nominal time") << 0 << 26 << QVariant(0.25) << QVector<double>{1, 0.25, 0, 0.03, 0};
+    QTest::newRow("nominal time as text") << 0 << 26 << QVariant(QStringLiteral("0.3")) << QVector<double>{1, 0.3, 0, 0.03, 0};
+    QTest::newRow("tolerance before") << 0 << 27 << QVariant(0.01) << QVector<double>{1, 0.1, 0.01, 0.03, 0};
+    QTest::newRow("tolerance after") << 1 << 27 << QVariant(0.05) << QVector<double>{1, 0.1, 0, 0.05, 0};
+    QTest::newRow("percentage") << 0 << 28 << QVariant(5) << QVector<double>{1, 0.1, 0, 0.03, 5};
+    QTest::newRow("negative time is 0") << 0 << 26 << QVariant(-1.0) << QVector<double>{1, 0, 0, 0.03, 0};
+    QTest::newRow("text that is no number is 0") << 1 << 27 << QVariant(QStringLiteral("x")) << QVector<double>{1, 0.1, 0, 0, 0};
+}
+
+void TestManualModel::assessmentEntries()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QFETCH(QVector<double>, stored);
+    ManualStep step = assessedTrip();
+    ManualModel model(0, &step, -1);
+    QSignalSpy edits(&model, &ManualModel::editCompleted);
+    QVERIFY(model.setData(model.index(row, column), value));
+    QCOMPARE((QVector<double>{double(step.expectedChange), step.expectedTime, step.toleranceMinus, step.tolerancePlus,
+                              step.tolerancePercent}),
+             stored);
+    QCOMPARE(emissions(edits), QList<bool>{false});
+    // The records are no part of the assessment.
+    QCOMPARE(step.blockStatesCount, 2);
+}
+
+void TestManualModel::verdictCell_data()
+{
+    QTest::addColumn<double>("nominal");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("colour");
+
+    QTest::newRow("inside the band") << 0.1 << true << "✓ +3.0 мс" << QColor(198, 239, 206);
+    QTest::newRow("late") << 0.05 << true << "✗ +53.0 мс" << QColor(255, 199, 206);
+    QTest::newRow("early") << 0.2 << true << "✗ -97.0 мс" << QColor(255, 199, 206);
+    QTest::newRow("the run ended in the step") << 0.1 << false << "" << QColor();
+}
+
+void TestManualModel::verdictCell()
+{
+    QFETCH(double, nominal);
+    QFETCH(bool, finished);
+    QFETCH(QString, text);
+    QFETCH(QColor, colour);
+    ManualStep step = assessedTrip();
+    step.expectedTime = nominal;
+    ManualModel model(0, &step, -1, finished);
+    const QModelIndex verdict = model.index(0, 29);
+    QCOMPARE(verdict.data().toString(), text);
+    const QVariant background = verdict.data(Qt::BackgroundRole);
+    QCOMPARE(background.isValid(), colour.isValid());
+    if (colour.isValid())
+        QCOMPARE(background.value<QBrush>().color(), colour);
+    QVERIFY(!(model.flags(verdict) & Qt::ItemIsEditable));
+    QVERIFY(!model.index(1, 29).data(Qt::BackgroundRole).isValid());
+}
+
+void TestManualModel::editingTheAssessmentJudgesAgain()
+{
+    ManualStep step = assessedTrip();
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QCOMPARE(model.index(0, 29).data().toString(), QStringLiteral("✓ +3.0 мс"));
+
+    // The nominal time moved to 0.300 s: the same records now fail, and the verdict cell is
+    // reported changed with the time.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setData(model.index(0, 26), 0.3));
+    QCOMPARE(model.index(0, 29).data().toString(), QStringLiteral("✗ -197.0 мс"));
+    QCOMPARE(model.index(0, 29).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 199, 206));
+    bool verdictReported = false;
+    for (const QList<QVariant>& args : changed) {
+        const QModelIndex from = args.at(0).toModelIndex();
+        const QModelIndex to = args.at(1).toModelIndex();
+        verdictReported = verdictReported || (from.row() == 0 && from.column() <= 29 && to.column() >= 29);
+    }
+    QVERIFY(verdictReported);
+
+    // No change expected: the trip is the failure.
+    QVERIFY(model.setData(model.index(0, 25), int(ExpectedChange::NoChange)));
+    QCOMPARE(model.index(0, 29).data().toString(), QStringLiteral("✗ изменение в 0.103 с"));
+    // No assessment: no verdict.
+    QVERIFY(model.setData(model.index(0, 25), int(ExpectedChange::Unassessed)));
+    QCOMPARE(model.index(0, 29).data().toString(), QString());
+    QCOMPARE(model.index(0, 25).data().toString(), QString());
 }
 
 QTEST_MAIN(TestManualModel)

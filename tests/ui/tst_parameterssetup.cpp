@@ -22,6 +22,7 @@ private slots:
     void aStaleGroupBoxDoesNotOverwriteAnotherProject();
     void outputBoxesOfferTheirOutputs_data();
     void outputBoxesOfferTheirOutputs();
+    void runRecordSetting();
 
 private:
     template <typename T>
@@ -222,6 +223,40 @@ void TestParametersSetup::outputBoxesOfferTheirOutputs()
     const bool slave = box.endsWith(QLatin1String("R")) || box.endsWith(QLatin1String("T"));
     auto* group = qobject_cast<QGroupBox*>(combo->parentWidget());
     QCOMPARE(group->title(), slave ? QStringLiteral("Модуль 2") : QStringLiteral("Модуль 1"));
+}
+
+
+void TestParametersSetup::runRecordSetting()
+{
+    Project project;
+    ParametersSetup dialog(&project);
+    dialog.show();
+    auto* save = child<QCheckBox>(dialog, "checkBoxSaveRunRecord");
+    auto* rate = child<QComboBox>(dialog, "comboBoxRunRecordRate");
+    QVERIFY(save && rate);
+    QCOMPARE(save->text(), QStringLiteral("Сохранять запись испытания"));
+    // Off for a new project, at 4000 samples per second; the rate waits for the box.
+    QVERIFY(!save->isChecked());
+    QVERIFY(!rate->isEnabled());
+    QCOMPARE(rate->currentText(), QStringLiteral("4000"));
+    for (int i = 0; i < rate->count(); ++i)
+        QVERIFY2(ProjectSettings::isRunRecordRate(rate->itemData(i).toInt()), qPrintable(rate->itemText(i)));
+
+    save->setChecked(true);
+    QVERIFY(project.settings.saveRunRecord);
+    QVERIFY(rate->isEnabled());
+    rate->setCurrentIndex(rate->findData(8000));
+    QCOMPARE(project.settings.runRecordRate, 8000);
+    QVERIFY(dialog.changed());
+    dialog.hide();
+
+    // A rate from a file that the list does not hold is offered all the same.
+    project.settings.runRecordRate = 1600;
+    dialog.show();
+    QVERIFY(save->isChecked());
+    QCOMPARE(rate->currentText(), QStringLiteral("1600"));
+    QCOMPARE(project.settings.runRecordRate, 1600);
+    QVERIFY(!dialog.changed());
 }
 
 QTEST_MAIN(TestParametersSetup)

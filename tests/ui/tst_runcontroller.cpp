@@ -4,6 +4,8 @@
 
 #include "platform/sim/benchconfig.h"
 #include "platform/sim/crateserver.h"
+#include "model/stepverdict.h"
+#include "model/testverdict.h"
 #include "ui/runcontroller.h"
 
 #include <QSignalSpy>
@@ -79,6 +81,8 @@ private slots:
     void nothingStartsWithoutAMaster();
     void runAgainstTheSimulatedCrate();
     void stopEndsTheRun();
+    void runsThatEndEarlyAreMarked_data();
+    void runsThatEndEarlyAreMarked();
 };
 
 void TestRunController::initTestCase()
@@ -200,7 +204,8 @@ void TestRunController::runStateFollowsTheEngine()
     // dialogs that write into the project while the engine reads it.
     const QStringList& locked = RunController::lockedWhileRunning();
     for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "pushButtonTestAdd",
-                             "pushButtonProjectClear", "actionProjectSetup", "tableWidgetMain", "tableWidgetTests"})
+                             "pushButtonProjectClear", "actionProjectSetup", "actionProtocolReport", "tableWidgetMain",
+                             "tableWidgetTests"})
         QVERIFY2(locked.contains(QLatin1String(name)), name);
     for (const char* name : {"actionTestStop", "menuTest", "toolBarTestExec"})
         QVERIFY2(!locked.contains(QLatin1String(name)), name);
@@ -244,9 +249,15 @@ void TestRunController::runAgainstTheSimulatedCrate()
     QSignalSpy progress(&run, &RunController::testProgress);
     QSignalSpy errors(&run, &RunController::testError);
 
+    QSignalSpy finished(&run, &RunController::runFinished);
+
     run.startEngine();
     QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
     QVERIFY(run.runEnabled());
+    // What the report names as the bench.
+    QCOMPARE(run.crateSerial(), QStringLiteral("SIM-CRATE-01"));
+    QCOMPARE(run.masterSerial(), QStringLiteral("SIM-VMK70-01"));
+    QCOMPARE(run.slaveSerial(), QStringLiteral("SIM-VMK70-02"));
     Test& test = project.tests[0];
     QVERIFY(run.startFor(&test) == RunController::Start::Go);
     QVERIFY(run.startFor(&project.tests[1]) == RunController::Start::Nothing);
@@ -275,6 +286,11 @@ void TestRunController::runAgainstTheSimulatedCrate()
     QVERIFY(stepOnePlayed);
     QVERIFY(test.step(0)->blockStatesCount >= 1);
     QVERIFY(test.step(1)->blockStatesCount >= 1);
+    // A run played to its end is no interrupted run; its end is announced with its test.
+    QVERIFY(!test.interrupted);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
+    QVERIFY(finished.first().at(1).toDateTime().isValid());
     QVERIFY(run.runEnabled());
     QVERIFY(!run.stopEnabled());
     QVERIFY(run.startFor(&test) == RunController::Start::Overwriting);
@@ -295,20 +311,88 @@ void TestRunController::stopEndsTheRun()
     SimulatedCrate crate;
     QVERIFY2(crate.isRunning(), crate.error.c_str());
     Project project;
-    // A long quiet step, so that the run lasts until it is stopped.
+    // A long quiet step expecting no change, so that the run lasts until it is stopped, and a
+    // step after it.
     project.tests = {manualTestOf(60.0f, 0)};
+    project.tests[0].step(0)->expectedChange = ExpectedChange::NoChange;
+    project.tests[0].addStep(*project.tests[0].step(0));
     project.activeTestIndex = 0;
     RunController run(&project);
     QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy finished(&run, &RunController::runFinished);
+    QSignalSpy progress(&run, &RunController::testProgress);
     run.startEngine();
     QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
 
     run.start();
     QTRY_VERIFY_WITH_TIMEOUT(run.stopEnabled(), kRunTimeoutMs);
+    // Stopped once the first step plays and some of its input has come.
+    QTRY_VERIFY_WITH_TIMEOUT(!progress.isEmpty(), kRunTimeoutMs);
+    QTest::qWait(500);
     run.requestStop();
     QVERIFY(!run.stopEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
     QVERIFY(run.runEnabled());
+
+    // The first step's records end where the run did: it gets no verdict, though it saw no
+    // change; the test is marked, and shown, as interrupted.
+    const Test& test = project.tests[0];
+    QVERIFY(test.interrupted);
+    QCOMPARE(test.interruptedStep, 0);
+    QVERIFY(test.step(0)->blockStatesCount >= 1);
+    QCOMPARE(test.step(1)->blockStatesCount, 0);
+    QVERIFY(!StepVerdict::of(test, 0).hasVerdict());
+    QCOMPARE(TestVerdict::of(test).summary, TestVerdict::Summary::Interrupted);
+    QCOMPARE(finished.count(), 1);
+}
+
+void TestRunController::runsThatEndEarlyAreMarked_data()
+{
+    QTest::addColumn<QVector<int>>("steps"); // the steps the engine reports, in order
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<bool>("failed");
+    QTest::addColumn<int>("interruptedStep"); // -1: not interrupted
+
+    QTest::newRow("played to the end") << QVector<int>{0, 1, 2} << false << false << -1;
+    QTest::newRow("error in the second step") << QVector<int>{0, 1} << false << true << 1;
+    QTest::newRow("stopped in the third step") << QVector<int>{0, 1, 2} << true << false << 2;
+    QTest::newRow("error before any step") << QVector<int>{} << false << true << -1;
+}
+
+void TestRunController::runsThatEndEarlyAreMarked()
+{
+    QFETCH(QVector<int>, steps);
+    QFETCH(bool, stopped);
+    QFETCH(bool, failed);
+    QFETCH(int, interruptedStep);
+
+    // The engine's reports made up: no crate is needed, the run is started on the test and
+    // the window's side is driven as the engine would drive it.
+    Project project;
+    project.tests = {manualTestOf(1.0f, 100, 1)};
+    project.tests[0].addStep(*project.tests[0].step(0));
+    project.tests[0].addStep(*project.tests[0].step(0));
+    project.tests[0].markInterrupted(0); // from an earlier run
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    QSignalSpy finished(&run, &RunController::runFinished);
+    run.start();
+    QVERIFY(!project.tests[0].interrupted);
+    run.enterRunState();
+    run.onTestStarted();
+    for (int step : steps)
+        run.onTestProgress(step, 50);
+    if (stopped)
+        run.requestStop();
+    if (failed)
+        run.onTestError(QStringLiteral("Input data not ready"));
+    run.onTestProgress(-1, 0);
+
+    const Test& test = project.tests[0];
+    QCOMPARE(test.interrupted, interruptedStep >= 0);
+    QCOMPARE(test.interruptedStep, interruptedStep);
+    QCOMPARE(finished.count(), 1);
+    QCOMPARE(finished.first().at(0).toInt(), 0);
 }
 
 QTEST_MAIN(TestRunController)

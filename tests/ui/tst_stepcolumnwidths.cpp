@@ -20,10 +20,10 @@ void TestStepColumnWidths::firstFill()
     std::iota(contents.begin(), contents.end(), 100);
     const std::vector<int> widths = StepColumnWidths::firstFillWidths(contents);
     QCOMPARE(int(widths.size()), StepColumnWidths::kColumnCount);
-    // The number, the change, the harmonics count, the transition condition and the times fit
-    // their contents; every other column is 64 pixels wide.
+    // The number, the change, the harmonics count, the transition condition, the times and the
+    // assessment fit their contents; every other column is 64 pixels wide.
     for (int column = 0; column < StepColumnWidths::kColumnCount; ++column) {
-        const bool fits = column == 0 || (column >= 12 && column <= 15);
+        const bool fits = column == 0 || (column >= 12 && column <= 15) || column >= 25;
         QCOMPARE(StepColumnWidths::keepsContentsWidth(column), fits);
         QCOMPARE(widths[static_cast<size_t>(column)], fits ? 100 + column : 64);
     }
@@ -33,23 +33,23 @@ void TestStepColumnWidths::storedAndDragged()
 {
     StepColumnWidths widths;
     QVERIFY(!widths.known());
-    QCOMPARE(widths.values(), std::vector<int>(25, 0));
+    QCOMPARE(widths.values(), std::vector<int>(30, 0));
 
     widths.takeFrom({30, 64, 64});
     QVERIFY(widths.known());
     QCOMPARE(widths.at(0), 30);
     QCOMPARE(widths.at(3), 0);
 
-    // Widths beyond the 25 columns are no columns of a step.
-    std::vector<int> longer(30, 77);
+    // Widths beyond the 30 columns are no columns of a step.
+    std::vector<int> longer(35, 77);
     widths.takeFrom(longer);
-    QCOMPARE(widths.values(), std::vector<int>(25, 77));
+    QCOMPARE(widths.values(), std::vector<int>(30, 77));
 
     QVERIFY(widths.set(3, 90));
     QCOMPARE(widths.at(3), 90);
-    QVERIFY(!widths.set(25, 10));
+    QVERIFY(!widths.set(30, 10));
     QVERIFY(!widths.set(-1, 10));
-    QCOMPARE(int(widths.values().size()), 25);
+    QCOMPARE(int(widths.values().size()), 30);
 }
 
 QTEST_APPLESS_MAIN(TestStepColumnWidths)

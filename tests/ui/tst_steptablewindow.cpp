@@ -29,6 +29,14 @@ int contentsWidth(const QTableView* view, int column)
     return std::max(base->sizeHintForColumn(column), view->horizontalHeader()->sectionSizeHint(column));
 }
 
+// What the assessment's columns show at their widest: the longest expected change, a time of
+// 100 s, a tolerance of 100 s, 100 %, and a change where none was expected at 100 s.
+QString widestAssessmentText(int column)
+{
+    const QStringList texts = {"нет изменения", "100.000", "−100.000", "100.0", "✗ изменение в 100.000 с"};
+    return texts.at(column - 25);
+}
+
 std::vector<int> widthsOf(const QTableView* view)
 {
     std::vector<int> widths;
@@ -115,9 +123,16 @@ void TestStepTableWindow::firstFillWidths()
     for (int row = 0; row < 3; ++row) {
         const QTableView* view = fixture.stepView(row);
         for (int c = 0; c < ManualModel::kColumnCount; ++c) {
+            const QString where = QStringLiteral("step %1, column %2: %3").arg(row).arg(c).arg(view->columnWidth(c));
+            if (c >= 25) {
+                // The assessment: its contents, and the widest text it can show, fit.
+                QVERIFY2(view->columnWidth(c) >= contentsWidth(view, c), qPrintable(where));
+                QVERIFY2(view->columnWidth(c) > view->fontMetrics().horizontalAdvance(widestAssessmentText(c)),
+                         qPrintable(where));
+                continue;
+            }
             const bool ownWidth = c == 0 || (c >= 12 && c <= 15);
-            QVERIFY2(view->columnWidth(c) == (ownWidth ? contentsWidth(view, c) : 64),
-                     qPrintable(QStringLiteral("step %1, column %2: %3").arg(row).arg(c).arg(view->columnWidth(c))));
+            QVERIFY2(view->columnWidth(c) == (ownWidth ? contentsWidth(view, c) : 64), qPrintable(where));
         }
     }
     QCOMPARE(window.stepColumnWidths(), widthsOf(fixture.stepView(2)));

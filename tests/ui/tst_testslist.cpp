@@ -7,6 +7,7 @@
 #include "model/project.h"
 
 #include <QAbstractItemModelTester>
+#include <QTableView>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -117,6 +118,7 @@ private slots:
     void comtradeSignalAddedAndRemoved();
     void resetShowsAtOnce();
     void valueEditsFollowInTheSignalColumn();
+    void assessmentEditsFollowInTheResultsColumn();
 };
 
 void TestTestsList::rowTexts_data()
@@ -138,6 +140,22 @@ void TestTestsList::rowTexts_data()
                                             << QStringList{"3", "Запись", "Сигналы из comtrade файла", "+", "Есть"};
     QTest::newRow("recording without a file") << comtradeTest("Без файла", QByteArray()) << 0
                                               << QStringList{"1", "Без файла", "Сигналы из comtrade файла", "-", "Нет"};
+
+    // With an assessment the results cell gives the verdict: a step expecting no change, whose
+    // contact did not change, passes; one that expects a trip 0.1 s in fails without it.
+    Test passed = manualTest("Оценён", 2, 1);
+    passed.step(0)->expectedChange = ExpectedChange::NoChange;
+    QTest::newRow("every assessed step passed")
+        << passed << 0 << QStringList{"1", "Оценён", "Заданная вручную последовательность", "+", "Пройден"};
+    Test failed = passed;
+    failed.step(1)->expectedChange = ExpectedChange::Trip;
+    failed.step(1)->expectedTime = 0.1;
+    QTest::newRow("a step failed")
+        << failed << 0 << QStringList{"1", "Оценён", "Заданная вручную последовательность", "+", "Не пройден"};
+    Test stopped = passed;
+    stopped.markInterrupted(1);
+    QTest::newRow("the run ended early")
+        << stopped << 0 << QStringList{"1", "Оценён", "Заданная вручную последовательность", "+", "Прерван"};
 }
 
 void TestTestsList::rowTexts()
@@ -387,6 +405,24 @@ void TestTestsList::valueEditsFollowInTheSignalColumn()
     auto* rebuilt = qobject_cast<QTableView*>(f.table->cellWidget(0, 0));
     QVERIFY(rebuilt);
     QCOMPARE(rebuilt->model()->rowCount(), 4);
+}
+
+void TestTestsList::assessmentEditsFollowInTheResultsColumn()
+{
+    // One record per step, the contact never changed: an expected trip fails, no change passes.
+    Fixture f({manualTest("A", 2, 1)}, 0);
+    QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
+    auto* view = qobject_cast<QTableView*>(f.table->cellWidget(1, 0));
+    QVERIFY(view);
+    QVERIFY(view->model()->setData(view->model()->index(0, 25), int(ExpectedChange::Trip), Qt::EditRole));
+    QCOMPARE(f.row(0)[4], QStringLiteral("Не пройден"));
+    QVERIFY(view->model()->setData(view->model()->index(0, 25), int(ExpectedChange::NoChange), Qt::EditRole));
+    QCOMPARE(f.row(0)[4], QStringLiteral("Пройден"));
+    // Judged again, not measured again: the records stay, and the table is not rebuilt.
+    QCOMPARE(f.project.tests[0].step(1)->blockStatesCount, 1);
+    QCOMPARE(qobject_cast<QTableView*>(f.table->cellWidget(1, 0)), view);
+    QVERIFY(view->model()->setData(view->model()->index(0, 25), int(ExpectedChange::Unassessed), Qt::EditRole));
+    QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
 }
 
 QTEST_MAIN(TestTestsList)

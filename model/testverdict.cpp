@@ -1,0 +1,44 @@
+#include "model/testverdict.h"
+
+#include "model/stepverdict.h"
+
+#include <QCoreApplication>
+
+TestVerdict TestVerdict::of(const Test& test)
+{
+    TestVerdict verdict;
+    bool everyAssessedPassed = true;
+    bool anyAssessed = false;
+    for (quint16 i = 0; i < test.stepCount(); ++i) {
+        const StepVerdict step = StepVerdict::of(test, i);
+        const bool assessed = test.step(i)->expectedChange != ExpectedChange::Unassessed;
+        anyAssessed = anyAssessed || assessed;
+        everyAssessedPassed = everyAssessedPassed && (!assessed || step.outcome == StepVerdict::Outcome::Pass);
+        switch (step.outcome) {
+        case StepVerdict::Outcome::Pass: ++verdict.passed; break;
+        case StepVerdict::Outcome::Fail: ++verdict.failed; break;
+        case StepVerdict::Outcome::None: ++verdict.notAssessed; break;
+        }
+    }
+    if (verdict.failed > 0)
+        verdict.summary = Summary::Failed;
+    else if (test.interrupted && test.hasAnyResult())
+        verdict.summary = Summary::Interrupted;
+    else if (anyAssessed && everyAssessedPassed)
+        verdict.summary = Summary::Passed;
+    else
+        verdict.summary = test.hasResults() ? Summary::Results : Summary::NoResults;
+    return verdict;
+}
+
+QString TestVerdict::text() const
+{
+    switch (summary) {
+    case Summary::NoResults: return QCoreApplication::translate("TestVerdict", "Нет");
+    case Summary::Results: return QCoreApplication::translate("TestVerdict", "Есть");
+    case Summary::Interrupted: return QCoreApplication::translate("TestVerdict", "Прерван");
+    case Summary::Passed: return StepVerdict::outcomeText(StepVerdict::Outcome::Pass);
+    case Summary::Failed: return StepVerdict::outcomeText(StepVerdict::Outcome::Fail);
+    }
+    return QString();
+}

@@ -1,0 +1,322 @@
+#include "report/protocolreport.h"
+
+#include "model/stepverdict.h"
+#include "model/testverdict.h"
+
+#include <QColor>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("ProtocolReport", text);
+}
+
+QString escaped(const QByteArray& utf8)
+{
+    return QString::fromUtf8(utf8).toHtmlEscaped();
+}
+
+// Numbers as the CSV export writes them: six significant digits, the shorter form.
+QString number(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString seconds(double value)
+{
+    return QString::number(value, 'f', 3);
+}
+
+const QColor kPass(198, 239, 206);
+const QColor kFail(255, 199, 206);
+
+QString cell(const QString& content, const QString& attributes = QString())
+{
+    return QStringLiteral("<td%1>%2</td>").arg(attributes.isEmpty() ? QString() : QLatin1Char(' ') + attributes, content);
+}
+
+QString headerCell(const QString& content)
+{
+    return QStringLiteral("<th>%1</th>").arg(content);
+}
+
+QString row(const QStringList& cells)
+{
+    return QStringLiteral("<tr>%1</tr>\n").arg(cells.join(QString()));
+}
+
+QString table(const QString& rows, const QString& headerRow, const QString& cssClass = QString())
+{
+    return QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\"%1>\n%2%3</table>\n")
+        .arg(cssClass.isEmpty() ? QString() : QStringLiteral(" class=\"%1\"").arg(cssClass), headerRow, rows);
+}
+
+QString verdictAttributes(StepVerdict::Outcome outcome)
+{
+    switch (outcome) {
+    case StepVerdict::Outcome::Pass: return QStringLiteral("bgcolor=\"%1\"").arg(kPass.name());
+    case StepVerdict::Outcome::Fail: return QStringLiteral("bgcolor=\"%1\"").arg(kFail.name());
+    case StepVerdict::Outcome::None: break;
+    }
+    return QString();
+}
+
+QString summaryAttributes(TestVerdict::Summary summary)
+{
+    if (summary == TestVerdict::Summary::Passed)
+        return verdictAttributes(StepVerdict::Outcome::Pass);
+    if (summary == TestVerdict::Summary::Failed)
+        return verdictAttributes(StepVerdict::Outcome::Fail);
+    return QString();
+}
+
+QString modeText(const Test& test)
+{
+    switch (test.type()) {
+    case TestType::Manual: return tr("Заданная вручную последовательность");
+    case TestType::Comtrade: return tr("Сигналы из comtrade файла");
+    case TestType::None: break;
+    }
+    return tr("Не задан");
+}
+
+const OutputSignal kReportOrder[] = {
+    OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC, OutputSignal::CurrentNull,
+    OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC,
+    OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT,
+};
+
+QString label(OutputSignal signal)
+{
+    return QString::fromLatin1(outputSignalInfo(signal).tableLabel);
+}
+
+// Amperes, or kilovolts for the voltages, as the step table shows them.
+QString rmsText(OutputSignal signal, double rms)
+{
+    return number(isVoltage(signal) ? rms / 1000.0 : rms);
+}
+
+QString settingsSection(const ProjectSettings& settings)
+{
+    QString rows;
+    for (OutputSignal signal : kReportOrder) {
+        const bool voltage = isVoltage(signal);
+        const QString what = signal == OutputSignal::CurrentNull ? tr("тока нулевой последовательности")
+                             : voltage                          ? tr("фазного напряжения")
+                                                                : tr("фазного тока");
+        const double shown = voltage ? double(settings.coefficient(signal)) * 1000.0 : double(settings.coefficient(signal));
+        const OutputSignalInfo& info = outputSignalInfo(signal);
+        rows += row({cell(tr("Коэффициент преобразования %1 %2").arg(what, label(signal))),
+                     cell(number(shown) + QLatin1Char(' ') + (voltage ? tr("мВ/кВ") : tr("В/кА"))),
+                     cell(tr("модуль %1, OUT%2 %3")
+                              .arg(info.module)
+                              .arg(info.output)
+                              .arg(settings.outDiv(signal) ? QStringLiteral("1:10") : QStringLiteral("1:1")))});
+    }
+    const auto sensor = [](SensorGroup group, qint32 code) { return tr(sensorTypeText(group, code)); };
+    rows += row({cell(tr("Тип датчика тока")), cell(sensor(SensorGroup::PhaseCurrent, settings.sensorTypePhaseCurrent),
+                                                   QStringLiteral("colspan=\"2\""))});
+    rows += row({cell(tr("Тип датчика напряжения")),
+                 cell(sensor(SensorGroup::PhaseVoltage, settings.sensorTypePhaseVoltage), QStringLiteral("colspan=\"2\""))});
+    rows += row({cell(tr("Тип датчика тока нулевой последовательности")),
+                 cell(sensor(SensorGroup::NullCurrent, settings.sensorTypeNullCurrent), QStringLiteral("colspan=\"2\""))});
+    rows += row({cell(tr("Запись испытания")),
+                 cell(settings.saveRunRecord ? tr("сохраняется, %1 отсчётов в секунду").arg(settings.runRecordRate)
+                                             : tr("не сохраняется"),
+                      QStringLiteral("colspan=\"2\""))});
+    return QStringLiteral("<h2>%1</h2>\n").arg(tr("Общие настройки"))
+           + table(rows, row({headerCell(tr("Параметр")), headerCell(tr("Значение")), headerCell(tr("Выход"))}));
+}
+
+QString summarySection(const Project& project)
+{
+    QString rows;
+    for (std::size_t i = 0; i < project.tests.size(); ++i) {
+        const Test& test = project.tests[i];
+        const TestVerdict verdict = TestVerdict::of(test);
+        rows += row({cell(QString::number(i + 1)), cell(escaped(test.name)), cell(modeText(test)),
+                     cell(QString::number(verdict.passed)), cell(QString::number(verdict.failed)),
+                     cell(QString::number(verdict.notAssessed)),
+                     cell(verdict.text(), summaryAttributes(verdict.summary))});
+    }
+    const QString header = row({headerCell(tr("№")), headerCell(tr("Тест")), headerCell(tr("Режим")),
+                                headerCell(tr("Пройдено")), headerCell(tr("Не пройдено")), headerCell(tr("Не оценено")),
+                                headerCell(tr("Результат"))});
+    return QStringLiteral("<h2>%1</h2>\n").arg(tr("Итоги")) + table(rows, header);
+}
+
+// A row for a step's RMS values and its parameters, one for its phases, one per harmonic: rows
+// of a single line, so that a page ends between rows and never inside one.
+QString stepsTable(const Test& test)
+{
+    QStringList header{headerCell(tr("№"))};
+    for (OutputSignal signal : kReportOrder)
+        header << headerCell(label(signal) + QStringLiteral(", ") + (isVoltage(signal) ? tr("кВ") : tr("А")));
+    header << headerCell(tr("F, Гц")) << headerCell(tr("Изменение")) << headerCell(tr("Длит., с"));
+
+    QString rows;
+    for (quint16 i = 0; i < test.stepCount(); ++i) {
+        const ManualStep& step = *test.step(i);
+        QStringList values{cell(QString::number(i + 1))};
+        QStringList phases{cell(step.used ? QString() : tr("не исп."))};
+        for (OutputSignal signal : kReportOrder) {
+            values << cell(rmsText(signal, step.rms(signal)));
+            phases << cell(QString::number(step.phase(signal)) + QStringLiteral("°"));
+        }
+        values << cell(number(double(step.frequency))) << cell(step.isInterpolated ? tr("Плавное") : tr("Ступенчатое"))
+               << cell(number(double(step.timeout)));
+        phases << cell(QString()) << cell(QString()) << cell(QString());
+        rows += row(values) + row(phases);
+        for (int k = 0; k < std::clamp(step.harmonicsCount, 0, kMaxHarmonics); ++k) {
+            const Harmonic& harmonic = step.harmonics[k];
+            QStringList harmonicCells{cell(tr("гарм. %1").arg(harmonic.h))};
+            for (OutputSignal signal : kReportOrder)
+                harmonicCells << cell(rmsText(signal, harmonic.rms(signal)));
+            harmonicCells << cell(number(double(harmonic.h) * double(step.frequency))) << cell(QString()) << cell(QString());
+            rows += row(harmonicCells);
+        }
+    }
+    return table(rows, row(header), QStringLiteral("steps"));
+}
+
+QString recordTime(const BlockState& record)
+{
+    return seconds(double(record.time));
+}
+
+QString recordState(const BlockState& record)
+{
+    return record.state ? tr("Откл") : tr("Вкл");
+}
+
+QString expectedText(const ManualStep& step)
+{
+    switch (step.expectedChange) {
+    case ExpectedChange::Trip: return tr("Откл");
+    case ExpectedChange::Reset: return tr("Вкл");
+    case ExpectedChange::NoChange: return tr("нет изменения");
+    case ExpectedChange::Unassessed: break;
+    }
+    return tr("без оценки");
+}
+
+QString toleranceText(const ManualStep& step)
+{
+    QString text = QStringLiteral("−%1 / +%2 %3").arg(seconds(step.toleranceMinus), seconds(step.tolerancePlus), tr("с"));
+    if (step.tolerancePercent > 0.0)
+        text += tr(" или %1 %").arg(number(step.tolerancePercent));
+    return text;
+}
+
+// One row per contact record, the step's assessment on the row of its first record: rows of a
+// single line, as in the steps table.
+QString resultsTable(const Test& test)
+{
+    const QString header = row({headerCell(tr("№")), headerCell(tr("Время (с)")), headerCell(tr("БК")),
+                                headerCell(tr("Ожидаемое изменение")), headerCell(tr("Уставка, с")),
+                                headerCell(tr("Допуск")), headerCell(tr("Оценка"))});
+    QString rows;
+    for (quint16 i = 0; i < test.stepCount(); ++i) {
+        const ManualStep& step = *test.step(i);
+        const StepVerdict verdict = StepVerdict::of(test, i);
+        const bool timed = step.expectedChange == ExpectedChange::Trip || step.expectedChange == ExpectedChange::Reset;
+        QString outcome;
+        if (verdict.hasVerdict())
+            outcome = StepVerdict::outcomeText(verdict.outcome) + QLatin1Char(' ') + verdict.text().toHtmlEscaped();
+        else if (step.expectedChange != ExpectedChange::Unassessed)
+            outcome = tr("нет оценки");
+        const int count = std::clamp(step.blockStatesCount, 0, kMaxBlockStates);
+        rows += row({cell(QString::number(i + 1)), cell(count > 0 ? recordTime(step.blockStates[0]) : QString()),
+                     cell(count > 0 ? recordState(step.blockStates[0]) : QString()), cell(expectedText(step)),
+                     cell(timed ? seconds(step.expectedTime) : QString()), cell(timed ? toleranceText(step) : QString()),
+                     cell(outcome, verdictAttributes(verdict.outcome))});
+        for (int k = 1; k < count; ++k) {
+            rows += row({cell(QString()), cell(recordTime(step.blockStates[k])), cell(recordState(step.blockStates[k])),
+                         cell(QString()), cell(QString()), cell(QString()), cell(QString())});
+        }
+    }
+    return table(rows, header);
+}
+
+QString comtradeSection(const ComtradeSignal& signal)
+{
+    QString rows;
+    rows += row({cell(tr("Файл")), cell(escaped(signal.fileName))});
+    for (OutputSignal output : kReportOrder) {
+        const QByteArray& channel = signal.channel(output);
+        rows += row({cell(tr("Канал для %1").arg(label(output))), cell(channel.isEmpty() ? tr("нет") : escaped(channel))});
+    }
+    QString results;
+    for (int k = 0; k < std::clamp(signal.blockStatesCount, 0, kMaxBlockStates); ++k)
+        results += row({cell(recordTime(signal.blockStates[k])), cell(recordState(signal.blockStates[k]))});
+    return table(rows, QString()) + QStringLiteral("<h3>%1</h3>\n").arg(tr("Результаты"))
+           + table(results, row({headerCell(tr("Время (с)")), headerCell(tr("БК"))}));
+}
+
+QString testSection(const Test& test, std::size_t index)
+{
+    QString text = QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>\n")
+                       .arg(tr("Тест %1. %2").arg(index + 1).arg(escaped(test.name)));
+    text += QStringLiteral("<p>%1: %2</p>\n").arg(tr("Режим"), modeText(test));
+    if (test.type() == TestType::Manual) {
+        text += QStringLiteral("<h3>%1</h3>\n").arg(tr("Воздействия")) + stepsTable(test);
+        text += QStringLiteral("<h3>%1</h3>\n").arg(tr("Результаты и оценка")) + resultsTable(test);
+    } else if (const ComtradeSignal* signal = test.comtrade()) {
+        text += comtradeSection(*signal);
+    }
+    if (test.interrupted && test.hasAnyResult()) {
+        text += QStringLiteral("<p>%1</p>\n").arg(tr("Испытание прервано в воздействии %1; оценки с него не выносятся.")
+                                                      .arg(test.interruptedStep + 1));
+    }
+    const TestVerdict verdict = TestVerdict::of(test);
+    text += QStringLiteral("<p>%1</p>\n")
+                .arg(tr("Пройдено воздействий: %1; не пройдено: %2; не оценено: %3. Результат: <b>%4</b>.")
+                         .arg(verdict.passed)
+                         .arg(verdict.failed)
+                         .arg(verdict.notAssessed)
+                         .arg(verdict.text()));
+    return text;
+}
+
+} // namespace
+
+namespace ProtocolReport {
+
+QString pageHeader(const Project& project, const Context& context)
+{
+    return tr("Протокол испытаний — %1 — %2")
+        .arg(QString::fromUtf8(project.name), context.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+}
+
+QString html(const Project& project, const Context& context)
+{
+    const QString title = tr("Протокол испытаний");
+    QString body = QStringLiteral("<h1>%1</h1>\n").arg(title);
+    QString rows;
+    rows += row({cell(tr("Проект")), cell(escaped(project.name))});
+    rows += row({cell(tr("Файл проекта")),
+                 cell(context.projectFile.isEmpty() ? tr("не сохранён") : context.projectFile.toHtmlEscaped())});
+    rows += row({cell(tr("Дата и время")), cell(context.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))});
+    rows += row({cell(tr("Стенд")), cell(context.bench.text().toHtmlEscaped())});
+    body += table(rows, QString());
+    body += settingsSection(project.settings);
+    body += summarySection(project);
+    for (std::size_t i = 0; i < project.tests.size(); ++i)
+        body += testSection(project.tests[i], i);
+
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"ru\">\n<head>\n<meta charset=\"utf-8\">\n<title>%1 — %2</title>\n"
+                          "<style>body { font-family: 'DejaVu Sans', sans-serif; font-size: 8pt; }"
+                          " th { background-color: #eeeeee; } td, th { text-align: center; }"
+                          // Fourteen columns of steps across A4 take a smaller size.
+                          " table.steps td, table.steps th { font-size: 6.5pt; }</style>\n"
+                          "</head>\n<body>\n%3</body>\n</html>\n")
+        .arg(title, escaped(project.name), body);
+}
+
+} // namespace ProtocolReport

@@ -1,0 +1,287 @@
+// The record of a run, made from a test and its results without a crate, and read back with
+// the program's own COMTRADE reader: what the steps say must come back.
+
+#include "comtrade/comtradechannelmatch.h"
+#include "record/runrecord.h"
+#include "tests/common/recordreadback.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+constexpr double kPlayedRate = 48000.0;
+
+float sampleTime(int n)
+{
+    return float(n / kPlayedRate);
+}
+
+// Balanced load with voltages on both sets and a zero-sequence current; every value differs.
+ManualStep loadStep()
+{
+    ManualStep step;
+    step.currentARms = 400;
+    step.currentAPhase = -25;
+    step.currentBRms = 410;
+    step.currentBPhase = -145;
+    step.currentCRms = 390;
+    step.currentCPhase = 95;
+    step.currentNullRms = 2.5f;
+    step.currentNullPhase = 30;
+    step.voltageARms = 6350;
+    step.voltageBRms = 6300;
+    step.voltageBPhase = -120;
+    step.voltageCRms = 6400;
+    step.voltageCPhase = 120;
+    step.voltageRRms = 1000;
+    step.voltageRPhase = 10;
+    step.voltageSRms = 1100;
+    step.voltageSPhase = -110;
+    step.voltageTRms = 1200;
+    step.voltageTPhase = 130;
+    return step;
+}
+
+// Load, a fault of 1.05 s with a fifth harmonic (the run plays whole blocks of it: 1.0 s), a
+// smooth return, a step that is not used, and load again.
+Test recordedTest()
+{
+    Test test(QByteArray("КЗ"));
+    ManualStep load = loadStep();
+    load.addBlockState({0.0f, false});
+    test.addStep(load);
+
+    ManualStep fault = loadStep();
+    fault.currentARms = 2400;
+    fault.currentAPhase = -75;
+    fault.voltageARms = 1900;
+    fault.timeout = 1.05f;
+    Harmonic fifth;
+    fifth.h = 5;
+    fifth.currentARms = 120;
+    fault.addHarmonic(fifth);
+    fault.addBlockState({0.0f, false});
+    fault.addBlockState({sampleTime(4944), true});
+    test.addStep(fault);
+
+    ManualStep back = loadStep();
+    back.isInterpolated = true;
+    back.timeout = 1.5f;
+    back.addBlockState({0.0f, true});
+    back.addBlockState({sampleTime(53712), false});
+    test.addStep(back);
+
+    ManualStep unused = loadStep();
+    unused.used = false;
+    unused.currentARms = 9000;
+    test.addStep(unused);
+
+    ManualStep last = loadStep();
+    last.currentARms = 500;
+    last.timeout = 0.5f;
+    last.addBlockState({0.0f, false});
+    test.addStep(last);
+    return test;
+}
+
+// Where each played step starts, in samples at 48 kHz: 1 s, 1 s (of 1.05), 1.5 s, 0.5 s.
+const int kStepStarts[] = {0, 48000, 96000, 168000};
+const int kStepIndex[] = {0, 1, 2, 4};
+const int kPlayedSamples = 192000;
+
+const char* const kChannels[] = {"IA", "IB", "IC", "I0", "UA", "UB", "UC", "UR", "US", "UT"};
+
+} // namespace
+
+class TestRunRecord : public QObject {
+    Q_OBJECT
+
+private slots:
+    void readBackGivesTheSteps_data();
+    void readBackGivesTheSteps();
+    void harmonicsComeBack();
+    void playedSteps();
+    void nothingPlayedNoRecord();
+    void keepFollowsTheSetting();
+};
+
+void TestRunRecord::readBackGivesTheSteps_data()
+{
+    QTest::addColumn<int>("rate");
+    QTest::newRow("4000 per second") << 4000;
+    QTest::newRow("1000 per second") << 1000;
+    QTest::newRow("every sample played") << 48000;
+}
+
+void TestRunRecord::readBackGivesTheSteps()
+{
+    QFETCH(int, rate);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Test test = recordedTest();
+    const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30, 250));
+    const RunRecord::Files files = RunRecord::make(test, 0, rate, start, RunRecord::playedSteps(test));
+    QVERIFY(!files.isEmpty());
+    const QString base = dir.filePath(QStringLiteral("r"));
+    QCOMPARE(RunRecord::save(files, base), RegularFile::WriteResult::Written);
+
+    const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
+    QVERIFY(record.ok);
+    QCOMPARE(record.format, int(ComtradeRecord::BINARY));
+    QCOMPARE(record.rate, double(rate));
+    QCOMPARE(record.samples, kPlayedSamples / (48000 / rate));
+    QStringList names;
+    for (const char* name : kChannels)
+        names << QString::fromLatin1(name);
+    QCOMPARE(record.analogNames, names);
+    QCOMPARE(record.units, QStringList({"A", "A", "A", "A", "V", "V", "V", "V", "V", "V"}));
+    QCOMPARE(record.digitalNames, QStringList({"contact"}));
+    // Opened as a COMTRADE test, every output is offered the channel it played.
+    std::array<int, kOutputSignalCount> ownChannels;
+    for (int k = 0; k < kOutputSignalCount; ++k)
+        ownChannels[std::size_t(k)] = k;
+    QVERIFY(ComtradeChannelMatch::suggest(record.analogNames, record.units) == ownChannels);
+    // The run's start is the first sample and the trigger.
+    QVERIFY(files.configuration.contains("\r\n05/03/2024,09:15:30.250000\r\n05/03/2024,09:15:30.250000\r\nBINARY\r\n1\r\n"));
+    QVERIFY(files.configuration.startsWith("Relvex,test1,1999\r\n11,10A,1D\r\n"));
+
+    // Every stepped step over whole periods, clear of its edges: each signal's RMS within 0.5 %
+    // and its phase within 0.5° of what the step table says.
+    const double period = rate / 50.0;
+    for (int played : {0, 1, 3}) {
+        const ManualStep& step = *test.step(quint16(kStepIndex[played]));
+        const int first = int(std::ceil(kStepStarts[played] * (rate / kPlayedRate) + period));
+        const int end = int((played == 3 ? kPlayedSamples : kStepStarts[played + 1]) * (rate / kPlayedRate));
+        const int count = int((end - first - period) / period) * int(period);
+        for (OutputSignal signal : kAllOutputSignals) {
+            const RecordReadBack::Phasor p = RecordReadBack::component(record.analog[std::size_t(signalIndex(signal))],
+                                                                       first, count, rate, 50.0);
+            const QString where = QStringLiteral("step %1, %2: %3 ∠ %4")
+                                      .arg(kStepIndex[played] + 1)
+                                      .arg(kChannels[signalIndex(signal)])
+                                      .arg(p.rms)
+                                      .arg(p.degrees);
+            QVERIFY2(std::fabs(p.rms - step.rms(signal)) <= 0.005 * step.rms(signal), qPrintable(where));
+            QVERIFY2(std::fabs(RecordReadBack::angleBetween(p.degrees, step.phase(signal))) <= 0.5, qPrintable(where));
+        }
+    }
+
+    // The contact changes where the results put them, to a sample of the record: the trip in
+    // the fault and the reset in the return.
+    const std::vector<int> changes = RecordReadBack::contactChanges(record);
+    QCOMPARE(int(changes.size()), 2);
+    const double expected[] = {(48000 + 4944) / kPlayedRate, (96000 + 53712) / kPlayedRate};
+    for (int k = 0; k < 2; ++k) {
+        const double time = changes[std::size_t(k)] / double(rate);
+        QVERIFY2(time >= expected[k] && time - expected[k] < 1.0 / rate, qPrintable(QString::number(time, 'g', 10)));
+    }
+    QCOMPARE(record.contact.front(), 0);
+    QCOMPARE(record.contact.back(), 0);
+    QCOMPARE(record.contact[std::size_t(changes[0])], 1);
+}
+
+void TestRunRecord::harmonicsComeBack()
+{
+    const Test test = recordedTest();
+    const int rate = 4000;
+    const RunRecord::Files files = RunRecord::make(test, 0, rate, QDateTime::currentDateTime(), RunRecord::playedSteps(test));
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("h"));
+    QCOMPARE(RunRecord::save(files, base), RegularFile::WriteResult::Written);
+    const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
+    QVERIFY(record.ok);
+    // The fault's fifth harmonic: 120 A at 250 Hz on phase A, at five times the fundamental's
+    // phase; nothing of it on phase B.
+    const int first = 4000 + 80;
+    const int count = 3600;
+    const RecordReadBack::Phasor a = RecordReadBack::component(record.analog[0], first, count, rate, 250.0);
+    QVERIFY2(std::fabs(a.rms - 120.0) <= 0.6, qPrintable(QString::number(a.rms)));
+    QVERIFY2(std::fabs(RecordReadBack::angleBetween(a.degrees, 5 * -75)) <= 0.5, qPrintable(QString::number(a.degrees)));
+    QVERIFY(RecordReadBack::component(record.analog[1], first, count, rate, 250.0).rms < 0.5);
+    // The largest value of the record is the fault on phase A: 2400 A and 120 A at their peaks
+    // add up to the channel's full scale, so nothing is clipped and nothing is lost to a scale
+    // too coarse.
+    const auto& ia = record.analog[0];
+    const double largest = std::fabs(*std::max_element(ia.begin(), ia.end(), [](double x, double y) {
+        return std::fabs(x) < std::fabs(y);
+    }));
+    QVERIFY2(largest <= 2520.0 * std::sqrt(2.0) + 1e-6 && largest > 2400.0 * std::sqrt(2.0), qPrintable(QString::number(largest)));
+}
+
+void TestRunRecord::playedSteps()
+{
+    Test test = recordedTest();
+    const auto list = [](const std::vector<RunRecord::PlayedStep>& steps) {
+        QList<QPair<int, qint64>> result;
+        for (const RunRecord::PlayedStep& s : steps)
+            result << qMakePair(int(s.index), s.samples);
+        return result;
+    };
+    using Played = QList<QPair<int, qint64>>;
+    QCOMPARE(list(RunRecord::playedSteps(test)),
+             Played({{0, 48000}, {1, 48000}, {2, 72000}, {4, 24000}}));
+
+    // Stopped in the return: up to its last contact record, and nothing later.
+    test.markInterrupted(2);
+    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 48000}, {2, 53713}}));
+    test.step(2)->blockStatesCount = 1;
+    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 48000}, {2, 1}}));
+    test.step(2)->blockStatesCount = 0;
+    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 48000}, {2, 0}}));
+
+    // A step shorter than a block is set up (a smooth step after it ramps from it) but plays
+    // nothing.
+    Test shortStep(QByteArray("s"));
+    ManualStep brief = loadStep();
+    brief.timeout = 0.05f;
+    shortStep.addStep(brief);
+    QCOMPARE(list(RunRecord::playedSteps(shortStep)), Played({{0, 0}}));
+}
+
+void TestRunRecord::nothingPlayedNoRecord()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    Test test = recordedTest();
+    QVERIFY(RunRecord::make(test, 0, 4000, now, {}).isEmpty());
+    QVERIFY(RunRecord::make(test, 0, 4500, now, RunRecord::playedSteps(test)).isEmpty());
+    ComtradeSignal signal;
+    signal.fileName = "r.cfg";
+    Test recording(QByteArray("r"));
+    recording.setComtrade(signal);
+    QVERIFY(RunRecord::make(recording, 0, 4000, now, {{0, 48000}}).isEmpty());
+}
+
+void TestRunRecord::keepFollowsTheSetting()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Project project(QByteArray("p"));
+    project.tests.push_back(Test(QByteArray("none")));
+    project.tests.push_back(recordedTest());
+    const QString projectFile = dir.filePath(QStringLiteral("подстанция.prj"));
+    const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30));
+
+    QCOMPARE(RunRecord::keep(project, 1, projectFile, start).outcome, RunRecord::Kept::Outcome::NotWanted);
+    project.settings.saveRunRecord = true;
+    QCOMPARE(RunRecord::keep(project, 1, QString(), start).outcome, RunRecord::Kept::Outcome::NoProjectFile);
+    QCOMPARE(RunRecord::keep(project, 0, projectFile, start).outcome, RunRecord::Kept::Outcome::NotWanted);
+    QCOMPARE(RunRecord::keep(project, 7, projectFile, start).outcome, RunRecord::Kept::Outcome::NotWanted);
+
+    const RunRecord::Kept kept = RunRecord::keep(project, 1, projectFile, start);
+    QCOMPARE(kept.outcome, RunRecord::Kept::Outcome::Written);
+    QCOMPARE(kept.configurationPath, dir.filePath(QStringLiteral("подстанция-2-20240305-091530.cfg")));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
+             QStringList({"подстанция-2-20240305-091530.cfg", "подстанция-2-20240305-091530.dat"}));
+
+    const RunRecord::Kept failed = RunRecord::keep(project, 1, dir.filePath(QStringLiteral("gone/p.prj")), start);
+    QCOMPARE(failed.outcome, RunRecord::Kept::Outcome::Failed);
+    QCOMPARE(failed.failure, RegularFile::WriteResult::CannotOpen);
+}
+
+QTEST_GUILESS_MAIN(TestRunRecord)
+#include "tst_runrecord.moc"
