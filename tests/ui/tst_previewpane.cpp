@@ -406,6 +406,10 @@ void TestPreviewPane::contactIsDrawnAfterARun()
     QVERIFY(pane->previewer().plot().contact().empty());
     QTRY_VERIFY_WITH_TIMEOUT(fixture.action("actionTestRun")->isEnabled(), kRunTimeoutMs);
     fixture.action("actionTestRun")->trigger();
+    // The pane only reads the project: it stays within reach while the test plays.
+    QVERIFY(!fixture.testsList()->isEnabled());
+    QVERIFY(fixture.action("actionViewPreview")->isEnabled());
+    QVERIFY(pane->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(fixture.testsList()->isEnabled(), kRunTimeoutMs);
     QTRY_VERIFY_WITH_TIMEOUT(built(pane) && !pane->previewer().plot().contact().empty(), kBuildMs);
 
