@@ -98,6 +98,10 @@ PreviewPane::PreviewPane(const Project* project, QWidget* parent)
     mRebuildTimer.setSingleShot(true);
     mRebuildTimer.setInterval(kRebuildDelayMs);
     connect(&mRebuildTimer, &QTimer::timeout, this, &PreviewPane::rebuildWaveform);
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && mWaveformStale)
+            rebuildWaveform();
+    });
     fillSignalsMenu();
 }
 
@@ -173,7 +177,8 @@ void PreviewPane::showPhasors()
 
 void PreviewPane::rebuildWaveform()
 {
-    if (mRunning) {
+    // Nobody looks at a hidden pane: the waveform is made when it shows.
+    if (mRunning || isHidden()) {
         mWaveformStale = true;
         return;
     }

@@ -66,7 +66,8 @@ private:
     int mShownTest = -1;
     QHash<QString, bool> mSignalChoices;
     bool mRunning = false;
-    // A change the waveform has not been made again for, because a run was on.
+    // A change the waveform has not been made again for, because a run was on or the pane was
+    // hidden.
     bool mWaveformStale = false;
     QTimer mRebuildTimer;
     WaveformPreviewer* mPreviewer;

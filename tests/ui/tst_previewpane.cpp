@@ -142,8 +142,13 @@ void TestPreviewPane::paneIsSwitchedInTheViewMenu()
     QVERIFY(pane->isHidden());
     QAction* action = fixture.action("actionViewPreview");
     QVERIFY(action && action->isCheckable() && !action->isChecked());
+    // Hidden, it makes no waveform; shown, it makes the active test's.
+    QTest::qWait(300);
+    QVERIFY(!pane->previewer().isBusy() && pane->previewer().plot().lanes().empty());
     action->trigger();
     QVERIFY(pane->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(built(pane), kBuildMs);
+    QCOMPARE(pane->previewer().plot().duration(), 1.8);
     QVERIFY(action->isChecked());
     QCOMPARE(window.dockWidgetArea(pane), Qt::RightDockWidgetArea);
     // It stays shown the next time the program starts.
