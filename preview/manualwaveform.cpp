@@ -1,7 +1,7 @@
 #include "preview/manualwaveform.h"
 
 #include "preview/minmaxdecimator.h"
-#include "synth/sampleblocks.h"
+#include "synth/signalsource.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,6 @@
 #include "preview/manualwaveformsource.h"
 
 #include "synth/manualrun.h"
-#include "synth/sampleblocks.h"
 #include "synth/sinetable.h"
 
 #include <algorithm>
@@ -9,25 +8,6 @@
 #include <limits>
 
 namespace {
-
-// The run cuts a step's duration, the 32-bit time in milliseconds cut toward zero, to whole
-// blocks of 100 ms.
-constexpr qint32 kBlockMs = 100;
-
-qint32 truncated(double x)
-{
-    if (!(x > std::numeric_limits<qint32>::min()))
-        return std::isnan(x) ? 0 : std::numeric_limits<qint32>::min();
-    if (x >= std::numeric_limits<qint32>::max())
-        return std::numeric_limits<qint32>::max();
-    return static_cast<qint32>(x);
-}
-
-qint64 playedSamples(const ManualStep& step)
-{
-    const qint32 durationMs = truncated(double(step.timeout) * 1000.0);
-    return qint64(std::max(0, durationMs / kBlockMs)) * kBlockSamples;
-}
 
 double primaryPeak(double rms)
 {
@@ -44,13 +24,12 @@ ManualWaveformSource::ManualWaveformSource(std::shared_ptr<const std::vector<Man
         synth.allocateVoices(ManualRun::kVoicesPerSynth);
     for (std::size_t i = 0; i < mSteps->size(); ++i) {
         const ManualStep& step = (*mSteps)[i];
-        if (!step.used || step.timeout == 0.0f)
+        if (!ManualRun::isPlayed(step))
             continue;
-        const qint64 samples = playedSamples(step);
+        const qint64 samples = ManualRun::stepSamples(step);
         mPlayed.push_back(PlayedStep{int(i), mSampleCount, samples});
         mSampleCount += samples;
     }
-    passStepsWithoutSamples();
 }
 
 void ManualWaveformSource::enterStep(const PlayedStep& played)
@@ -58,7 +37,9 @@ void ManualWaveformSource::enterStep(const PlayedStep& played)
     const ManualStep& step = (*mSteps)[std::size_t(played.stepIndex)];
     const int harmonicCount =
         std::min(std::clamp(step.harmonicsCount, 0, kMaxHarmonics), ManualRun::kHarmonicsPerStep);
-    const qint32 rampLength = step.isInterpolated ? truncated(double(step.timeout) * kSampleRate) : 0;
+    // A smooth step ramps over its whole length.
+    const qint32 rampLength =
+        step.isInterpolated ? qint32(std::min<qint64>(played.samples, std::numeric_limits<qint32>::max())) : 0;
     std::vector<HarmonicLevel> harmonics(static_cast<std::size_t>(harmonicCount));
     for (OutputSignal signal : kAllOutputSignals) {
         for (int j = 0; j < harmonicCount; ++j)
@@ -97,16 +78,6 @@ void ManualWaveformSource::advance(qint64 count)
     const PlayedStep& played = mPlayed[mCurrent];
     mPosition += count;
     if (mPosition == played.first + played.samples) {
-        ++mCurrent;
-        mEntered = false;
-        passStepsWithoutSamples();
-    }
-}
-
-void ManualWaveformSource::passStepsWithoutSamples()
-{
-    while (mCurrent < mPlayed.size() && mPlayed[mCurrent].samples == 0) {
-        enterStep(mPlayed[mCurrent]);
         ++mCurrent;
         mEntered = false;
     }

@@ -29,8 +29,7 @@ public:
 
     explicit ManualWaveformSource(std::shared_ptr<const std::vector<ManualStep>> steps);
 
-    // The steps a run plays, in order, with the samples each takes; a step a run sets up but
-    // that is too short to play takes none.
+    // The steps a run plays, in order, with the samples each takes.
     const std::vector<PlayedStep>& playedSteps() const { return mPlayed; }
     qint64 sampleCount() const { return mSampleCount; }
     // The next sample render draws.
@@ -44,7 +43,7 @@ public:
     // played step the position lies in; returns how many it moved, 0 where the synthesizers
     // cannot skip exactly (see Synth::skip).
     qint64 skip(qint64 count);
-    // The played step the position lies in (one that plays samples); none at the end.
+    // The played step the position lies in; none at the end.
     const PlayedStep* currentStep() const { return mCurrent < mPlayed.size() ? &mPlayed[mCurrent] : nullptr; }
 
     // The memory a copy of the source holds besides the steps it shares, in bytes.
@@ -55,8 +54,6 @@ private:
     void enterStep(const PlayedStep& played);
     // Moves the position on by `count` samples of the current step, to its next one at its end.
     void advance(qint64 count);
-    // Sets up, one after the other, the steps from the current one on that play no sample.
-    void passStepsWithoutSamples();
 
     std::shared_ptr<const std::vector<ManualStep>> mSteps;
     std::vector<PlayedStep> mPlayed;

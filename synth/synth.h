@@ -54,6 +54,7 @@ struct Synth {
     // a whole order); false, and nothing moved, otherwise.
     bool skip(quint64 count);
 
-    // count successive samples of next() into out; returns the largest magnitude among them.
-    double render(double* out, std::size_t count);
+    // count successive samples of next(), bit for bit, in far less time: sample k into
+    // out[k · stride].
+    void render(double* out, std::size_t count, std::size_t stride = 1);
 };

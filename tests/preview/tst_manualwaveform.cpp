@@ -1,16 +1,16 @@
 // The waveform preview of a manual test against the run itself: every point drawn is a sample
-// the run plays, decoded from the DAC blocks the run's synthesis makes and turned back into
-// primary values, at the sample's own time.
+// the run plays, taken from the signal the run's blocks are made of and turned back into primary
+// values, at the sample's own time.
 
 #include "hardware/signalassignment.h"
 #include "preview/manualwaveform.h"
 #include "preview/waveformplot.h"
-#include "synth/manualrun.h"
-#include "synth/sampleblocks.h"
-#include "tests/synth/modules.h"
+#include "synth/manualsignal.h"
+#include "synth/signalsource.h"
 
 #include <QtTest>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -19,8 +19,7 @@ namespace {
 
 constexpr double kRate = 48000.0;
 
-// Plain sensors and output levels that use the outputs' range well, so that the DAC's
-// resolution is far below what the comparison allows.
+// Plain sensors and output levels within the outputs' range.
 ProjectSettings benchSettings()
 {
     ProjectSettings settings;
@@ -36,55 +35,46 @@ ProjectSettings benchSettings()
 
 using Signals = std::array<std::vector<double>, kOutputSignalCount>;
 
-// What the run plays of every signal over the whole test, in primary units.
+// What the run plays of every signal over the whole test, in primary units: the signal the
+// run's blocks are made of, for two modules of 7 and 8 outputs.
 Signals playedByRun(const std::vector<ManualStep>& steps)
 {
     const ProjectSettings settings = benchSettings();
-    Modules modules(7, 8);
-    for (VMK70_Handle* handle : {&modules.master, &modules.slave}) {
-        for (VMK70_ChannelConfig& c : handle->config.channel)
-            c.enabled = 0;
-    }
-    for (const SignalAssignment& row : kSignalAssignments) {
-        VMK70_Handle& handle = row.module == Module::Master ? modules.master : modules.slave;
-        handle.config.channel[row.dacChannel(8)].enabled = 1;
-        handle.config.channel[row.dacChannel(8)].output = VMK70_OUTPUT_DIRECT;
-    }
-    ManualRun run;
+    Test test("t");
+    for (const ManualStep& step : steps)
+        test.addStep(step);
+    const ModuleLayout modules{7, 8, 48000.0, 48000.0, true};
+    ManualSignal signal(test, settings, modules);
+    if (auto error = signal.prepare())
+        qFatal("the run refused the test: %s", qPrintable(error->message));
+    const std::vector<int>& masterChannels = signal.masterChannels();
+    const std::vector<int>& slaveChannels = signal.slaveChannels();
+    std::vector<double> master(kBlockSamples * masterChannels.size());
+    std::vector<double> slave(kBlockSamples * slaveChannels.size());
     Signals played;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (!steps[i].used || steps[i].timeout == 0.0f)
-            continue;
-        StepBlocksResult result = run.buildManualStep(steps[i], quint16(i), settings, true, 8, modules.transmitter);
-        if (!result.ok())
-            qFatal("the run refused step %d: %s", int(i), qPrintable(result.error().message));
-        const StepBlocks& blocks = result.blocks();
-        for (const SignalAssignment& row : kSignalAssignments) {
-            const bool master = row.module == Module::Master;
-            const VMK70_Handle& handle = master ? modules.master : modules.slave;
-            const auto& list = master ? blocks.masterBlocks : blocks.slaveBlocks;
-            const int perSample = (master ? blocks.masterWords : blocks.slaveWords) / kBlockSamples;
-            const int channel = row.dacChannel(8);
-            int k = 0;
-            for (int c = 0; c < channel; ++c)
-                k += handle.config.channel[c].enabled;
-            std::vector<double>& out = played[std::size_t(signalIndex(row.signal))];
-            for (const std::vector<quint32>& block : list) {
-                for (int s = 0; s < kBlockSamples; ++s) {
-                    const quint32 word = block[std::size_t(s * perSample + k)];
-                    const double volts = vmk70::decodeDacWord(word, 10.0);
-                    out.push_back(volts * 1000.0 / double(settings.coefficient(row.signal)));
-                }
+    for (std::size_t entry = 0; entry < signal.entries().size(); ++entry) {
+        for (qint64 from = 0; from < signal.entries()[entry].samples; from += kBlockSamples) {
+            const int count = int(std::min<qint64>(kBlockSamples, signal.entries()[entry].samples - from));
+            signal.render(entry, from, count, master.data(), slave.data());
+            for (const SignalAssignment& row : kSignalAssignments) {
+                const bool onMaster = row.module == Module::Master;
+                const std::vector<int>& channels = onMaster ? masterChannels : slaveChannels;
+                const std::size_t k = std::size_t(std::find(channels.begin(), channels.end(), row.dacChannel(8)) - channels.begin());
+                const double* volts = (onMaster ? master : slave).data();
+                std::vector<double>& out = played[std::size_t(signalIndex(row.signal))];
+                for (int s = 0; s < count; ++s)
+                    out.push_back(volts[std::size_t(s) * channels.size() + k] * 1000.0
+                                  / double(settings.coefficient(row.signal)));
             }
         }
     }
     return played;
 }
 
-// Half a DAC step of the signal, in primary units, and a little for rounding.
-double tolerance(OutputSignal signal)
+// The run's volts turned back into primary units, rounded apart from the preview's own.
+double tolerance(OutputSignal)
 {
-    return 0.5 * 10.0 / VMK70_DAC_CODE_MAX * 1000.0 / double(benchSettings().coefficient(signal)) + 1e-9;
+    return 1e-9;
 }
 
 ManualStep step(float timeout, double amperes, qint16 phaseB, double volts)
@@ -137,8 +127,7 @@ std::vector<ManualStep> sampleTest(const QString& kind)
         addHarmonic(steps.back(), 3, 30.0, 200.0);
         steps.push_back(step(0.2f, 80.0, -120, 3000.0));
     } else if (kind == QLatin1String("skipped steps")) {
-        // Not used, no time, shorter than a block, at 0 Hz: the run plays only some of them,
-        // and the synthesizers go on through those it sets up without playing.
+        // Not used, no time, shorter than a block, at 0 Hz: the run plays only some of them.
         steps.push_back(step(0.3f, 100.0, -120, 3000.0));
         steps.push_back(step(0.3f, 900.0, -120, 3000.0));
         steps.back().used = false;
@@ -280,26 +269,25 @@ void TestManualWaveform::stretchHoldsEverySample()
 }
 
 // The boundaries the picture marks, worked out from the steps: each played step lasts its
-// time cut to whole 100-ms blocks; steps not played are not marked, a step too short for a
-// block is marked with no length.
+// time times 48000 samples, cut toward zero; steps not used or of no time are not played.
 void TestManualWaveform::stepsAreMarkedWhereTheyStart()
 {
     const std::vector<ManualStep> steps = sampleTest(QStringLiteral("skipped steps"));
     ManualWaveform waveform(steps);
     std::atomic<bool> cancel{false};
     QVERIFY(waveform.build(256, cancel));
-    // 0.3 s, (not used), (no time), 0.05 s → nothing, 0.2 s, 0.3 s.
-    QCOMPARE(waveform.duration(), 0.8);
+    // 0.3 s, (not used), (no time), 0.05 s, 0.2 s, 0.3 s: 14400 + 2400 + 9600 + 14400 samples.
+    QCOMPARE(waveform.duration(), 0.85);
     const WaveformPlot plot = WaveformPlot::ofManual(waveform);
     std::vector<std::pair<int, double>> marks;
     for (const WaveformPlot::StepMark& mark : plot.stepMarks())
         marks.emplace_back(mark.number, mark.time);
-    const std::vector<std::pair<int, double>> expected = {{1, 0.0}, {5, 0.3}, {6, 0.5}};
+    const std::vector<std::pair<int, double>> expected = {{1, 0.0}, {4, 0.3}, {5, 0.35}, {6, 0.55}};
     QCOMPARE(marks, expected);
     // The 0-Hz step plays 0 V on every output.
     for (const TracePoints& trace : waveform.overview()) {
         for (std::size_t p = 0; p < trace.size(); ++p) {
-            if (trace.times[p] >= 0.3 && trace.times[p] < 0.5)
+            if (trace.times[p] >= 0.35 && trace.times[p] < 0.55)
                 QCOMPARE(trace.values[p], 0.0);
         }
     }
