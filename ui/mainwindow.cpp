@@ -12,17 +12,20 @@
 #include "ui/projectstreepanel.h"
 #include "ui/steptable.h"
 #include "ui/testslist.h"
+#include "ui/windowstate.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
 #include <QStatusBar>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QOperatingSystemVersion>
 #include <QPixmap>
+#include <QScreen>
 
 namespace {
 
@@ -63,6 +66,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(session.title());
 
     const QString lastProjectFileName = loadSettings();
+    restoreWindowState();
     const QOperatingSystemVersion system = QOperatingSystemVersion::current();
     if (system.type() == QOperatingSystemVersion::Windows && system.majorVersion() == 10) {
         for (QTableWidget* table : {ui->tableWidgetMain, ui->tableWidgetTests})
@@ -343,6 +347,31 @@ void MainWindow::saveSettings()
     Workspace::save(settings, session.fileName(), stepTable->columnWidths().values());
 }
 
+void MainWindow::restoreWindowState()
+{
+    const WindowState::Saved saved = WindowState::load(settings);
+    if (saved.empty() || !restoreGeometry(saved.geometry)) {
+        setGeometry(WindowState::firstStartGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
+        // The splitters share out the window's first size once it is shown and laid out.
+        QTimer::singleShot(0, this, [this] {
+            ui->splitter_2->setSizes(WindowState::firstStartProjectsSplit(ui->splitter_2->width()));
+            ui->splitter->setSizes(WindowState::firstStartStepsSplit(ui->splitter->height()));
+        });
+        return;
+    }
+    restoreState(saved.toolbars);
+    ui->splitter_2->restoreState(saved.projectsSplitter);
+    ui->splitter->restoreState(saved.stepsSplitter);
+    ui->actionViewMainToolBar->setChecked(!ui->mainToolBar->isHidden());
+    ui->actionViewToolBarTestEdit->setChecked(!ui->toolBarTestEdit->isHidden());
+    ui->actionViewToolBarTestExec->setChecked(!ui->toolBarTestExec->isHidden());
+}
+
+void MainWindow::saveWindowState()
+{
+    WindowState::save(settings, {saveGeometry(), saveState(), ui->splitter_2->saveState(), ui->splitter->saveState()});
+}
+
 void MainWindow::autosave()
 {
     // While a run plays, the engine thread writes results into the project: the copy waits for
@@ -481,6 +510,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     autosaveTimer.stop();
     run.shutDown();
     saveSettings();
+    saveWindowState();
     event->accept();
 }
 
