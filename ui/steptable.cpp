@@ -7,7 +7,9 @@
 #include "ui/manualmodel.h"
 #include "ui/manualmodelitemdelegate.h"
 #include "ui/resultstext.h"
+#include "ui/stepview.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QStyle>
 #include <QScopedValueRollback>
@@ -113,7 +115,7 @@ QTableView* StepTable::stepView(int row) const
 
 QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finished)
 {
-    auto* view = new QTableView;
+    auto* view = new StepView;
     // Everything that changes how the view measures itself comes before its model: a model
     // set first is measured once more for every setting made after it.
     view->verticalHeader()->hide();
@@ -126,7 +128,6 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     view->horizontalHeader()->setHighlightSections(false);
     view->setItemDelegate(stepDelegate.get());
     view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished);
     model->setParent(view);
     view->setModel(model);
@@ -165,6 +166,8 @@ void StepTable::fillManual()
             connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
         table->insertRow(i);
         table->setCellWidget(i, 0, view);
+        connect(static_cast<StepView*>(view), &StepView::leftBelow, this,
+                [this, i](int column) { enterStepBelow(i, column); });
         connect(static_cast<ManualModel*>(view->model()), &ManualModel::editCompleted, this, &StepTable::modelEdited);
     }
     if (table->rowCount() == 0)
@@ -283,6 +286,16 @@ void StepTable::modelEdited(bool needRedraw)
         table->selectRow(row);
 }
 
+void StepTable::enterStepBelow(int row, int column)
+{
+    QTableView* below = stepView(row + 1);
+    if (!below)
+        return;
+    table->selectRow(row + 1);
+    below->setFocus();
+    below->setCurrentIndex(below->model()->index(0, column));
+}
+
 void StepTable::clearViewSelections(int exceptRow)
 {
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -306,7 +319,11 @@ void StepTable::currentCellChanged(int currentRow)
     // focus away from where the user is (the name field renames its test when it loses it).
     if (rebuilding)
         return;
-    table->setFocus();
+    // A click into a step's table keeps the focus there, so that typing edits the cell.
+    const QWidget* focus = QApplication::focusWidget();
+    const QTableView* current = stepView(currentRow);
+    if (!focus || !current || (focus != current && !current->isAncestorOf(focus)))
+        table->setFocus();
     clearViewSelections(currentRow);
 }
 

@@ -58,6 +58,8 @@ private:
     void fillComtradeRow();
     void applyColumnWidths();
     void clearViewSelections(int exceptRow);
+    // Enter in the last row of step `row` goes on in the first row of the next step.
+    void enterStepBelow(int row, int column);
     void modelEdited(bool needRedraw);
     void columnResized(int column, int oldWidth, int newWidth);
     void itemChanged(QTableWidgetItem* item);

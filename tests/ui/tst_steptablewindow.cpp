@@ -8,6 +8,7 @@
 #include "ui/manualmodelitemdelegate.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
@@ -104,6 +105,7 @@ private slots:
     void harmonicsCountRebuildsFromModelSignal();
     void valueEditDoesNotRebuild();
     void typedValuesShowInTheTestsList();
+    void typingOnACellStoresAndMovesOn();
     void editorOpenWhileSwitchingTests();
     void selectionRules();
     void hiddenResults();
@@ -347,6 +349,42 @@ void TestStepTableWindow::typedValuesShowInTheTestsList()
     QVERIFY(typeCurrentA(fixture.stepView(0), 100));
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
     QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
+}
+
+void TestStepTableWindow::typingOnACellStoresAndMovesOn()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2)})).isEmpty());
+    MainWindow& window = fixture.open();
+    // Editors close when the focus leaves them, which it does from a window that is not active.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto typeOn = [](QTableView* view, int row, int column, const QString& text, Qt::Key end) {
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(row, column));
+        QTest::keyClick(view, text.at(0).toLatin1());
+        QAbstractSpinBox* editor = nullptr;
+        for (QAbstractSpinBox* open : view->findChildren<QAbstractSpinBox*>())
+            editor = open->isVisible() ? open : editor;
+        if (!editor)
+            return false;
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, end);
+        return QTest::qWaitFor([editor] { return !editor->isVisible(); });
+    };
+    // Kilovolts with a comma, stored to the 10 V.
+    QVERIFY(typeOn(fixture.stepView(0), 0, 4, QStringLiteral("5,77"), Qt::Key_Return));
+    QCOMPARE(window.currentProject().tests[0].step(0)->voltageARms, 5770);
+    QVERIFY(window.isModified());
+    // A duration to the millisecond; Tab moves right.
+    QVERIFY(typeOn(fixture.stepView(0), 0, 14, QStringLiteral("0.125"), Qt::Key_Tab));
+    QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 0.125f);
+    // Enter in a step's last row goes on in the next step, in the same column.
+    QVERIFY(typeOn(fixture.stepView(0), 1, 4, QStringLiteral("30"), Qt::Key_Return));
+    QCOMPARE(window.currentProject().tests[0].step(0)->voltageAPhase, 30);
+    QTRY_COMPARE(fixture.stepView(1)->currentIndex(), fixture.stepView(1)->model()->index(0, 4));
+    QVERIFY(fixture.stepView(1)->hasFocus());
+    QCOMPARE(fixture.stepTable()->selectionModel()->selectedRows().value(0).row(), 1);
 }
 
 void TestStepTableWindow::editorOpenWhileSwitchingTests()
