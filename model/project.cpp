@@ -227,7 +227,7 @@ bool ManualStep::addBlockState(const BlockState& state)
     return appendState(*this, state);
 }
 
-bool ManualStep::operator==(const ManualStep& o) const
+bool ManualStep::playsLike(const ManualStep& o) const
 {
     for (OutputSignal s : kAllOutputSignals) {
         if (rms(s) != o.rms(s) || phase(s) != o.phase(s))
@@ -236,11 +236,16 @@ bool ManualStep::operator==(const ManualStep& o) const
     if (used != o.used || timeout != o.timeout || frequency != o.frequency
         || isInterpolated != o.isInterpolated || harmonicsCount != o.harmonicsCount)
         return false;
+    const int valid = std::clamp(harmonicsCount, 0, kMaxHarmonics);
+    return std::equal(harmonics, harmonics + valid, o.harmonics);
+}
+
+bool ManualStep::operator==(const ManualStep& o) const
+{
     if (expectedChange != o.expectedChange || expectedTime != o.expectedTime || toleranceMinus != o.toleranceMinus
         || tolerancePlus != o.tolerancePlus || tolerancePercent != o.tolerancePercent)
         return false;
-    const int valid = std::clamp(harmonicsCount, 0, kMaxHarmonics);
-    return std::equal(harmonics, harmonics + valid, o.harmonics) && sameStates(*this, o);
+    return playsLike(o) && sameStates(*this, o);
 }
 
 // --- ComtradeSignal ---
@@ -250,10 +255,14 @@ bool ComtradeSignal::addBlockState(const BlockState& state)
     return appendState(*this, state);
 }
 
+bool ComtradeSignal::playsLike(const ComtradeSignal& o) const
+{
+    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels);
+}
+
 bool ComtradeSignal::operator==(const ComtradeSignal& o) const
 {
-    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels)
-        && sameStates(*this, o);
+    return playsLike(o) && sameStates(*this, o);
 }
 
 // --- Test ---
@@ -306,10 +315,18 @@ void Test::removeStep(quint16 index)
 {
     if (mType != TestType::Manual)
         return;
-    if (index < mSignalManual.size())
+    if (index < mSignalManual.size()) {
         mSignalManual.erase(mSignalManual.begin() + index);
-    if (mSignalManual.empty())
+        // The mark follows its step; it names no step once that step is gone.
+        if (interruptedStep == index)
+            interruptedStep = -1;
+        else if (interruptedStep > index)
+            --interruptedStep;
+    }
+    if (mSignalManual.empty()) {
         mType = TestType::None;
+        forgetInterruption();
+    }
 }
 
 void Test::clearManual()
@@ -318,6 +335,13 @@ void Test::clearManual()
         return;
     mSignalManual.clear();
     mType = TestType::None;
+    forgetInterruption();
+}
+
+void Test::forgetInterruption()
+{
+    interrupted = false;
+    interruptedStep = -1;
 }
 
 bool Test::makeComtrade()
@@ -388,14 +412,13 @@ bool Test::hasAnyResult() const
 
 void Test::resetResults()
 {
-    interrupted = false;
-    interruptedStep = -1;
     if (mType == TestType::Manual) {
         for (ManualStep& step : mSignalManual)
-            step.blockStatesCount = 0;
+            step.clearResults();
     } else if (mType == TestType::Comtrade) {
         mSignalComtrade.blockStatesCount = 0;
     }
+    forgetInterruption();
 }
 
 void Test::markInterrupted(qint32 stepIndex)

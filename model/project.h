@@ -148,6 +148,12 @@ struct ManualStep {
     bool addHarmonic(const Harmonic& harmonic);
     bool addBlockState(const BlockState& state);
 
+    // Plays the same signal as the other step: equal in everything but the results and the
+    // assessment.
+    bool playsLike(const ManualStep& other) const;
+    // The results of the last run count no more.
+    void clearResults() { blockStatesCount = 0; }
+
     // Equal in everything a project file holds: the valid harmonics and results only.
     bool operator==(const ManualStep& other) const;
     bool operator!=(const ManualStep& other) const { return !(*this == other); }
@@ -164,6 +170,8 @@ struct ComtradeSignal {
     const QByteArray& channel(OutputSignal signal) const { return channels[signalIndex(signal)]; }
 
     bool addBlockState(const BlockState& state);
+    // Plays the same recording on the same outputs as the other signal; results aside.
+    bool playsLike(const ComtradeSignal& other) const;
 
     bool operator==(const ComtradeSignal& other) const;
     bool operator!=(const ComtradeSignal& other) const { return !(*this == other); }
@@ -180,7 +188,8 @@ public:
 
     QByteArray name;
     // The last run was stopped or failed in the step of this index (for a COMTRADE test, 0):
-    // that step's records end where the run did, and later steps have none.
+    // that step's records end where the run did, and later steps have none. The step is -1
+    // once that step is gone.
     bool interrupted = false;
     qint32 interruptedStep = -1;
 
@@ -216,13 +225,14 @@ public:
     // it or before it.
     bool stepFinished(quint16 index) const;
 
-    // Equal in name, type and the signal in force; what a test keeps of its other kind is not
-    // compared (a project file does not hold it either).
+    // Equal in name, type, the signal in force and the interruption of its last run; what a test
+    // keeps of its other kind is not compared (a project file does not hold it either).
     bool operator==(const Test& other) const;
     bool operator!=(const Test& other) const { return !(*this == other); }
 
 private:
     void reserveSteps();
+    void forgetInterruption();
 
     TestType mType = TestType::None;
     std::vector<ManualStep> mSignalManual;

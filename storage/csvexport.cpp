@@ -31,7 +31,7 @@ public:
     void test(const Test& test);
 
 private:
-    void step(int number, const ManualStep& step, const StepVerdict& verdict);
+    void step(int number, const ManualStep& step, const StepVerdict& verdict, bool interruptedHere);
     void endLine() { mStream << kLineEnd; }
 
     QTextStream mStream;
@@ -109,7 +109,7 @@ void CsvWriter::test(const Test& test)
     mStream << nameField(test.name);
     endLine();
     for (quint16 i = 0; i < test.stepCount(); ++i)
-        step(i + 1, *test.step(i), StepVerdict::of(test, i));
+        step(i + 1, *test.step(i), StepVerdict::of(test, i), test.interrupted && test.interruptedStep == i);
 }
 
 // The verdict of an assessed step and how far its change lay from the nominal time, to the
@@ -125,10 +125,12 @@ void verdictCells(const StepVerdict& verdict, QString& outcome, QString& deviati
     }
 }
 
-void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verdict)
+// The last field of the header and values rows marks the step in which a stopped or failed run
+// ended; it comes after every other field, so that those keep their places.
+void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verdict, bool interruptedHere)
 {
     mStream << text("№,Ia,Ib,Ic,Ua+,Ub+,Uc+,Ua-,Ub-,Uc-,I0,F,Изменение параметров,"
-                    "Количество гармоник,Условие перехода (с),Время (с),БК,Оценка,Отклонение (мс)");
+                    "Количество гармоник,Условие перехода (с),Время (с),БК,Оценка,Отклонение (мс),Прерван");
     endLine();
 
     QString times;
@@ -144,7 +146,8 @@ void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verd
     mStream << ',' << step.currentNullRms << ',' << step.frequency << ','
             << (step.isInterpolated ? text("Плавное") : text("Ступенчатое")) << ','
             << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states << ',' << outcome
-            << ',' << deviation;
+            << ',' << deviation << ','
+            << (interruptedHere ? text("Да") : QString());
     endLine();
 
     mStream << text("°");

@@ -200,10 +200,6 @@ QJsonObject testToJson(const Test& test)
 {
     QJsonObject object;
     object.insert(kName, text(test.name));
-    if (test.interrupted) {
-        object.insert(kInterrupted, true);
-        object.insert(kInterruptedStep, test.interruptedStep);
-    }
     if (test.type() == TestType::Manual) {
         QJsonArray steps;
         for (quint16 i = 0; i < test.stepCount(); ++i)
@@ -211,6 +207,11 @@ QJsonObject testToJson(const Test& test)
         object.insert(kSignalManual, steps);
     } else if (const ComtradeSignal* signal = test.comtrade()) {
         object.insert(kSignalComtrade, comtradeToJson(*signal));
+    }
+    // Written only for a run that was cut short, so that every other test is written as before.
+    if (test.type() != TestType::None && test.interrupted) {
+        object.insert(kInterrupted, true);
+        object.insert(kInterruptedStep, test.interruptedStep);
     }
     return object;
 }
@@ -298,13 +299,17 @@ ComtradeSignal comtradeFromJson(const QJsonObject& object)
 Test testFromJson(const QJsonObject& object)
 {
     Test test(readText(object, kName));
-    if (readBool(object, kInterrupted))
-        test.markInterrupted(object.value(kInterruptedStep).toInt(-1));
     if (object.contains(kSignalManual)) {
         for (const QJsonValue step : object.value(kSignalManual).toArray())
             test.addStep(stepFromJson(step.toObject()));
     } else if (object.contains(kSignalComtrade)) {
         test.setComtrade(comtradeFromJson(object.value(kSignalComtrade).toObject()));
+    }
+    // A step the test does not have is no mark; the run still counts as interrupted.
+    if (test.type() != TestType::None && readBool(object, kInterrupted)) {
+        const int step = object.value(kInterruptedStep).toInt(-1);
+        const int steps = test.type() == TestType::Manual ? test.stepCount() : 1;
+        test.markInterrupted(step >= 0 && step < steps ? step : -1);
     }
     return test;
 }

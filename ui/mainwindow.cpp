@@ -63,6 +63,8 @@ MainWindow::MainWindow(QWidget* parent)
     for (QAction* action : {ui->actionStepComtradeEdit, ui->actionStepCopy, ui->actionStepRemove, ui->actionTestRun,
                             ui->actionTestStop, ui->actionTestReset, ui->actionExportToCSV})
         action->setEnabled(false);
+    // Esc stops a run as well: Stop is enabled only while one plays.
+    ui->actionTestStop->setShortcuts({ui->actionTestStop->shortcut(), QKeySequence(Qt::Key_Escape)});
     setWindowTitle(session.title());
 
     const QString lastProjectFileName = loadSettings();
@@ -108,8 +110,10 @@ void MainWindow::connectParts()
     connect(&session, &ProjectSession::aboutToReplaceProject, stepTable.get(), &StepTable::clear);
 
     connect(&run, &RunController::statusTextChanged, statusLabel, &QLabel::setText);
-    connect(&run, &RunController::runEnabledChanged, ui->actionTestRun, &QAction::setEnabled);
-    connect(&run, &RunController::stopEnabledChanged, ui->actionTestStop, &QAction::setEnabled);
+    connect(&run, &RunController::runEnabledChanged, this,
+            [this](bool enabled) { setEnabledByRule(ui->actionTestRun, enabled); });
+    connect(&run, &RunController::stopEnabledChanged, this,
+            [this](bool enabled) { setEnabledByRule(ui->actionTestStop, enabled); });
     connect(&run, &RunController::runStateChanged, this, &MainWindow::applyRunState);
     connect(&run, &RunController::testStarted, this, [this] {
         ui->labelTestInProrgess->setPixmap(QPixmap(QString::fromLatin1(kActivePixmap)));
@@ -127,8 +131,8 @@ void MainWindow::connectParts()
     connect(testsList.get(), &TestsList::refilled, this, &MainWindow::updateExportAction);
     connect(stepTable.get(), &StepTable::edited, this, [this] { setModified(true); });
     connect(stepTable.get(), &StepTable::selectionChanged, this, [this](bool hasSelection) {
-        ui->actionStepRemove->setEnabled(hasSelection);
-        ui->actionStepCopy->setEnabled(hasSelection);
+        setEnabledByRule(ui->actionStepRemove, hasSelection);
+        setEnabledByRule(ui->actionStepCopy, hasSelection);
     });
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
 }
@@ -147,13 +151,13 @@ void MainWindow::setModified(bool m)
 
 void MainWindow::applyModified(bool modified)
 {
-    ui->actionProjectSave->setEnabled(modified);
+    setEnabledByRule(ui->actionProjectSave, modified);
     updateExportAction();
 }
 
 void MainWindow::updateExportAction()
 {
-    ui->actionExportToCSV->setEnabled(session.exportable());
+    setEnabledByRule(ui->actionExportToCSV, session.exportable());
 }
 
 void MainWindow::enterRunState()
@@ -166,6 +170,27 @@ void MainWindow::leaveRunState()
     run.leaveRunState();
 }
 
+void MainWindow::setEnabledByRule(QObject* object, bool enabled)
+{
+    object->setProperty("enabled", runLock.shown(object->objectName(), enabled));
+}
+
+std::vector<QObject*> MainWindow::refusedWhileRunning() const
+{
+    std::vector<QObject*> refused;
+    // Every action of the window, named in the lock's table or not.
+    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!action->objectName().isEmpty() && !RunLock::usableWhileRunning(action->objectName()))
+            refused.push_back(action);
+    }
+    for (const QString& name : RunLock::names()) {
+        QObject* object = findChild<QWidget*>(name);
+        if (object && !RunLock::usableWhileRunning(name))
+            refused.push_back(object);
+    }
+    return refused;
+}
+
 void MainWindow::applyRunState(bool running)
 {
     if (running) {
@@ -173,31 +198,38 @@ void MainWindow::applyRunState(bool running)
         // it, since losing the focus renames the test.
         if (ui->lineEditActiveTest->hasFocus())
             ui->lineEditActiveTest->clearFocus();
-        ui->lineEditActiveTest->setEnabled(false);
+        runLock.begin();
+    } else {
+        runLock.end();
     }
-    for (const QString& name : RunController::lockedWhileRunning()) {
-        if (QObject* object = findChild<QObject*>(name))
-            object->setProperty("enabled", !running);
+    for (QObject* object : refusedWhileRunning()) {
+        const QString name = object->objectName();
+        if (running)
+            runLock.keep(name, object->property("enabled").toBool());
+        object->setProperty("enabled", running ? false : runLock.wanted(name));
     }
-    ui->actionStepComtradeEdit->setEnabled(!running && TestsList::actionsFor(session.project().activeTest()).comtradeEdit);
     ui->progressBarTest->setValue(0);
     if (running)
         return;
     ui->labelTestInProrgess->setPixmap(QPixmap(QString::fromLatin1(kIdlePixmap)));
     ui->tableWidgetMain->setFocus();
-    // The results the engine wrote show in the rebuilt list and step table.
+    // The results of the run show in the rebuilt list and step table.
     testsList->refill();
+    if (closeAfterRun) {
+        closeAfterRun = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
 }
 
 void MainWindow::applyTestActions()
 {
     const TestsList::Actions actions = TestsList::actionsFor(session.project().activeTest());
-    ui->actionTestReset->setEnabled(true);
-    ui->actionStepManualAdd->setEnabled(actions.stepManualAdd);
-    ui->actionStepCopy->setEnabled(actions.stepCopyRemove);
-    ui->actionStepRemove->setEnabled(actions.stepCopyRemove);
-    ui->actionStepComtradeAdd->setEnabled(actions.comtradeAdd);
-    ui->actionStepComtradeEdit->setEnabled(actions.comtradeEdit);
+    setEnabledByRule(ui->actionTestReset, true);
+    setEnabledByRule(ui->actionStepManualAdd, actions.stepManualAdd);
+    setEnabledByRule(ui->actionStepCopy, actions.stepCopyRemove);
+    setEnabledByRule(ui->actionStepRemove, actions.stepCopyRemove);
+    setEnabledByRule(ui->actionStepComtradeAdd, actions.comtradeAdd);
+    setEnabledByRule(ui->actionStepComtradeEdit, actions.comtradeEdit);
 }
 
 QString MainWindow::askSaveFileName()
@@ -260,8 +292,9 @@ void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
 
 void MainWindow::on_actionTestStop_triggered()
 {
-    if (ask(tr("Остановить тест?")))
-        run.requestStop();
+    // No question first: while it waited for an answer, the signals would go on playing into
+    // the device.
+    run.requestStop();
 }
 
 void MainWindow::on_actionRefreshHardware_triggered()
@@ -384,8 +417,8 @@ void MainWindow::on_actionProjectCreate_triggered()
 {
     if (!session.createNew())
         return;
-    ui->actionStepManualAdd->setEnabled(true);
-    ui->actionStepComtradeAdd->setEnabled(true);
+    setEnabledByRule(ui->actionStepManualAdd, true);
+    setEnabledByRule(ui->actionStepComtradeAdd, true);
     testsList->refill();
     ui->tableWidgetTests->clearSelection();
     ui->lineEditActiveTest->clear();
@@ -503,6 +536,14 @@ void MainWindow::on_actionProjectSetup_triggered()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A run in progress is stopped first: the question about unsaved changes comes once its
+    // results are in and marked.
+    if (run.isRunning()) {
+        closeAfterRun = true;
+        run.requestStop();
+        event->ignore();
+        return;
+    }
     if (!session.mayClose()) {
         event->ignore();
         return;
@@ -572,11 +613,8 @@ void MainWindow::on_actionTestRun_triggered()
     const RunController::Start start = run.startFor(session.project().activeTest());
     if (start == RunController::Start::Nothing)
         return;
-    if (start == RunController::Start::Overwriting) {
-        if (!ask(tr("Результаты теста будут перезаписаны. Продолжить?")))
-            return;
-        testsList->resetResults(session.project().activeTestIndex);
-    }
+    if (start == RunController::Start::Overwriting && !ask(tr("Результаты теста будут перезаписаны. Продолжить?")))
+        return;
     setModified(true);
     run.start();
 }
@@ -600,11 +638,15 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
     Test* active = project.activeTest();
     if (!fileName.isEmpty() && active && active->type() == TestType::Comtrade) {
         active->comtrade()->fileName = fileName.toUtf8();
+        const ComtradeSignal before = *active->comtrade();
         comtradeDialog->setTest(project.activeTestIndex);
         // The channels are written into the test as they are chosen, whichever button ends the
         // dialog; only an accepted change marks the project.
         if (comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified())
             setModified(true);
+        // Results played through other channels do not belong to these.
+        if (!active->comtrade()->playsLike(before) && active->hasAnyResult())
+            testsList->resetResults(project.activeTestIndex);
     }
     ui->tableWidgetMain->setFocus();
 }

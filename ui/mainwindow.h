@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "ui/projectsession.h"
 #include "ui/runcontroller.h"
+#include "ui/runlock.h"
 
 #include <QMainWindow>
 #include <QSettings>
@@ -105,6 +106,10 @@ private:
     void applyModified(bool modified);
     void updateExportAction();
     void applyRunState(bool running);
+    // Every enable state a rule of the window decides goes through here, so that a run keeps it
+    // until its end instead of showing it.
+    void setEnabledByRule(QObject* object, bool enabled);
+    std::vector<QObject*> refusedWhileRunning() const;
     void applyTestActions();
     void showProgress(int activeStepIndex, int percentageComplete);
     void keepRunRecord(int testIndex, const QDateTime& start);
@@ -115,6 +120,9 @@ private:
     QLabel* statusLabel;
     ProjectSession session;
     RunController run;
+    RunLock runLock;
+    // The window was closed during a run: it closes once the run has ended.
+    bool closeAfterRun = false;
     // Both edit the open project in place; children of the window.
     ParametersSetup* settingsDialog;
     ComtradeSetup* comtradeDialog;

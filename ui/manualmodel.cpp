@@ -268,8 +268,12 @@ ManualModel::EditorRange listOf(const QStringList& choices, const QVariantList& 
 
 } // namespace
 
-ManualModel::ManualModel(int index, ManualStep* manualStep, int maxVisible, bool stepFinished)
-    : stepIndex(index), step(manualStep), maxVisibleBlockStates(maxVisible), finished(stepFinished)
+ManualModel::ManualModel(int index, ManualStep* manualStep, int maxVisible, bool stepFinished, bool interrupted)
+    : stepIndex(index),
+      step(manualStep),
+      maxVisibleBlockStates(maxVisible),
+      finished(stepFinished),
+      interruptedHere(interrupted)
 {
 }
 
@@ -481,9 +485,9 @@ QVariant ManualModel::fundamentalData(int column) const
     case ColumnTimeout:
         return step->timeout;
     case ColumnTimes:
-        return resultsText(step->blockStates, step->blockStatesCount, maxVisibleBlockStates).times;
+        return resultsText(step->blockStates, step->blockStatesCount, maxVisibleBlockStates, interruptedHere).times;
     case ColumnStates:
-        return resultsText(step->blockStates, step->blockStatesCount, maxVisibleBlockStates).states;
+        return resultsText(step->blockStates, step->blockStatesCount, maxVisibleBlockStates, interruptedHere).states;
     default:
         return QVariant();
     }
@@ -552,6 +556,7 @@ bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int r
         || !holdsValue(index.row(), index.column()))
         return false;
     const std::vector<Cell> before = cells();
+    const ManualStep played = *step;
     const int row = index.row();
     if (holdsAssessment(row, index.column()))
         setAssessment(row, index.column(), value);
@@ -561,9 +566,18 @@ bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int r
         setPhase(index.column(), value);
     else
         setHarmonic(row - 2, index.column(), value);
+    dropResultsIfReplayed(played);
     reportChangedCells(before);
     emit editCompleted(false);
     return true;
+}
+
+// Results measured on other values would be saved and exported as if measured on these. A
+// value typed again as it was changes nothing and keeps them.
+void ManualModel::dropResultsIfReplayed(const ManualStep& before)
+{
+    if (!step->playsLike(before))
+        step->clearResults();
 }
 
 std::vector<ManualModel::Cell> ManualModel::cells() const
@@ -665,6 +679,7 @@ void ManualModel::setHarmonicsCount(int requested)
     // The step holds no more harmonics than its capacity; a count beyond it would make rows
     // of memory that is not there.
     const int count = std::clamp(requested, 0, kMaxHarmonics);
+    const ManualStep played = *step;
     const int old = step->harmonicsCount;
     if (count > old) {
         beginInsertRows(QModelIndex(), old + 2, count + 1);
@@ -675,14 +690,15 @@ void ManualModel::setHarmonicsCount(int requested)
         step->harmonicsCount = count;
         endRemoveRows();
     }
-    if (count != 0) {
-        // Harmonics play only in stepped steps.
-        setData(index(0, ColumnChange), 0, Qt::EditRole);
-        for (int k = 0; k < count; ++k) {
-            if (step->harmonics[k].h == 0)
-                step->harmonics[k].h = k + 2;
-        }
+    for (int k = 0; k < count; ++k) {
+        if (step->harmonics[k].h == 0)
+            step->harmonics[k].h = k + 2;
     }
+    // Before anyone hears of the edit: whoever shows the step shows it as it now is.
+    dropResultsIfReplayed(played);
+    // Harmonics play only in stepped steps.
+    if (count != 0)
+        setData(index(0, ColumnChange), 0, Qt::EditRole);
     emit editCompleted(true);
 }
 

@@ -16,7 +16,8 @@
 // read-only. The assessment follows in columns 25 to 28 (the expected change, its nominal time,
 // the tolerance in seconds before (row 0) and after (row 1) it, and in percent), and the
 // verdict in column 29; the step table shows them beside the results. Edits are written
-// straight into the step.
+// straight into the step; an edit that changes what the step plays removes its results, which
+// were measured on the signal it played before.
 class ManualModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -58,7 +59,9 @@ public:
 
     // `finished`: the step's records cover the whole step (the run did not end in it early), so
     // its verdict can be given.
-    ManualModel(int stepIndex, ManualStep* step, int maxVisibleBlockStates, bool finished = true);
+    // `interruptedHere`: the last run of the test was stopped or failed in this step.
+    ManualModel(int stepIndex, ManualStep* step, int maxVisibleBlockStates, bool finished = true,
+                bool interruptedHere = false);
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -97,6 +100,7 @@ private:
     QVariant editData(int row, int column) const;
     std::vector<Cell> cells() const;
     void reportChangedCells(const std::vector<Cell>& before);
+    void dropResultsIfReplayed(const ManualStep& before);
 
     QVariant displayData(int row, int column) const;
     QVariant fundamentalData(int column) const;
@@ -116,4 +120,5 @@ private:
     ManualStep* step;
     int maxVisibleBlockStates;
     bool finished;
+    bool interruptedHere;
 };

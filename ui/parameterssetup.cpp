@@ -215,6 +215,9 @@ void ParametersSetup::setOutput(OutputSignal signal, int index)
 
 void ParametersSetup::showEvent(QShowEvent* event)
 {
+    // Taken before loading, which already writes clamped values into the project.
+    openedName = project->name;
+    openedSettings = project->settings;
     loadFromProject();
     buttonBox->setFocus();
     mChanged = false;
@@ -225,7 +228,21 @@ void ParametersSetup::showEvent(QShowEvent* event)
 
 void ParametersSetup::closeEvent(QCloseEvent* event)
 {
+    // Closing the dialog is no confirmation: its edits go like those of "Отмена".
+    if (isVisible())
+        reject();
     event->accept();
+}
+
+void ParametersSetup::reject()
+{
+    // Hiding the dialog takes the focus from the name field, which then reports its text once
+    // more: the name is put back after that.
+    QDialog::reject();
+    // The edits reached the project as they were made; a run would play levels nobody confirmed.
+    project->name = openedName;
+    project->settings = openedSettings;
+    mChanged = false;
 }
 
 void ParametersSetup::loadFromProject()
@@ -244,7 +261,7 @@ void ParametersSetup::loadFromProject()
     // its decimals before it is written back; the handler is called also when the widget already
     // showed that value and so emits nothing.
     lineEditProjectName->setText(QString::fromUtf8(project->name));
-    on_lineEditProjectName_editingFinished();
+    takeName();
     const OutputSignal coefficientOrder[] = {
         OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC, OutputSignal::VoltageA,
         OutputSignal::VoltageB, OutputSignal::VoltageC, OutputSignal::VoltageR, OutputSignal::VoltageS,
@@ -304,6 +321,14 @@ void ParametersSetup::on_comboBoxRunRecordRate_currentIndexChanged(int index)
 }
 
 void ParametersSetup::on_lineEditProjectName_editingFinished()
+{
+    // The field also reports the loss of its focus when the dialog has gone, after "Отмена" put
+    // the name back.
+    if (isVisible())
+        takeName();
+}
+
+void ParametersSetup::takeName()
 {
     project->name = lineEditProjectName->text().toUtf8();
     mChanged = true;

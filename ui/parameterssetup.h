@@ -14,15 +14,19 @@ class QLineEdit;
 
 // The project-wide settings: conversion coefficients, sensor types, the output of every signal
 // and the project's name. Every change in a widget is written into the project at once; the
-// window marks the project modified when the dialog was accepted after a change.
+// window marks the project modified when the dialog was accepted after a change. "Отмена" (and
+// Esc, and closing the dialog) puts back the settings and the name it was opened with.
 class ParametersSetup : public QDialog {
     Q_OBJECT
 
 public:
     ParametersSetup(Project* project, QWidget* parent = nullptr);
 
-    // A widget changed since the dialog was last shown.
+    // A widget changed since the dialog was last shown, and the dialog was not cancelled.
     bool changed() const { return mChanged; }
+
+public slots:
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -60,6 +64,7 @@ private slots:
 
 private:
     void buildForm();
+    void takeName();
     void setCoefficient(OutputSignal signal, double shownValue);
     void setOutput(OutputSignal signal, int index);
     // "Применить ко всем": the followers take the first coefficient of their group, and are
@@ -71,6 +76,9 @@ private:
 
     Project* project;
     bool mChanged = false;
+    // What the project held when the dialog was shown.
+    QByteArray openedName;
+    ProjectSettings openedSettings;
 
     QLineEdit* lineEditProjectName;
     QDoubleSpinBox* spinBoxes[kOutputSignalCount];

@@ -6,21 +6,18 @@
 
 namespace {
 
+QString translated(const char* text)
+{
+    return QCoreApplication::translate("ResultsText", text);
+}
+
 void appendRecord(ResultsText& text, const BlockState& record)
 {
     text.times += QLatin1Char('\n') + QString::number(static_cast<double>(record.time), 'f', 3);
     text.states += QLatin1Char('\n') + blockStateText(record.state);
 }
 
-} // namespace
-
-QString blockStateText(bool state)
-{
-    return state ? QCoreApplication::translate("ResultsText", "Откл")
-                 : QCoreApplication::translate("ResultsText", "Вкл");
-}
-
-ResultsText resultsText(const BlockState* records, int count, int limit)
+ResultsText recordsText(const BlockState* records, int count, int limit)
 {
     ResultsText text;
     if (count <= 0)
@@ -37,5 +34,24 @@ ResultsText resultsText(const BlockState* records, int count, int limit)
         text.times += QStringLiteral("\n...");
         text.states += QStringLiteral("\n...");
     }
+    return text;
+}
+
+} // namespace
+
+QString blockStateText(bool state)
+{
+    return state ? translated("Откл") : translated("Вкл");
+}
+
+ResultsText resultsText(const BlockState* records, int count, int limit, bool interruptedHere)
+{
+    ResultsText text = recordsText(records, count, limit);
+    if (!interruptedHere)
+        return text;
+    // Both cells get the line, so that their lines stay side by side.
+    const QString separator = text.times.isEmpty() ? QString() : QStringLiteral("\n");
+    text.times += separator + QStringLiteral("—");
+    text.states += separator + translated("Прерван");
     return text;
 }

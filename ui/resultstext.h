@@ -12,8 +12,10 @@ struct ResultsText {
 };
 
 // The records are shown in recorded order. A limit of -1 shows them all; otherwise at most
-// `limit` records are shown (never fewer than the first) and a line "..." marks the cut.
-ResultsText resultsText(const BlockState* records, int count, int limit);
+// `limit` records are shown (never fewer than the first) and a line "..." marks the cut. The
+// records of the step in which a stopped or failed run ended are followed by a line "—" under
+// the times and "Прерван" under the states.
+ResultsText resultsText(const BlockState* records, int count, int limit, bool interruptedHere = false);
 
 // "Откл" for an open contact (true), "Вкл" for a closed one.
 QString blockStateText(bool state);

@@ -49,21 +49,6 @@ bool RunController::isEngineRunning() const
     return engine && engine->isRunning();
 }
 
-const QStringList& RunController::lockedWhileRunning()
-{
-    static const QStringList names = {
-        QStringLiteral("menuProject"),        QStringLiteral("menuEditor"),
-        QStringLiteral("mainToolBar"),        QStringLiteral("toolBarTestEdit"),
-        QStringLiteral("tableWidgetMain"),    QStringLiteral("projectsTreeWidget"),
-        QStringLiteral("tableWidgetTests"),   QStringLiteral("actionTestAdd"),
-        QStringLiteral("actionTestCopy"),     QStringLiteral("actionTestRemove"),
-        QStringLiteral("pushButtonTestAdd"),  QStringLiteral("pushButtonTestCopy"),
-        QStringLiteral("pushButtonTestRemove"), QStringLiteral("pushButtonProjectClear"),
-        QStringLiteral("actionProjectSetup"), QStringLiteral("actionProtocolReport"),
-    };
-    return names;
-}
-
 bool RunController::firstTestPlayable(const Project& openProject)
 {
     if (openProject.tests.empty())
@@ -98,21 +83,18 @@ void RunController::start()
 {
     mRunTest = project->activeTestIndex;
     mRunStart = QDateTime::currentDateTime();
-    mLastStep = -1;
-    mEndedEarly = false;
-    if (Test* test = project->activeTest()) {
-        test->interrupted = false;
-        test->interruptedStep = -1;
-    }
+    outcome.begin(*project, mRunTest);
     enterRunState();
-    if (!engine || !engine->startTest())
+    if (!engine || !engine->startTest()) {
+        outcome.end(*project);
         leaveRunState();
+    }
 }
 
 void RunController::requestStop()
 {
-    mEndedEarly = true;
     setStopEnabled(false);
+    outcome.stopRequested();
     if (engine)
         engine->requestStop();
 }
@@ -183,14 +165,13 @@ void RunController::onTestStarted()
 void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 {
     if (activeStepIndex >= 0)
-        mLastStep = activeStepIndex;
+        outcome.stepStarted(activeStepIndex);
+    else
+        outcome.end(*project);
     emit testProgress(activeStepIndex, percentageComplete);
     if (activeStepIndex >= 0)
         return;
-    // The step a stopped or failed run ended in has records only up to that moment.
     const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
-    if (known && mEndedEarly && mLastStep >= 0)
-        project->tests[static_cast<size_t>(mRunTest)].markInterrupted(mLastStep);
     leaveRunState();
     if (known)
         emit runFinished(mRunTest, mRunStart);
@@ -199,6 +180,6 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 
 void RunController::onTestError(const QString& errorMessage)
 {
-    mEndedEarly = true;
+    outcome.failed();
     emit testError(errorMessage);
 }

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "ui/runoutcome.h"
 
 #include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QThread>
 
 class Project;
@@ -34,11 +34,6 @@ public:
     void refreshHardware();
     bool isEngineRunning() const;
 
-    // The objects of the window, by name, that nothing may reach while a run plays: the engine
-    // writes results into the active test from its own thread, and reads the settings and the
-    // COMTRADE channels. A disabled menu does not stop the shortcuts of its actions, so those
-    // actions are named as well.
-    static const QStringList& lockedWhileRunning();
     // Run is offered with a master module when the project's first test holds steps or is a
     // COMTRADE test.
     static bool firstTestPlayable(const Project& project);
@@ -52,9 +47,10 @@ public:
     bool runEnabled() const { return mRunEnabled; }
     bool stopEnabled() const { return mStopEnabled; }
 
-    // Enters the run state and starts the engine on the active test; leaves it again when the
-    // engine started nothing.
+    // Enters the run state and starts the engine on the active test, whose earlier results are
+    // kept aside until something plays; leaves it again when the engine started nothing.
     void start();
+    // Acts at once; the run's end still arrives with the engine's last progress report.
     void requestStop();
     void enterRunState();
     void leaveRunState();
@@ -87,6 +83,7 @@ private:
     void setStopEnabled(bool enabled);
 
     Project* project;
+    RunOutcome outcome;
     QThread engineThread;
     QPointer<Engine> engine;
     bool mRunning = false;
@@ -95,10 +92,7 @@ private:
     QString mCrateSerial;
     QString mMasterSerial;
     QString mSlaveSerial;
-    // The run in progress: its test, its start, the last step it reported, and whether it was
-    // asked to stop or reported an error (either leaves its step unfinished).
+    // The run in progress: its test and its start.
     int mRunTest = -1;
     QDateTime mRunStart;
-    int mLastStep = -1;
-    bool mEndedEarly = false;
 };

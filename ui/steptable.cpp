@@ -113,7 +113,7 @@ QTableView* StepTable::stepView(int row) const
     return qobject_cast<QTableView*>(table->cellWidget(row, 0));
 }
 
-QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finished)
+QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere)
 {
     auto* view = new StepView;
     // Everything that changes how the view measures itself comes before its model: a model
@@ -128,7 +128,7 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     view->horizontalHeader()->setHighlightSections(false);
     view->setItemDelegate(stepDelegate.get());
     view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
-    auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished);
+    auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished, interruptedHere);
     model->setParent(view);
     view->setModel(model);
     // The assessment is read beside the results it judges.
@@ -161,7 +161,9 @@ void StepTable::fillManual()
     table->insertColumn(0);
     const int count = active->stepCount();
     for (int i = 0; i < count; ++i) {
-        QTableView* view = makeStepView(i, active->step(static_cast<quint16>(i)), active->stepFinished(static_cast<quint16>(i)));
+        const auto index = static_cast<quint16>(i);
+        QTableView* view = makeStepView(i, active->step(index), active->stepFinished(index),
+                                        active->interrupted && active->interruptedStep == i);
         if (i == 0)
             connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
         table->insertRow(i);
@@ -245,17 +247,25 @@ void StepTable::fillComtradeRow()
     table->setItemDelegateForColumn(3, plainDelegate);
     table->insertRow(0);
 
-    const ComtradeSignal& signal = *project->activeTest()->comtrade();
-    const ResultsText results = resultsText(signal.blockStates, signal.blockStatesCount, resultsLimit());
     {
         const QScopedValueRollback<bool> filling(fillingComtradeRow, true);
         table->setItem(0, 0, readOnlyItem(QStringLiteral("1")));
-        table->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(signal.fileName)));
-        table->setItem(0, 2, readOnlyItem(results.times));
-        table->setItem(0, 3, readOnlyItem(results.states));
+        table->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(project->activeTest()->comtrade()->fileName)));
+        showComtradeResults();
     }
     table->resizeColumnsToContents();
     table->resizeRowsToContents();
+}
+
+void StepTable::showComtradeResults()
+{
+    const QScopedValueRollback<bool> filling(fillingComtradeRow, true);
+    const Test& test = *project->activeTest();
+    const ComtradeSignal& signal = *test.comtrade();
+    const ResultsText results = resultsText(signal.blockStates, signal.blockStatesCount, resultsLimit(),
+                                            test.interrupted && test.interruptedStep == 0);
+    table->setItem(0, 2, readOnlyItem(results.times));
+    table->setItem(0, 3, readOnlyItem(results.states));
 }
 
 void StepTable::columnResized(int column, int, int newWidth)
@@ -346,8 +356,17 @@ void StepTable::itemChanged(QTableWidgetItem* item)
     Test* active = project->activeTest();
     if (!active)
         return;
-    if (active->type() == TestType::Comtrade && item->column() == 1)
-        active->comtrade()->fileName = item->text().toUtf8();
+    if (active->type() == TestType::Comtrade && item->column() == 1) {
+        ComtradeSignal& signal = *active->comtrade();
+        const QByteArray fileName = item->text().toUtf8();
+        const bool otherRecording = fileName != signal.fileName;
+        signal.fileName = fileName;
+        // Results of another recording do not belong to this one.
+        if (otherRecording && signal.blockStatesCount != 0) {
+            signal.blockStatesCount = 0;
+            showComtradeResults();
+        }
+    }
     emit edited();
     table->resizeColumnsToContents();
 }

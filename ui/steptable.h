@@ -52,10 +52,12 @@ signals:
 
 private:
     int resultsLimit() const;
-    QTableView* makeStepView(int stepIndex, ManualStep* step, bool finished);
+    QTableView* makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere);
     QTableView* stepView(int row) const;
     void fillManual();
     void fillComtradeRow();
+    // The COMTRADE row's result cells, from the active test.
+    void showComtradeResults();
     void applyColumnWidths();
     void clearViewSelections(int exceptRow);
     // Enter in the last row of step `row` goes on in the first row of the next step.

@@ -74,7 +74,7 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     connect(nameField, &QLineEdit::editingFinished, this, &TestsList::renameActiveTest);
     // Edits of values are no structural change, so the list is not rebuilt for them; the
     // "Таблица тестирования" cell of the active test still follows what was typed, and its
-    // results cell the verdicts of an edited assessment.
+    // results cell the verdicts of an edited assessment and the results an edit removed.
     connect(steps, &StepTable::edited, this, &TestsList::refreshActiveCells);
     connect(steps, &StepTable::stepRowsChanged, this, &TestsList::processSelection);
 }

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -332,23 +333,23 @@ void TestFirstHour::stopDuringALongRun()
     user.press(kRun);
     QTRY_VERIFY_WITH_TIMEOUT(user.action("actionTestStop")->isEnabled(), kRunMs);
     QVERIFY(!user.indicatorIdle());
-    user.dialogs.answers.enqueue(QMessageBox::Yes);
+    // The first of three steps plays.
+    QTRY_COMPARE_WITH_TIMEOUT(user.window().findChild<QProgressBar*>()->value(), 33, kRunMs);
+    // Stop asks nothing: a question left open would let the current flow on.
     user.press(kStop);
-    QCOMPARE(user.dialogs.kinds(), QStringList({"question"}));
-    QCOMPARE(user.dialogs.shown.first().text, QStringLiteral("Остановить тест?"));
+    QCOMPARE(user.dialogs.kinds(), QStringList());
     QVERIFY(!user.action("actionTestStop")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(user.idle(), kRunMs);
 
-    QCOMPARE(user.dialogs.kinds(), QStringList({"question"}));
+    QCOMPARE(user.dialogs.kinds(), QStringList());
     QCOMPARE(user.stepTable()->rowCount(), 3);
+    // The first step shows where the run ended; the others did not play.
+    QVERIFY(user.stepCell(0, 0, kStates).endsWith(QStringLiteral("\nПрерван")));
     for (int step = 1; step < 3; ++step) {
         QCOMPARE(user.stepCell(step, 0, kTimes), QString());
         QCOMPARE(user.stepCell(step, 0, kStates), QString());
     }
-    // Stopped before its first step played anything, the test has no results; stopped later,
-    // that step's records end at the stop and the run shows as interrupted.
-    QCOMPARE(user.testRow(0)[4],
-             user.stepCell(0, 0, kTimes).isEmpty() ? QStringLiteral("Нет") : QStringLiteral("Прерван"));
+    QCOMPARE(user.testRow(0)[4], QStringLiteral("Прерван"));
     QVERIFY(!crate.anyModuleRunning());
 }
 

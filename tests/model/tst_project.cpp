@@ -30,6 +30,12 @@ private slots:
     void results_data();
     void results();
     void resetKeepsTheRecords();
+    void interruptionFollowsItsStep_data();
+    void interruptionFollowsItsStep();
+    void interruptionIsPartOfTheTest();
+    void playsLike_data();
+    void playsLike();
+    void recordingPlaysLike();
     void nextTestNumber_data();
     void nextTestNumber();
 };
@@ -403,6 +409,140 @@ void TestProject::resetKeepsTheRecords()
     QCOMPARE(recording.comtrade()->blockStatesCount, 0);
     QCOMPARE(recording.comtrade()->blockStates[1], (BlockState{0.5f, true}));
     QCOMPARE(recording.comtrade()->fileName, QByteArray("rec.cfg"));
+
+    // Without results, no run is marked as cut short either.
+    Test stopped = manualTestOf({stepWithRecords(2), stepWithRecords(1)});
+    stopped.markInterrupted(1);
+    stopped.resetResults();
+    QVERIFY(!stopped.interrupted);
+    QCOMPARE(stopped.interruptedStep, -1);
+}
+
+void TestProject::interruptionFollowsItsStep_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("interrupted");
+    QTest::addColumn<int>("step");
+
+    // A run stopped in step 2 of four (0-based).
+    QTest::newRow("a later step removed") << "remove 3" << true << 2;
+    QTest::newRow("an earlier step removed: it moves up") << "remove 0" << true << 1;
+    QTest::newRow("its own step removed: the run stays interrupted") << "remove 2" << true << -1;
+    QTest::newRow("an index beyond the steps") << "remove 9" << true << 2;
+    QTest::newRow("a step added at the end") << "add" << true << 2;
+    QTest::newRow("cleared: no steps, no results") << "clear" << false << -1;
+    QTest::newRow("every step removed") << "remove all" << false << -1;
+}
+
+void TestProject::interruptionFollowsItsStep()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, interrupted);
+    QFETCH(int, step);
+    Test test = manualTestOf({stepWithRecords(2), stepWithRecords(2), stepWithRecords(1), playingStep()});
+    test.markInterrupted(2);
+    if (operation == QLatin1String("add")) {
+        test.addStep();
+    } else if (operation == QLatin1String("clear")) {
+        test.clearManual();
+    } else if (operation == QLatin1String("remove all")) {
+        while (test.stepCount() > 0)
+            test.removeStep(0);
+    } else {
+        test.removeStep(static_cast<quint16>(operation.section(QLatin1Char(' '), 1).toInt()));
+    }
+    QCOMPARE(test.interrupted, interrupted);
+    QCOMPARE(test.interruptedStep, step);
+}
+
+void TestProject::interruptionIsPartOfTheTest()
+{
+    const Test clean = manualTestOf({stepWithRecords(2), stepWithRecords(1)});
+    QVERIFY(!clean.interrupted);
+    QCOMPARE(clean.interruptedStep, -1);
+    Test stopped = clean;
+    stopped.markInterrupted(1);
+    QVERIFY(stopped != clean);
+    Test elsewhere = clean;
+    elsewhere.markInterrupted(0);
+    QVERIFY(stopped != elsewhere);
+    QVERIFY(Test(stopped) == stopped);
+
+    // A recording is marked in its only step; set aside with its signal, it comes back with it.
+    Test recording = comtradeTestOf("rec.cfg", 2);
+    recording.markInterrupted(0);
+    recording.clearComtrade();
+    QVERIFY(recording.makeComtrade());
+    QVERIFY(recording.interrupted);
+    QCOMPARE(recording.interruptedStep, 0);
+}
+
+void TestProject::playsLike_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("same");
+
+    QTest::newRow("results only") << "results" << true;
+    QTest::newRow("a harmonic beyond the count") << "stale harmonic" << true;
+    QTest::newRow("RMS value") << "rms" << false;
+    QTest::newRow("zero-sequence RMS by a fraction") << "null rms" << false;
+    QTest::newRow("phase") << "phase" << false;
+    QTest::newRow("frequency") << "frequency" << false;
+    QTest::newRow("duration") << "timeout" << false;
+    QTest::newRow("transition") << "smooth" << false;
+    QTest::newRow("used flag") << "unused" << false;
+    QTest::newRow("harmonics count") << "count" << false;
+    QTest::newRow("harmonic order") << "order" << false;
+    QTest::newRow("harmonic RMS") << "harmonic rms" << false;
+}
+
+void TestProject::playsLike()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, same);
+    ManualStep step = stepWithRecords(2);
+    Harmonic third;
+    third.h = 3;
+    third.currentARms = 10;
+    step.addHarmonic(third);
+    ManualStep other = step;
+    if (change == QLatin1String("results"))
+        other.addBlockState({1.5f, true});
+    else if (change == QLatin1String("stale harmonic"))
+        other.harmonics[5].currentBRms = 99;
+    else if (change == QLatin1String("rms"))
+        other.voltageTRms = 1;
+    else if (change == QLatin1String("null rms"))
+        other.currentNullRms = 0.25f;
+    else if (change == QLatin1String("phase"))
+        other.currentAPhase = -1;
+    else if (change == QLatin1String("frequency"))
+        other.frequency = 50.5f;
+    else if (change == QLatin1String("timeout"))
+        other.timeout = 1.1f;
+    else if (change == QLatin1String("smooth"))
+        other.isInterpolated = true;
+    else if (change == QLatin1String("unused"))
+        other.used = false;
+    else if (change == QLatin1String("count"))
+        other.harmonicsCount = 0;
+    else if (change == QLatin1String("order"))
+        other.harmonics[0].h = 5;
+    else if (change == QLatin1String("harmonic rms"))
+        other.harmonics[0].currentARms = 11;
+    QCOMPARE(step.playsLike(other), same);
+    QCOMPARE(other.playsLike(step), same);
+}
+
+void TestProject::recordingPlaysLike()
+{
+    // A recording plays alike with the same file and channels, whatever its results.
+    const Test a = comtradeTestOf("rec.cfg", 2);
+    Test b = comtradeTestOf("rec.cfg", 0);
+    QVERIFY(a.comtrade()->playsLike(*b.comtrade()));
+    b.comtrade()->channel(OutputSignal::VoltageS) = "UB";
+    QVERIFY(!a.comtrade()->playsLike(*b.comtrade()));
+    QVERIFY(!a.comtrade()->playsLike(*comtradeTestOf("other.cfg", 2).comtrade()));
 }
 
 void TestProject::nextTestNumber_data()

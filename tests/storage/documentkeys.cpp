@@ -92,6 +92,10 @@ QStringList problems(const QJsonObject& root)
             compare(signalWhere, signal, comtradeKeys, found);
             compareBlockStates(signalWhere, signal.value(QLatin1String("blockStates")).toArray(), found);
         }
+        // The mark of a run that was cut short is written, whole, only for such a run of a test
+        // with a signal.
+        if (testKeys.size() > 1 && test.value(QLatin1String("interrupted")).toBool())
+            testKeys << QStringLiteral("interrupted") << QStringLiteral("interruptedStep");
         compare(where, test, testKeys, found);
     }
     return found;

@@ -128,6 +128,32 @@ Project quotedName()
     return project;
 }
 
+// A run stopped in the second of three steps: the first has its results, the second what was
+// read of it, the third none. A second test was stopped in a step that has since been removed:
+// it marks no step.
+Project interrupted()
+{
+    ManualStep first;
+    first.currentARms = 400;
+    first.addBlockState({0.0f, false});
+    first.addBlockState({0.103f, true});
+    ManualStep second;
+    second.currentARms = 2000;
+    second.timeout = 30.0f;
+    second.addBlockState({0.0f, true});
+    Test stopped = manualTest("Останов на втором воздействии", {first, second, ManualStep()});
+    stopped.markInterrupted(1);
+
+    ManualStep kept;
+    kept.currentARms = 400;
+    Test stepGone = manualTest("Прерван, шаг удалён", {kept});
+    stepGone.markInterrupted(-1);
+
+    Project project;
+    project.tests = {stopped, stepGone};
+    return project;
+}
+
 // Every kind of verdict: passes early, on time, late; failures late and without a change; a step
 // not assessed and a step not played. Trips at samples 4944, 4656, 4849 and 14400 of 48 kHz.
 Project assessedSteps()
@@ -190,6 +216,7 @@ void TestCsvExport::fileBytes_data()
     QTest::newRow("names with double quotes and line breaks") << quotedName() << "quoted_name.csv";
     QTest::newRow("six significant digits, times rounded to three decimals")
         << SampleProject::csvDigits() << "six_digits.csv";
+    QTest::newRow("run stopped in a step: marked in a last field") << interrupted() << "interrupted.csv";
     QTest::newRow("verdicts and deviations in milliseconds") << assessedSteps() << "step_verdicts.csv";
 }
 

@@ -55,6 +55,9 @@ private slots:
     void textThatIsNotJsonLeavesTheProject_data();
     void textThatIsNotJsonLeavesTheProject();
     void limitsStillTakeAFullProject();
+    void interruptionIsWrittenOnlyWhenItHappened();
+    void interruptionIsRead_data();
+    void interruptionIsRead();
     void optionalKeysRoundTrip();
     void optionalKeysAreTheOnlyDifference();
     void olderFilesReadAndWriteAsBefore();
@@ -398,6 +401,81 @@ void TestProjectDocument::limitsStillTakeAFullProject()
     QVERIFY(ProjectDocument::fromText(text, project));
     QCOMPARE(int(project.tests.size()), ProjectDocument::kMaxTests);
     QCOMPARE(project.tests[0].stepCount(), quint16(2));
+}
+
+void TestProjectDocument::interruptionIsWrittenOnlyWhenItHappened()
+{
+    Project project;
+    Test stopped(QByteArray("stopped"));
+    stopped.addStep();
+    stopped.addStep();
+    stopped.markInterrupted(1);
+    Test failed(QByteArray("failed"));
+    ComtradeSignal signal;
+    signal.fileName = "rec.cfg";
+    failed.setComtrade(signal);
+    failed.markInterrupted(0);
+    Test stepGone(QByteArray("step gone"));
+    stepGone.addStep();
+    stepGone.markInterrupted(-1);
+    Test whole(QByteArray("whole"));
+    whole.addStep();
+    project.tests = {stopped, failed, stepGone, whole};
+
+    const QJsonObject root = rootOf(project);
+    QCOMPARE(DocumentKeys::problems(root), QStringList());
+    const QJsonArray tests = root.value("tests").toArray();
+    QCOMPARE(tests.at(0).toObject().value("interrupted"), QJsonValue(true));
+    QCOMPARE(tests.at(0).toObject().value("interruptedStep"), QJsonValue(1));
+    QCOMPARE(tests.at(1).toObject().value("interruptedStep"), QJsonValue(0));
+    QCOMPARE(tests.at(2).toObject().value("interruptedStep"), QJsonValue(-1));
+    // A run that was not cut short writes the test as before.
+    QVERIFY(!tests.at(3).toObject().contains("interrupted"));
+    QVERIFY(!tests.at(3).toObject().contains("interruptedStep"));
+
+    Project loaded;
+    QVERIFY(ProjectDocument::fromText(ProjectDocument::toText(project), loaded));
+    QVERIFY(loaded == project);
+    QCOMPARE(loaded.tests[0].interruptedStep, 1);
+    QVERIFY(loaded.tests[2].interrupted);
+    QVERIFY(!loaded.tests[3].interrupted);
+}
+
+void TestProjectDocument::interruptionIsRead_data()
+{
+    QTest::addColumn<QByteArray>("keys");
+    QTest::addColumn<bool>("interrupted");
+    QTest::addColumn<int>("step");
+
+    // A manual test of two steps.
+    QTest::newRow("a file from before: no keys") << QByteArray() << false << -1;
+    QTest::newRow("stopped in the second step") << QByteArray(R"("interrupted": true, "interruptedStep": 1)") << true << 1;
+    QTest::newRow("no step named") << QByteArray(R"("interrupted": true)") << true << -1;
+    QTest::newRow("a step the test does not have") << QByteArray(R"("interrupted": true, "interruptedStep": 2)") << true << -1;
+    QTest::newRow("a negative step") << QByteArray(R"("interrupted": true, "interruptedStep": -5)") << true << -1;
+    QTest::newRow("a step that is no number") << QByteArray(R"("interrupted": true, "interruptedStep": "1")") << true << -1;
+    QTest::newRow("not interrupted: the step means nothing") << QByteArray(R"("interrupted": false, "interruptedStep": 1)") << false << -1;
+    QTest::newRow("mistyped flag") << QByteArray(R"("interrupted": "true", "interruptedStep": 1)") << false << -1;
+}
+
+void TestProjectDocument::interruptionIsRead()
+{
+    QFETCH(QByteArray, keys);
+    QFETCH(bool, interrupted);
+    QFETCH(int, step);
+    const QByteArray extra = keys.isEmpty() ? QByteArray() : ", " + keys;
+    const QByteArray manual =
+        R"({"name": "t", "signalManual": [{"used": true, "timeout": 1}, {"used": true, "timeout": 1}])" + extra + "}";
+    const QByteArray none = R"({"name": "n")" + extra + "}";
+    Project project;
+    QVERIFY(ProjectDocument::fromText(R"({"tests": [)" + manual + ", " + none + "]}", project));
+    QCOMPARE(project.tests.size(), size_t(2));
+    QCOMPARE(project.tests[0].stepCount(), quint16(2));
+    QCOMPARE(project.tests[0].interrupted, interrupted);
+    QCOMPARE(project.tests[0].interruptedStep, step);
+    // A test without a signal has no run to be marked.
+    QVERIFY(!project.tests[1].interrupted);
+    QCOMPARE(project.tests[1].interruptedStep, -1);
 }
 
 void TestProjectDocument::optionalKeysRoundTrip()

@@ -15,6 +15,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace WindowSamples;
 
@@ -53,6 +54,24 @@ Project sample()
     return SampleProject::csvDigits();
 }
 
+// Root writes into any folder: while one of these lives, the process acts as an ordinary user,
+// to whom a folder closed for writing is closed.
+class OrdinaryUser {
+public:
+    OrdinaryUser() : root(::geteuid() == 0) { switched = root && ::seteuid(kNobody) == 0; }
+    ~OrdinaryUser()
+    {
+        if (switched && ::seteuid(0) != 0)
+            qFatal("the test could not become root again");
+    }
+    bool ready() const { return !root || switched; }
+
+private:
+    static constexpr uid_t kNobody = 65534;
+    bool root;
+    bool switched = false;
+};
+
 } // namespace
 
 class TestCsvExportWindow : public QObject {
@@ -63,6 +82,7 @@ private slots:
     void nothingWrittenWithoutAFile_data();
     void nothingWrittenWithoutAFile();
     void pipeInPlaceOfTheFileIsRefused();
+    void writableFileInAReadOnlyFolderIsWritten();
     void projectWithoutTestsAsksNothing();
     void actionNeedsAManualTest();
     void projectOpenedUneditedCanBeExported();
@@ -143,6 +163,41 @@ void TestCsvExportWindow::pipeInPlaceOfTheFileIsRefused()
              QStringLiteral("Невозможно записать файл: под этим именем находится не обычный файл, а канал, "
                             "устройство или сокет. Он оставлен как есть."));
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QVERIFY(!window.isModified());
+}
+
+void TestCsvExportWindow::writableFileInAReadOnlyFolderIsWritten()
+{
+    WindowFixture fixture;
+    fixture.rememberProject(sample());
+    MainWindow& window = fixture.open();
+    // A folder the user may read but not write, holding an earlier export the user may write:
+    // the new export cannot be written beside it first and moved over it, so it goes in place.
+    const QString folder = fixture.path(QStringLiteral("locked"));
+    const QString target = folder + QStringLiteral("/out.csv");
+    QVERIFY(QDir().mkdir(folder));
+    QFile earlier(target);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier export\r\n") > 0);
+    earlier.close();
+    QCOMPARE(::chmod(QFile::encodeName(fixture.path(QString())).constData(), 0711), 0);
+    QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0666), 0);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const QByteArray lockedFolder = QFile::encodeName(folder);
+    const auto reopen = qScopeGuard([lockedFolder] { ::chmod(lockedFolder.constData(), 0755); });
+    fixture.dialogs.fileNames.enqueue(target);
+    {
+        OrdinaryUser user;
+        QVERIFY(user.ready());
+        QFile probe(folder + QStringLiteral("/probe"));
+        if (probe.open(QIODevice::WriteOnly))
+            QSKIP("this user is not held back by folder permissions");
+        fixture.action("actionExportToCSV")->trigger();
+    }
+    QCOMPARE(fixture.dialogs.kinds(), QStringList{"save"});
+    const QByteArray expected = fileBytes(QStringLiteral(RELVEX_SOURCE_DIR "/tests/storage/csv/six_digits.csv"));
+    QCOMPARE(afterFirstLine(fileBytes(target)), afterFirstLine(expected));
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList{QStringLiteral("out.csv")});
     QVERIFY(!window.isModified());
 }
 

@@ -19,6 +19,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "ui/runlock.h"
+
 using namespace WindowSamples;
 
 namespace {
@@ -64,7 +66,9 @@ private slots:
     void hardwareStatus();
     void titleAndModifiedMark();
     void runDisplayFollowsEngineSignals();
-    void stopAnsweredNoLeavesRun();
+    void stopActsAtOnce_data();
+    void stopActsAtOnce();
+    void rulesDecideAgainAfterARun();
     void viewSwitches();
     void helpAndAbout();
 };
@@ -423,11 +427,17 @@ void TestMainWindowFrame::runDisplayFollowsEngineSignals()
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     for (const char* name : {"actionTestRun", "actionTestAdd", "actionTestCopy", "actionTestRemove"})
         QVERIFY2(!fixture.action(name)->isEnabled(), name);
-    // Every object the run lock names is one of the window's, and out of reach.
-    for (const QString& name : RunController::lockedWhileRunning()) {
+    // Every object the run lock names is one of the window's; the refused ones are out of
+    // reach, and so is every action the lock does not let through.
+    for (const QString& name : RunLock::names()) {
         const QList<QObject*> found = window.findChildren<QObject*>(name);
         QVERIFY2(found.size() == 1, qPrintable(name));
-        QVERIFY2(!found.first()->property("enabled").toBool(), qPrintable(name));
+        if (!RunLock::usableWhileRunning(name))
+            QVERIFY2(!found.first()->property("enabled").toBool(), qPrintable(name));
+    }
+    for (const QAction* action : window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!RunLock::usableWhileRunning(action->objectName()))
+            QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
 
     window.testStarted();
@@ -459,27 +469,69 @@ void TestMainWindowFrame::runDisplayFollowsEngineSignals()
     QCOMPARE(fixture.stepTable()->rowCount(), 3);
 }
 
-void TestMainWindowFrame::stopAnsweredNoLeavesRun()
+void TestMainWindowFrame::stopActsAtOnce_data()
 {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Stop") << false;
+    QTest::newRow("Esc") << true;
+}
+
+void TestMainWindowFrame::stopActsAtOnce()
+{
+    QFETCH(bool, escape);
     WindowFixture fixture;
     MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QAction* stop = fixture.action("actionTestStop");
+    // Esc is no key of the window's while nothing plays.
+    QTest::keyClick(&window, Qt::Key_Escape);
+    QVERIFY(!stop->isEnabled());
+
     window.enterRunState();
     window.testStarted();
-
-    fixture.dialogs.answers.enqueue(QMessageBox::No);
-    fixture.action("actionTestStop")->trigger();
-    QCOMPARE(fixture.dialogs.shown.size(), 1);
-    QCOMPARE(fixture.dialogs.shown.first().kind, QStringLiteral("question"));
-    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Внимание"));
-    QCOMPARE(fixture.dialogs.shown.first().text, QStringLiteral("Остановить тест?"));
-    QVERIFY(fixture.action("actionTestStop")->isEnabled());
-    QVERIFY(!fixture.testsList()->isEnabled());
-
-    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
-    fixture.action("actionTestStop")->trigger();
-    QVERIFY(!fixture.action("actionTestStop")->isEnabled());
+    QVERIFY(stop->isEnabled());
+    if (escape)
+        QTest::keyClick(&window, Qt::Key_Escape);
+    else
+        stop->trigger();
+    // No question: while it waited for an answer the signals would play on.
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    QVERIFY(!stop->isEnabled());
     // The run ends only with the engine's last progress report.
     QVERIFY(!fixture.testsList()->isEnabled());
+    window.testProgress(-1, 0);
+    QVERIFY(fixture.testsList()->isEnabled());
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+}
+
+// What the window's rules decide while a run refuses their objects shows once it is over; a
+// refused object is not simply enabled again.
+void TestMainWindowFrame::rulesDecideAgainAfterARun()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {comtradeTest("C", "rec.cfg")})).isEmpty());
+    MainWindow& window = fixture.open();
+    QVERIFY(!window.isModified());
+    const QMap<QString, bool> idle = {
+        {"actionProjectSave", true},    {"actionExportToCSV", false},    {"actionStepCopy", false},
+        {"actionStepRemove", false},    {"actionStepManualAdd", false},  {"actionStepComtradeAdd", false},
+        {"actionStepComtradeEdit", true}, {"actionTestReset", true},     {"actionHelp", false},
+    };
+    for (auto it = idle.cbegin(); it != idle.cend(); ++it)
+        QVERIFY2(fixture.action(qPrintable(it.key()))->isEnabled() == it.value(), qPrintable(it.key()));
+
+    window.enterRunState();
+    window.testStarted();
+    // A rule that decides during the run: the project counts as saved.
+    window.setModified(false);
+    QVERIFY(!fixture.action("actionProjectSave")->isEnabled());
+    window.testProgress(-1, 0);
+
+    QMap<QString, bool> after = idle;
+    after["actionProjectSave"] = false;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        QVERIFY2(fixture.action(qPrintable(it.key()))->isEnabled() == it.value(), qPrintable(it.key()));
+    QVERIFY(!fixture.action("actionHelp")->isVisible());
 }
 
 void TestMainWindowFrame::viewSwitches()

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTableView>
@@ -75,6 +76,8 @@ private slots:
     void runQuestionAndTestWithoutSignal();
     void autosaveWaitsForTheEndOfARun();
     void projectOpenedAfterTheReportCanBeRun();
+    void earlierResultsStayWhenTheRunCannotStart();
+    void closingDuringARunStopsItFirst();
     void verdictAndRecordAfterTheRun();
 
 private:
@@ -175,18 +178,18 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QCOMPARE(window.currentProject().tests.size(), size_t(2));
     QVERIFY(!fixture.nameField()->isEnabled());
 
-    fixture.dialogs.answers.enqueue(QMessageBox::No);
-    fixture.action("actionTestStop")->trigger();
-    QVERIFY(fixture.action("actionTestStop")->isEnabled());
-    QVERIFY(inRunState(fixture));
-
-    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
+    // Stop asks nothing; the step of a minute, once it plays, is cut short, and the test says so.
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.child<QProgressBar>("progressBarTest")->value(), 100, kRunTimeoutMs);
     fixture.action("actionTestStop")->trigger();
     QVERIFY(!fixture.action("actionTestStop")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
     QVERIFY(fixture.child<QPushButton>("pushButtonTestRemove")->isEnabled());
     QVERIFY(fixture.nameField()->isEnabled());
-    QCOMPARE(fixture.dialogs.kinds(), QStringList({"question", "question"}));
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    const Test& stopped = window.currentProject().tests[0];
+    QVERIFY(stopped.interrupted);
+    QCOMPARE(stopped.interruptedStep, 0);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
 }
 
 void TestMainWindowRun::runErrorIsShownAndEndsTheRun()
@@ -283,6 +286,52 @@ void TestMainWindowRun::projectOpenedAfterTheReportCanBeRun()
     QVERIFY(!run->isEnabled());
 }
 
+void TestMainWindowRun::earlierResultsStayWhenTheRunCannotStart()
+{
+    WindowFixture fixture(crate->address());
+    // Results of an earlier run; since then step 2 asks for more than the output can give.
+    Test test = manualTest("Перегрузка", 2, 0, 2);
+    test.step(1)->currentARms = 31500;
+    const QString file = fixture.rememberProject(project("p", {test}));
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"question", "critical"}));
+    QVERIFY(fixture.dialogs.shown.last().text.startsWith(QStringLiteral("Значения выходят за границы диапазона")));
+
+    // Nothing played: the earlier results still describe the test.
+    const Test& kept = window.currentProject().tests[0];
+    QVERIFY(kept == test);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QCOMPARE(fixture.stepView(1)->model()->index(0, 15).data().toString(), QStringLiteral("0.000\n0.125"));
+}
+
+void TestMainWindowRun::closingDuringARunStopsItFirst()
+{
+    WindowFixture fixture(crate->address());
+    Test test("Долгий");
+    test.addStep(playedStep(2000, 60.0f));
+    fixture.rememberProject(project("p", {test}));
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    fixture.action("actionTestRun")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(fixture.child<QProgressBar>("progressBarTest")->value(), 100, kRunTimeoutMs);
+
+    // The window stays until the run has ended; the question about the changes comes then,
+    // about results that say the run was cut short.
+    QVERIFY(!window.close());
+    QVERIFY(window.isVisible());
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    QVERIFY(!fixture.action("actionTestStop")->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), kRunTimeoutMs);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"question"}));
+    QVERIFY(window.currentProject().tests[0].interrupted);
+    QCOMPARE(window.currentProject().tests[0].interruptedStep, 0);
+}
 
 void TestMainWindowRun::verdictAndRecordAfterTheRun()
 {

@@ -78,6 +78,9 @@ private slots:
     void verdictCell_data();
     void verdictCell();
     void editingTheAssessmentJudgesAgain();
+    void editsOfWhatPlaysRemoveTheResults_data();
+    void editsOfWhatPlaysRemoveTheResults();
+    void stepWhereARunEndedIsMarked();
 };
 
 void TestManualModel::passesModelTester()
@@ -798,6 +801,86 @@ void TestManualModel::editingTheAssessmentJudgesAgain()
     QVERIFY(model.setData(model.index(0, 25), int(ExpectedChange::Unassessed)));
     QCOMPARE(model.index(0, 29).data().toString(), QString());
     QCOMPARE(model.index(0, 25).data().toString(), QString());
+}
+
+void TestManualModel::editsOfWhatPlaysRemoveTheResults_data()
+{
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<bool>("removed");
+
+    // A step of 100 A with one harmonic of order 3 and two records.
+    QTest::newRow("phase current") << 0 << 1 << QVariant(2000) << true;
+    QTest::newRow("the same value again") << 0 << 1 << QVariant(100) << false;
+    QTest::newRow("phase") << 1 << 2 << QVariant(-120) << true;
+    QTest::newRow("a phase that drops to the same degrees") << 1 << 1 << QVariant(0.7) << false;
+    QTest::newRow("voltage in kV") << 0 << 7 << QVariant(10.5) << true;
+    QTest::newRow("zero-sequence current") << 0 << 10 << QVariant(0.25) << true;
+    QTest::newRow("frequency") << 0 << 11 << QVariant(60.0) << true;
+    QTest::newRow("transition") << 0 << 12 << QVariant(1) << true;
+    QTest::newRow("harmonics count") << 0 << 13 << QVariant(2) << true;
+    QTest::newRow("duration") << 0 << 14 << QVariant(2.5) << true;
+    QTest::newRow("harmonic order") << 2 << 11 << QVariant(5) << true;
+    QTest::newRow("harmonic RMS") << 2 << 1 << QVariant(55) << true;
+    QTest::newRow("a results cell takes nothing") << 0 << 15 << QVariant(QStringLiteral("1.000")) << false;
+}
+
+void TestManualModel::editsOfWhatPlaysRemoveTheResults()
+{
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QFETCH(bool, removed);
+    ManualStep step;
+    step.currentARms = 100;
+    Harmonic third;
+    third.h = 3;
+    third.currentARms = 10;
+    step.addHarmonic(third);
+    step.addBlockState({0.0f, false});
+    step.addBlockState({0.103f, true});
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    // Whoever hears of the edit (the tests list's cell, a rebuild of the table) sees the step
+    // as it now is.
+    QList<int> seen;
+    connect(&model, &ManualModel::editCompleted, this, [&seen, &step] { seen << step.blockStatesCount; });
+
+    model.setData(model.index(row, column), value);
+    const int left = removed ? 0 : 2;
+    QCOMPARE(step.blockStatesCount, left);
+    for (int count : seen)
+        QCOMPARE(count, left);
+    bool resultsReported = false;
+    for (const QList<QVariant>& args : changed) {
+        const QModelIndex first = args.at(0).toModelIndex();
+        const QModelIndex last = args.at(1).toModelIndex();
+        resultsReported = resultsReported
+                          || (first.row() == 0 && first.column() <= ManualModel::ColumnStates
+                              && last.column() >= ManualModel::ColumnTimes);
+    }
+    QCOMPARE(resultsReported, removed);
+    QCOMPARE(model.index(0, ManualModel::ColumnTimes).data().toString(),
+             removed ? QString() : QStringLiteral("0.000\n0.103"));
+}
+
+void TestManualModel::stepWhereARunEndedIsMarked()
+{
+    ManualStep step;
+    step.addBlockState({0.0f, false});
+    step.addBlockState({0.512f, true});
+    ManualModel marked(1, &step, -1, false, true);
+    QCOMPARE(marked.index(0, 15).data().toString(), QStringLiteral("0.000\n0.512\n—"));
+    QCOMPARE(marked.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл\nПрерван"));
+    ManualModel other(0, &step, -1);
+    QCOMPARE(other.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл"));
+
+    // Its results removed by an edit, the step still shows where the run ended.
+    QVERIFY(marked.setData(marked.index(0, 1), 400));
+    QCOMPARE(marked.index(0, 15).data().toString(), QStringLiteral("—"));
+    QCOMPARE(marked.index(0, 16).data().toString(), QStringLiteral("Прерван"));
 }
 
 QTEST_MAIN(TestManualModel)

@@ -22,6 +22,8 @@ private slots:
     void aStaleGroupBoxDoesNotOverwriteAnotherProject();
     void outputBoxesOfferTheirOutputs_data();
     void outputBoxesOfferTheirOutputs();
+    void cancelPutsBackWhatTheDialogOpenedWith_data();
+    void cancelPutsBackWhatTheDialogOpenedWith();
     void runRecordSetting();
 
 private:
@@ -121,10 +123,11 @@ void TestParametersSetup::editsReachTheProjectAtOnce()
     name->setText(QStringLiteral("Новое имя"));
     emit name->editingFinished();
     QCOMPARE(project.name, QStringLiteral("Новое имя").toUtf8());
-    // "Отмена" keeps what was edited; the window only does not mark the project.
-    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
-    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.changed());
     QCOMPARE(project.settings.multPhaseVoltageB, 0.03f);
+    QCOMPARE(project.name, QStringLiteral("Новое имя").toUtf8());
 }
 
 void TestParametersSetup::groupBoxesKeepCoefficientsEqual_data()
@@ -225,6 +228,62 @@ void TestParametersSetup::outputBoxesOfferTheirOutputs()
     QCOMPARE(group->title(), slave ? QStringLiteral("Модуль 2") : QStringLiteral("Модуль 1"));
 }
 
+void TestParametersSetup::cancelPutsBackWhatTheDialogOpenedWith_data()
+{
+    QTest::addColumn<QString>("ending");
+    QTest::addColumn<bool>("withoutSettings");
+    for (const char* ending : {"Отмена", "Esc", "closed"}) {
+        QTest::addRow("%s", ending) << QString::fromUtf8(ending) << false;
+        // Loading writes the widgets' minima into such a project; they go too.
+        QTest::addRow("%s, project without settings", ending) << QString::fromUtf8(ending) << true;
+    }
+}
+
+void TestParametersSetup::cancelPutsBackWhatTheDialogOpenedWith()
+{
+    QFETCH(QString, ending);
+    QFETCH(bool, withoutSettings);
+    Project project(QByteArray("Подстанция"));
+    if (withoutSettings) {
+        for (OutputSignal signal : kAllOutputSignals)
+            project.settings.setCoefficient(signal, 0.0f);
+    }
+    const Project before = project;
+    ParametersSetup dialog(&project);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+
+    // Every kind of widget, the name last and still being typed.
+    child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseCurA")->setValue(2.5);
+    child<QCheckBox>(dialog, "checkBoxVoltGroup")->setChecked(true);
+    child<QDoubleSpinBox>(dialog, "doubleSpinBoxPhaseVoltA")->setValue(30.0);
+    child<QComboBox>(dialog, "comboBoxSensorNullCur")->setCurrentIndex(2);
+    child<QComboBox>(dialog, "comboBoxOutVoltT")->setCurrentIndex(0);
+    auto* name = child<QLineEdit>(dialog, "lineEditProjectName");
+    name->setFocus();
+    name->setText(QStringLiteral("Другое имя"));
+    emit name->editingFinished();
+    QVERIFY(project != before);
+    QVERIFY(dialog.changed());
+
+    if (ending == QLatin1String("Esc"))
+        QTest::keyClick(name, Qt::Key_Escape);
+    else if (ending == QLatin1String("closed"))
+        dialog.close();
+    else
+        child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    // The name field reports the loss of its focus only once the dialog has gone.
+    QCoreApplication::processEvents();
+    QVERIFY(project == before);
+    QVERIFY(!dialog.changed());
+
+    // Shown again, the dialog starts from the project as it is.
+    dialog.show();
+    QCOMPARE(name->text(), QStringLiteral("Подстанция"));
+    QVERIFY(!child<QCheckBox>(dialog, "checkBoxVoltGroup")->isChecked());
+}
 
 void TestParametersSetup::runRecordSetting()
 {

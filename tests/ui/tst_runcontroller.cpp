@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <algorithm>
+
 Q_DECLARE_METATYPE(Project)
 
 namespace {
@@ -81,8 +83,8 @@ private slots:
     void nothingStartsWithoutAMaster();
     void runAgainstTheSimulatedCrate();
     void stopEndsTheRun();
-    void runsThatEndEarlyAreMarked_data();
-    void runsThatEndEarlyAreMarked();
+    void earlierResultsStayWhenNothingPlays();
+    void stoppedRunIsMarkedWhereItEnded();
 };
 
 void TestRunController::initTestCase()
@@ -199,16 +201,6 @@ void TestRunController::runStateFollowsTheEngine()
     QVERIFY(!run.stopEnabled());
     QCOMPARE(stops.last().at(0).toBool(), false);
     QCOMPARE(runs.last().at(0).toBool(), true);
-
-    // The names locked during a run: nothing that adds, copies or removes tests, nor the
-    // dialogs that write into the project while the engine reads it.
-    const QStringList& locked = RunController::lockedWhileRunning();
-    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "pushButtonTestAdd",
-                             "pushButtonProjectClear", "actionProjectSetup", "actionProtocolReport", "tableWidgetMain",
-                             "tableWidgetTests"})
-        QVERIFY2(locked.contains(QLatin1String(name)), name);
-    for (const char* name : {"actionTestStop", "menuTest", "toolBarTestExec"})
-        QVERIFY2(!locked.contains(QLatin1String(name)), name);
 }
 
 void TestRunController::nothingStartsWithoutAMaster()
@@ -225,10 +217,13 @@ void TestRunController::nothingStartsWithoutAMaster()
     run.signalAdded();
     run.projectReplaced();
     QCOMPARE(runs.count(), 0);
-    // Started all the same, the engine plays nothing and the run state is left at once.
+    // Started all the same, the engine plays nothing and the run state is left at once; the
+    // earlier results stay.
+    const Project before = project;
     run.start();
     QCOMPARE(states.count(), 2);
     QVERIFY(!run.isRunning());
+    QVERIFY(project == before);
 }
 
 void TestRunController::runAgainstTheSimulatedCrate()
@@ -346,53 +341,89 @@ void TestRunController::stopEndsTheRun()
     QCOMPARE(finished.count(), 1);
 }
 
-void TestRunController::runsThatEndEarlyAreMarked_data()
+void TestRunController::earlierResultsStayWhenNothingPlays()
 {
-    QTest::addColumn<QVector<int>>("steps"); // the steps the engine reports, in order
-    QTest::addColumn<bool>("stopped");
-    QTest::addColumn<bool>("failed");
-    QTest::addColumn<int>("interruptedStep"); // -1: not interrupted
+    SimulatedCrate crate;
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    // Results of an earlier run; since then the second step asks for more current than the
+    // output can give, so the run ends before anything plays.
+    Test test = manualTestOf(1.0f, 400, 2);
+    test.addStep(*manualTestOf(1.0f, 31500, 3).step(0));
+    test.markInterrupted(1);
+    Project project;
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    const Project before = project;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy errors(&run, &RunController::testError);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+    QVERIFY(run.startFor(&project.tests[0]) == RunController::Start::Overwriting);
 
-    QTest::newRow("played to the end") << QVector<int>{0, 1, 2} << false << false << -1;
-    QTest::newRow("error in the second step") << QVector<int>{0, 1} << false << true << 1;
-    QTest::newRow("stopped in the third step") << QVector<int>{0, 1, 2} << true << false << 2;
-    QTest::newRow("error before any step") << QVector<int>{} << false << true << -1;
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
+    QCOMPARE(errors.count(), 1);
+    QVERIFY(errors.first().at(0).toString().startsWith(QStringLiteral("Значения выходят за границы диапазона")));
+    QVERIFY(project == before);
+    QCOMPARE(project.tests[0].step(1)->blockStatesCount, 3);
 }
 
-void TestRunController::runsThatEndEarlyAreMarked()
+void TestRunController::stoppedRunIsMarkedWhereItEnded()
 {
-    QFETCH(QVector<int>, steps);
-    QFETCH(bool, stopped);
-    QFETCH(bool, failed);
-    QFETCH(int, interruptedStep);
-
-    // The engine's reports made up: no crate is needed, the run is started on the test and
-    // the window's side is driven as the engine would drive it.
+    SimulatedCrate crate;
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    // A quiet second, a long step that the stop cuts short, and a step that never plays; every
+    // step holds records of an earlier run.
+    Test test = manualTestOf(1.0f, 0, 3);
+    test.addStep(*manualTestOf(60.0f, 2000, 3).step(0));
+    test.addStep(*manualTestOf(1.0f, 0, 3).step(0));
     Project project;
-    project.tests = {manualTestOf(1.0f, 100, 1)};
-    project.tests[0].addStep(*project.tests[0].step(0));
-    project.tests[0].addStep(*project.tests[0].step(0));
-    project.tests[0].markInterrupted(0); // from an earlier run
+    project.tests = {test};
     project.activeTestIndex = 0;
     RunController run(&project);
-    QSignalSpy finished(&run, &RunController::runFinished);
-    run.start();
-    QVERIFY(!project.tests[0].interrupted);
-    run.enterRunState();
-    run.onTestStarted();
-    for (int step : steps)
-        run.onTestProgress(step, 50);
-    if (stopped)
-        run.requestStop();
-    if (failed)
-        run.onTestError(QStringLiteral("Input data not ready"));
-    run.onTestProgress(-1, 0);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy progress(&run, &RunController::testProgress);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
 
-    const Test& test = project.tests[0];
-    QCOMPARE(test.interrupted, interruptedStep >= 0);
-    QCOMPARE(test.interruptedStep, interruptedStep);
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().at(0).toInt(), 0);
+    const Test& stopped = project.tests[0];
+    const auto inSecondStep = [&progress] { return !progress.isEmpty() && progress.last().at(0).toInt() == 1; };
+    // A machine too busy to keep the signal flowing ends a run with "Not enough performance"
+    // before Stop comes; such a run is marked as well, where it ended, and is tried again.
+    constexpr int kAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        progress.clear();
+        const Test beforeAttempt = stopped;
+        QSignalSpy errors(&run, &RunController::testError);
+        run.start();
+        QTRY_VERIFY_WITH_TIMEOUT(inSecondStep() || !run.isRunning(), kRunTimeoutMs);
+        if (inSecondStep())
+            break;
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Not enough performance"));
+        int lastStep = -1;
+        for (const QList<QVariant>& report : progress)
+            lastStep = std::max(lastStep, report.at(0).toInt());
+        if (lastStep < 0) {
+            QVERIFY(stopped == beforeAttempt);
+        } else {
+            QVERIFY(stopped.interrupted);
+            QCOMPARE(stopped.interruptedStep, lastStep);
+        }
+        QVERIFY2(attempt < kAttempts, "the machine never kept a run going into its second step");
+    }
+    run.requestStop();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
+
+    QVERIFY(stopped.interrupted);
+    QCOMPARE(stopped.interruptedStep, 1);
+    // The quiet second played whole: the contact stayed closed.
+    QCOMPARE(stopped.step(0)->blockStatesCount, 1);
+    QCOMPARE(stopped.step(0)->blockStates[0], (BlockState{0.0f, false}));
+    // Nothing of the earlier run is left in the steps that did not play to their end.
+    QCOMPARE(stopped.step(2)->blockStatesCount, 0);
+    QVERIFY(stopped.step(1)->blockStatesCount <= 2);
 }
 
 QTEST_MAIN(TestRunController)

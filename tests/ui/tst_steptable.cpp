@@ -93,6 +93,8 @@ private slots:
     void shortenedResults();
     void editsAndRowChanges();
     void selections();
+    void stepWhereARunEndedIsMarked();
+    void anotherRecordingDropsTheResults();
 };
 
 void TestStepTable::oneViewPerStep()
@@ -280,6 +282,37 @@ void TestStepTable::selections()
     QCOMPARE(f.selections.last().at(0).toBool(), false);
     QVERIFY(!f.view(3)->selectionModel()->hasSelection());
     QVERIFY(f.steps.selectedRows().empty());
+}
+
+void TestStepTable::stepWhereARunEndedIsMarked()
+{
+    Test stopped = manualTest(3, 2);
+    stopped.markInterrupted(1);
+    Fixture f(stopped);
+    QCOMPARE(f.cell(0, 0, 16), QStringLiteral("Откл\nВкл"));
+    QCOMPARE(f.cell(1, 0, 15), QStringLiteral("0.000\n0.125\n—"));
+    QCOMPARE(f.cell(1, 0, 16), QStringLiteral("Откл\nВкл\nПрерван"));
+    QCOMPARE(f.cell(2, 0, 16), QStringLiteral("Откл\nВкл"));
+
+    Test failed = comtradeTest("rec.cfg", 2);
+    failed.markInterrupted(0);
+    Fixture recording(failed);
+    QCOMPARE(recording.table.item(0, 2)->text(), QStringLiteral("0.000\n0.500\n—"));
+    QCOMPARE(recording.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл\nПрерван"));
+    QCOMPARE(recording.edited.count(), 0);
+}
+
+void TestStepTable::anotherRecordingDropsTheResults()
+{
+    Fixture f(comtradeTest("/data/rec.cfg", 2));
+    QCOMPARE(f.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл"));
+    f.table.item(0, 1)->setText(QStringLiteral("/data/other.cfg"));
+    QCOMPARE(f.project.tests[0].comtrade()->blockStatesCount, 0);
+    QCOMPARE(f.table.item(0, 2)->text(), QString());
+    QCOMPARE(f.table.item(0, 3)->text(), QString());
+    QCOMPARE(f.table.item(0, 1)->text(), QStringLiteral("/data/other.cfg"));
+    // The other file is the one edit; the result cells shown again are none.
+    QCOMPARE(f.edited.count(), 1);
 }
 
 QTEST_MAIN(TestStepTable)

@@ -118,6 +118,7 @@ private slots:
     void comtradeSignalAddedAndRemoved();
     void resetShowsAtOnce();
     void valueEditsFollowInTheSignalColumn();
+    void editedResultsGoAtOnceFromTheList();
     void assessmentEditsFollowInTheResultsColumn();
 };
 
@@ -405,6 +406,24 @@ void TestTestsList::valueEditsFollowInTheSignalColumn()
     auto* rebuilt = qobject_cast<QTableView*>(f.table->cellWidget(0, 0));
     QVERIFY(rebuilt);
     QCOMPARE(rebuilt->model()->rowCount(), 4);
+}
+
+void TestTestsList::editedResultsGoAtOnceFromTheList()
+{
+    Fixture f({manualTest("A", 2, 2), manualTest("B", 1, 2)}, 0);
+    QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
+    auto* view = qobject_cast<QTableView*>(f.table->cellWidget(1, 0));
+    QVERIFY(view);
+    // 200 A typed again changes nothing that plays.
+    QVERIFY(view->model()->setData(view->model()->index(0, 1), 200, Qt::EditRole));
+    QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
+    // 2000 A: the records were measured at 200 A.
+    QVERIFY(view->model()->setData(view->model()->index(0, 1), 2000, Qt::EditRole));
+    QCOMPARE(f.project.tests[0].step(1)->blockStatesCount, 0);
+    QCOMPARE(f.project.tests[0].step(0)->blockStatesCount, 2);
+    QCOMPARE(f.row(0)[4], QStringLiteral("Нет"));
+    QCOMPARE(f.row(1)[4], QStringLiteral("Есть"));
+    QCOMPARE(f.table->rowCount(), 2);
 }
 
 void TestTestsList::assessmentEditsFollowInTheResultsColumn()

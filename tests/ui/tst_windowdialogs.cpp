@@ -79,6 +79,8 @@ private slots:
     void comtradeChoiceAndButtons();
     void comtradeEmptyFileCellOpensNothing();
     void dialogsUnreachableDuringRun();
+    void otherChannelsDropTheResults_data();
+    void otherChannelsDropTheResults();
 
 private:
     // A window on a remembered project with one COMTRADE test whose stored file is `stored`;
@@ -178,6 +180,7 @@ void TestWindowDialogs::settingsWithoutAcceptedChange()
         fixture.action("actionTestAdd")->trigger();
     QCOMPARE(window.isModified(), modifiedBefore);
     const QString title = window.windowTitle();
+    const Project before = window.currentProject();
 
     QVERIFY(runSettings(window, fixture.action("actionProjectSetup"), [change, ending](ParametersSetup& dialog) {
         if (change)
@@ -186,6 +189,8 @@ void TestWindowDialogs::settingsWithoutAcceptedChange()
     }));
     QCOMPARE(window.isModified(), modifiedBefore);
     QCOMPARE(window.windowTitle(), title);
+    // Unmarked, the project is also unchanged: a cancelled edit does not reach the next run.
+    QVERIFY(window.currentProject() == before);
 }
 
 void TestWindowDialogs::comtradeDialogReadsTheFileCell()
@@ -298,6 +303,46 @@ void TestWindowDialogs::dialogsUnreachableDuringRun()
     QVERIFY(edit->isEnabled());
     QVERIFY(runModal<ParametersSetup>(&window, pressSetup, [](ParametersSetup&) {}));
     QVERIFY(runModal<ComtradeSetup>(&window, pressEdit, [](ComtradeSetup&) {}));
+}
+
+void TestWindowDialogs::otherChannelsDropTheResults_data()
+{
+    QTest::addColumn<int>("ending");
+    QTest::addColumn<bool>("another");
+    QTest::newRow("Выбрать another channel") << int(QDialogButtonBox::Ok) << true;
+    QTest::newRow("Отмена after another channel") << int(QDialogButtonBox::Cancel) << true;
+    QTest::newRow("Выбрать without a change") << int(QDialogButtonBox::Ok) << false;
+}
+
+void TestWindowDialogs::otherChannelsDropTheResults()
+{
+    QFETCH(int, ending);
+    QFETCH(bool, another);
+    WindowFixture fixture;
+    QFile file(configuration(fixture));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kConfiguration) > 0);
+    file.close();
+    // A channel chosen already, so that the dialog suggests nothing of its own.
+    Test recording = comtradeTest("C", configuration(fixture).toUtf8(), 2);
+    recording.comtrade()->channel(OutputSignal::CurrentNull) = "3I0";
+    fixture.rememberProject(project("p", {recording}));
+    MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+
+    QVERIFY(runModal<ComtradeSetup>(
+        &window, [&fixture] { fixture.action("actionStepComtradeEdit")->trigger(); },
+        [&](ComtradeSetup& dialog) {
+            if (another)
+                QVERIFY(choose(dialog, 4, 1));
+            button(dialog, QDialogButtonBox::StandardButton(ending))->click();
+        }));
+    // The recording's results were measured through the channels chosen before.
+    const ComtradeSignal& signal = *window.currentProject().tests[0].comtrade();
+    QCOMPARE(signal.blockStatesCount, another ? 0 : 2);
+    QCOMPARE(fixture.testRow(0)[4], another ? QStringLiteral("Нет") : QStringLiteral("Есть"));
+    QCOMPARE(fixture.stepTable()->item(0, 3)->text().isEmpty(), another);
+    QCOMPARE(window.isModified(), another);
 }
 
 QTEST_MAIN(TestWindowDialogs)

@@ -1,0 +1,110 @@
+#include "ui/runlock.h"
+
+namespace {
+
+struct Rule {
+    const char* name;
+    bool usable;
+};
+
+// The window's actions in the form's order, then its other controls.
+const Rule kRules[] = {
+    {"actionProjectCreate", false},
+    {"actionProjectOpen", false},
+    {"actionProjectSave", false},
+    {"actionProjectSaveAs", false},
+    {"actionProjectSetup", false},
+    {"actionExit", false},
+    {"actionTestRun", false},
+    {"actionTestStop", true},
+    {"actionTestReset", false},
+    {"actionHelp", true},
+    {"actionAbout", true},
+    {"actionStepManualAdd", false},
+    {"actionStepComtradeAdd", false},
+    {"actionStepRemove", false},
+    {"actionTestClear", false},
+    {"actionTestAdd", false},
+    {"actionTestRemove", false},
+    {"actionViewMainToolBar", true},
+    {"actionViewToolBarManageTests", true},
+    {"actionViewToolBarTestEdit", true},
+    {"actionViewToolBarTestExec", true},
+    {"actionViewAllToolbars", true},
+    {"actionStepComtradeEdit", false},
+    {"actionRefreshHardware", false},
+    {"actionStepCopy", false},
+    {"actionTestCopy", false},
+    // Rebuilds the step table, which shows the step being played.
+    {"actionHideSomeResults", false},
+    {"actionExportToCSV", false},
+    // Reads the results the engine is writing.
+    {"actionProtocolReport", false},
+    {"actionTreeDirImport", false},
+
+    {"menuProject", false},
+    {"menuEditor", false},
+    {"mainToolBar", false},
+    {"toolBarTestEdit", false},
+    {"menu", true},
+    {"menuTest", true},
+    {"menuView", true},
+    {"menuHelp", true},
+    {"toolBarTestExec", true},
+    {"tableWidgetMain", false},
+    {"tableWidgetTests", false},
+    {"lineEditActiveTest", false},
+    {"projectsTreeWidget", false},
+    {"pushButtonTestAdd", false},
+    {"pushButtonTestCopy", false},
+    {"pushButtonTestRemove", false},
+    {"pushButtonProjectClear", false},
+};
+
+} // namespace
+
+QStringList RunLock::names()
+{
+    QStringList all;
+    for (const Rule& rule : kRules)
+        all << QLatin1String(rule.name);
+    return all;
+}
+
+bool RunLock::usableWhileRunning(const QString& objectName)
+{
+    for (const Rule& rule : kRules) {
+        if (objectName == QLatin1String(rule.name))
+            return rule.usable;
+    }
+    return false;
+}
+
+void RunLock::begin()
+{
+    mRunning = true;
+    mWanted.clear();
+}
+
+void RunLock::keep(const QString& objectName, bool shownNow)
+{
+    mWanted.insert(objectName, shownNow);
+}
+
+bool RunLock::shown(const QString& objectName, bool wanted)
+{
+    if (!mRunning || usableWhileRunning(objectName))
+        return wanted;
+    mWanted.insert(objectName, wanted);
+    return false;
+}
+
+void RunLock::end()
+{
+    mRunning = false;
+}
+
+bool RunLock::wanted(const QString& objectName) const
+{
+    return mWanted.value(objectName, true);
+}
