@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -100,6 +101,13 @@ std::vector<int> StepTable::selectedRows() const
 void StepTable::selectRow(int row)
 {
     table->selectRow(row);
+    // The step being played is in view (the table scrolls on its own only where it is told to);
+    // the columns stay where the user scrolled them.
+    if (row >= 0 && row < table->rowCount()) {
+        const int horizontal = table->horizontalScrollBar()->value();
+        table->scrollTo(table->model()->index(row, 0));
+        table->horizontalScrollBar()->setValue(horizontal);
+    }
 }
 
 QString StepTable::comtradeFileText() const
@@ -131,10 +139,14 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished, interruptedHere);
     model->setParent(view);
     view->setModel(model);
-    // The assessment is read beside the results it judges.
+    // The results and their assessment are read beside the step's number, before the signal
+    // columns, so that they stay in view at the left while the values are read or scrolled to.
     QHeaderView* header = view->horizontalHeader();
+    int visual = ManualModel::ColumnNumber + 1;
+    for (int column : {int(ManualModel::ColumnTimes), int(ManualModel::ColumnStates)})
+        header->moveSection(header->visualIndex(column), visual++);
     for (int k = 0; k < ManualModel::kAssessmentColumnCount; ++k)
-        header->moveSection(header->visualIndex(ManualModel::kFirstAssessmentColumn + k), ManualModel::ColumnStates + 1 + k);
+        header->moveSection(header->visualIndex(ManualModel::kFirstAssessmentColumn + k), visual++);
     view->resizeRowsToContents();
     return view;
 }
@@ -152,6 +164,32 @@ void StepTable::fill()
     } else if (active->type() == TestType::Manual) {
         fillManual();
     }
+    restorePlace();
+    shownTest = project->activeTestIndex;
+}
+
+void StepTable::keepPlace()
+{
+    if (table->rowCount() == 0)
+        return;
+    const std::vector<int> rows = selectedRows();
+    kept = {shownTest, rows.empty() ? -1 : rows.front(), table->horizontalScrollBar()->value(),
+            table->verticalScrollBar()->value()};
+}
+
+void StepTable::restorePlace()
+{
+    // Only the test that was shown before the rebuild comes back where it was.
+    if (kept.test != project->activeTestIndex || table->rowCount() == 0)
+        return;
+    table->doItemsLayout();
+    if (kept.row >= 0 && kept.row < table->rowCount())
+        table->selectRow(kept.row);
+    table->verticalScrollBar()->setValue(kept.vertical);
+    // Results make a step taller: the selected step stays in view all the same.
+    if (kept.row >= 0 && kept.row < table->rowCount())
+        table->scrollTo(table->model()->index(kept.row, 0));
+    table->horizontalScrollBar()->setValue(kept.horizontal);
 }
 
 void StepTable::fillManual()
@@ -213,6 +251,7 @@ void StepTable::clear()
     // Hiding a view commits an open editor, whose model then reports the edit; that must not
     // start another rebuild in the middle of this one.
     const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
+    keepPlace();
     if (table->rowCount() > 0) {
         if (const QTableView* first = stepView(0)) {
             std::vector<int> sections;

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -109,6 +110,7 @@ private slots:
     void editorOpenWhileSwitchingTests();
     void selectionRules();
     void hiddenResults();
+    void rebuildKeepsPlaceAndResultsBesideTheNumber();
 };
 
 void TestStepTableWindow::firstFillWidths()
@@ -468,6 +470,43 @@ void TestStepTableWindow::hiddenResults()
     QCOMPARE(texts(), QStringList({"0.000\n0.512\n1.250", "Вкл\nОткл\nВкл"}));
     QCOMPARE(fixture.stepView(0)->rowHeight(0), fullHeight);
     QVERIFY(!window.isModified());
+}
+
+void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 12, 0, 3)})).isEmpty());
+    MainWindow& window = fixture.open();
+    window.resize(700, 500);
+    QTableWidget* table = fixture.stepTable();
+    QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+
+    // The results and the assessment follow the step's number, before the signal columns.
+    const QHeaderView* header = fixture.stepView(0)->horizontalHeader();
+    QCOMPARE(header->visualIndex(0), 0);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnTimes), 1);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnStates), 2);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnVerdict), 7);
+    QCOMPARE(header->visualIndex(1), 8);
+
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+    table->horizontalScrollBar()->setValue(40);
+    const int vertical = table->verticalScrollBar()->value();
+    // A step wholly in view, as one the user clicks.
+    const int row = table->rowAt(table->viewport()->height() / 2);
+    QVERIFY(row > 0);
+    table->selectRow(row);
+    table->scrollTo(table->model()->index(row, 0));
+    table->horizontalScrollBar()->setValue(40);
+    QCOMPARE(table->verticalScrollBar()->value(), vertical);
+    // A rebuild of the same test: the switch of the results shown.
+    fixture.action("actionHideSomeResults")->trigger();
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), row);
+    QCOMPARE(table->horizontalScrollBar()->value(), 40);
+    QCOMPARE(table->verticalScrollBar()->value(), vertical);
+    const QRect shown(fixture.stepView(row)->mapTo(table->viewport(), QPoint(0, 0)), fixture.stepView(row)->size());
+    QVERIFY(table->viewport()->rect().intersects(shown));
 }
 
 QTEST_MAIN(TestStepTableWindow)
