@@ -579,12 +579,24 @@ void MainWindow::on_pushButtonTestCopy_clicked()
 
 void MainWindow::on_actionTestRemove_triggered()
 {
-    testsList->removeSelectedTest();
+    removeSelectedTestIfConfirmed();
 }
 
 void MainWindow::on_pushButtonTestRemove_clicked()
 {
-    testsList->removeSelectedTest();
+    removeSelectedTestIfConfirmed();
+}
+
+void MainWindow::removeSelectedTestIfConfirmed()
+{
+    // A test goes with its steps and results: the user says so first, as for steps.
+    const QModelIndexList rows = ui->tableWidgetTests->selectionModel()->selectedRows();
+    const int row = rows.isEmpty() ? -1 : rows.first().row();
+    const std::vector<Test>& tests = session.project().tests;
+    if (row < 0 || row >= static_cast<int>(tests.size()))
+        return;
+    if (ask(tr("Удалить тест \"%1\"?").arg(QString::fromUtf8(tests[static_cast<size_t>(row)].name))))
+        testsList->removeSelectedTest();
 }
 
 void MainWindow::on_pushButtonProjectClear_clicked()

@@ -114,6 +114,7 @@ private:
     void showProgress(int activeStepIndex, int percentageComplete);
     void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
+    void removeSelectedTestIfConfirmed();
 
     QSettings settings;
     std::unique_ptr<Ui::MainWindow> ui;
