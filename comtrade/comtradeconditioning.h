@@ -1,39 +1,69 @@
 #pragma once
 
 #include "model/project.h"
-#include "synth/channelsignal.h"
-#include "synth/stepblocksresult.h"
+#include "synth/modulelayout.h"
+#include "synth/signalsource.h"
+#include "synth/syntherror.h"
 
 #include <QString>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 class ComtradeRecord;
 class ComtradeRecording;
-class EngineTransmitter;
+class TimeResampler;
 
 // Recorded channels into output signals: scaled to output volts, differentiated where the
 // sensor differentiates, checked against the output's range, resampled by time to the modules'
 // rate (so that a recording plays in its real duration, whatever its rates), inverted where the
-// sensor inverts, and cut into the blocks of the whole recording.
+// sensor inverts. Everything up to the range check works on the recording before anything plays;
+// the resampling, the inversion and the DAC words follow block by block while the recording
+// plays, so what a run holds is the recording at its own rates, never at the modules'.
 
-// Opens and checks the test's recording, conditions the chosen channel of every output (the
-// R, S and T voltages only with the slave) and cuts the result into blocks with step index 0.
-// A recording none of whose channels is chosen for a played output is refused.
-StepBlocksResult buildComtradeTest(const ComtradeSignal& signal, const ProjectSettings& settings,
-                                   bool withSlave, int slaveChannelCount,
-                                   const EngineTransmitter& transmitter);
+// One output's recorded channel, conditioned up to the resampling.
+struct RecordedOutput {
+    qint32 channel = 0;         // DAC channel on its module
+    bool recorded = false;      // a channel of the recording plays on it; otherwise it plays 0 V
+    std::vector<double> values; // output volts, one per recorded sample
+    bool invert = false;
+};
 
-// Appends the output's signal on DAC channel `channel`: the recorded channel named
-// channelName (0 V for the whole recording when there is none) of a recording opened with
-// status Ok, at outputRate samples per second. Returns false when the output is refused; ok turns false when its values leave
-// ±limit, and error is set when the recording cannot be conditioned at all (unusable data, a
-// resampling failure).
-bool addComtradeSignal(std::vector<ChannelSignal>& channelSignals, qint32 channel,
-                       const QString& channelName, const ComtradeRecording& recording,
-                       double outputRate, double scale, double limit, bool& ok, bool differentiate,
-                       bool invert, QString* error);
+// Appends the output on DAC channel `channel`: the recorded channel named channelName of a
+// recording opened with status Ok, or silence when the recording has none of that name. Returns
+// false when the output is refused; ok turns false when its values leave ±limit, and error is
+// set when the recording cannot be conditioned at all (unusable data, a derivative of no data).
+bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, const QString& channelName,
+                       const ComtradeRecording& recording, double scale, double limit, bool& ok,
+                       bool differentiate, bool invert, QString* error);
 
 // The position among the record's analog channels of the one named `name`; -1 for none (an
 // empty name chooses nothing, even where a channel has no name).
 int comtradeChannelPosition(const ComtradeRecord& record, const QString& name);
+
+// The signal of a COMTRADE test: its recording as one entry with step index 0, as many output
+// samples as cover the recording's duration at the master's rate.
+class ComtradeSignalSource : public SignalSource {
+public:
+    ComtradeSignalSource(const ComtradeSignal& signal, const ProjectSettings& settings, const ModuleLayout& modules);
+    ~ComtradeSignalSource() override;
+
+    // Opens and checks the recording and conditions the chosen channel of every output (the R,
+    // S and T voltages only with the slave): the run's message when it cannot be played. A
+    // recording none of whose channels is chosen for a played output is refused.
+    std::optional<SynthError> prepare();
+
+    void render(std::size_t entry, qint64 from, int count, double* master, double* slave) override;
+
+private:
+    ComtradeSignal mSignal;
+    ProjectSettings mSettings;
+    ModuleLayout mModules;
+    std::vector<RecordedOutput> mMasterOutputs; // by ascending channel
+    std::vector<RecordedOutput> mSlaveOutputs;
+    std::unique_ptr<TimeResampler> mResampler;
+    std::vector<const double*> mInputs;
+    std::vector<double*> mTargets;
+    std::vector<std::size_t> mStrides;
+};

@@ -1,5 +1,7 @@
 #include "comtrade/lagrange.h"
 
+#include "comtrade/timeresampler.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -113,57 +115,23 @@ double lagrangeDerivative(double x, const double* xs, int n, const double* ys)
 QString resampleByTime(const std::vector<double>& times, const std::vector<double>& input,
                        double outputRate, qint64 count, std::vector<double>& output, int order)
 {
-    if (count <= 0 || order <= 0 || input.empty() || times.size() != input.size() || !(outputRate > 0.0))
+    if (times.size() != input.size())
         return QStringLiteral("Resample empty data");
+    TimeResampler resampler(times, outputRate, count, order);
+    const QString error = resampler.error();
+    if (!error.isEmpty())
+        return error;
     // Every value is written once: no zeros first, which a recording of minutes would touch in
     // vain.
     output.clear();
     output.reserve(static_cast<size_t>(count));
-
-    const int n = static_cast<int>(input.size());
-    const int points = std::min(order, n);
-    const double first = times.front();
-    const double last = times.back() - first;
-    const double period = 1.0 / outputRate;
-    // Consecutive output samples share their window: its abscissae (relative to its first
-    // sample, so that long recordings keep their precision) and the reciprocals of its basis
-    // denominators are computed once per window. The numerators Π_{j≠i} (x − xs[j]) come from
-    // prefix and suffix products, so an output sample costs no division.
-    std::vector<double> xs(static_cast<size_t>(points));
-    std::vector<double> inverseDenominators(static_cast<size_t>(points));
-    std::vector<double> distances(static_cast<size_t>(points));
-    std::vector<double> prefix(static_cast<size_t>(points) + 1);
-    std::vector<double> suffix(static_cast<size_t>(points) + 1);
-    int windowFirst = -1;
-    int below = 0; // the last sample at or before the output time
-    for (qint64 k = 0; k < count; ++k) {
-        const double t = std::min(static_cast<double>(k) * period, last);
-        while (below + 1 < n && times[static_cast<size_t>(below) + 1] - first <= t)
-            ++below;
-        // As windowStart does for a whole position: (points + 1) / 2 − 1 samples before it.
-        const int start = std::max(0, std::min(below - (points + 1) / 2 + 1, n - points));
-        const double origin = times[static_cast<size_t>(start)];
-        if (start != windowFirst) {
-            windowFirst = start;
-            for (int j = 0; j < points; ++j)
-                xs[static_cast<size_t>(j)] = times[static_cast<size_t>(start + j)] - origin;
-            for (int j = 0; j < points; ++j)
-                inverseDenominators[static_cast<size_t>(j)] = 1.0 / basisDenominator(xs.data(), points, j);
-        }
-        const double x = t + first - origin;
-        for (size_t j = 0; j < xs.size(); ++j)
-            distances[j] = x - xs[j];
-        prefix[0] = 1.0;
-        for (size_t j = 0; j < xs.size(); ++j)
-            prefix[j + 1] = prefix[j] * distances[j];
-        suffix[xs.size()] = 1.0;
-        for (size_t j = xs.size(); j-- > 0;)
-            suffix[j] = suffix[j + 1] * distances[j];
-        const double* ys = input.data() + start;
-        double sum = 0.0;
-        for (size_t i = 0; i < xs.size(); ++i)
-            sum += ys[i] * (prefix[i] * suffix[i + 1]) * inverseDenominators[i];
-        output.push_back(sum);
+    std::vector<double> block(std::min<size_t>(static_cast<size_t>(count), 4096));
+    const double* in = input.data();
+    double* out = block.data();
+    for (qint64 from = 0; from < count; from += static_cast<qint64>(block.size())) {
+        const size_t n = static_cast<size_t>(std::min<qint64>(count - from, static_cast<qint64>(block.size())));
+        resampler.resample(&in, &out, 1, from, n);
+        output.insert(output.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(n));
     }
     return QString();
 }

@@ -1,53 +1,63 @@
 #include "engine/blockcontact.h"
 
-namespace {
-
-void append(BlockState (&states)[kMaxBlockStates], qint32& count, float time, bool state)
+BlockContactDetector::BlockContactDetector(double inputRate, double ignoreTime)
+    : mInputRate(inputRate), mIgnoreTime(ignoreTime)
 {
-    if (count >= 0 && count < kMaxBlockStates)
-        states[count++] = BlockState{time, state};
 }
 
-} // namespace
+void BlockContactDetector::append(float time, bool state)
+{
+    if (mRecords.size() < kMaxBlockStates)
+        mRecords.append(BlockState{time, state});
+}
+
+void BlockContactDetector::feed(quint32 bits, int count)
+{
+    int bit = count - 1;
+    if (mSamples == 0) {
+        mCurrent = (bits >> bit) & 1;
+        append(0.0f, mCurrent);
+        ++mSamples;
+        if (--bit < 0)
+            return;
+    }
+    // Samples all at the settled level can neither start nor confirm anything.
+    const quint32 remaining = bit >= 31 ? ~0u : (2u << bit) - 1u;
+    if (!mPending && ((bits ^ (mCurrent ? ~0u : 0u)) & remaining) == 0) {
+        mSamples += bit + 1;
+        return;
+    }
+    for (; bit >= 0; --bit, ++mSamples) {
+        const bool sample = (bits >> bit) & 1;
+        const double t = static_cast<double>(mSamples) / mInputRate;
+        if (!mPending) {
+            if (sample != mCurrent) {
+                mPending = true;
+                mPendingState = sample;
+                mPendingTime = static_cast<float>(t);
+            }
+        } else if (sample == mPendingState) {
+            if (t - static_cast<double>(mPendingTime) > mIgnoreTime) {
+                append(mPendingTime, mPendingState);
+                mCurrent = mPendingState;
+                mPending = false;
+            }
+        } else {
+            mPending = false; // the line went back before the change was confirmed
+        }
+    }
+}
 
 void detectBlockStates(const uint8_t* bytes, size_t size, double inputRate, double ignoreTime,
                        BlockState (&states)[kMaxBlockStates], qint32& count)
 {
     if (size == 0 || !bytes)
         return;
-
-    bool current = (bytes[0] & 0x80) != 0;
-    append(states, count, 0.0f, current);
-    bool pending = false;
-    bool pendingState = false;
-    float pendingTime = 0.0f;
-
-    for (size_t i = 0; i < size; ++i) {
-        const uint8_t byte = bytes[i];
-        // A whole byte at the settled level cannot start or confirm anything.
-        if (!pending && byte == (current ? 0xFF : 0x00))
-            continue;
-        for (int bit = 7; bit >= 0; --bit) {
-            const size_t n = i * 8 + static_cast<size_t>(7 - bit);
-            if (n == 0)
-                continue;
-            const bool sample = (byte >> bit) & 1;
-            const double t = static_cast<double>(n) / inputRate;
-            if (!pending) {
-                if (sample != current) {
-                    pending = true;
-                    pendingState = sample;
-                    pendingTime = static_cast<float>(t);
-                }
-            } else if (sample == pendingState) {
-                if (t - static_cast<double>(pendingTime) > ignoreTime) {
-                    append(states, count, pendingTime, pendingState);
-                    current = pendingState;
-                    pending = false;
-                }
-            } else {
-                pending = false; // the line went back before the change was confirmed
-            }
-        }
+    BlockContactDetector detector(inputRate, ignoreTime);
+    for (size_t i = 0; i < size; ++i)
+        detector.feed(bytes[i], 8);
+    for (const BlockState& record : detector.records()) {
+        if (count >= 0 && count < kMaxBlockStates)
+            states[count++] = record;
     }
 }

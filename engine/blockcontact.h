@@ -2,15 +2,43 @@
 
 #include "model/project.h"
 
+#include <QVector>
+
 #include <cstddef>
 #include <cstdint>
 
-// Turns the block-contact samples captured while one step (or one recording) played into
-// debounced changes. Byte i holds samples 8i..8i+7, the earliest in bit 7; sample n lies at
-// n / inputRate seconds after the start of the entry. The first record is the level at time 0;
-// a later change is recorded, at the time of its first sample, once the new level has lasted
-// longer than ignoreTime. A change still pending at the end is dropped. Records beyond the
-// list's capacity are dropped while detection goes on.
+// Turns the block-contact samples of one entry of a run (a step, or the recording) into
+// debounced changes as they arrive. Sample n lies at n / inputRate seconds after the start of
+// the entry. The first record is the level at time 0; a later change is recorded, at the time
+// of its first sample, once the new level has lasted longer than ignoreTime. A change still
+// pending when the entry ends is dropped. Records beyond kMaxBlockStates are dropped while
+// detection goes on.
+class BlockContactDetector {
+public:
+    BlockContactDetector(double inputRate, double ignoreTime);
+
+    // The next count samples (1 to 32): bits count − 1 … 0 of bits, the earliest in the highest.
+    void feed(quint32 bits, int count);
+
+    // Whether any sample has arrived: an entry without input records nothing at all.
+    bool started() const { return mSamples > 0; }
+    const QVector<BlockState>& records() const { return mRecords; }
+
+private:
+    void append(float time, bool state);
+
+    double mInputRate;
+    double mIgnoreTime;
+    qint64 mSamples = 0;
+    bool mCurrent = false;
+    bool mPending = false;
+    bool mPendingState = false;
+    float mPendingTime = 0.0f;
+    QVector<BlockState> mRecords;
+};
+
+// The same over a whole entry's input at once: byte i holds samples 8i … 8i+7, the earliest in
+// bit 7. The records are appended to the list while it has room.
 void detectBlockStates(const uint8_t* bytes, size_t size, double inputRate, double ignoreTime,
                        BlockState (&states)[kMaxBlockStates], qint32& count);
 

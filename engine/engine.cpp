@@ -6,16 +6,20 @@
 #include "hardware/errortext.h"
 #include "hardware/modulelimits.h"
 #include "hardware/signalassignment.h"
-#include "synth/manualrun.h"
+#include "synth/dacblockmaker.h"
+#include "synth/manualsignal.h"
 
 #include <QMetaObject>
 #include <QPointer>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -70,6 +74,8 @@ QString thrownText()
 Engine::Engine(Project* project) : QObject(nullptr), mProject(project)
 {
     qRegisterMetaType<Engine::Slot>();
+    qRegisterMetaType<HardwareReport>();
+    qRegisterMetaType<StepRecords>();
 
     VMK_Init(&mServiceHandle);
     VMK70_Init(&mMasterHandle);
@@ -88,7 +94,6 @@ Engine::~Engine()
     QPointer<EngineTransmitter> guard(transmitter);
     mTransmitterThread.quit();
     mTransmitterThread.wait();
-    std::vector<StepBlocks>().swap(mStepBlocks);
     delete guard.data();
 }
 
@@ -104,12 +109,12 @@ double Engine::blockStateIgnoreTime()
 
 bool Engine::isRunning() const
 {
-    return mMasterAvailable && mTestRunning.available() > 0;
+    return mTestRunning.available() > 0;
 }
 
 void Engine::requestStop()
 {
-    if (mMasterAvailable && mTestRunning.available() > 0 && mStopRequested.available() == 0)
+    if (mTestRunning.available() > 0 && mStopRequested.available() == 0)
         mStopRequested.release();
 }
 
@@ -124,34 +129,46 @@ void Engine::stopAndWait()
 
 void Engine::refreshHardware()
 {
+    mSearching = true;
+    HardwareReport report;
     // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
     try {
-        discover();
+        if (VMK70_IsOpened(&mMasterHandle) == 0) {
+            if (transmitter->isRunning())
+                transmitter->stop();
+            VMK70_Close(&mMasterHandle);
+        }
+        if (VMK70_IsOpened(&mSlaveHandle) == 0)
+            VMK70_Close(&mSlaveHandle);
+
+        mMasterAvailable = false;
+        mAllChannelsAvailable = false;
+        crateSerial.clear();
+        slotMaster = Slot();
+        slotSlave = Slot();
+        report.outcome = searchCrates();
     } catch (...) {
         qCritical("Hardware discovery failed: %s", qUtf8Printable(thrownText()));
+        mMasterAvailable = false;
+        mAllChannelsAvailable = false;
+        report.outcome = HardwareReport::Outcome::CrateListUnreadable;
     }
+    report.crateSerial = crateSerial;
+    report.masterSerial = slotMaster.serial;
+    report.slaveSerial = slotSlave.serial;
+    mSearching = false;
+    if (report.describedBySlots())
+        emit readyCrate(crateSerial, slotMaster, slotSlave);
+    emit hardwareReport(report);
 }
 
-void Engine::discover()
+HardwareReport::Outcome Engine::searchCrates()
 {
-    if (VMK70_IsOpened(&mMasterHandle) == 0) {
-        if (transmitter->isRunning())
-            transmitter->stop();
-        VMK70_Close(&mMasterHandle);
-    }
-    if (VMK70_IsOpened(&mSlaveHandle) == 0)
-        VMK70_Close(&mSlaveHandle);
-
-    mMasterAvailable = false;
-    mAllChannelsAvailable = false;
-    crateSerial.clear();
-    slotMaster = Slot();
-    slotSlave = Slot();
-
+    using Outcome = HardwareReport::Outcome;
     if (VMK_IsOpened(&mServiceHandle) != 0)
         VMK_OpenSvcControl(&mServiceHandle, kServerAddress, kServerPort);
     if (VMK_IsOpened(&mServiceHandle) != 0)
-        return;
+        return Outcome::ServerUnreachable;
 
     char serials[VMK_MAX_CRATES][VMK_SERIAL_SIZE];
     std::memset(serials, 0, sizeof serials);
@@ -159,13 +176,18 @@ void Engine::discover()
         // The server went away since the service connection was made, or closed it after a long
         // silence: one new connection is tried before the next refresh is left to try again.
         VMK_Close(&mServiceHandle);
-        if (VMK_OpenSvcControl(&mServiceHandle, kServerAddress, kServerPort) != 0
-            || VMK_GetCrates(&mServiceHandle, serials) < 0) {
+        if (VMK_OpenSvcControl(&mServiceHandle, kServerAddress, kServerPort) != 0) {
             VMK_Close(&mServiceHandle);
-            return;
+            return Outcome::ServerUnreachable;
+        }
+        if (VMK_GetCrates(&mServiceHandle, serials) < 0) {
+            VMK_Close(&mServiceHandle);
+            return Outcome::CrateListUnreadable;
         }
     }
 
+    // What became of the last crate tried, when none has a master.
+    Outcome last = Outcome::NoCrate;
     for (const auto& entry : serials) {
         const QString serial = serialText(entry);
         if (serial.isEmpty())
@@ -174,8 +196,11 @@ void Engine::discover()
         VMK_Handle crate;
         VMK_Init(&crate);
         crateSerial = serial;
-        if (VMK_OpenCrate(&crate, kServerAddress, kServerPort, 0, serialBytes.constData()) != 0)
+        if (VMK_OpenCrate(&crate, kServerAddress, kServerPort, 0, serialBytes.constData()) != 0) {
+            last = Outcome::CrateRefused;
             continue;
+        }
+        last = Outcome::NoModules;
 
         uint16_t types[VMK_MAX_SLOTS] = {};
         VMK_GetCrateModules(&crate, types);
@@ -183,6 +208,7 @@ void Engine::discover()
             if (types[slot - 1] != VMK_MODULE_VMK70)
                 continue;
             if (!mMasterAvailable) {
+                last = Outcome::ModulesUnusable;
                 if (!openModule(crate, mMasterHandle, slot))
                     continue;
                 configureMaster();
@@ -202,10 +228,9 @@ void Engine::discover()
         }
         VMK_Close(&crate);
         if (mMasterAvailable)
-            break;
+            return mAllChannelsAvailable ? Outcome::MasterAndSlave : Outcome::MasterOnly;
     }
-
-    emit readyCrate(crateSerial, slotMaster, slotSlave);
+    return last;
 }
 
 bool Engine::openModule(VMK_Handle& crate, VMK70_Handle& handle, int slot)
@@ -261,9 +286,24 @@ int Engine::slaveChannelCount() const
 
 // --- a run ---
 
-QString Engine::configureForRun()
+bool Engine::startTest()
 {
-    const ProjectSettings& settings = mProject->settings;
+    if (mTestRunning.available() > 0)
+        return false;
+    // A search clears the modules before it finds them again; a run asked for meanwhile waits
+    // for it in the engine thread's queue.
+    if (!mSearching && !mMasterAvailable && !mSearching)
+        return false;
+    const Test* test = mProject->activeTest();
+    mRequest = RunRequest{test ? *test : Test(), mProject->settings, test ? mProject->activeTestIndex : -1};
+    mStopRequested.tryAcquire(mStopRequested.available());
+    mTestRunning.release();
+    QMetaObject::invokeMethod(this, "stepper", Qt::QueuedConnection);
+    return true;
+}
+
+QString Engine::configureForRun(const ProjectSettings& settings)
+{
     for (const SignalAssignment& assignment : kSignalAssignments) {
         const uint8_t output = settings.outDiv(assignment.signal) ? VMK70_OUTPUT_DIV10 : VMK70_OUTPUT_DIRECT;
         if (assignment.module == Module::Master)
@@ -290,168 +330,177 @@ QString Engine::configureModule(VMK70_Handle& handle, const char* role, bool wit
     return QStringLiteral("Configure error (Vmk70 module, %1): %2").arg(QLatin1String(role), problem);
 }
 
-bool Engine::startTest()
+QString Engine::startFailure() const
 {
-    if (!mMasterAvailable || mTestRunning.available() > 0)
-        return false;
-    const QString error = configureForRun();
-    if (!error.isEmpty()) {
-        qCritical("%s", qUtf8Printable(error));
-        emit testError(error);
-        emit testProgress(-1, 0);
-        return false;
-    }
-    mStopRequested.tryAcquire(mStopRequested.available());
-    QMetaObject::invokeMethod(this, "stepper", Qt::QueuedConnection);
-    return true;
+    return mAllChannelsAvailable ? QStringLiteral("Невозможен синхронный запуск модулей")
+                                 : QStringLiteral("Невозможно запустить модуль");
 }
 
 void Engine::stepper()
 {
-    mTestRunning.release();
+    const RunRequest run = std::move(mRequest);
+    mRequest = RunRequest();
     emit testStarted();
     QString error;
     // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
     try {
-        error = runActiveTest();
+        error = play(run);
     } catch (...) {
         error = thrownText();
         qCritical("%s", qUtf8Printable(error));
+        emit testError(error);
         transmitter->stop();
     }
-    if (!error.isEmpty())
-        emit testError(error);
-
-    std::vector<StepBlocks>().swap(mStepBlocks);
     mTestRunning.acquire();
     emit testProgress(-1, 0);
 }
 
-QString Engine::runActiveTest()
+QString Engine::play(const RunRequest& run)
 {
-    mStepBlocks.clear();
-    transmitter->setWithSlave(mAllChannelsAvailable);
+    QString error = mMasterAvailable ? configureForRun(run.settings) : startFailure();
+    std::unique_ptr<SignalSource> source;
+    if (error.isEmpty())
+        source = prepare(run, error);
+    if (error.isEmpty() && source->entries().empty())
+        error = startFailure();
+    if (!error.isEmpty()) {
+        qCritical("%s", qUtf8Printable(error));
+        emit testError(error);
+        return error;
+    }
+    // A stop asked for while the run waited in the queue plays nothing.
+    if (mStopRequested.available() > 0)
+        return QString();
 
-    Test* test = mProject->activeTest();
-    QString error;
-    if (test && test->type() == TestType::Manual)
-        error = prepareManual(*test);
-    else if (test && test->type() == TestType::Comtrade)
-        error = prepareComtrade(*test);
-
-    if (error.isEmpty()) {
-        QString startError;
-        if (!transmitter->start(&mStepBlocks, mAllChannelsAvailable, &startError)) {
-            if (startError.isEmpty()) {
-                error = mAllChannelsAvailable ? QStringLiteral("Невозможен синхронный запуск модулей")
-                                              : QStringLiteral("Невозможно запустить модуль");
-            } else {
-                error = startError;
-                transmitter->stop();
-            }
-        } else {
-            error = capture(*test);
-            transmitter->stop();
-        }
+    DacBlockMaker maker(*source, mMasterHandle, mSlaveHandle);
+    QString startError;
+    if (!transmitter->start(&maker, mAllChannelsAvailable, &startError))
+        error = startError.isEmpty() ? startFailure() : startError;
+    else
+        error = capture(run, *source, maker);
+    if (!error.isEmpty()) {
+        qCritical("%s", qUtf8Printable(error));
+        emit testError(error);
+    }
+    transmitter->stop();
+    // A send that failed while the modules were being stopped, or that the capture did not
+    // wait for, still ends the run with its message.
+    const QString sendError = transmitter->takeSendError();
+    if (error.isEmpty() && !sendError.isEmpty()) {
+        qCritical("%s", qUtf8Printable(sendError));
+        emit testError(sendError);
+        return sendError;
     }
     return error;
 }
 
-QString Engine::prepareManual(Test& test)
+std::unique_ptr<SignalSource> Engine::prepare(const RunRequest& run, QString& error)
 {
-    ManualRun run;
-    run.beginManualRun();
-    const quint16 count = test.stepCount();
-    for (quint16 i = 0; i < count; ++i) {
-        const ManualStep& step = *test.step(i);
-        if (!step.used || step.timeout == 0.0f)
-            continue;
-        StepBlocksResult result = run.buildManualStep(step, i, mProject->settings, mAllChannelsAvailable,
-                                                      slaveChannelCount(), *transmitter);
-        if (!result.ok()) {
-            qCritical("%s", qUtf8Printable(result.error().message));
-            mStepBlocks.clear();
-            return result.error().message;
-        }
-        // A step shorter than one block cannot be streamed; it is not played.
-        if (result.blocks().blockCount <= 0)
-            continue;
-        result.blocks().stepIndex = i;
-        mStepBlocks.push_back(std::move(result.blocks()));
+    const ModuleLayout modules = ModuleLayout::of(mMasterHandle, mSlaveHandle, mAllChannelsAvailable);
+    std::unique_ptr<SignalSource> source;
+    std::optional<SynthError> failure;
+    if (run.test.type() == TestType::Manual) {
+        auto manual = std::make_unique<ManualSignal>(run.test, run.settings, modules);
+        failure = manual->prepare();
+        source = std::move(manual);
+        if (!failure)
+            qCritical("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
+                                               .arg(mAllChannelsAvailable ? QStringLiteral("true")
+                                                                          : QStringLiteral("false"))));
+    } else if (run.test.type() == TestType::Comtrade) {
+        auto recording = std::make_unique<ComtradeSignalSource>(*run.test.comtrade(), run.settings, modules);
+        failure = recording->prepare();
+        source = std::move(recording);
+    } else {
+        error = startFailure();
+        return nullptr;
     }
-    qCritical("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
-                                       .arg(mAllChannelsAvailable ? QStringLiteral("true")
-                                                                  : QStringLiteral("false"))));
-    return QString();
+    if (failure) {
+        error = failure->message;
+        return nullptr;
+    }
+    return source;
 }
 
-QString Engine::prepareComtrade(Test& test)
+QString Engine::capture(const RunRequest& run, const SignalSource& source, const DacBlockMaker& maker)
 {
-    StepBlocksResult result = buildComtradeTest(*test.comtrade(), mProject->settings, mAllChannelsAvailable,
-                                                slaveChannelCount(), *transmitter);
-    if (!result.ok()) {
-        qCritical("%s", qUtf8Printable(result.error().message));
-        return result.error().message;
-    }
-    // A recording shorter than one block has nothing to stream: the start reports it.
-    if (result.blocks().blockCount > 0) {
-        result.blocks().stepIndex = 0;
-        mStepBlocks.push_back(std::move(result.blocks()));
-    }
-    return QString();
-}
-
-QString Engine::capture(Test& test)
-{
-    const bool manual = test.type() == TestType::Manual;
-    const int entries = static_cast<int>(mStepBlocks.size());
+    const std::vector<SignalSource::Entry>& entries = source.entries();
+    const double outputRate = mMasterHandle.outFreq;
     const double inputRate = mMasterHandle.diFreq;
-    std::vector<uint32_t> words;
-    QString error;
+    // Input sample n goes with the output sample playing at its instant; each entry's input
+    // ends where its output does.
+    std::vector<qint64> ends;
+    for (std::size_t k = 0; k < entries.size(); ++k)
+        ends.push_back(std::llround(double(maker.entryStart(k + 1)) * inputRate / outputRate));
+    const qint64 totalWords = (ends.back() + VMK70_DI_SAMPLES_PER_WORD - 1) / VMK70_DI_SAMPLES_PER_WORD;
+    // One block's worth of input per read.
+    const int chunk = std::max(1, int(std::ceil(kBlockSamples * mMasterHandle.inWordRate / outputRate)));
+    std::vector<uint32_t> words(static_cast<size_t>(chunk));
+    const double ignoreTime = gBlockStateIgnoreTime;
+    const bool manual = run.test.type() == TestType::Manual;
+    const int stepCount = run.test.stepCount();
 
-    for (int k = 0; k < entries && error.isEmpty(); ++k) {
-        if (mStopRequested.available() > 0)
-            break;
-        StepBlocks& entry = mStepBlocks[static_cast<size_t>(k)];
+    std::size_t k = 0;
+    std::optional<BlockContactDetector> detector;
+    const auto beginEntry = [&]() {
         if (manual) {
-            const double share = (entry.stepIndex + 1) / static_cast<double>(test.stepCount());
-            emit testProgress(entry.stepIndex, static_cast<int>(std::trunc(share * 100.0)));
+            const int step = entries[k].stepIndex;
+            emit testProgress(step, static_cast<int>(std::trunc((step + 1) / double(stepCount) * 100.0)));
         } else {
-            emit testProgress(k, static_cast<int>(std::trunc((k + 1) / static_cast<double>(entries) * 100.0)));
+            emit testProgress(int(k), static_cast<int>(std::trunc((k + 1) / double(entries.size()) * 100.0)));
         }
+        detector.emplace(inputRate, ignoreTime);
+    };
+    const auto recordEntry = [&]() {
+        emit stepRecorded(StepRecords{run.testIndex, entries[k].stepIndex, detector->records()});
+    };
 
-        words.resize(static_cast<size_t>(entry.inWords));
-        entry.inBytes.reserve(entry.blockCount * entry.inWords * 3);
-        for (int b = 0; b < entry.blockCount; ++b) {
-            if (mStopRequested.available() > 0)
-                break;
-            QThread::msleep(static_cast<unsigned long>(entry.blockMs));
+    beginEntry();
+    qint64 wordsRead = 0;
+    qint64 taken = 0; // input samples handed to the detectors
+    QString error;
+    while (k < entries.size()) {
+        if (mStopRequested.available() > 0) {
+            // The step being played keeps what was read of it.
+            if (detector->started())
+                recordEntry();
+            break;
+        }
+        const int count = int(std::min<qint64>(chunk, totalWords - wordsRead));
+        const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, count, kReceiveTimeoutMs);
+        if (received != count) {
             error = transmitter->takeSendError();
-            if (!error.isEmpty())
-                break;
-            const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr,
-                                                         entry.inWords, kReceiveTimeoutMs);
-            if (received != entry.inWords) {
+            if (error.isEmpty())
                 error = QStringLiteral("Input data not ready");
-                break;
-            }
-            for (uint32_t word : words) {
-                entry.inBytes.append(static_cast<char>((word >> 16) & 0xFF));
-                entry.inBytes.append(static_cast<char>((word >> 8) & 0xFF));
-                entry.inBytes.append(static_cast<char>(word & 0xFF));
-            }
+            break;
         }
+        wordsRead += count;
+        // A word arrives once its last sample has played: this much has certainly played.
+        const qint64 played = qint64(double(wordsRead * VMK70_DI_SAMPLES_PER_WORD) * outputRate / inputRate);
+        transmitter->notePlayed(played);
+        error = transmitter->takeSendError();
+        if (error.isEmpty() && transmitter->samplesSent() < maker.totalSamples() && played > transmitter->samplesSent())
+            error = QStringLiteral("Not enough performance"); // the modules played what was never sent
+        if (!error.isEmpty())
+            break;
 
-        const auto* bytes = reinterpret_cast<const uint8_t*>(entry.inBytes.constData());
-        const auto size = static_cast<size_t>(entry.inBytes.size());
-        if (manual) {
-            if (ManualStep* step = test.step(static_cast<quint16>(entry.stepIndex)))
-                detectBlockStates(bytes, size, inputRate, gBlockStateIgnoreTime, *step);
-        } else if (ComtradeSignal* signal = test.comtrade()) {
-            detectBlockStates(bytes, size, inputRate, gBlockStateIgnoreTime, *signal);
+        for (int w = 0; w < count && k < entries.size(); ++w) {
+            const uint32_t word = words[size_t(w)];
+            int left = VMK70_DI_SAMPLES_PER_WORD;
+            while (left > 0 && k < entries.size()) {
+                const int take = int(std::min<qint64>(left, ends[k] - taken));
+                if (take > 0) {
+                    detector->feed((word >> (left - take)) & ((1u << take) - 1u), take);
+                    taken += take;
+                    left -= take;
+                }
+                if (taken == ends[k]) {
+                    recordEntry();
+                    if (++k < entries.size())
+                        beginEntry();
+                }
+            }
         }
     }
-    if (!error.isEmpty())
-        qCritical("%s", qUtf8Printable(error));
     return error;
 }

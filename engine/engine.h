@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/hardwarereport.h"
+#include "engine/steprecords.h"
 #include "model/project.h"
 #include "platform/vmk70api/vmk70api.h"
 #include "platform/vmkapi/vmkapi.h"
-#include "synth/stepblocks.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -12,15 +13,19 @@
 #include <QThread>
 
 #include <atomic>
-#include <vector>
+#include <memory>
 
 class EngineTransmitter;
+class SignalSource;
+class DacBlockMaker;
 
 // The program's only owner of the crate: finds the modules through the crate server, configures
-// them for 48 kHz streaming, runs the active test of the project and reports to the window.
-// It lives in a worker thread of its own; refreshHardware and stepper run there as queued calls.
-// The window calls startTest, isRunning, requestStop and stopAndWait directly; they touch the
-// engine only through the semaphores and flags.
+// them for 48 kHz streaming, runs a test and reports to the window. It lives in a worker thread
+// of its own; refreshHardware and stepper run there as queued calls, one after the other, so
+// only that thread ever touches the module handles outside a run's transmitter. The window
+// calls startTest, isRunning, requestStop and stopAndWait directly; they touch the engine only
+// through the semaphores and flags, and startTest hands the run a copy of the test and the
+// settings, so nothing the window does later reaches a run in progress.
 class Engine : public QObject {
     Q_OBJECT
 
@@ -34,10 +39,13 @@ public:
     explicit Engine(Project* project);
     ~Engine() override;
 
-    // Writes the project's output dividers into the modules and queues the run. False when no
-    // run was queued: no master module, a run in progress, or a configuration that the modules
-    // refused (reported through testError and testProgress(-1, 0)).
+    // Queues a run of the project's active test, taken as it is now with the project's settings.
+    // False when no run was queued: a run is already queued or in progress, or there is no
+    // master module and no search for one under way. The modules are configured for the run in
+    // the engine thread, after any search queued before; what goes wrong from there on is
+    // reported through testError and the run's end.
     bool startTest();
+    // From startTest until the run's end has been reported.
     bool isRunning() const;
     void requestStop();
     void stopAndWait();
@@ -50,31 +58,42 @@ public:
     bool allChannelsAvailable() const { return mAllChannelsAvailable; }
 
 signals:
+    // After every search that found no crate, or a crate with its modules or without any.
     void readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave);
+    // After every search, whatever it ended with.
+    void hardwareReport(const HardwareReport& report);
     void testStarted();
     void testProgress(int activeStepIndex = -1, int percentageComplete = 0);
     void testError(QString errorMessage);
+    // The records of a step, once it has played (or the run was stopped during it).
+    void stepRecorded(const StepRecords& records);
 
 public slots:
     void refreshHardware();
     void stepper();
 
 private:
-    void discover();
+    // What a run plays: copies taken when it was asked for.
+    struct RunRequest {
+        Test test;
+        ProjectSettings settings;
+        qint32 testIndex = -1;
+    };
+
+    HardwareReport::Outcome searchCrates();
     bool openModule(VMK_Handle& crate, VMK70_Handle& handle, int slot);
     void configureMaster();
     void configureSlave();
-    QString configureForRun();
+    QString configureForRun(const ProjectSettings& settings);
     // Applies the handle's configuration and checks the rates and the channel count the module
     // reports; the configuration error of that module, or empty.
     QString configureModule(VMK70_Handle& handle, const char* role, bool withInput);
-    // Prepares, streams and captures the active test; the run's error, or empty.
-    QString runActiveTest();
-    // Prepares mStepBlocks for the active test; an error message, or empty on success. A test
-    // that cannot be played at all leaves mStepBlocks empty without a message.
-    QString prepareManual(Test& test);
-    QString prepareComtrade(Test& test);
-    QString capture(Test& test);
+    QString startFailure() const;
+    // Configures the modules, prepares, streams and captures the run; the run's error, or empty.
+    QString play(const RunRequest& run);
+    // The run's signal, checked whole; an error message instead when the test cannot play.
+    std::unique_ptr<SignalSource> prepare(const RunRequest& run, QString& error);
+    QString capture(const RunRequest& run, const SignalSource& source, const DacBlockMaker& maker);
     int slaveChannelCount() const;
 
     Project* mProject;
@@ -86,11 +105,13 @@ private:
     VMK70_Handle mSlaveHandle;
     std::atomic<bool> mMasterAvailable{false};
     std::atomic<bool> mAllChannelsAvailable{false};
+    std::atomic<bool> mSearching{false};
     QSemaphore mTestRunning;
     QSemaphore mStopRequested;
     QThread mTransmitterThread;
     EngineTransmitter* transmitter = nullptr;
-    std::vector<StepBlocks> mStepBlocks;
+    // Written by startTest before the run is queued, taken by stepper.
+    RunRequest mRequest;
 };
 
 Q_DECLARE_METATYPE(Engine::Slot)

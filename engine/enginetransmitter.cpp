@@ -1,18 +1,17 @@
 #include "engine/enginetransmitter.h"
 
-#include "synth/stepblocks.h"
-
 #include <QMetaObject>
 #include <QThread>
+
+#include <algorithm>
+#include <thread>
 
 namespace {
 
 constexpr int kSendTimeoutMs = 3000;
 constexpr int kStartTimeoutMs = 3000;
-// Signal preloaded before the start: the prefill stops once it exceeds this.
-constexpr int kPrefillLimitMs = 1999;
-// Time of each block period left for the rest of the system; less than this is a failure.
-constexpr int kMarginMs = 16;
+// The longest the send loop sleeps before it looks for a stop request again.
+constexpr std::chrono::milliseconds kLongestNap(20);
 
 void yieldUntilFree(const QSemaphore& semaphore)
 {
@@ -30,13 +29,6 @@ QString sendResultError(const char* module, int result, int requested)
         .arg(requested);
 }
 
-int millisecondsSince(std::chrono::steady_clock::time_point from)
-{
-    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - from)
-                                .count());
-}
-
 } // namespace
 
 EngineTransmitter::EngineTransmitter(VMK70_Handle* master, VMK70_Handle* slave)
@@ -44,35 +36,33 @@ EngineTransmitter::EngineTransmitter(VMK70_Handle* master, VMK70_Handle* slave)
 {
 }
 
-bool EngineTransmitter::start(std::vector<StepBlocks>* steps, bool withSlave, QString* error)
+bool EngineTransmitter::start(DacBlockMaker* maker, bool withSlave, QString* error)
 {
     if (mStopRequest.available() > 0)
         yieldUntilFree(mRunning);
-    if (mRunning.available() > 0 || !steps || steps->empty())
+    if (mRunning.available() > 0 || !maker || maker->totalSamples() <= 0)
         return false;
     // A stop that arrived after the previous run's last block would end this run at once.
     mStopRequest.tryAcquire(mStopRequest.available());
     mSendErrorReady.tryAcquire(mSendErrorReady.available());
 
     mRunning.release();
-    mSteps = steps;
+    mMaker = maker;
     mWithSlave = withSlave;
+    mRate = mMaster->outFreq;
+    mSent.store(0);
+    mPlayed.store(0);
 
-    mPrefillMs = 0;
-    mStepIndex = 0;
-    mBlockIndex = 0;
-    while (mStepIndex < static_cast<int>(mSteps->size())) {
-        const QString sendError = sendCurrentBlocks();
+    const qint64 prefill = qint64(kPrefillSeconds * mRate);
+    while (mSent.load() < prefill && mMaker->next(mBlock)) {
+        const QString sendError = send(mBlock);
         if (!sendError.isEmpty()) {
             mRunning.acquire();
             if (error)
                 *error = sendError;
             return false;
         }
-        mPrefillMs += (*mSteps)[static_cast<size_t>(mStepIndex)].blockMs;
-        advanceBlock();
-        if (mPrefillMs > kPrefillLimitMs)
-            break;
+        mSent.store(mBlock.first + mBlock.samples, std::memory_order_release);
     }
 
     auto failStart = [this]() {
@@ -85,18 +75,17 @@ bool EngineTransmitter::start(std::vector<StepBlocks>* steps, bool withSlave, QS
             || VMK70_StreamStartWaitSlaveReady(mSlave, kStartTimeoutMs) < 0)
             return failStart();
     }
+    // Taken before the start is asked for: playback cannot be further on than this time says.
+    mStartTime = std::chrono::steady_clock::now();
     if (VMK70_StreamStart(mMaster, 0) < 0)
         return failStart();
     if (mWithSlave && VMK70_StreamStartWaitDone(mSlave, kStartTimeoutMs) < 0)
         return failStart();
 
-    if (mStepIndex < static_cast<int>(mSteps->size())) {
-        mFirstBlock = true;
-        mStartTime = std::chrono::steady_clock::now();
+    if (mSent.load() < mMaker->totalSamples())
         QMetaObject::invokeMethod(this, "dataTransmitter", Qt::QueuedConnection);
-    } else {
+    else
         mRunning.acquire();
-    }
     return true;
 }
 
@@ -105,32 +94,41 @@ bool EngineTransmitter::isRunning() const
     return mRunning.available() > 0;
 }
 
+double EngineTransmitter::playedNow() const
+{
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - mStartTime;
+    return std::max(elapsed.count() * mRate, double(mPlayed.load(std::memory_order_acquire)));
+}
+
+bool EngineTransmitter::waitForTurn(const DacBlock& block)
+{
+    for (;;) {
+        if (mStopRequest.tryAcquire())
+            return false;
+        const double early = double(block.first) - playedNow() - kLeadSeconds * mRate;
+        if (early <= 0.0)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(
+            std::chrono::duration<double>(early / mRate), kLongestNap));
+    }
+}
+
 void EngineTransmitter::dataTransmitter()
 {
     if (mRunning.available() == 0)
         return;
-    while (!mStopRequest.tryAcquire() && mStepIndex < static_cast<int>(mSteps->size())) {
-        const auto passStart = std::chrono::steady_clock::now();
-        const QString sendError = sendCurrentBlocks();
+    // The next block is made only when the previous one has gone, just before its turn.
+    while (mMaker->next(mBlock) && waitForTurn(mBlock)) {
+        const QString sendError = send(mBlock);
         if (!sendError.isEmpty()) {
             finishWithError(sendError);
             return;
         }
-        const int blockMs = (*mSteps)[static_cast<size_t>(mStepIndex)].blockMs;
-        int elapsed;
-        if (mFirstBlock) {
-            mFirstBlock = false;
-            elapsed = millisecondsSince(mStartTime);
-        } else {
-            elapsed = millisecondsSince(passStart);
-        }
-        const int remaining = blockMs - elapsed;
-        if (remaining <= kMarginMs) {
+        if (playedNow() + kMarginSeconds * mRate > double(mBlock.first)) {
             finishWithError(QStringLiteral("Not enough performance"));
             return;
         }
-        QThread::msleep(static_cast<unsigned long>(remaining - kMarginMs));
-        advanceBlock();
+        mSent.store(mBlock.first + mBlock.samples, std::memory_order_release);
     }
     mRunning.acquire();
 }
@@ -152,28 +150,19 @@ QString EngineTransmitter::takeSendError()
     return mSendError;
 }
 
-QString EngineTransmitter::sendCurrentBlocks()
+QString EngineTransmitter::send(const DacBlock& block)
 {
-    const StepBlocks& entry = (*mSteps)[static_cast<size_t>(mStepIndex)];
-    const auto& masterBlock = entry.masterBlocks[static_cast<size_t>(mBlockIndex)];
-    const int sentMaster = VMK70_Send(mMaster, masterBlock.data(), entry.masterWords, kSendTimeoutMs);
-    if (sentMaster != entry.masterWords)
-        return sendResultError("Master", sentMaster, entry.masterWords);
+    const int masterWords = int(block.masterWords.size());
+    const int sentMaster = VMK70_Send(mMaster, block.masterWords.data(), masterWords, kSendTimeoutMs);
+    if (sentMaster != masterWords)
+        return sendResultError("Master", sentMaster, masterWords);
     if (mWithSlave) {
-        const auto& slaveBlock = entry.slaveBlocks[static_cast<size_t>(mBlockIndex)];
-        const int sentSlave = VMK70_Send(mSlave, slaveBlock.data(), entry.slaveWords, kSendTimeoutMs);
-        if (sentSlave != entry.slaveWords)
-            return sendResultError("Slave", sentSlave, entry.slaveWords);
+        const int slaveWords = int(block.slaveWords.size());
+        const int sentSlave = VMK70_Send(mSlave, block.slaveWords.data(), slaveWords, kSendTimeoutMs);
+        if (sentSlave != slaveWords)
+            return sendResultError("Slave", sentSlave, slaveWords);
     }
     return QString();
-}
-
-void EngineTransmitter::advanceBlock()
-{
-    if (++mBlockIndex >= (*mSteps)[static_cast<size_t>(mStepIndex)].blockCount) {
-        mBlockIndex = 0;
-        ++mStepIndex;
-    }
 }
 
 void EngineTransmitter::stopRunningModules()

@@ -2,13 +2,9 @@
 
 #include <QtGlobal>
 
-#include <vector>
-
-// The signal of one DAC channel of one module, in output volts at 48000 samples per second.
+// The level one DAC channel of one module plays in a step, as the range check sees it.
 struct ChannelSignal {
-    double amplitude = 0.0;      // peak volts of the fundamental; 0 for recorded channels
-    double offset = 0.0;         // the level of every sample of a step at 0 Hz
-    std::vector<double> samples;
-    qint32 channel = 0;          // DAC channel on its module, from 0
-    double peak = 0.0;           // largest sample magnitude, noted by generateSamples
+    double amplitude = 0.0; // peak volts of the fundamental
+    double offset = 0.0;    // the level of every sample of a step at 0 Hz
+    qint32 channel = 0;     // DAC channel on its module, from 0
 };

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -65,8 +68,8 @@ void placePhase(Voice& voice, double phase, double lead)
 inline double tableSine(double x)
 {
     const int whole = static_cast<int>(x);
-    const double* pair = SineTable + (whole >= kSineTableSize ? whole - kSineTableSize : whole);
-    return pair[0] + (x - whole) * (pair[1] - pair[0]);
+    const double* pair = SineSteps + 2 * whole;
+    return pair[0] + (x - whole) * pair[1];
 }
 
 inline __attribute__((always_inline)) double drawSample(Synth& synth)
@@ -130,11 +133,21 @@ struct RestingVoice {
 
 #if defined(__SSE2__)
 
+// tableSine of two positions at once, each lane with the operations and the order of tableSine.
+inline __m128d tableSinePair(__m128d x)
+{
+    const __m128i whole = _mm_cvttpd_epi32(x);
+    const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(whole));
+    const __m128d first = _mm_load_pd(SineSteps + 2 * _mm_cvtsi128_si32(whole));
+    const __m128d second = _mm_load_pd(SineSteps + 2 * _mm_cvtsi128_si32(_mm_shuffle_epi32(whole, 1)));
+    return _mm_add_pd(_mm_unpacklo_pd(first, second), _mm_mul_pd(fraction, _mm_unpackhi_pd(first, second)));
+}
+
 // Two voices side by side in the lanes of a register, an odd last one beside a mute stand-in.
 // Each lane does the operations of tableSine and of the oscillator step in the same order, and
 // the sum takes the lanes in voice order, so the samples equal those of drawSample.
 template <std::size_t N, bool Differentiate, bool Invert>
-double renderSounding(RestingVoice* voices, double* out, std::size_t count)
+void renderSounding(RestingVoice* voices, double* out, std::size_t count, std::size_t stride)
 {
     constexpr std::size_t kPairs = (N + 1) / 2;
     __m128d position[kPairs ? kPairs : 1];
@@ -153,23 +166,12 @@ double renderSounding(RestingVoice* voices, double* out, std::size_t count)
         gain[p] = _mm_setr_pd(a.gain, b.gain);
     }
     const __m128d cycle = _mm_set1_pd(kTableUnits);
-    const __m128i lastIndex = _mm_set1_epi32(kSineTableSize - 1);
-    const __m128i tableSize = _mm_set1_epi32(kSineTableSize);
 
-    double peak = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
         double sum = 0.0;
 #pragma GCC unroll 4
         for (std::size_t p = 0; p < kPairs; ++p) {
-            const __m128d x = _mm_add_pd(offset[p], position[p]);
-            const __m128i whole = _mm_cvttpd_epi32(x);
-            const __m128d fraction = _mm_sub_pd(x, _mm_cvtepi32_pd(whole));
-            const __m128i index = _mm_sub_epi32(whole, _mm_and_si128(_mm_cmpgt_epi32(whole, lastIndex), tableSize));
-            const __m128d first = _mm_loadu_pd(SineTable + _mm_cvtsi128_si32(index));
-            const __m128d second = _mm_loadu_pd(SineTable + _mm_cvtsi128_si32(_mm_shuffle_epi32(index, 1)));
-            const __m128d low = _mm_unpacklo_pd(first, second);
-            const __m128d table = _mm_add_pd(low, _mm_mul_pd(fraction, _mm_sub_pd(_mm_unpackhi_pd(first, second), low)));
-            __m128d value = _mm_mul_pd(amplitude[p], table);
+            __m128d value = _mm_mul_pd(amplitude[p], tableSinePair(_mm_add_pd(offset[p], position[p])));
             if (Differentiate)
                 value = _mm_mul_pd(value, gain[p]);
             sum += _mm_cvtsd_f64(value);
@@ -178,22 +180,19 @@ double renderSounding(RestingVoice* voices, double* out, std::size_t count)
             const __m128d next = _mm_add_pd(position[p], step[p]);
             position[p] = _mm_sub_pd(next, _mm_and_pd(_mm_cmpge_pd(next, cycle), cycle));
         }
-        const double sample = Invert ? -sum : sum;
-        out[k] = sample;
-        peak = std::max(peak, std::fabs(sample));
+        out[k * stride] = Invert ? -sum : sum;
     }
     for (std::size_t p = 0; p < kPairs; ++p) {
         voices[2 * p].position = _mm_cvtsd_f64(position[p]);
         if (2 * p + 1 < N)
             voices[2 * p + 1].position = _mm_cvtsd_f64(_mm_unpackhi_pd(position[p], position[p]));
     }
-    return peak;
 }
 
 #else
 
 template <std::size_t N, bool Differentiate, bool Invert>
-double renderSounding(RestingVoice* voices, double* out, std::size_t count)
+void renderSounding(RestingVoice* voices, double* out, std::size_t count, std::size_t stride)
 {
     // Local copies let the compiler keep the oscillators in registers across the loop.
     double position[N ? N : 1];
@@ -208,7 +207,6 @@ double renderSounding(RestingVoice* voices, double* out, std::size_t count)
         amplitude[i] = voices[i].amplitude;
         gain[i] = voices[i].gain;
     }
-    double peak = 0.0;
     for (std::size_t k = 0; k < count; ++k) {
         double sum = 0.0;
 #pragma GCC unroll 8
@@ -220,48 +218,70 @@ double renderSounding(RestingVoice* voices, double* out, std::size_t count)
             const double next = position[i] + step[i];
             position[i] = next >= kTableUnits ? next - kTableUnits : next;
         }
-        const double sample = Invert ? -sum : sum;
-        out[k] = sample;
-        peak = std::max(peak, std::fabs(sample));
+        out[k * stride] = Invert ? -sum : sum;
     }
     for (std::size_t i = 0; i < N; ++i)
         voices[i].position = position[i];
-    return peak;
 }
 
 #endif
 
 template <std::size_t N>
-double renderSounding(RestingVoice* voices, bool differentiate, bool invert, double* out,
-                      std::size_t count)
+void renderSounding(RestingVoice* voices, bool differentiate, bool invert, double* out, std::size_t count,
+                    std::size_t stride)
 {
-    if (differentiate)
-        return invert ? renderSounding<N, true, true>(voices, out, count)
-                      : renderSounding<N, true, false>(voices, out, count);
-    return invert ? renderSounding<N, false, true>(voices, out, count)
-                  : renderSounding<N, false, false>(voices, out, count);
+    if (differentiate) {
+        if (invert)
+            renderSounding<N, true, true>(voices, out, count, stride);
+        else
+            renderSounding<N, true, false>(voices, out, count, stride);
+    } else if (invert) {
+        renderSounding<N, false, true>(voices, out, count, stride);
+    } else {
+        renderSounding<N, false, false>(voices, out, count, stride);
+    }
 }
 
-double renderSounding(std::size_t n, RestingVoice* voices, bool differentiate, bool invert,
-                      double* out, std::size_t count)
+void renderSounding(std::size_t n, RestingVoice* voices, bool differentiate, bool invert, double* out,
+                    std::size_t count, std::size_t stride)
 {
     switch (n) {
-    case 0: return renderSounding<0>(voices, differentiate, invert, out, count);
-    case 1: return renderSounding<1>(voices, differentiate, invert, out, count);
-    case 2: return renderSounding<2>(voices, differentiate, invert, out, count);
-    case 3: return renderSounding<3>(voices, differentiate, invert, out, count);
-    case 4: return renderSounding<4>(voices, differentiate, invert, out, count);
-    case 5: return renderSounding<5>(voices, differentiate, invert, out, count);
-    case 6: return renderSounding<6>(voices, differentiate, invert, out, count);
-    case 7: return renderSounding<7>(voices, differentiate, invert, out, count);
-    default: return renderSounding<kMaxRestingVoices>(voices, differentiate, invert, out, count);
+    case 0: return renderSounding<0>(voices, differentiate, invert, out, count, stride);
+    case 1: return renderSounding<1>(voices, differentiate, invert, out, count, stride);
+    case 2: return renderSounding<2>(voices, differentiate, invert, out, count, stride);
+    case 3: return renderSounding<3>(voices, differentiate, invert, out, count, stride);
+    case 4: return renderSounding<4>(voices, differentiate, invert, out, count, stride);
+    case 5: return renderSounding<5>(voices, differentiate, invert, out, count, stride);
+    case 6: return renderSounding<6>(voices, differentiate, invert, out, count, stride);
+    case 7: return renderSounding<7>(voices, differentiate, invert, out, count, stride);
+    default: return renderSounding<kMaxRestingVoices>(voices, differentiate, invert, out, count, stride);
     }
+}
+
+// Where every sounding oscillator sits on a whole table unit and steps by whole units (a whole
+// frequency, 50 or 60 Hz, from a whole start), its additions are exact: the oscillators are all
+// back where they started after `period` samples, and so are the samples. The period, or 0
+// when the steps are not all whole.
+std::size_t exactPeriod(const RestingVoice* voices, std::size_t count)
+{
+    const auto whole = static_cast<std::uint64_t>(kSineTableSize);
+    std::uint64_t period = 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const double position = voices[i].position;
+        const double step = voices[i].step;
+        if (position != std::floor(position) || step != std::floor(step))
+            return 0;
+        const auto units = static_cast<std::uint64_t>(step);
+        const std::uint64_t cycle = whole / std::gcd(whole, units);
+        period = std::lcm(period, cycle);
+    }
+    return std::size_t(period);
 }
 
 // Draws count samples of a synthesizer at rest; false (and nothing drawn) when a voice's
 // oscillator steps by a cycle or more per sample or backwards, which the loop does not wrap, or
 // when more voices sound than the loop holds.
-bool renderAtRest(Synth& synth, double* out, std::size_t count, double& peak)
+bool renderAtRest(Synth& synth, double* out, std::size_t count, std::size_t stride)
 {
     const double frequency = synth.frequencyRamp.target;
     std::size_t audibleCount = 0;
@@ -295,7 +315,22 @@ bool renderAtRest(Synth& synth, double* out, std::size_t count, double& peak)
             voice.position = advancePosition(voice.position, hf);
     }
 
-    peak = std::max(peak, renderSounding(audibleCount, audible, synth.differentiate, synth.invert, out, count));
+    const std::size_t period = exactPeriod(audible, audibleCount);
+    if (period > 0 && period < count) {
+        renderSounding(audibleCount, audible, synth.differentiate, synth.invert, out, period, stride);
+        for (std::size_t k = period; k < count; ++k)
+            out[k * stride] = out[(k - period) * stride];
+        // A whole period brought every oscillator back to its start; the rest of the count moves
+        // it on by whole units, exactly as that many additions would.
+        const std::uint64_t left = (count - period) % period;
+        for (std::size_t i = 0; i < audibleCount; ++i) {
+            const auto start = static_cast<std::uint64_t>(audible[i].position);
+            const auto step = static_cast<std::uint64_t>(audible[i].step);
+            audible[i].position = double((start + left * step) % std::uint64_t(kSineTableSize));
+        }
+    } else {
+        renderSounding(audibleCount, audible, synth.differentiate, synth.invert, out, count, stride);
+    }
     audibleCount = 0;
     for (Voice& voice : synth.voices) {
         if (soundsAtRest(voice, voice.harmonic * frequency))
@@ -303,6 +338,229 @@ bool renderAtRest(Synth& synth, double* out, std::size_t count, double& peak)
     }
     return true;
 }
+
+// While ramps run, every sample moves the amplitudes, and perhaps the phase and the frequency.
+// A stretch in which no ramp ends is drawn in SSE2 lanes, two voices side by side, with the
+// operations of drawSample in its order: each amplitude is origin + slope × counter, the phase
+// offsets are redone on the samples where the phase moved, the oscillator steps wrap once at
+// most, and the sum takes the voices in order; the samples are drawSample's, bit for bit.
+constexpr std::size_t kMaxRampVoices = 12;
+
+// Draws until the first running ramp ends; none when nothing runs.
+std::size_t drawsLeft(const Lerper& lerper)
+{
+    return lerper.running ? std::size_t(lerper.length - lerper.counter) : std::numeric_limits<std::size_t>::max();
+}
+
+// The value the lerper gives at the draw `ahead` samples from now, while it keeps running.
+double valueAhead(const Lerper& lerper, std::size_t ahead)
+{
+    return lerper.running ? lerper.origin + lerper.slope * double(lerper.counter + ahead) : lerper.target;
+}
+
+std::size_t rampStretch(const Synth& synth, std::size_t count)
+{
+    std::size_t n = std::min({count, drawsLeft(synth.frequencyRamp), drawsLeft(synth.phaseRamp)});
+    for (const Voice& voice : synth.voices)
+        n = std::min(n, drawsLeft(voice.amplitudeRamp));
+    return n;
+}
+
+#if defined(__SSE2__)
+
+// Whether n samples from now fit the lanes: few enough voices, every oscillator stepping forward
+// by less than a cycle, and every phase small enough to be cut to whole turns through a 32-bit
+// integer. A lerper's values are monotonic, so its first and last value bound all of them.
+bool fitsLanes(const Synth& synth, std::size_t n)
+{
+    if (synth.voices.empty() || synth.voices.size() > kMaxRampVoices)
+        return false;
+    const double frequencies[] = {valueAhead(synth.frequencyRamp, 0), valueAhead(synth.frequencyRamp, n - 1)};
+    const double phases[] = {valueAhead(synth.phaseRamp, 0), valueAhead(synth.phaseRamp, n - 1)};
+    constexpr double kLargestTurns = double(1 << 30);
+    for (const Voice& voice : synth.voices) {
+        for (double frequency : frequencies) {
+            const double hf = voice.harmonic * frequency;
+            if (!(hf >= 0.0 && hf < kTableUnits))
+                return false;
+        }
+        for (double phase : phases) {
+            if (!(std::fabs((voice.harmonic * phase + leadDegrees(synth)) / 360.0) < kLargestTurns))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Whether a lerper gives the same value at every one of the next n draws.
+bool steadyAhead(const Lerper& lerper)
+{
+    return !lerper.running || lerper.slope == 0.0;
+}
+
+// The lerper as n draws leave it.
+void skipDraws(Lerper& lerper, std::size_t n)
+{
+    lerper.value = valueAhead(lerper, n - 1);
+    if (lerper.running) {
+        lerper.counter += quint32(n);
+        lerper.running = lerper.counter < lerper.length;
+    }
+}
+
+// Steady: the frequency and the phase stay as they are while the amplitudes ramp, so the
+// oscillator steps, the silencing above half the rate and the derivative's gains are worked out
+// once for the stretch, and the phase offsets not at all.
+template <std::size_t P, bool Differentiate, bool Steady>
+void renderRampLanes(Synth& synth, double* out, std::size_t n, std::size_t stride)
+{
+    const std::size_t count = synth.voices.size();
+    Voice* voices = synth.voices.data();
+    __m128d harmonic[P];
+    __m128d position[P];
+    __m128d offset[P];
+    __m128d wrapped[P];
+    __m128d origin[P];
+    __m128d slope[P];
+    __m128d counter[P];
+    __m128d amplitude[P];
+    // A lane beyond the voices plays nothing and is left out of the sum.
+    const Voice mute = [] {
+        Voice v;
+        v.harmonic = 0.0;
+        return v;
+    }();
+    for (std::size_t p = 0; p < P; ++p) {
+        const Voice& a = voices[2 * p];
+        const Voice& b = 2 * p + 1 < count ? voices[2 * p + 1] : mute;
+        harmonic[p] = _mm_setr_pd(a.harmonic, b.harmonic);
+        position[p] = _mm_setr_pd(a.position, b.position);
+        offset[p] = _mm_setr_pd(a.phaseOffset, b.phaseOffset);
+        wrapped[p] = _mm_setr_pd(a.wrappedPhase, b.wrappedPhase);
+        // A lerper at rest gives its target: target + 0 × 0.
+        const auto originOf = [](const Lerper& l) { return l.running ? l.origin : l.target; };
+        const auto slopeOf = [](const Lerper& l) { return l.running ? l.slope : 0.0; };
+        const auto counterOf = [](const Lerper& l) { return l.running ? double(l.counter) : 0.0; };
+        origin[p] = _mm_setr_pd(originOf(a.amplitudeRamp), originOf(b.amplitudeRamp));
+        slope[p] = _mm_setr_pd(slopeOf(a.amplitudeRamp), slopeOf(b.amplitudeRamp));
+        counter[p] = _mm_setr_pd(counterOf(a.amplitudeRamp), counterOf(b.amplitudeRamp));
+        amplitude[p] = _mm_setzero_pd();
+    }
+    const __m128d one = _mm_set1_pd(1.0);
+    const __m128d cycle = _mm_set1_pd(kTableUnits);
+    const __m128d highest = _mm_set1_pd(kHighestSoundingHz);
+    const __m128d gainPerHz = _mm_set1_pd(kDerivativeGainPerHz);
+    const __m128d turn = _mm_set1_pd(360.0);
+    const __m128d unitsPerDegree = _mm_set1_pd(kUnitsPerDegree);
+    const __m128d lead = _mm_set1_pd(leadDegrees(synth));
+    const __m128d zero = _mm_setzero_pd();
+    __m128d steadyStep[P];
+    __m128d steadySilence[P];
+    __m128d steadyGain[P];
+    if (Steady) {
+        const __m128d frequency = _mm_set1_pd(valueAhead(synth.frequencyRamp, 0));
+        for (std::size_t p = 0; p < P; ++p) {
+            steadyStep[p] = _mm_mul_pd(harmonic[p], frequency);
+            steadySilence[p] = _mm_cmpgt_pd(steadyStep[p], highest);
+            steadyGain[p] = _mm_mul_pd(gainPerHz, steadyStep[p]);
+        }
+    }
+
+    for (std::size_t k = 0; k < n; ++k) {
+        const __m128d frequency = Steady ? zero : _mm_set1_pd(synth.frequencyRamp.next());
+        const double previousPhase = synth.phaseRamp.value;
+        const double phase = Steady ? previousPhase : synth.phaseRamp.next();
+        const bool phaseMoved = phase != previousPhase;
+        const __m128d phaseLanes = _mm_set1_pd(phase);
+        double sum = 0.0;
+#pragma GCC unroll 6
+        for (std::size_t p = 0; p < P; ++p) {
+            const __m128d hf = Steady ? steadyStep[p] : _mm_mul_pd(harmonic[p], frequency);
+            amplitude[p] = _mm_add_pd(origin[p], _mm_mul_pd(slope[p], counter[p]));
+            counter[p] = _mm_add_pd(counter[p], one);
+            if (!Steady && phaseMoved) {
+                const __m128d turns = _mm_div_pd(_mm_add_pd(_mm_mul_pd(harmonic[p], phaseLanes), lead), turn);
+                __m128d w = _mm_mul_pd(_mm_sub_pd(turns, _mm_cvtepi32_pd(_mm_cvttpd_epi32(turns))), turn);
+                w = _mm_add_pd(w, _mm_and_pd(_mm_cmplt_pd(w, zero), turn));
+                wrapped[p] = w;
+                offset[p] = _mm_mul_pd(w, unitsPerDegree);
+            }
+            __m128d value = _mm_mul_pd(amplitude[p], tableSinePair(_mm_add_pd(offset[p], position[p])));
+            const __m128d next = _mm_add_pd(position[p], hf);
+            position[p] = _mm_sub_pd(next, _mm_and_pd(_mm_cmpge_pd(next, cycle), cycle));
+            value = _mm_andnot_pd(Steady ? steadySilence[p] : _mm_cmpgt_pd(hf, highest), value);
+            if (Differentiate)
+                value = _mm_mul_pd(value, Steady ? steadyGain[p] : _mm_mul_pd(gainPerHz, hf));
+            sum += _mm_cvtsd_f64(value);
+            if (2 * p + 1 < count)
+                sum += _mm_cvtsd_f64(_mm_unpackhi_pd(value, value));
+        }
+        out[k * stride] = synth.invert ? -sum : sum;
+    }
+    if (Steady) {
+        skipDraws(synth.frequencyRamp, n);
+        skipDraws(synth.phaseRamp, n);
+    }
+
+    const auto lane = [](__m128d v, std::size_t i) { return i == 0 ? _mm_cvtsd_f64(v) : _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); };
+    for (std::size_t i = 0; i < count; ++i) {
+        Voice& voice = voices[i];
+        const std::size_t p = i / 2;
+        voice.position = lane(position[p], i % 2);
+        voice.phaseOffset = lane(offset[p], i % 2);
+        voice.wrappedPhase = lane(wrapped[p], i % 2);
+        Lerper& ramp = voice.amplitudeRamp;
+        if (ramp.running) {
+            ramp.value = lane(amplitude[p], i % 2);
+            ramp.counter += quint32(n);
+            ramp.running = ramp.counter < ramp.length;
+        } else {
+            ramp.value = ramp.target;
+        }
+    }
+}
+
+template <std::size_t P>
+void renderRampLanes(Synth& synth, double* out, std::size_t n, std::size_t stride)
+{
+    const bool steady = steadyAhead(synth.frequencyRamp) && steadyAhead(synth.phaseRamp)
+        && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
+    if (synth.differentiate) {
+        if (steady)
+            renderRampLanes<P, true, true>(synth, out, n, stride);
+        else
+            renderRampLanes<P, true, false>(synth, out, n, stride);
+    } else if (steady) {
+        renderRampLanes<P, false, true>(synth, out, n, stride);
+    } else {
+        renderRampLanes<P, false, false>(synth, out, n, stride);
+    }
+}
+
+// Draws n samples in which no ramp ends; false (and nothing drawn) when they do not fit the lanes.
+bool renderRamp(Synth& synth, double* out, std::size_t n, std::size_t stride)
+{
+    if (!fitsLanes(synth, n))
+        return false;
+    switch ((synth.voices.size() + 1) / 2) {
+    case 1: renderRampLanes<1>(synth, out, n, stride); break;
+    case 2: renderRampLanes<2>(synth, out, n, stride); break;
+    case 3: renderRampLanes<3>(synth, out, n, stride); break;
+    case 4: renderRampLanes<4>(synth, out, n, stride); break;
+    case 5: renderRampLanes<5>(synth, out, n, stride); break;
+    default: renderRampLanes<6>(synth, out, n, stride); break;
+    }
+    return true;
+}
+
+#else
+
+bool renderRamp(Synth&, double*, std::size_t, std::size_t)
+{
+    return false;
+}
+
+#endif
 
 // The amplitude a setting gives the harmonic of an order: the sum over its entries of that order.
 double levelOf(const std::vector<HarmonicLevel>& harmonics, double order)
@@ -369,19 +627,22 @@ double Synth::next()
     return drawSample(*this);
 }
 
-double Synth::render(double* out, std::size_t count)
+void Synth::render(double* out, std::size_t count, std::size_t stride)
 {
-    double peak = 0.0;
     std::size_t k = 0;
-    for (; k < count && !atRest(*this); ++k) {
-        out[k] = drawSample(*this);
-        peak = std::max(peak, std::fabs(out[k]));
+    while (k < count) {
+        if (atRest(*this)) {
+            if (renderAtRest(*this, out + k * stride, count - k, stride))
+                return;
+            break;
+        }
+        const std::size_t n = rampStretch(*this, count - k);
+        if (!renderRamp(*this, out + k * stride, n, stride)) {
+            for (std::size_t i = 0; i < n; ++i)
+                out[(k + i) * stride] = drawSample(*this);
+        }
+        k += n;
     }
-    if (k < count && renderAtRest(*this, out + k, count - k, peak))
-        return peak;
-    for (; k < count; ++k) {
-        out[k] = drawSample(*this);
-        peak = std::max(peak, std::fabs(out[k]));
-    }
-    return peak;
+    for (; k < count; ++k)
+        out[k * stride] = drawSample(*this);
 }

@@ -48,6 +48,7 @@ struct Synth {
     // Advances every voice by one sample and returns the output sample in volts.
     double next();
 
-    // count successive samples of next() into out; returns the largest magnitude among them.
-    double render(double* out, std::size_t count);
+    // count successive samples of next(), bit for bit, in far less time: sample k into
+    // out[k · stride].
+    void render(double* out, std::size_t count, std::size_t stride = 1);
 };

@@ -3,13 +3,14 @@
 #include <QEventLoop>
 #include <QMetaObject>
 
-EngineSession::EngineSession(Project* project) : mEngine(new Engine(project))
+EngineSession::EngineSession(Project* project) : mProject(project), mEngine(new Engine(project))
 {
     mEngine->moveToThread(&mThread);
     connect(&mThread, &QThread::finished, mEngine, &QObject::deleteLater);
     connect(mEngine, &Engine::readyCrate, this, &EngineSession::onReady, Qt::QueuedConnection);
     connect(mEngine, &Engine::testProgress, this, &EngineSession::onProgress, Qt::QueuedConnection);
     connect(mEngine, &Engine::testError, this, &EngineSession::onError, Qt::QueuedConnection);
+    connect(mEngine, &Engine::stepRecorded, this, &EngineSession::onStepRecorded, Qt::QueuedConnection);
     mThread.start();
 }
 
@@ -39,10 +40,9 @@ bool EngineSession::run()
     QEventLoop loop;
     connect(this, &EngineSession::runDone, &loop, &QEventLoop::quit);
     mError.clear();
+    // A queued run always ends with the end of the run, whatever goes wrong on the way.
     const bool queued = mEngine->startTest();
-    // A configuration the modules refused is reported through the signals as well, ending with
-    // the end of the run; without a master nothing is reported at all.
-    if (queued || mEngine->masterAvailable())
+    if (queued)
         loop.exec();
     return queued;
 }
@@ -67,4 +67,9 @@ void EngineSession::onProgress(int step, int percent)
 void EngineSession::onError(QString message)
 {
     mError = message;
+}
+
+void EngineSession::onStepRecorded(const StepRecords& records)
+{
+    storeStepRecords(*mProject, records);
 }

@@ -6,7 +6,8 @@
 #include <QThread>
 
 // The engine as the program runs it, for the command line: in its own thread, its signals
-// collected here, with blocking waits for discovery and for the end of a run.
+// collected here, with blocking waits for discovery and for the end of a run. The records of
+// each step are stored into the project here, in the caller's thread, as the window stores them.
 class EngineSession : public QObject {
     Q_OBJECT
 
@@ -21,8 +22,8 @@ public:
 
     // False when the crate server did not answer.
     bool discover();
-    // Runs the project's active test; false when no run could be queued (the reason, if the
-    // engine gave one, is in error()).
+    // Runs the project's active test to its end; false when no run could be queued. The run's
+    // error, if any, is in error().
     bool run();
 
     Engine& engine() { return *mEngine; }
@@ -40,8 +41,10 @@ private slots:
     void onReady(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
     void onProgress(int step, int percent);
     void onError(QString message);
+    void onStepRecorded(const StepRecords& records);
 
 private:
+    Project* mProject;
     QThread mThread;
     Engine* mEngine;
     bool mAnswered = false;

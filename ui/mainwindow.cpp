@@ -407,8 +407,8 @@ void MainWindow::saveWindowState()
 
 void MainWindow::autosave()
 {
-    // While a run plays, the engine thread writes results into the project: the copy waits for
-    // the tick after the run.
+    // While a run plays, its results arrive step by step: the copy waits for the tick after the
+    // run.
     if (!run.isEngineRunning())
         session.autosave();
 }

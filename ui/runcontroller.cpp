@@ -21,6 +21,8 @@ void RunController::startEngine()
     engine->moveToThread(&engineThread);
     connect(&engineThread, &QThread::finished, engine.data(), &QObject::deleteLater);
     connect(engine.data(), &Engine::readyCrate, this, &RunController::onReadyCrate, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::hardwareReport, this, &RunController::onHardwareReport, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::stepRecorded, this, &RunController::onStepRecorded, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testStarted, this, &RunController::onTestStarted, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testProgress, this, &RunController::onTestProgress, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testError, this, &RunController::onTestError, Qt::QueuedConnection);
@@ -132,8 +134,13 @@ void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot&
     mCrateSerial = crateSerial;
     mMasterSerial = master.serial;
     mSlaveSerial = slave.serial;
+    HardwareReport report;
+    report.crateSerial = crateSerial;
+    report.masterSerial = master.serial;
+    report.slaveSerial = slave.serial;
     if (crateSerial.isEmpty()) {
-        emit statusTextChanged(tr("Крейт не найден"));
+        report.outcome = HardwareReport::Outcome::NoCrate;
+        emit statusTextChanged(report.statusText());
         return;
     }
     if (isEngineRunning())
@@ -142,18 +149,32 @@ void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot&
         // Without a master module nothing can be played; a Run left enabled by an earlier report
         // would start nothing.
         setRunEnabled(false);
-        emit statusTextChanged(QStringLiteral("%1 %2 %3").arg(tr("Найден крейт"), crateSerial, tr("без модулей VMK70")));
+        report.outcome = HardwareReport::Outcome::NoModules;
+        emit statusTextChanged(report.statusText());
         return;
     }
     setRunEnabled(firstTestPlayable(*project));
-    if (!slave.serial.isEmpty()) {
-        emit statusTextChanged(QStringLiteral("%1 %2 %3 %4 %5 %6 %7")
-                                   .arg(tr("Найден крейт"), crateSerial, tr("с модулями VMK70"), master.serial,
-                                        tr("(основной) и"), slave.serial, tr("(дополнительный)")));
-    } else {
-        emit statusTextChanged(
-            QStringLiteral("%1 %2 %3 %4").arg(tr("Найден крейт"), crateSerial, tr("с одним модулем VMK70"), master.serial));
-    }
+    report.outcome = slave.serial.isEmpty() ? HardwareReport::Outcome::MasterOnly
+                                            : HardwareReport::Outcome::MasterAndSlave;
+    emit statusTextChanged(report.statusText());
+}
+
+void RunController::onHardwareReport(const HardwareReport& report)
+{
+    if (report.describedBySlots())
+        return;
+    // No usable modules were found, whatever crate was tried.
+    mCrateSerial.clear();
+    mMasterSerial.clear();
+    mSlaveSerial.clear();
+    if (!isEngineRunning())
+        setRunEnabled(false);
+    emit statusTextChanged(report.statusText());
+}
+
+void RunController::onStepRecorded(const StepRecords& records)
+{
+    storeStepRecords(*project, records);
 }
 
 void RunController::onTestStarted()

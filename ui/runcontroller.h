@@ -61,6 +61,10 @@ public:
 
     // The engine's reports.
     void onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
+    // A search that ended without a crate list, or with crates or modules that would not open.
+    void onHardwareReport(const HardwareReport& report);
+    // A step's records, stored into the project in this thread.
+    void onStepRecorded(const StepRecords& records);
     void onTestStarted();
     void onTestProgress(int activeStepIndex, int percentageComplete);
     void onTestError(const QString& errorMessage);

@@ -1,19 +1,18 @@
 // A 60-second recording of ten analog channels at 4000 Hz, as ASCII and as BINARY, read and
-// conditioned as a COMTRADE test prepares it: the configuration parsed, the data file read
-// once, every channel scaled and range-checked (two of them differentiated), resampled to
-// 48000 samples per second and converted into DAC blocks for seven master and three slave
-// channels; and a 60-second recording of two rates (10 s at 4000 Hz, then 50 s at 1000 Hz, as
-// recorders keep the fault and then the slow part), conditioned the same way. "realtime" is
-// seconds of recording prepared per second of computing on one core, "values" the analog
+// conditioned as a COMTRADE run plays it: the configuration parsed, the data file read once,
+// every channel scaled and range-checked (the three phase currents differentiated), then block
+// by block resampled to 48000 samples per second and converted into the DAC words of seven
+// master and three slave channels; and a 60-second recording of two rates (10 s at 4000 Hz, then
+// 50 s at 1000 Hz, as recorders keep the fault and then the slow part), played the same way.
+// "realtime" is seconds of recording played per second of computing, "values" the analog
 // values read per second. BM_AsciiReadBefore reads the ASCII file as the reader did before it
 // parsed every row once (each channel scanned again from the line's start, every value through
 // QStringRef::toDouble), for the speed-up measured in the same run.
 
 #include "comtrade/comtradeconditioning.h"
 #include "comtrade/comtraderecording.h"
-#include "engine/enginetransmitter.h"
 #include "hardware/signalassignment.h"
-#include "synth/sampleblocks.h"
+#include "synth/dacblockmaker.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -148,11 +147,9 @@ public:
             VMK70_Handle& handle = row.module == Module::Master ? master : slave;
             handle.config.channel[row.dacChannel(slave.dacChannels)].enabled = 1;
         }
-        transmitter.setWithSlave(true);
     }
     VMK70_Handle master;
     VMK70_Handle slave;
-    EngineTransmitter transmitter{&master, &slave};
 };
 
 void reportRealTime(benchmark::State& state)
@@ -254,35 +251,30 @@ void BM_AsciiReadNow(benchmark::State& state)
 void condition(benchmark::State& state, const QString& path)
 {
     Modules modules;
+    // Each output plays its own channel through the 10 V outputs; the phase currents as
+    // Rogowski coils deliver them.
+    ComtradeSignal signal;
+    signal.fileName = path.toUtf8();
+    ProjectSettings settings;
+    int c = 0;
+    for (const SignalAssignment& row : kSignalAssignments) {
+        signal.channel(row.signal) = QByteArray("ch") + QByteArray::number(c++);
+        settings.setCoefficient(row.signal, 1000.0f);
+        settings.setOutDiv(row.signal, false);
+    }
+    settings.sensorTypePhaseCurrent = RogowskiDifferentiating;
+    settings.sensorTypePhaseVoltage = DividerPlain;
+    settings.sensorTypeNullCurrent = CtPlain;
     for (auto _ : state) {
-        ComtradeRecording recording;
-        if (recording.open(path) != ComtradeRecording::Status::Ok) {
-            state.SkipWithError("recording refused");
+        ComtradeSignalSource source(signal, settings, ModuleLayout::of(modules.master, modules.slave, true));
+        if (auto error = source.prepare()) {
+            state.SkipWithError(qPrintable(error->message));
             break;
         }
-        std::vector<ChannelSignal> master;
-        std::vector<ChannelSignal> slave;
-        int c = 0;
-        for (const SignalAssignment& row : kSignalAssignments) {
-            bool ok = false;
-            QString error;
-            // One phase current and one voltage as differentiating sensors deliver them.
-            const bool differentiate = row.signal == OutputSignal::CurrentA || row.signal == OutputSignal::VoltageA;
-            addComtradeSignal(row.module == Module::Master ? master : slave,
-                              row.dacChannel(modules.slave.dacChannels),
-                              QStringLiteral("ch%1").arg(c++), recording, 48000.0, 1.0, 10.0, ok,
-                              differentiate, false, &error);
-            if (!ok || !error.isEmpty()) {
-                state.SkipWithError("channel refused");
-                return;
-            }
-        }
-        StepBlocksResult result = fromSamples(modules.transmitter, master, slave);
-        if (!result.ok()) {
-            state.SkipWithError(qPrintable(result.error().message));
-            break;
-        }
-        benchmark::DoNotOptimize(result.blocks().masterBlocks.data());
+        DacBlockMaker maker(source, modules.master, modules.slave);
+        DacBlock block;
+        while (maker.next(block))
+            benchmark::DoNotOptimize(block.masterWords.data());
     }
     reportRealTime(state);
 }

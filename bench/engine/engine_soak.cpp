@@ -83,6 +83,8 @@ class Soak : public QObject {
 public:
     explicit Soak(Project* project) : mEngine(new Engine(project))
     {
+        connect(mEngine, &Engine::stepRecorded, this,
+                [project](const StepRecords& records) { storeStepRecords(*project, records); }, Qt::QueuedConnection);
         mEngine->moveToThread(&mThread);
         connect(&mThread, &QThread::finished, mEngine, &QObject::deleteLater);
         connect(mEngine, &Engine::testError, this, [this](QString message) { mErrors.append(message); },

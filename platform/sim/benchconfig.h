@@ -36,7 +36,9 @@ struct ModuleSpec {
     std::string serial;
     uint16_t version = 24;
     int dacChannels = 8;
-    double bufferSeconds = 600.0; // playback buffer: this long at the output rate, all DAC channels
+    // Playback buffer: this long at the output rate, all DAC channels; a few seconds, as a
+    // module's memory holds, so that every run depends on being paced by playback.
+    double bufferSeconds = 3.0;
     int inputBufferWords = 1 << 20; // digital-input words held for the client (524 s at 48 kHz)
     ModuleFaults faults;
 };

@@ -2,6 +2,7 @@
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtraderecording.h"
 #include "platform/common/dacword.h"
+#include "synth/dacblockmaker.h"
 #include "tests/comtrade/comtradetesting.h"
 #include "tests/comtrade/warningcapture.h"
 #include "tests/synth/modules.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -79,38 +81,82 @@ ProjectSettings plainSettings()
     return settings;
 }
 
-// The volts one DAC channel plays, from the blocks of a module whose enabled channels are
-// channelCount consecutive ones from 0.
-Column played(const std::vector<std::vector<quint32>>& blocks, int channel, int channelCount)
+// What a recording plays, channel by channel, as the run draws it from its source in blocks.
+struct Played {
+    std::map<int, Column> master; // by DAC channel
+    std::map<int, Column> slave;
+};
+
+Played render(ComtradeSignalSource& source)
 {
+    Played played;
+    const std::size_t m = source.masterChannels().size();
+    const std::size_t n = source.slaveChannels().size();
+    Column master(m * kBlockSamples);
+    Column slave(n * kBlockSamples);
+    for (std::size_t e = 0; e < source.entries().size(); ++e) {
+        for (qint64 from = 0; from < source.entries()[e].samples; from += kBlockSamples) {
+            const int count = int(std::min<qint64>(kBlockSamples, source.entries()[e].samples - from));
+            source.render(e, from, count, master.data(), slave.data());
+            for (int i = 0; i < count; ++i) {
+                for (std::size_t k = 0; k < m; ++k)
+                    played.master[source.masterChannels()[k]].push_back(master[std::size_t(i) * m + k]);
+                for (std::size_t k = 0; k < n; ++k)
+                    played.slave[source.slaveChannels()[k]].push_back(slave[std::size_t(i) * n + k]);
+            }
+        }
+    }
+    return played;
+}
+
+// The volts one DAC channel plays, decoded from the words of every block of a module whose
+// enabled channels are channelCount consecutive ones from 0.
+Column playedWords(SignalSource& source, const Modules& modules, bool slave, int channel, int channelCount)
+{
+    DacBlockMaker maker(source, modules.master, modules.slave);
+    DacBlock block;
     Column volts;
-    for (const std::vector<quint32>& block : blocks) {
-        for (size_t w = size_t(channel); w < block.size(); w += size_t(channelCount)) {
-            if (vmk70::dacWordChannel(block[w]) != channel)
+    while (maker.next(block)) {
+        const std::vector<quint32>& words = slave ? block.slaveWords : block.masterWords;
+        for (size_t w = size_t(channel); w < words.size(); w += size_t(channelCount)) {
+            if (vmk70::dacWordChannel(words[w]) != channel)
                 return {};
-            volts.push_back(vmk70::decodeDacWord(block[w], 10.0));
+            volts.push_back(vmk70::decodeDacWord(words[w], 10.0));
         }
     }
     return volts;
 }
 
-// The output a recorded channel plays on its own on the 10 V output at 48000 samples per
-// second; empty, with the failure reported, when it is refused.
-Column play(const ComtradeRecording& recording, const QString& name, bool differentiate = false, double scale = 1.0)
+ComtradeSignal signalFor(const QString& cfg, std::initializer_list<std::pair<OutputSignal, const char*>> channels)
 {
-    std::vector<ChannelSignal> list;
-    bool ok = false;
-    QString error;
-    if (!addComtradeSignal(list, 0, name, recording, 48000.0, scale, 10.0, ok, differentiate, false, &error)) {
-        qWarning("%s refused: %s", qPrintable(name), qPrintable(error));
-        return {};
-    }
-    return list[0].samples;
+    ComtradeSignal signal;
+    signal.fileName = cfg.toUtf8();
+    for (const auto& [output, name] : channels)
+        signal.channel(output) = name;
+    return signal;
 }
 
-QString failure(const StepBlocksResult& result)
+QString failure(const std::optional<SynthError>& error)
 {
-    return result.ok() ? QString() : result.error().message;
+    return error ? error->message : QString();
+}
+
+// What the recorded channel `name` plays as IA on the 10 V output at 48000 samples per second
+// in a run without the slave, scaled by `scale` and differentiated by a Rogowski coil; empty,
+// with the failure reported, when the run refuses it.
+Column play(const QString& cfg, const QByteArray& name, bool differentiate = false, double scale = 1.0)
+{
+    ProjectSettings settings = plainSettings();
+    settings.setCoefficient(OutputSignal::CurrentA, float(scale * 1000.0));
+    settings.sensorTypePhaseCurrent = differentiate ? RogowskiDifferentiating : CtPlain;
+    const Modules modules;
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentA, name.constData()}}), settings,
+                                modules.layout(false));
+    if (const std::optional<SynthError> error = source.prepare()) {
+        qWarning("%s refused: %s", name.constData(), qPrintable(error->message));
+        return {};
+    }
+    return render(source).master.at(2);
 }
 
 } // namespace
@@ -132,11 +178,12 @@ private slots:
     void unchosenChannelPlaysSilence_data();
     void unchosenChannelPlaysSilence();
     void refusesSecondSignalOnAChannel();
-    void buildsBlocksOfTheWholeRecording();
+    void playsTheWholeRecording();
     void slaveOutputsFollowItsChannelCount_data();
     void slaveOutputsFollowItsChannelCount();
-    void buildRefusals_data();
-    void buildRefusals();
+    void refusals_data();
+    void refusals();
+    void longRecordingHoldsOnlyItsOwnSamples();
     void namesEveryOutputOutOfRange();
     void playsSharedRecordings_data();
     void playsSharedRecordings();
@@ -179,28 +226,28 @@ void TestComtradeConditioning::resamplesTheChosenChannel()
     QFETCH(int, outputSamples);
 
     const auto wave = [rate](double j) { return cubic(j / rate); };
-    ComtradeRecording recording;
-    QVERIFY(open(recording, "cubic", recordingText(rate, {"other", "wave"}, {Column(size_t(samples), 9.0), sampled(wave, samples)})));
-
-    std::vector<ChannelSignal> list;
-    bool ok = false;
-    QString error;
-    QVERIFY(addComtradeSignal(list, 2, "wave", recording, 48000.0, 1.0, 10.0, ok, false, false, &error));
-    QVERIFY(ok);
-    QCOMPARE(error, QString());
-    QCOMPARE(list.size(), size_t(1));
-    QCOMPARE(list[0].channel, 2);
-    QCOMPARE(list[0].amplitude, 0.0);
-    QCOMPARE(list[0].offset, 0.0);
-    const Column& out = list[0].samples;
+    const QString cfg = write("cubic", recordingText(rate, {"other", "wave"},
+                                                     {Column(size_t(samples), 9.0), sampled(wave, samples)}));
+    Modules modules;
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentA, "wave"}}), plainSettings(),
+                                modules.layout(false));
+    QCOMPARE(failure(source.prepare()), QString());
+    QCOMPARE(source.entries().size(), size_t(1));
+    QCOMPARE(source.entries()[0].stepIndex, 0);
+    QCOMPARE(source.entries()[0].samples, qint64(outputSamples));
+    const Played played = render(source);
+    const Column& out = played.master.at(2);
     QCOMPARE(int(out.size()), outputSamples);
-    // Output sample k plays time k / 48000; past the last sample its value holds.
+    // Output sample k plays time k / 48000, block after block; past the last sample its value
+    // holds.
     const double last = (samples - 1) / rate;
     for (int k = 0; k < outputSamples; ++k) {
         const double expected = cubic(std::min(k / 48000.0, last));
         if (std::fabs(out[size_t(k)] - expected) > 1e-9)
             QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(k).arg(out[size_t(k)]).arg(expected)));
     }
+    // The other outputs have no channel chosen: 0 V.
+    QCOMPARE(played.master.at(1), Column(size_t(outputSamples), 0.0));
 }
 
 void TestComtradeConditioning::playsEveryTimingInItsRealDuration_data()
@@ -238,10 +285,11 @@ void TestComtradeConditioning::playsEveryTimingInItsRealDuration()
     Column values;
     for (double t : times)
         values.push_back(cubic(t));
+    const RecordingText text = recordingText(0.0, {"wave"}, {values}, rateLines, stamps);
     ComtradeRecording recording;
-    QVERIFY(open(recording, "timed", recordingText(0.0, {"wave"}, {values}, rateLines, stamps)));
+    QVERIFY(open(recording, "timed", text));
     const double duration = recording.timeAxis().duration();
-    const Column out = play(recording, "wave");
+    const Column out = play(write("timed", text), "wave");
     QCOMPARE(qint64(out.size()), std::llround(duration * 48000.0));
     for (size_t k = 0; k < out.size(); ++k) {
         const double expected = cubic(std::min(k / 48000.0, times.back()));
@@ -259,9 +307,8 @@ void TestComtradeConditioning::differentiatesByTime()
         values.push_back(1.0 + s / 4000.0);
     for (int s = 0; s < 80; ++s)
         values.push_back(1.1 + s / 200.0);
-    ComtradeRecording recording;
-    QVERIFY(open(recording, "ramp", recordingText(0.0, {"ramp"}, {values}, "2\n4000,400\n200,480\n")));
-    const Column out = play(recording, "ramp", true);
+    const Column out = play(write("ramp", recordingText(0.0, {"ramp"}, {values}, "2\n4000,400\n200,480\n")), "ramp",
+                            true);
     QCOMPARE(out.size(), size_t(24000));
     double squares = 0.0;
     for (double v : values)
@@ -285,9 +332,7 @@ void TestComtradeConditioning::playsFewSamples()
 {
     QFETCH(Column, values);
     QFETCH(Column, played);
-    ComtradeRecording recording;
-    QVERIFY(open(recording, "few", recordingText(1000.0, {"few"}, {values})));
-    const Column out = play(recording, "few");
+    const Column out = play(write("few", recordingText(1000.0, {"few"}, {values})), "few");
     QCOMPARE(out.size(), values.size() * 48);
     for (size_t s = 0; s < played.size(); ++s)
         QVERIFY(std::fabs(out[s * 48] - played[s]) < 1e-12);
@@ -301,10 +346,8 @@ void TestComtradeConditioning::bridgesMissingValuesInPlay()
     // A ramp with two values missing plays as the whole ramp.
     RecordingText text = recordingText(1000.0, {"ramp"}, {Column{0, 1, 2, 3, 4, 5}});
     text.dat.replace("\n3,0,2\n4,0,3\n", "\n3,0,\n4,0,99999\n");
-    ComtradeRecording recording;
     WarningCapture capture;
-    QVERIFY(open(recording, "gap", text));
-    const Column out = play(recording, "ramp", false, 0.1);
+    const Column out = play(write("gap", text), "ramp", false, 0.1);
     QCOMPARE(capture.warnings(), QStringList{"Analog channel 1 (ramp): 2 missing values bridged from the neighbouring samples"});
     QCOMPARE(out.size(), size_t(6 * 48));
     for (size_t k = 0; k < out.size(); ++k)
@@ -315,33 +358,57 @@ void TestComtradeConditioning::scalesDifferentiatesAndInverts()
 {
     const double w = 2 * M_PI * 50 / 1000.0;
     const int n = 1000;
+    const QString cfg = write("sine", recordingText(1000.0, {"sine", "flat"},
+                                                    {sampled([w](double i) { return 2000.0 * std::sin(w * i); }, n),
+                                                     Column(size_t(n), 3000.0)}));
     ComtradeRecording recording;
-    QVERIFY(open(recording, "sine", recordingText(1000.0, {"sine", "flat"},
-                                                  {sampled([w](double i) { return 2000.0 * std::sin(w * i); }, n),
-                                                   Column(size_t(n), 3000.0)})));
+    QCOMPARE(recording.open(cfg), ComtradeRecording::Status::Ok);
     bool ok = false;
     QString error;
 
-    // Scaled (2000 A × 0.45 V/kA = 0.9 V), inverted, and interpolated 48 to 1 (a cubic through
-    // 20 samples a period follows the sine to a few 1e-4).
-    std::vector<ChannelSignal> list;
-    QVERIFY(addComtradeSignal(list, 6, "sine", recording, 48000.0, 0.45 / 1000.0, 1.0, ok, false, true, &error));
-    const Column& inverted = list[0].samples;
+    // Scaled at the recording's rate (2000 A × 0.45 V/kA = 0.9 V) and marked for inversion.
+    std::vector<RecordedOutput> outputs;
+    QVERIFY(addComtradeSignal(outputs, 6, "sine", recording, 0.45 / 1000.0, 1.0, ok, false, true, &error));
+    QVERIFY(ok);
+    QCOMPARE(outputs[0].channel, 6);
+    QVERIFY(outputs[0].recorded);
+    QVERIFY(outputs[0].invert);
+    QCOMPARE(outputs[0].values.size(), size_t(n));
+    for (int i = 0; i < n; i += 7)
+        QVERIFY(std::fabs(outputs[0].values[size_t(i)] - 0.9 * std::sin(w * i)) < 1e-12);
+
+    // Differentiated: the cosine at the recording's own RMS.
+    QVERIFY(addComtradeSignal(outputs, 5, "sine", recording, 1.0 / 1000.0, 10.0, ok, true, false, &error));
+    for (int i = 10; i < n - 10; i += 7)
+        QVERIFY(std::fabs(outputs[1].values[size_t(i)] - 2.0 * std::cos(w * i)) < 3e-3);
+
+    // A constant recording has no derivative: silence, not a division of zero by zero.
+    QVERIFY(addComtradeSignal(outputs, 4, "flat", recording, 1.0 / 1000.0, 10.0, ok, true, false, &error));
+    QCOMPARE(outputs[2].values, Column(size_t(n), 0.0));
+
+    // As played: interpolated 48 to 1 (a cubic through 20 samples a period follows the sine to a
+    // few 1e-4), the zero-sequence current negated by its phase-inverting CT, the voltage
+    // differentiated by its C-R divider.
+    ProjectSettings settings = plainSettings();
+    settings.setCoefficient(OutputSignal::CurrentNull, 0.45f);
+    settings.setOutDiv(OutputSignal::CurrentNull, true);
+    settings.sensorTypeNullCurrent = CtPhaseInverted;
+    settings.setCoefficient(OutputSignal::VoltageA, 1.0f);
+    settings.sensorTypePhaseVoltage = CrDifferentiating;
+    Modules modules;
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentNull, "sine"}, {OutputSignal::VoltageA, "sine"}}),
+                                settings, modules.layout(false));
+    QCOMPARE(failure(source.prepare()), QString());
+    const Played played = render(source);
+    const Column& inverted = played.master.at(6);
     QCOMPARE(inverted.size(), size_t(48 * n));
     // Output sample k plays sample position k / 48, held after the last.
     const auto position = [n](size_t k) { return std::min(double(k) / 48.0, double(n - 1)); };
     for (size_t k = 0; k < inverted.size(); k += 97)
         QVERIFY(std::fabs(inverted[k] + 0.9 * std::sin(w * position(k))) < 1e-3);
-
-    // Differentiated: the cosine at the recording's own RMS.
-    QVERIFY(addComtradeSignal(list, 5, "sine", recording, 48000.0, 1.0 / 1000.0, 10.0, ok, true, false, &error));
-    const Column& slope = list[1].samples;
+    const Column& slope = played.master.at(5);
     for (size_t k = 0; k < slope.size(); k += 97)
         QVERIFY(std::fabs(slope[k] - 2.0 * std::cos(w * position(k))) < 3e-3);
-
-    // A constant recording has no derivative: silence, not a division of zero by zero.
-    QVERIFY(addComtradeSignal(list, 4, "flat", recording, 48000.0, 1.0 / 1000.0, 10.0, ok, true, false, &error));
-    QCOMPARE(list[2].samples, Column(size_t(48 * n), 0.0));
 }
 
 void TestComtradeConditioning::rangeCheck_data()
@@ -377,17 +444,17 @@ void TestComtradeConditioning::rangeCheck()
     WarningCapture capture;
     ComtradeRecording recording;
     QVERIFY(open(recording, "range", recordingText(1000.0, {"ch"}, {values})));
-    std::vector<ChannelSignal> list;
+    std::vector<RecordedOutput> outputs;
     bool ok = false;
     QString error;
-    const bool added = addComtradeSignal(list, 3, "ch", recording, 48000.0, 1.0, limit, ok, differentiate, false, &error);
+    const bool added = addComtradeSignal(outputs, 3, "ch", recording, 1.0, limit, ok, differentiate, false, &error);
     QCOMPARE(added, critical.isEmpty());
     QCOMPARE(ok, critical.isEmpty());
     QCOMPARE(error, QString());
     QCOMPARE(capture.criticals(), critical.isEmpty() ? QStringList() : QStringList{critical});
     if (added) {
-        for (double v : list[0].samples)
-            QVERIFY(std::isfinite(v));
+        for (double v : outputs[0].values)
+            QVERIFY(std::isfinite(v) && std::fabs(v) <= limit);
     }
 }
 
@@ -403,32 +470,46 @@ void TestComtradeConditioning::unchosenChannelPlaysSilence()
 {
     QFETCH(QString, name);
     // The record has a channel with an empty name; choosing nothing must not pick it.
+    const RecordingText text = recordingText(1000.0, {"", "IA"}, {Column(20, 5.0), Column(20, 6.0)});
     ComtradeRecording recording;
-    QVERIFY(open(recording, "silence", recordingText(1000.0, {"", "IA"}, {Column(20, 5.0), Column(20, 6.0)})));
-    std::vector<ChannelSignal> list;
+    QVERIFY(open(recording, "silence", text));
+    std::vector<RecordedOutput> outputs;
     bool ok = false;
     QString error;
-    QVERIFY(addComtradeSignal(list, 1, name, recording, 48000.0, 1.0, 10.0, ok, false, false, &error));
+    QVERIFY(addComtradeSignal(outputs, 1, name, recording, 1.0, 10.0, ok, false, false, &error));
     QVERIFY(ok);
-    QCOMPARE(list[0].samples, Column(20 * 48, 0.0));
+    QVERIFY(!outputs[0].recorded);
+    QVERIFY(outputs[0].values.empty());
+
+    // Played beside IA, which is chosen, it stays at 0 V.
+    Modules modules;
+    const QByteArray chosen = name.toUtf8();
+    ComtradeSignalSource source(signalFor(write("silence", text), {{OutputSignal::CurrentB, chosen.constData()},
+                                                                   {OutputSignal::CurrentA, "IA"}}),
+                                plainSettings(), modules.layout(false));
+    QCOMPARE(failure(source.prepare()), QString());
+    const Played played = render(source);
+    QCOMPARE(played.master.at(1), Column(20 * 48, 0.0));
+    QCOMPARE(played.master.at(2).size(), size_t(20 * 48));
+    QVERIFY(std::fabs(played.master.at(2)[500] - 6.0) < 1e-12);
 }
 
 void TestComtradeConditioning::refusesSecondSignalOnAChannel()
 {
     ComtradeRecording recording;
     QVERIFY(open(recording, "twice", recordingText(1000.0, {"IA"}, {Column(20, 0.5)})));
-    std::vector<ChannelSignal> list;
+    std::vector<RecordedOutput> outputs;
     bool ok = false;
     QString error;
-    QVERIFY(addComtradeSignal(list, 4, "IA", recording, 48000.0, 1.0, 1.0, ok, false, false, &error));
+    QVERIFY(addComtradeSignal(outputs, 4, "IA", recording, 1.0, 1.0, ok, false, false, &error));
     WarningCapture capture;
-    QVERIFY(!addComtradeSignal(list, 4, "IA", recording, 48000.0, 1.0, 1.0, ok, false, false, &error));
+    QVERIFY(!addComtradeSignal(outputs, 4, "IA", recording, 1.0, 1.0, ok, false, false, &error));
     QVERIFY(ok);
     QCOMPARE(capture.criticals(), QStringList{"Signal already added (output=4)"});
-    QCOMPARE(list.size(), size_t(1));
+    QCOMPARE(outputs.size(), size_t(1));
 }
 
-void TestComtradeConditioning::buildsBlocksOfTheWholeRecording()
+void TestComtradeConditioning::playsTheWholeRecording()
 {
     // One second at 1200 Hz: 48000 output samples, ten blocks of 100 ms. I0 is recorded by a
     // phase-inverting CT; IA by a Rogowski coil, so it plays the derivative.
@@ -438,43 +519,40 @@ void TestComtradeConditioning::buildsBlocksOfTheWholeRecording()
     const auto wave = [w](double i) { return 3.0 * std::sin(w * i); };
     const QString cfg = write("whole", recordingText(1200.0, {"I0 rec", "IA rec", "UA rec"},
                                                      {sampled(ramp, n), sampled(wave, n), Column(size_t(n), 1.5)}));
-    ComtradeSignal signal;
-    signal.fileName = cfg.toUtf8();
-    signal.channel(OutputSignal::CurrentNull) = "I0 rec";
-    signal.channel(OutputSignal::CurrentA) = "IA rec";
-    signal.channel(OutputSignal::VoltageA) = "UA rec";
     ProjectSettings settings = plainSettings();
     settings.sensorTypeNullCurrent = CtPhaseInverted;
     settings.sensorTypePhaseCurrent = RogowskiDifferentiating;
 
     Modules modules;
     WarningCapture capture;
-    const StepBlocksResult result = buildComtradeTest(signal, settings, false, 8, modules.transmitter);
-    QVERIFY2(result.ok(), qPrintable(failure(result)));
-    const StepBlocks& blocks = result.blocks();
-    QCOMPARE(blocks.blockCount, 10);
-    QCOMPARE(blocks.blockMs, 100);
-    QCOMPARE(blocks.stepIndex, 0);
-    QCOMPARE(blocks.masterWords, 7 * 4800);
-    QCOMPARE(blocks.slaveWords, 0);
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentNull, "I0 rec"},
+                                                {OutputSignal::CurrentA, "IA rec"},
+                                                {OutputSignal::VoltageA, "UA rec"}}),
+                                settings, modules.layout(false));
+    QCOMPARE(failure(source.prepare()), QString());
+    QCOMPARE(source.entries().size(), size_t(1));
+    QCOMPARE(source.entries()[0].stepIndex, 0);
+    QCOMPARE(source.entries()[0].samples, qint64(48000));
+    QCOMPARE(source.masterChannels(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6}));
+    QVERIFY(source.slaveChannels().empty());
 
     // Output sample k plays sample position k / 40, held after the last.
     const auto position = [n](size_t k) { return std::min(double(k) / 40.0, double(n - 1)); };
-    const Column i0 = played(blocks.masterBlocks, 6, 7);
+    const Column i0 = playedWords(source, modules, false, 6, 7);
     QCOMPARE(i0.size(), size_t(48000));
     for (size_t k = 0; k < i0.size(); k += 101)
         QVERIFY(std::fabs(i0[k] + ramp(position(k))) <= kCodeStep);
-    const Column ia = played(blocks.masterBlocks, 2, 7);
+    const Column ia = playedWords(source, modules, false, 2, 7);
     QCOMPARE(ia.size(), size_t(48000));
     for (size_t k = 0; k < ia.size(); k += 101)
         QVERIFY(std::fabs(ia[k] - 3.0 * std::cos(w * position(k))) < 1e-3);
-    const Column ua = played(blocks.masterBlocks, 5, 7);
+    const Column ua = playedWords(source, modules, false, 5, 7);
     QCOMPARE(ua.size(), size_t(48000));
     for (double v : ua)
         QVERIFY(std::fabs(v - 1.5) <= kCodeStep);
     // Outputs without a chosen channel play 0 V.
     for (int channel : {0, 1, 3, 4})
-        QCOMPARE(played(blocks.masterBlocks, channel, 7), Column(48000, 0.0));
+        QCOMPARE(playedWords(source, modules, false, channel, 7), Column(48000, 0.0));
 }
 
 void TestComtradeConditioning::slaveOutputsFollowItsChannelCount_data()
@@ -492,29 +570,28 @@ void TestComtradeConditioning::slaveOutputsFollowItsChannelCount()
     const int n = 4800;
     const QString cfg = write("slave", recordingText(48000.0, {"R", "S", "T"},
                                                      {Column(size_t(n), 1.0), Column(size_t(n), 2.0), Column(size_t(n), 3.0)}));
-    ComtradeSignal signal;
-    signal.fileName = cfg.toUtf8();
-    signal.channel(OutputSignal::VoltageR) = "R";
-    signal.channel(OutputSignal::VoltageS) = "S";
-    signal.channel(OutputSignal::VoltageT) = "T";
-
     Modules modules(7, slaveChannels);
     // The slave's blocks hold its three signals only.
     Modules::enable(modules.slave, {channels[2], channels[1], channels[0]});
-    const StepBlocksResult result = buildComtradeTest(signal, plainSettings(), true, slaveChannels, modules.transmitter);
-    QVERIFY2(result.ok(), qPrintable(failure(result)));
-    const StepBlocks& blocks = result.blocks();
-    QCOMPARE(blocks.slaveWords, 3 * 4800);
-    QCOMPARE(blocks.blockCount, 1);
-    // Sorted by channel, so UT, US, UR when their channels fall in that order.
-    const std::vector<quint32>& block = blocks.slaveBlocks.at(0);
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::VoltageR, "R"}, {OutputSignal::VoltageS, "S"},
+                                                {OutputSignal::VoltageT, "T"}}),
+                                plainSettings(), modules.layout(true));
+    QCOMPARE(failure(source.prepare()), QString());
+    QCOMPARE(source.slaveChannels(), (std::vector<int>{channels[2], channels[1], channels[0]}));
+    DacBlockMaker maker(source, modules.master, modules.slave);
+    DacBlock block;
+    QVERIFY(maker.next(block));
+    QCOMPARE(block.samples, 4800);
+    QCOMPARE(block.slaveWords.size(), size_t(3 * 4800));
+    // In channel order, so UT, US, UR when their channels fall in that order.
     for (int k = 0; k < 3; ++k) {
-        QCOMPARE(vmk70::dacWordChannel(block[size_t(k)]), channels[2 - k]);
-        QVERIFY(std::fabs(vmk70::decodeDacWord(block[size_t(k)], 10.0) - (3 - k)) <= kCodeStep);
+        QCOMPARE(vmk70::dacWordChannel(block.slaveWords[size_t(k)]), channels[2 - k]);
+        QVERIFY(std::fabs(vmk70::decodeDacWord(block.slaveWords[size_t(k)], 10.0) - (3 - k)) <= kCodeStep);
     }
+    QVERIFY(!maker.next(block));
 }
 
-void TestComtradeConditioning::buildRefusals_data()
+void TestComtradeConditioning::refusals_data()
 {
     QTest::addColumn<QByteArray>("cfg");
     QTest::addColumn<QByteArray>("dat"); // "-": none
@@ -540,13 +617,9 @@ void TestComtradeConditioning::buildRefusals_data()
                                         << "Файл данных COMTRADE поврежден";
     QTest::newRow("no channel chosen") << QByteArray(good.cfg).replace(",IA,", ",IB,") << good.dat << false
                                        << "Не выбран ни один канал COMTRADE";
-
-    // Ten samples at 0.0001 Hz last 1e5 s: 4.8e9 samples per output.
-    QTest::newRow("too long to hold") << QByteArray(good.cfg).replace("1000,10", "0.0001,10") << good.dat
-                                      << false << "Not enough memory";
 }
 
-void TestComtradeConditioning::buildRefusals()
+void TestComtradeConditioning::refusals()
 {
     QFETCH(QByteArray, cfg);
     QFETCH(QByteArray, dat);
@@ -558,42 +631,62 @@ void TestComtradeConditioning::buildRefusals()
         writeFile(mDir.filePath(name + ".dat"), dat);
     if (cfg != "-")
         writeFile(mDir.filePath(name + ".cfg"), cfg);
-    ComtradeSignal signal;
-    signal.fileName = mDir.filePath(name + ".cfg").toUtf8();
-    signal.channel(OutputSignal::CurrentA) = "IA";
     Modules modules;
     WarningCapture capture;
-    const StepBlocksResult result = buildComtradeTest(signal, plainSettings(), withSlave, 8, modules.transmitter);
-    QVERIFY(!result.ok());
-    QCOMPARE(result.error().message, message);
-    QCOMPARE(result.error().kind, SynthError::Kind::Runtime);
+    ComtradeSignalSource source(signalFor(mDir.filePath(name + ".cfg"), {{OutputSignal::CurrentA, "IA"}}),
+                                plainSettings(), modules.layout(withSlave));
+    const std::optional<SynthError> error = source.prepare();
+    QVERIFY(error);
+    QCOMPARE(error->message, message);
+    QCOMPARE(error->kind, SynthError::Kind::Runtime);
+    QVERIFY(source.entries().empty());
+}
+
+// Ten samples at 0.0001 Hz last 1e5 s: 4.8e9 samples per output, 28 hours. The run holds the
+// ten recorded values and makes the rest as it plays.
+void TestComtradeConditioning::longRecordingHoldsOnlyItsOwnSamples()
+{
+    RecordingText slow = recordingText(1000.0, {"IA"}, {sampled([](double i) { return 0.1 * i; }, 10)});
+    slow.cfg.replace("1000,10", "0.0001,10");
+    Modules modules;
+    ComtradeSignalSource source(signalFor(write("slow", slow), {{OutputSignal::CurrentA, "IA"}}), plainSettings(),
+                                modules.layout(false));
+    QCOMPARE(failure(source.prepare()), QString());
+    QCOMPARE(source.entries()[0].samples, qint64(4800000000));
+    // Far into it, the interpolation still lands on the recorded values (sample j plays at
+    // output sample j · 4.8e8), and the end holds the last one.
+    Column out(7);
+    for (qint64 at : {qint64(3) * 480000000, qint64(9) * 480000000, qint64(4799999999)}) {
+        source.render(0, at, 1, out.data(), nullptr);
+        const double expected = 0.1 * std::min(double(at) / 4.8e8, 9.0);
+        QVERIFY2(std::fabs(out[2] - expected) < 1e-9, qPrintable(QString::number(out[2])));
+    }
 }
 
 void TestComtradeConditioning::namesEveryOutputOutOfRange()
 {
     const QString cfg = write("range", recordingText(1000.0, {"big", "small"}, {Column(10, 1.5), Column(10, 0.5)}));
-    ComtradeSignal signal;
-    signal.fileName = cfg.toUtf8();
-    signal.channel(OutputSignal::CurrentA) = "big";   // 10 V output: passes
-    signal.channel(OutputSignal::CurrentB) = "small";
-    signal.channel(OutputSignal::VoltageB) = "big";   // 1 V output: refused
-    signal.channel(OutputSignal::VoltageT) = "big";   // on the slave
-    signal.channel(OutputSignal::CurrentNull) = "big";
+    const ComtradeSignal signal = signalFor(cfg, {{OutputSignal::CurrentA, "big"},     // 10 V output: passes
+                                                  {OutputSignal::CurrentB, "small"},
+                                                  {OutputSignal::VoltageB, "big"},     // 1 V output: refused
+                                                  {OutputSignal::VoltageT, "big"},     // on the slave
+                                                  {OutputSignal::CurrentNull, "big"}});
     ProjectSettings settings = plainSettings();
     for (OutputSignal s : {OutputSignal::VoltageB, OutputSignal::VoltageT, OutputSignal::CurrentNull})
         settings.setOutDiv(s, true);
 
     Modules modules;
     WarningCapture capture;
-    const StepBlocksResult result = buildComtradeTest(signal, settings, true, 8, modules.transmitter);
-    QVERIFY(!result.ok());
-    QCOMPARE(result.error().kind, SynthError::Kind::OutOfRange);
-    QCOMPARE(result.error().message, QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0,UT)"));
+    ComtradeSignalSource withSlave(signal, settings, modules.layout(true));
+    const std::optional<SynthError> error = withSlave.prepare();
+    QVERIFY(error);
+    QCOMPARE(error->kind, SynthError::Kind::OutOfRange);
+    QCOMPARE(error->message, QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0,UT)"));
     QCOMPARE(capture.criticals().size(), 3);
 
     // Without the slave its outputs are not played, so not checked either.
-    const StepBlocksResult masterOnly = buildComtradeTest(signal, settings, false, 8, modules.transmitter);
-    QCOMPARE(masterOnly.error().message, QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0)"));
+    ComtradeSignalSource masterOnly(signal, settings, modules.layout(false));
+    QCOMPARE(failure(masterOnly.prepare()), QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0)"));
 }
 
 void TestComtradeConditioning::playsSharedRecordings_data()
@@ -602,8 +695,8 @@ void TestComtradeConditioning::playsSharedRecordings_data()
     QTest::addColumn<QString>("verdict"); // empty: played
     QTest::addColumn<int>("blockCount");
 
-    // A recording shorter than one block plays none.
-    // Blocks: the recording's duration at 48000 samples per second, in whole 100-ms blocks.
+    // Whole 100-ms blocks of the recording's duration at 48000 samples per second; the run
+    // plays the rest too, to the sample.
     QTest::newRow("sample_ascii") << "sample_ascii.cfg" << QString() << 0;
     QTest::newRow("sample_iso8859-1_bin") << "sample_iso8859-1_bin.cfg" << QString() << 0;
     QTest::newRow("sample_bin") << "sample_bin.cfg" << QString() << 0;
@@ -643,13 +736,21 @@ void TestComtradeConditioning::playsSharedRecordings()
     }
 
     Modules modules;
-    const StepBlocksResult result = buildComtradeTest(signal, settings, false, 8, modules.transmitter);
-    QCOMPARE(failure(result), verdict);
-    if (result.ok()) {
-        QCOMPARE(result.blocks().blockCount, blockCount);
-        QCOMPARE(int(result.blocks().masterBlocks.size()), blockCount);
-        QCOMPARE(result.blocks().masterWords, 7 * 4800);
-        QCOMPARE(result.blocks().slaveWords, 0);
+    ComtradeSignalSource source(signal, settings, modules.layout(false));
+    QCOMPARE(failure(source.prepare()), verdict);
+    if (verdict.isEmpty()) {
+        QCOMPARE(source.entries().size(), size_t(1));
+        const qint64 samples = source.entries()[0].samples;
+        QCOMPARE(samples, std::max<qint64>(1, std::llround(recording.timeAxis().duration() * 48000.0)));
+        QCOMPARE(samples / kBlockSamples, qint64(blockCount));
+        QCOMPARE(source.masterChannels().size(), size_t(7));
+        QVERIFY(source.slaveChannels().empty());
+        DacBlockMaker maker(source, modules.master, modules.slave);
+        DacBlock block;
+        qint64 made = 0;
+        while (maker.next(block))
+            made += block.samples;
+        QCOMPARE(made, samples);
     }
 }
 

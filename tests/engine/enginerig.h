@@ -1,7 +1,8 @@
 #pragma once
 
 // The engine as the window runs it: in a worker thread of its own, its signals queued to an
-// object of the test's thread that records them in order.
+// object of the test's thread that records them in order and stores each step's records into
+// the project, as the window does.
 
 #include "engine/engine.h"
 
@@ -15,17 +16,24 @@ class EngineRecorder : public QObject {
 
 public:
     struct Event {
-        enum Kind { Started, Progress, Error } kind;
+        enum Kind { Started, Progress, Error, Records } kind;
         int step = 0;
         int percent = 0;
         QString text;
     };
 
+    explicit EngineRecorder(Project* project) : project(project) {}
+
+    Project* project;
+    // Whether each step's records go into the project, as the window stores them.
+    bool store = true;
     QList<Event> events;
     int readyCount = 0;
     QString crateSerial;
     Engine::Slot master;
     Engine::Slot slave;
+    QList<HardwareReport> reports;
+    QList<int> reportsAfter; // how many run events had come before each report
 
     bool runEnded() const
     {
@@ -49,6 +57,16 @@ public:
         }
         return list;
     }
+    // The steps whose records arrived, in order.
+    QList<int> recordedSteps() const
+    {
+        QList<int> list;
+        for (const Event& e : events) {
+            if (e.kind == Event::Records)
+                list.append(e.step);
+        }
+        return list;
+    }
 
 public slots:
     void onReady(const QString& crate, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave)
@@ -58,22 +76,35 @@ public slots:
         master = slotMaster;
         slave = slotSlave;
     }
+    void onReport(const HardwareReport& report)
+    {
+        reports.append(report);
+        reportsAfter.append(events.size());
+    }
     void onStarted() { events.append({Event::Started, 0, 0, QString()}); }
     void onProgress(int step, int percent) { events.append({Event::Progress, step, percent, QString()}); }
     void onError(QString text) { events.append({Event::Error, 0, 0, text}); }
+    void onRecords(const StepRecords& records)
+    {
+        events.append({Event::Records, records.stepIndex, int(records.states.size()), QString()});
+        if (store)
+            storeStepRecords(*project, records);
+    }
 };
 
 class EngineRig {
 public:
-    explicit EngineRig(Project* project)
+    explicit EngineRig(Project* project) : recorder(project)
     {
         engine = new Engine(project);
         engine->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, engine, &QObject::deleteLater);
         QObject::connect(engine, &Engine::readyCrate, &recorder, &EngineRecorder::onReady, Qt::QueuedConnection);
+        QObject::connect(engine, &Engine::hardwareReport, &recorder, &EngineRecorder::onReport, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::testStarted, &recorder, &EngineRecorder::onStarted, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::testProgress, &recorder, &EngineRecorder::onProgress, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::testError, &recorder, &EngineRecorder::onError, Qt::QueuedConnection);
+        QObject::connect(engine, &Engine::stepRecorded, &recorder, &EngineRecorder::onRecords, Qt::QueuedConnection);
         thread.start();
     }
     ~EngineRig()

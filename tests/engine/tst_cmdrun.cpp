@@ -419,14 +419,16 @@ void TestCmdRun::runRecordReadsBack()
     const RecordReadBack::Record record = RecordReadBack::read(recordPath);
     QVERIFY(record.ok);
     QCOMPARE(record.rate, 4000.0);
-    // 1 s, 1 s of 1.05 and 1 s at 48 kHz, every twelfth sample.
-    QCOMPARE(record.samples, 144000 / 12);
+    // 1 s, 1.05 s (50399 samples: 1.05 as a 32-bit float is 1.0499999523 s) and 1 s at 48 kHz,
+    // every twelfth sample from the first.
+    const int stepStarts[] = {0, 48000, 98399};
+    QCOMPARE(record.samples, (146399 + 11) / 12);
     QCOMPARE(record.analogNames, QStringList({"IA", "IB", "IC", "I0", "UA", "UB", "UC", "UR", "US", "UT"}));
 
     // Each step over whole periods clear of its edges, against the step table.
     for (int k = 0; k < 3; ++k) {
         const ManualStep& step = *project.tests[0].step(quint16(k));
-        const int first = k * 4000 + 80;
+        const int first = (stepStarts[k] + 11) / 12 + 80;
         const int count = 3840;
         for (OutputSignal signal : kAllOutputSignals) {
             const RecordReadBack::Phasor p =
@@ -448,7 +450,7 @@ void TestCmdRun::runRecordReadsBack()
     for (int k = 0; k < steps.size(); ++k) {
         const QJsonArray records = steps.at(k).toObject().value("records").toArray();
         for (int r = 1; r < records.size(); ++r)
-            resultChanges.push_back(k + records.at(r).toObject().value("time").toDouble());
+            resultChanges.push_back(stepStarts[k] / 48000.0 + records.at(r).toObject().value("time").toDouble());
     }
     QCOMPARE(resultChanges.size(), size_t(2)); // the trip in the fault, the reset after it
     const std::vector<int> changes = RecordReadBack::contactChanges(record);

@@ -3,9 +3,12 @@
 
 #include "enginerig.h"
 
+#include "../platform/comtradefile.h"
 #include "../platform/simbench.h"
 #include "tests/common/expectedtrip.h"
 
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,6 +96,37 @@ QByteArray crateFile(const char* json)
     return QByteArray(json);
 }
 
+// The recording the crate server made of the master module (slot 1) in its only run.
+bool readMasterRecording(const QString& dir, ComtradeFile& recording, QString& error)
+{
+    const QStringList files = QDir(dir).entryList({QStringLiteral("*_slot1.cfg")}, QDir::Files);
+    if (files.size() != 1) {
+        error = QStringLiteral("%1 recordings of the master").arg(files.size());
+        return false;
+    }
+    return recording.read(QDir(dir).filePath(files.first()), error);
+}
+
+// Sensors that pass every signal through unchanged: IA plays RMS × √2 × 0.45 / 1000 volts peak,
+// at the phase typed, from the first sample on.
+ProjectSettings plainSensors()
+{
+    ProjectSettings settings;
+    settings.sensorTypePhaseCurrent = CtPlain;
+    settings.sensorTypePhaseVoltage = DividerPlain;
+    settings.sensorTypeNullCurrent = CtPlain;
+    return settings;
+}
+
+// Waits until the run has played the given share of its first step.
+bool waitForPlayback(EngineRig& rig, int ms)
+{
+    if (!QTest::qWaitFor([&]() { return rig.recorder.events.size() >= 2; }, kWaitMs))
+        return false;
+    QTest::qWait(ms);
+    return true;
+}
+
 } // namespace
 
 class TestEngine : public QObject {
@@ -104,11 +138,21 @@ private slots:
     void discovery();
     void noServerAnswersNothing();
     void slaveRemovedOnSecondRefresh();
+    void everySearchIsReported_data();
+    void everySearchIsReported();
+    void crateListLostBetweenSearches();
     void manualRunRecordsTheTripToTheSample();
+    void stepsPlayTheirExactLength();
     void progressCountsUnplayedSteps();
+    void unplayedStepChangesNothing();
+    void resultsLeaveTheEngineByValue();
+    void runAskedForDuringASearch();
+    void searchAskedForDuringARun();
     void stopDuringTheSecondOfFiveSteps();
     void failures_data();
     void failures();
+    void failedStepKeepsNoResults();
+    void stalledSendEndsTheRun();
     void configurationRefusedEndsTheRun();
     void bounceAndDebounce_data();
     void bounceAndDebounce();
@@ -240,6 +284,74 @@ void TestEngine::slaveRemovedOnSecondRefresh()
     QVERIFY(rig.engine->masterAvailable());
 }
 
+void TestEngine::everySearchIsReported_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("readyCrate");
+
+    using Outcome = HardwareReport::Outcome;
+    QTest::newRow("two modules") << QByteArray() << int(Outcome::MasterAndSlave)
+                                 << "Найден крейт SIM-CRATE-01 с модулями VMK70 SIM-VMK70-01 (основной) и SIM-VMK70-02 (дополнительный)"
+                                 << true;
+    QTest::newRow("one module") << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 3, "serial": "M3"}]}]})")
+                                << int(Outcome::MasterOnly) << "Найден крейт C с одним модулем VMK70 M3" << true;
+    QTest::newRow("no crate") << crateFile(R"({"crates": []})") << int(Outcome::NoCrate) << "Крейт не найден" << true;
+    QTest::newRow("no VMK70") << crateFile(R"({"crates": [{"serial": "EMPTY", "slots": [{"slot": 1, "type": "other"}]}]})")
+                              << int(Outcome::NoModules) << "Найден крейт EMPTY без модулей VMK70" << true;
+    QTest::newRow("crate refused") << crateFile(R"({"crates": [{"serial": "BAD", "faults": {"open": true}, "slots": [{"slot": 1}]}]})")
+                                   << int(Outcome::CrateRefused) << "Крейт BAD не открывается" << false;
+    QTest::newRow("modules that never open")
+        << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "faults": {"open": "always"}}]}]})")
+        << int(Outcome::ModulesUnusable) << "Найден крейт C с неисправными модулями VMK70" << false;
+    QTest::newRow("a module too old") << crateFile(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "version": 23}]}]})")
+                                      << int(Outcome::ModulesUnusable) << "Найден крейт C с неисправными модулями VMK70" << false;
+}
+
+// Every search ends with a report whose text says what happened; the crate serial and the
+// modules come with readyCrate as well where they say it all.
+void TestEngine::everySearchIsReported()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    QFETCH(bool, readyCrate);
+
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project;
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), 1, kWaitMs);
+    QCOMPARE(int(rig.recorder.reports[0].outcome), outcome);
+    QCOMPARE(rig.recorder.reports[0].statusText(), text);
+    QCOMPARE(rig.recorder.readyCount, readyCrate ? 1 : 0);
+}
+
+// The crate server goes away after a search: the next one says the server does not answer,
+// instead of leaving the last report standing.
+void TestEngine::crateListLostBetweenSearches()
+{
+    Project project;
+    auto bench = std::make_unique<SimBench>();
+    QVERIFY(bench->ok());
+    useServer(*bench);
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), 1, kWaitMs);
+    QCOMPARE(rig.recorder.reports[0].outcome, HardwareReport::Outcome::MasterAndSlave);
+    bench.reset();
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), 2, kWaitMs);
+    QCOMPARE(rig.recorder.reports[1].outcome, HardwareReport::Outcome::ServerUnreachable);
+    QCOMPARE(rig.recorder.reports[1].statusText(), QStringLiteral("Сервер крейтов не отвечает"));
+    QCOMPARE(rig.recorder.readyCount, 1);
+    QVERIFY(!rig.engine->masterAvailable());
+    QVERIFY(!rig.engine->startTest());
+}
+
 void TestEngine::manualRunRecordsTheTripToTheSample()
 {
     SimBench bench;
@@ -294,20 +406,199 @@ void TestEngine::progressCountsUnplayedSteps()
     SimBench bench;
     QVERIFY(bench.ok());
     useServer(bench);
-    // Step 2 is not used; step 4 is shorter than one block (possible in a loaded file): neither
-    // is played, and the percentages count every step.
+    // Step 2 is not used; step 4 lasts 0 s and step 5 less than one sample (possible in a
+    // loaded file): none of them is played, and the percentages count every step.
     Test test = manualTest({currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f),
-                            currentStep(0, 0.05f)});
+                            currentStep(0, 0.0f), currentStep(0, 1e-5f)});
     test.step(2)->used = false;
     Project project = projectWith(test);
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY(rig.recorder.errors().isEmpty());
-    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 20}, {1, 40}, {3, 80}, {-1, 0}}));
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 16}, {1, 33}, {3, 66}, {-1, 0}}));
+    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1, 3}));
     QCOMPARE(project.tests[0].step(2)->blockStatesCount, 0);
     QCOMPARE(project.tests[0].step(3)->blockStatesCount, 1);
     QCOMPARE(project.tests[0].step(4)->blockStatesCount, 0);
+    QCOMPARE(project.tests[0].step(5)->blockStatesCount, 0);
+}
+
+// Steps of 0.25 s, 0.05 s and 0.3 s play 12000, 2400 and 14400 samples back to back, each from
+// the sample where the one before ended: the crate server's recording of the master holds IA as
+// a 50 Hz sine of 1000, 2000, 3000 A at 0°, 90°, 180° for exactly those samples, then nothing.
+void TestEngine::stepsPlayTheirExactLength()
+{
+    QTemporaryDir records;
+    SimBench bench(QByteArray(), records.path().toStdString());
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(1000, 0.25f, 0), currentStep(2000, 0.05f, 90),
+                                              currentStep(3000, 0.3f, 180)}));
+    project.settings = plainSensors();
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1, 2}));
+
+    ComtradeFile recording;
+    QString error;
+    QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
+    const int ia = recording.analogNames.indexOf(QStringLiteral("DAC2"));
+    QVERIFY(ia >= 0);
+    QVERIFY(recording.samples >= 28800);
+    const std::vector<double>& played = recording.analog[size_t(ia)];
+    const double lsb = recording.multipliers[size_t(ia)];
+    struct Stretch {
+        long long first;
+        long long samples;
+        double amperes;
+        double degrees;
+    };
+    for (const Stretch& s : {Stretch{0, 12000, 1000, 0}, Stretch{12000, 2400, 2000, 90}, Stretch{14400, 14400, 3000, 180}}) {
+        const double peak = s.amperes * std::sqrt(2.0) * 0.45 / 1000.0;
+        for (long long n = s.first; n < s.first + s.samples; ++n) {
+            const double expected = peak * std::sin(2.0 * M_PI * 50.0 * double(n) / 48000.0 + s.degrees * M_PI / 180.0);
+            if (std::fabs(played[size_t(n)] - expected) > 1.5 * lsb)
+                QFAIL(qPrintable(QStringLiteral("sample %1: %2 V instead of %3 V").arg(n).arg(played[size_t(n)]).arg(expected)));
+        }
+    }
+    for (long long n = 28800; n < recording.samples; ++n)
+        QCOMPARE(played[size_t(n)], 0.0);
+}
+
+// A step that is not played (here one shorter than a sample, holding a level no output can
+// play) neither fails the run nor moves the synthesizers: the smooth step after it ramps from
+// the step before, and the device sees what it would without it.
+void TestEngine::unplayedStepChangesNothing()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    ManualStep impossible = currentStep(40000, 1e-5f, 90);
+    impossible.frequency = 30000.0f;
+    Project project = projectWith(manualTest({currentStep(0, 1.0f), impossible, currentStep(2000, 1.5f, 120),
+                                              currentStep(0, 1.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 2, 3}));
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000},
+                                                 {{2000, 0, 0}, {120, 0, 0}, 72000},
+                                                 {{0, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(project.tests[0].step(1)->blockStatesCount, 0);
+    const ManualStep& fault = *project.tests[0].step(2);
+    QCOMPARE(fault.blockStatesCount, 2);
+    QCOMPARE(fault.blockStates[1].time, expected[1][1].time);
+}
+
+// The engine hands each step's records out as the step ends and writes nothing into the
+// project: a receiver that keeps them to itself leaves the project as it was.
+void TestEngine::resultsLeaveTheEngineByValue()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Test test = manualTest({currentStep(0, 0.5f), currentStep(2000, 1.0f), currentStep(0, 0.5f)});
+    for (quint16 i = 0; i < 3; ++i)
+        test.step(i)->addBlockState(BlockState{9.5f, true});
+    Project project = projectWith(test);
+    const Project before = project;
+    EngineRig rig(&project);
+    rig.recorder.store = false;
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    // What the window changes after Run is not what plays.
+    project.tests[0].step(1)->currentARms = 0;
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    project.tests[0].step(1)->currentARms = 2000;
+    QVERIFY(project == before);
+
+    // Each step's records came once, in step order, the tripping step's with the trip.
+    QList<EngineRecorder::Event> records;
+    for (const EngineRecorder::Event& e : rig.recorder.events) {
+        if (e.kind == EngineRecorder::Event::Records)
+            records.append(e);
+    }
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records[0].step, 0);
+    QCOMPARE(records[0].percent, 1); // the number of records
+    QCOMPARE(records[1].step, 1);
+    QCOMPARE(records[1].percent, 2);
+    QCOMPARE(records[2].step, 2);
+    // Each step's records arrive before the progress report of the step after it.
+    int recordsSeen = 0;
+    for (const EngineRecorder::Event& e : rig.recorder.events) {
+        if (e.kind == EngineRecorder::Event::Records)
+            ++recordsSeen;
+        if (e.kind == EngineRecorder::Event::Progress && e.step > 0)
+            QCOMPARE(recordsSeen, e.step);
+    }
+}
+
+// Run while the modules are being searched for: the run waits for the search and then plays on
+// the modules it found, configured with the project's outputs (IA on its 1:10 output, UA on
+// the direct one: the other way round from what discovery sets).
+void TestEngine::runAskedForDuringASearch()
+{
+    QTemporaryDir records;
+    SimBench bench(QByteArray(), records.path().toStdString());
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(500, 1.0f)}));
+    project.settings.currentAOutDiv = true;
+    project.settings.voltageAOutDiv = false;
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+
+    // The master fails its first open: the search resets it and waits 250 ms before trying again.
+    vmksim::ModuleFaults reset;
+    reset.open = vmksim::OpenFault::UntilReset;
+    QVERIFY(bench.control().setModuleFaults(kDefaultCrate, 1, reset));
+    const int before = rig.recorder.readyCount;
+    rig.refresh();
+    QVERIFY(QTest::qWaitFor([&]() { return !bench.control().moduleStatus(kDefaultCrate, 1).value("open").toBool(); },
+                            kWaitMs));
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QCOMPARE(rig.recorder.readyCount, before + 1);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+
+    ComtradeFile recording;
+    QString error;
+    QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
+    QCOMPARE(recording.multipliers[size_t(recording.analogNames.indexOf(QStringLiteral("DAC2")))], 1.0 / 32767);
+    QCOMPARE(recording.multipliers[size_t(recording.analogNames.indexOf(QStringLiteral("DAC5")))], 10.0 / 32767);
+}
+
+// A search asked for while a run plays waits for the run to end; the run is not disturbed.
+void TestEngine::searchAskedForDuringARun()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(0, 1.0f), currentStep(2000, 1.5f, 120), currentStep(0, 1.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    const int reports = rig.recorder.reports.size();
+    QVERIFY(rig.engine->startTest());
+    QVERIFY(waitForPlayback(rig, 500));
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), reports + 1, kWaitMs);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.reports.last().outcome, HardwareReport::Outcome::MasterAndSlave);
+    // The search came after the run's end.
+    QVERIFY(rig.recorder.runEnded());
+    QCOMPARE(rig.recorder.reportsAfter.last(), rig.recorder.events.size());
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000},
+                                                 {{2000, 0, 0}, {120, 0, 0}, 72000},
+                                                 {{0, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(project.tests[0].step(1)->blockStates[1].time, expected[1][1].time);
+    QCOMPARE(project.tests[0].step(2)->blockStates[1].time, expected[2][1].time);
 }
 
 void TestEngine::stopDuringTheSecondOfFiveSteps()
@@ -352,7 +643,7 @@ void TestEngine::failures_data()
     QTest::addColumn<int>("currentA");
     QTest::addColumn<double>("frequency");
     QTest::addColumn<double>("seconds");
-    QTest::addColumn<QString>("message"); // a message ending in a space is a prefix; "*" any
+    QTest::addColumn<QString>("message"); // a message ending in a space is a prefix; "*" any; "" none
 
     const QByteArray masterOnly = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})";
     auto masterWithFaults = [](const char* faults) {
@@ -384,8 +675,11 @@ void TestEngine::failures_data()
                                         << "Slave data send error ";
     // Both connections break: whichever side notices first reports it.
     QTest::newRow("connection drops") << masterWithFaults(R"({"dropAfterSends": 25})") << 0 << 50.0 << 4.0 << "*";
-    QTest::newRow("sends too slow") << masterWithFaults(R"({"sendDelayMs": 90})") << 0 << 50.0 << 4.0
-                                    << "Not enough performance";
+    // A send that takes 90 ms of the 100 ms a block plays keeps up; one of 200 ms falls
+    // behind playback until the modules would run dry.
+    QTest::newRow("slow sends that keep pace") << masterWithFaults(R"({"sendDelayMs": 90})") << 0 << 50.0 << 4.0 << "";
+    QTest::newRow("sends slower than playback") << masterWithFaults(R"({"sendDelayMs": 200})") << 0 << 50.0 << 6.0
+                                                << "Not enough performance";
 }
 
 void TestEngine::failures()
@@ -408,7 +702,14 @@ void TestEngine::failures()
     runToEnd(rig);
 
     const QStringList errors = rig.recorder.errors();
+    if (message.isEmpty()) {
+        QVERIFY2(errors.isEmpty(), qPrintable(errors.join("; ")));
+        QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+        return;
+    }
     QCOMPARE(errors.size(), 1);
+    // The step that failed keeps nothing of what was read of it.
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 0);
     if (message == QLatin1String("*"))
         QVERIFY(!errors.first().isEmpty());
     else if (message.endsWith(QLatin1Char(' ')))
@@ -423,6 +724,49 @@ void TestEngine::failures()
                  .value("running").toBool());
 }
 
+// After "Input data not ready" in the second of three steps, the first keeps its records and
+// the second and third get none.
+void TestEngine::failedStepKeepsNoResults()
+{
+    // 3000 words are 1.5 s of input.
+    SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "faults": {"inputStallAfterWords": 3000}}]}]})");
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(0, 1.0f), currentStep(2000, 1.0f), currentStep(0, 1.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    runToEnd(rig);
+    QCOMPARE(rig.recorder.errors(), QStringList{QStringLiteral("Input data not ready")});
+    QCOMPARE(rig.recorder.recordedSteps(), QList<int>{0});
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+    QCOMPARE(project.tests[0].step(1)->blockStatesCount, 0);
+    QCOMPARE(project.tests[0].step(2)->blockStatesCount, 0);
+}
+
+// The master's sends stall for 20 s from the second second of an 8-s step: the modules play
+// out what they hold and then nothing. The run ends with "Not enough performance" and keeps no
+// results of the step, whenever the stalled send comes back.
+void TestEngine::stalledSendEndsTheRun()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(2000, 8.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    QVERIFY(waitForPlayback(rig, 1000));
+    vmksim::ModuleFaults stall;
+    stall.sendDelayMs = 20000;
+    QVERIFY(bench.control().setModuleFaults(kDefaultCrate, 1, stall));
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), 60000);
+    QCOMPARE(rig.recorder.errors(), QStringList{QStringLiteral("Not enough performance")});
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 0);
+    QVERIFY(rig.recorder.recordedSteps().isEmpty());
+}
+
+// The modules are configured for the run in the engine thread: a configuration they refuse ends
+// the run like any other failure.
 void TestEngine::configurationRefusedEndsTheRun()
 {
     SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})");
@@ -435,11 +779,12 @@ void TestEngine::configurationRefusedEndsTheRun()
     refuse.configure = true;
     QVERIFY(bench.control().setModuleFaults("C", 1, refuse));
 
-    QVERIFY(!rig.engine->startTest());
+    QVERIFY(rig.engine->startTest());
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
-    QCOMPARE(rig.recorder.events.size(), 2);
-    QVERIFY2(rig.recorder.events[0].text.startsWith(QStringLiteral("Configure error (Vmk70 module, master): (")),
-             qPrintable(rig.recorder.events[0].text));
+    QCOMPARE(rig.recorder.events.size(), 3);
+    QCOMPARE(rig.recorder.events[0].kind, EngineRecorder::Event::Started);
+    QVERIFY2(rig.recorder.events[1].text.startsWith(QStringLiteral("Configure error (Vmk70 module, master): (")),
+             qPrintable(rig.recorder.events[1].text));
     QVERIFY(!rig.engine->isRunning());
 }
 

@@ -8,6 +8,7 @@
 #include "../platform/replyrelay.h"
 #include "../platform/simbench.h"
 #include "platform/common/protocol.h"
+#include "platform/vmkapi/vmkapi.h"
 
 #include <QtTest>
 
@@ -103,6 +104,7 @@ private slots:
     void impossibleAnswersEndTheStart();
     void relayedAnswersThatFitStillRun();
     void serviceConnectionDroppedByTheServer();
+    void crateListRefusedIsReported();
 };
 
 void TestEngineServerAnswers::impossibleAnswersEndTheStart_data()
@@ -164,11 +166,13 @@ void TestEngineServerAnswers::impossibleAnswersEndTheStart()
     QVERIFY(rig.engine->masterAvailable());
     QVERIFY(rig.engine->allChannelsAvailable());
 
+    // The modules are configured for the run in the engine thread, so the run starts and ends
+    // with the error.
     QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
-    QVERIFY(!rig.engine->startTest());
+    QVERIFY(rig.engine->startTest());
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
     QCOMPARE(rig.recorder.errors(), QStringList{message});
-    QCOMPARE(rig.recorder.events.size(), 2);
+    QCOMPARE(rig.recorder.events.size(), 3);
     QVERIFY(!rig.engine->isRunning());
     QCOMPARE(project.tests[0].step(0)->blockStatesCount, 0);
 }
@@ -204,6 +208,30 @@ void TestEngineServerAnswers::serviceConnectionDroppedByTheServer()
     QCOMPARE(rig.recorder.crateSerial, QStringLiteral("SIM-CRATE-01"));
     QCOMPARE(rig.recorder.master.slot, 1);
     QCOMPARE(rig.recorder.slave.slot, 2);
+}
+
+// A server that answers, but not with its list of crates, even on a fresh connection: the
+// search says so, and reports no crate or module.
+void TestEngineServerAnswers::crateListRefusedIsReported()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    ReplyRelay relay(bench.port(), [](uint16_t op, int32_t status, vmkproto::Message& reply) {
+        if (op == uint16_t(vmkproto::Op::GetCrates))
+            return vmkproto::Message::reply(vmkproto::Op::GetCrates, VMK_E_PROTOCOL);
+        Q_UNUSED(status);
+        return reply;
+    });
+    QVERIFY(relay.ok());
+    qputenv("VMK_SERVER", QByteArray("127.0.0.1:") + QByteArray::number(relay.port()));
+    Project project;
+    EngineRig rig(&project);
+    rig.refresh();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), 1, kWaitMs);
+    QCOMPARE(rig.recorder.reports[0].outcome, HardwareReport::Outcome::CrateListUnreadable);
+    QCOMPARE(rig.recorder.reports[0].statusText(), QStringLiteral("Сервер крейтов не выдал список крейтов"));
+    QCOMPARE(rig.recorder.readyCount, 0);
+    QVERIFY(!rig.engine->masterAvailable());
 }
 
 QTEST_GUILESS_MAIN(TestEngineServerAnswers)

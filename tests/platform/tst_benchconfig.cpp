@@ -28,7 +28,7 @@ void TestBenchConfig::defaultBench()
         QCOMPARE(crate.modules[i].type, uint16_t(0x2323));
         QCOMPARE(crate.modules[i].dacChannels, 8);
         QVERIFY(crate.modules[i].version >= 24);
-        QVERIFY(crate.modules[i].bufferSeconds >= 600.0);
+        QCOMPARE(crate.modules[i].bufferSeconds, 3.0);
     }
     QVERIFY(crate.modules[0].serial != crate.modules[1].serial);
     const DeviceSpec& device = crate.device;

@@ -285,8 +285,8 @@ void TestSimLimits::underrunsAreCountedPerRun()
     QCOMPARE(VMK70_Stop(&master, 0), 0);
     QCOMPARE(moduleStatus(bench).value("underruns").toInt(), 1);
 
-    // A run with ten seconds queued, stopped after a while: none of the first run's underruns.
-    words = silence(master, 480000);
+    // A run with two seconds queued, stopped after a while: none of the first run's underruns.
+    words = silence(master, 96000);
     QCOMPARE(VMK70_Send(&master, words.data(), int(words.size()), 3000), int(words.size()));
     QCOMPARE(VMK70_StreamStart(&master, 0), 0);
     QTRY_VERIFY_WITH_TIMEOUT(moduleStatus(bench).value("playedSamples").toDouble() > 4800, 5000);

@@ -313,7 +313,8 @@ void TestVmkClient::sendAppliesBackPressureAndTimesOut()
 
 void TestVmkClient::sendLargerThanOneFrame()
 {
-    SimBench bench;
+    // A buffer large enough to take it all before the start.
+    SimBench bench(R"({"crates": [{"serial": "SIM-CRATE-01", "slots": [{"slot": 1, "bufferSeconds": 120}]}]})");
     ModuleGuard m;
     QCOMPARE(bench.openModule(m.handle, "SIM-CRATE-01", 1), VMK70_OK);
     SimBench::configureChannels(m.handle, {0}, VMK70_OUTPUT_DIRECT, VMK70_ROLE_MASTER);

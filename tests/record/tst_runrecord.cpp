@@ -47,8 +47,8 @@ ManualStep loadStep()
     return step;
 }
 
-// Load, a fault of 1.05 s with a fifth harmonic (the run plays whole blocks of it: 1.0 s), a
-// smooth return, a step that is not used, and load again.
+// Load, a fault of 1.05 s with a fifth harmonic (as a 32-bit float 1.0499999523 s, so the run
+// plays 50399 samples of it), a smooth return, a step that is not used, and load again.
 Test recordedTest()
 {
     Test test(QByteArray("КЗ"));
@@ -89,10 +89,10 @@ Test recordedTest()
     return test;
 }
 
-// Where each played step starts, in samples at 48 kHz: 1 s, 1 s (of 1.05), 1.5 s, 0.5 s.
-const int kStepStarts[] = {0, 48000, 96000, 168000};
+// Where each played step starts, in samples at 48 kHz: 1 s, 50399 samples, 1.5 s, 0.5 s.
+const int kStepStarts[] = {0, 48000, 98399, 170399};
 const int kStepIndex[] = {0, 1, 2, 4};
-const int kPlayedSamples = 192000;
+const int kPlayedSamples = 194399;
 
 const char* const kChannels[] = {"IA", "IB", "IC", "I0", "UA", "UB", "UC", "UR", "US", "UT"};
 
@@ -134,7 +134,9 @@ void TestRunRecord::readBackGivesTheSteps()
     QVERIFY(record.ok);
     QCOMPARE(record.format, int(ComtradeRecord::BINARY));
     QCOMPARE(record.rate, double(rate));
-    QCOMPARE(record.samples, kPlayedSamples / (48000 / rate));
+    // Every (48000 / rate)-th sample played, from the first.
+    const int every = 48000 / rate;
+    QCOMPARE(record.samples, (kPlayedSamples + every - 1) / every);
     QStringList names;
     for (const char* name : kChannels)
         names << QString::fromLatin1(name);
@@ -175,7 +177,7 @@ void TestRunRecord::readBackGivesTheSteps()
     // the fault and the reset in the return.
     const std::vector<int> changes = RecordReadBack::contactChanges(record);
     QCOMPARE(int(changes.size()), 2);
-    const double expected[] = {(48000 + 4944) / kPlayedRate, (96000 + 53712) / kPlayedRate};
+    const double expected[] = {(kStepStarts[1] + 4944) / kPlayedRate, (kStepStarts[2] + 53712) / kPlayedRate};
     for (int k = 0; k < 2; ++k) {
         const double time = changes[std::size_t(k)] / double(rate);
         QVERIFY2(time >= expected[k] && time - expected[k] < 1.0 / rate, qPrintable(QString::number(time, 'g', 10)));
@@ -224,23 +226,25 @@ void TestRunRecord::playedSteps()
     };
     using Played = QList<QPair<int, qint64>>;
     QCOMPARE(list(RunRecord::playedSteps(test)),
-             Played({{0, 48000}, {1, 48000}, {2, 72000}, {4, 24000}}));
+             Played({{0, 48000}, {1, 50399}, {2, 72000}, {4, 24000}}));
 
     // Stopped in the return: up to its last contact record, and nothing later.
     test.markInterrupted(2);
-    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 48000}, {2, 53713}}));
+    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 50399}, {2, 53713}}));
     test.step(2)->blockStatesCount = 1;
-    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 48000}, {2, 1}}));
+    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 50399}, {2, 1}}));
     test.step(2)->blockStatesCount = 0;
-    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 48000}, {2, 0}}));
+    QCOMPARE(list(RunRecord::playedSteps(test)), Played({{0, 48000}, {1, 50399}, {2, 0}}));
 
-    // A step shorter than a block is set up (a smooth step after it ramps from it) but plays
-    // nothing.
-    Test shortStep(QByteArray("s"));
+    // A step shorter than a block plays its own length; one shorter than a sample is not set up
+    // at all.
+    Test shortSteps(QByteArray("s"));
     ManualStep brief = loadStep();
     brief.timeout = 0.05f;
-    shortStep.addStep(brief);
-    QCOMPARE(list(RunRecord::playedSteps(shortStep)), Played({{0, 0}}));
+    shortSteps.addStep(brief);
+    brief.timeout = 1e-5f;
+    shortSteps.addStep(brief);
+    QCOMPARE(list(RunRecord::playedSteps(shortSteps)), Played({{0, 2400}}));
 }
 
 void TestRunRecord::nothingPlayedNoRecord()

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/enginetransmitter.h"
 #include "platform/common/dacword.h"
 #include "platform/vmk70api/vmk70api.h"
+#include "synth/modulelayout.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -29,9 +29,10 @@ public:
         }
     }
 
+    ModuleLayout layout(bool withSlave) const { return ModuleLayout::of(master, slave, withSlave); }
+
     VMK70_Handle master;
     VMK70_Handle slave;
-    EngineTransmitter transmitter{&master, &slave};
 
 private:
     static void init(VMK70_Handle& handle, int channels)

@@ -1,12 +1,17 @@
 #include "modules.h"
 
 #include "hardware/signalassignment.h"
-#include "synth/manualrun.h"
+#include "synth/dacblockmaker.h"
+#include "synth/manualsignal.h"
 #include "synth/sinetable.h"
 
 #include <QtTest>
 
 #include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,8 +56,7 @@ void addHarmonic(ManualStep& step, int order, OutputSignal signal, double rms)
 // Modules whose enabled outputs are those the engine would configure for the settings.
 class Bench : public Modules {
 public:
-    Bench(const ProjectSettings& settings, int slaveChannels = 8)
-        : Modules(7, slaveChannels), slaveChannelCount(slaveChannels)
+    Bench(const ProjectSettings& settings, int slaveChannels = 8) : Modules(7, slaveChannels)
     {
         for (VMK70_Handle* handle : {&master, &slave}) {
             for (VMK70_ChannelConfig& c : handle->config.channel)
@@ -66,31 +70,94 @@ public:
         }
     }
 
-    // The volts a DAC channel plays, decoded from the words of the blocks.
-    std::vector<double> played(const StepBlocks& blocks, Module module, int channel) const
+    // The volts each enabled DAC channel of a module plays, decoded from the words of a block.
+    void decode(Module module, const std::vector<quint32>& words, std::map<int, std::vector<double>>& volts) const
     {
         const VMK70_Handle& handle = module == Module::Master ? master : slave;
-        const auto& list = module == Module::Master ? blocks.masterBlocks : blocks.slaveBlocks;
-        const int words = module == Module::Master ? blocks.masterWords : blocks.slaveWords;
-        const int n = words / 4800;
-        int k = 0;
-        for (int c = 0; c < channel; ++c)
-            k += handle.config.channel[c].enabled;
-        const double range = vmk70::outputRangeVolts(handle.config.channel[channel].output);
-        std::vector<double> volts;
-        for (const std::vector<quint32>& block : list) {
-            for (int s = 0; s < 4800; ++s) {
-                const quint32 word = block[std::size_t(s * n + k)];
-                if (vmk70::dacWordChannel(word) != channel)
-                    return {};
-                volts.push_back(vmk70::decodeDacWord(word, range));
-            }
+        std::vector<int> enabled;
+        for (int c = 0; c < VMK70_MAX_CHANNELS; ++c) {
+            if (handle.config.channel[c].enabled)
+                enabled.push_back(c);
         }
-        return volts;
+        for (std::size_t w = 0; w < words.size(); ++w) {
+            const int channel = enabled[w % enabled.size()];
+            QCOMPARE(vmk70::dacWordChannel(words[w]), channel);
+            volts[channel].push_back(
+                vmk70::decodeDacWord(words[w], vmk70::outputRangeVolts(handle.config.channel[channel].output)));
+        }
+    }
+};
+
+Test testOf(const std::vector<ManualStep>& steps)
+{
+    Test test(QByteArray("t"));
+    for (const ManualStep& step : steps)
+        test.addStep(step);
+    return test;
+}
+
+// A manual test played as a run plays it: checked whole first, then made block by block into
+// DAC words, which are decoded back into the volts of every channel, one played step at a time.
+class Player {
+public:
+    struct Step {
+        qint32 index = -1;
+        std::map<int, std::vector<double>> master; // by DAC channel
+        std::map<int, std::vector<double>> slave;
+    };
+
+    Player(const Bench& bench, const std::vector<ManualStep>& steps, const ProjectSettings& settings,
+           bool withSlave = false)
+        : mBench(bench), mTest(testOf(steps)), mSignal(mTest, settings, bench.layout(withSlave))
+    {
     }
 
-    int slaveChannelCount;
+    std::optional<SynthError> prepare()
+    {
+        std::optional<SynthError> error = mSignal.prepare();
+        if (!error)
+            mMaker = std::make_unique<DacBlockMaker>(mSignal, mBench.master, mBench.slave);
+        return error;
+    }
+
+    const std::vector<SignalSource::Entry>& entries() const { return mSignal.entries(); }
+
+    // The next played step, whole, and not a sample of the step after it.
+    Step next()
+    {
+        Step step;
+        DacBlock block;
+        if (!mMaker->next(block))
+            return step;
+        const std::size_t entry = block.entry;
+        step.index = mSignal.entries()[entry].stepIndex;
+        for (;;) {
+            mBench.decode(Module::Master, block.masterWords, step.master);
+            mBench.decode(Module::Slave, block.slaveWords, step.slave);
+            if (block.first + block.samples == mMaker->entryStart(entry + 1) || !mMaker->next(block))
+                return step;
+        }
+    }
+
+    // The synthesizers as the last step played left them (until the next step's first block).
+    const ManualRun& run() const { return mSignal.run(); }
+
+private:
+    const Bench& mBench;
+    Test mTest;
+    ManualSignal mSignal;
+    std::unique_ptr<DacBlockMaker> mMaker;
 };
+
+// Plays a test of one step and returns it.
+Player::Step playOne(const Bench& bench, const ManualStep& step, const ProjectSettings& settings, bool withSlave = false)
+{
+    Player player(bench, {step}, settings, withSlave);
+    const std::optional<SynthError> error = player.prepare();
+    if (error)
+        qWarning("%s", qPrintable(error->message));
+    return error ? Player::Step() : player.next();
+}
 
 double peakOf(const std::vector<double>& volts)
 {
@@ -163,11 +230,17 @@ private slots:
     void beginStartsFromSilence();
     void timing_data();
     void timing();
+    void unplayedStepsChangeNothing_data();
+    void unplayedStepsChangeNothing();
     void levelsOnTheirChannels();
+    void zeroFrequencyPlaysSilence();
+    void moduleRefusals_data();
+    void moduleRefusals();
     void amplitudeRangeRefusal_data();
     void amplitudeRangeRefusal();
     void playedRangeRefusal_data();
     void playedRangeRefusal();
+    void rangeErrorInALaterStepPlaysNothing();
     void steppedAndSmooth();
     void smoothStepContinuesFromPreviousPlayedStep();
     void firstDerivativeSampleIsDiscarded_data();
@@ -193,7 +266,9 @@ void TestManualRun::beginStartsFromSilence()
     Bench bench(plainSettings());
     ManualStep step = makeStep(0.2f, false, 47.0f);
     step.currentARms = 100;
-    QVERIFY(run.buildManualStep(step, 0, plainSettings(), false, 8, bench.transmitter).ok());
+    QVERIFY(!run.setStep(step, plainSettings(), bench.layout(false)));
+    std::vector<double> samples(100);
+    run.masterSynths()[2].render(samples.data(), samples.size());
     QVERIFY(run.masterSynths()[2].voices[0].position != 0.0);
 
     run.beginManualRun();
@@ -215,58 +290,104 @@ void TestManualRun::timing_data()
 {
     QTest::addColumn<float>("timeout");
     QTest::addColumn<bool>("smooth");
-    QTest::addColumn<int>("blockCount");
+    QTest::addColumn<int>("samples");
     QTest::addColumn<int>("rampLength");
 
-    // 0.7 as a 32-bit float lies just below 0.7: 699 ms and 33599 samples.
-    QTest::newRow("0.7 s smooth") << 0.7f << true << 6 << 33599;
-    QTest::newRow("0.7 s stepped") << 0.7f << false << 6 << 0;
-    QTest::newRow("0.5 s smooth") << 0.5f << true << 5 << 24000;
-    QTest::newRow("0.25 s") << 0.25f << false << 2 << 0;
-    QTest::newRow("0.35 s") << 0.35f << false << 3 << 0;
-    QTest::newRow("0.6 s") << 0.6f << false << 6 << 0;
-    QTest::newRow("0.8 s") << 0.8f << false << 8 << 0;
-    QTest::newRow("0.05 s: shorter than a block") << 0.05f << true << 0 << 2400;
+    // A step lasts its 32-bit duration times 48000, cut toward zero: 0.7 and 0.35 as floats lie
+    // just below their value, so 33599 and 16799 samples; the others lie just above theirs.
+    QTest::newRow("0.7 s smooth") << 0.7f << true << 33599 << 33599;
+    QTest::newRow("0.7 s stepped") << 0.7f << false << 33599 << 0;
+    QTest::newRow("0.5 s smooth") << 0.5f << true << 24000 << 24000;
+    QTest::newRow("0.25 s") << 0.25f << false << 12000 << 0;
+    QTest::newRow("0.35 s") << 0.35f << false << 16799 << 0;
+    QTest::newRow("0.6 s") << 0.6f << false << 28800 << 0;
+    QTest::newRow("0.8 s") << 0.8f << false << 38400 << 0;
+    QTest::newRow("0.05 s smooth") << 0.05f << true << 2400 << 2400;
+    QTest::newRow("one and a half samples") << float(1.5 / 48000.0) << true << 1 << 1;
 }
 
 void TestManualRun::timing()
 {
     QFETCH(float, timeout);
     QFETCH(bool, smooth);
-    QFETCH(int, blockCount);
+    QFETCH(int, samples);
     QFETCH(int, rampLength);
 
     const ProjectSettings settings = plainSettings();
     Bench bench(settings);
-    ManualRun run;
     ManualStep step = makeStep(timeout, smooth);
     step.currentARms = 100;
-    StepBlocksResult result = run.buildManualStep(step, 0, settings, false, 8, bench.transmitter);
-    QVERIFY(result.ok());
-    QCOMPARE(result.blocks().blockCount, blockCount);
-    QCOMPARE(result.blocks().masterBlocks.size(), std::size_t(blockCount));
-    QCOMPARE(result.blocks().blockMs, 100);
-    QCOMPARE(int(run.masterSynths()[2].frequencyRamp.length), rampLength);
-    QCOMPARE(int(run.masterSynths()[2].voices[0].amplitudeRamp.length), rampLength);
+    QCOMPARE(ManualRun::stepSamples(step), qint64(samples));
+    Player player(bench, {step}, settings);
+    QVERIFY(!player.prepare());
+    QCOMPARE(player.entries().size(), std::size_t(1));
+    QCOMPARE(player.entries()[0].samples, qint64(samples));
+    const Player::Step played = player.next();
+    QCOMPARE(played.master.at(2).size(), std::size_t(samples));
+    QCOMPARE(played.master.at(5).size(), std::size_t(samples));
+    QCOMPARE(int(player.run().masterSynths()[2].frequencyRamp.length), rampLength);
+    QCOMPARE(int(player.run().masterSynths()[2].voices[0].amplitudeRamp.length), rampLength);
+}
+
+void TestManualRun::unplayedStepsChangeNothing_data()
+{
+    QTest::addColumn<bool>("used");
+    QTest::addColumn<float>("timeout");
+
+    QTest::newRow("not used") << false << 0.4f;
+    QTest::newRow("0 s") << true << 0.0f;
+    QTest::newRow("shorter than one sample") << true << 1e-5f;
+    QTest::newRow("negative") << true << -1.0f;
+}
+
+// A step that is not played is passed over before it is set up: its values, out of range as
+// they are here, neither fail the run nor move the synthesizers, so the smooth step after it
+// ramps from the step before.
+void TestManualRun::unplayedStepsChangeNothing()
+{
+    QFETCH(bool, used);
+    QFETCH(float, timeout);
+
+    const ProjectSettings settings = plainSettings();
+    Bench bench(settings);
+    ManualStep first = makeStep(0.2f);
+    first.currentARms = 100;
+    ManualStep skipped = makeStep(timeout, true, 60.0f);
+    skipped.used = used;
+    skipped.currentARms = 40000;
+    skipped.currentAPhase = 90;
+    addHarmonic(skipped, 3, OutputSignal::CurrentA, 5000);
+    ManualStep last = makeStep(0.3f, true);
+    last.currentARms = 300;
+
+    Player player(bench, {first, skipped, last}, settings);
+    QVERIFY(!player.prepare());
+    QCOMPARE(player.entries().size(), std::size_t(2));
+    QCOMPARE(player.entries()[0].stepIndex, 0);
+    QCOMPARE(player.entries()[1].stepIndex, 2);
+    QCOMPARE(player.next().index, 0);
+    QCOMPARE(player.next().index, 2);
+    const Synth& ia = player.run().masterSynths()[2];
+    QCOMPARE(ia.voices.size(), std::size_t(1));
+    QCOMPARE(ia.voices[0].amplitudeRamp.origin, peakVolts(100, 0.45f));
+    QCOMPARE(ia.phaseRamp.origin, 0.0);
+    QCOMPARE(ia.frequencyRamp.origin, 50.0);
 }
 
 void TestManualRun::levelsOnTheirChannels()
 {
     const ProjectSettings settings = plainSettings();
     Bench bench(settings);
-    ManualRun run;
     ManualStep step = makeStep(0.2f);
     step.currentARms = 100;
-    StepBlocksResult result = run.buildManualStep(step, 0, settings, false, 8, bench.transmitter);
-    QVERIFY(result.ok());
+    const Player::Step played = playOne(bench, step, settings);
     const double expected = 100.0 * M_SQRT2 * 0.45 / 1000.0;
     QVERIFY(std::fabs(expected - 0.0636) < 0.0001);
-    QVERIFY(std::fabs(run.masterSynths()[2].voices[0].amplitudeRamp.target - expected) < 1e-8);
-    const std::vector<double> ia = bench.played(result.blocks(), Module::Master, 2);
+    const std::vector<double>& ia = played.master.at(2);
     QCOMPARE(ia.size(), std::size_t(9600));
     QVERIFY2(std::fabs(peakOf(ia) - expected) < 1e-5, qPrintable(QString::number(peakOf(ia))));
     for (int channel : {0, 1, 3, 4, 5, 6}) {
-        const std::vector<double> silent = bench.played(result.blocks(), Module::Master, channel);
+        const std::vector<double>& silent = played.master.at(channel);
         QCOMPARE(silent.size(), std::size_t(9600));
         QCOMPARE(peakOf(silent), 0.0);
     }
@@ -275,10 +396,80 @@ void TestManualRun::levelsOnTheirChannels()
     ManualStep withFifth = makeStep(0.2f);
     withFifth.currentARms = 100;
     addHarmonic(withFifth, 5, OutputSignal::CurrentA, 10);
-    result = run.buildManualStep(withFifth, 1, settings, false, 8, bench.transmitter);
-    QVERIFY(result.ok());
-    const double crest = peakOf(bench.played(result.blocks(), Module::Master, 2));
+    const double crest = peakOf(playOne(bench, withFifth, settings).master.at(2));
     QVERIFY2(std::fabs(crest - 1.1 * expected) < 1e-4, qPrintable(QString::number(crest)));
+}
+
+void TestManualRun::zeroFrequencyPlaysSilence()
+{
+    const ProjectSettings settings = plainSettings();
+    Bench bench(settings);
+    ManualStep first = makeStep(0.1f, false, 47.0f);
+    first.currentARms = 1000;
+    ManualStep still = makeStep(0.25f, true, 0.0f);
+    still.currentARms = 2000;
+    Player player(bench, {first, still}, settings);
+    QVERIFY(!player.prepare());
+    player.next();
+    const double position = player.run().masterSynths()[2].voices[0].position;
+    const Player::Step played = player.next();
+    // Every output plays 0 V for the step's whole length, and the oscillators stand still.
+    for (const auto& [channel, volts] : played.master) {
+        QCOMPARE(volts.size(), std::size_t(12000));
+        QCOMPARE(peakOf(volts), 0.0);
+    }
+    QCOMPARE(player.run().masterSynths()[2].voices[0].position, position);
+}
+
+void TestManualRun::moduleRefusals_data()
+{
+    QTest::addColumn<int>("masterChannels");
+    QTest::addColumn<int>("slaveChannels");
+    QTest::addColumn<bool>("withSlave");
+    QTest::addColumn<double>("slaveRate");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<QString>("message");
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QTest::newRow("seven signals on four channels") << 4 << 8 << false << 48000.0 << 50.0 << "Incorrect signal array size";
+    QTest::newRow("three slave signals on two channels") << 7 << 2 << true << 48000.0 << 50.0 << "Incorrect signal array size";
+    QTest::newRow("slave at another rate") << 7 << 8 << true << 44100.0 << 50.0 << "Different out frequencies of modules";
+    QTest::newRow("slave rate not a number") << 7 << 8 << true << nan << 50.0 << "Different out frequencies of modules";
+    QTest::newRow("another rate without the slave") << 7 << 8 << false << 44100.0 << 50.0 << "";
+    QTest::newRow("23999 Hz") << 7 << 8 << true << 48000.0 << 23999.0 << "";
+    QTest::newRow("24000 Hz") << 7 << 8 << true << 48000.0 << 24000.0 << "Bad frequency";
+    QTest::newRow("frequency not a number") << 7 << 8 << false << 48000.0 << nan << "Bad frequency";
+    QTest::newRow("negative frequency") << 7 << 8 << false << 48000.0 << -50.0 << "";
+    // The count is checked before the rates.
+    QTest::newRow("count before rates") << 7 << 2 << true << 44100.0 << 50.0 << "Incorrect signal array size";
+}
+
+void TestManualRun::moduleRefusals()
+{
+    QFETCH(int, masterChannels);
+    QFETCH(int, slaveChannels);
+    QFETCH(bool, withSlave);
+    QFETCH(double, slaveRate);
+    QFETCH(double, frequency);
+    QFETCH(QString, message);
+
+    const ProjectSettings settings = plainSettings();
+    Bench bench(settings, slaveChannels);
+    bench.master.dacChannels = uint8_t(masterChannels);
+    bench.slave.outFreq = slaveRate;
+    ManualStep step = makeStep(0.2f, false, float(frequency));
+    step.currentARms = 100;
+    Player player(bench, {step}, settings, withSlave);
+    const std::optional<SynthError> error = player.prepare();
+    if (message.isEmpty()) {
+        QVERIFY2(!error, error ? qPrintable(error->message) : "");
+        QCOMPARE(player.entries().size(), std::size_t(1));
+        return;
+    }
+    QVERIFY(error);
+    QCOMPARE(error->message, message);
+    QCOMPARE(error->kind, SynthError::Kind::Runtime);
+    QVERIFY(player.entries().empty());
 }
 
 void TestManualRun::amplitudeRangeRefusal_data()
@@ -317,22 +508,21 @@ void TestManualRun::amplitudeRangeRefusal()
     ProjectSettings settings = plainSettings();
     settings.voltageAOutDiv = !uaDirect;
     Bench bench(settings);
-    bench.transmitter.setWithSlave(withSlave);
-    ManualRun run;
     ManualStep step = makeStep(0.3f);
     for (OutputSignal signal : kAllOutputSignals)
         step.setRms(signal, rms[std::size_t(signalIndex(signal))]);
-    const StepBlocksResult result = run.buildManualStep(step, 0, settings, withSlave, 8, bench.transmitter);
+    Player player(bench, {step}, settings, withSlave);
+    const std::optional<SynthError> error = player.prepare();
     if (names.isEmpty()) {
-        QVERIFY(result.ok());
-        QCOMPARE(result.blocks().blockCount, 3);
+        QVERIFY(!error);
+        QCOMPARE(player.entries()[0].samples, qint64(14400));
         return;
     }
-    QVERIFY(!result.ok());
-    QCOMPARE(result.error().message, QStringLiteral("Значения выходят за границы диапазона (%1)").arg(names));
-    QCOMPARE(result.error().kind, SynthError::Kind::Runtime);
+    QVERIFY(error);
+    QCOMPARE(error->message, QStringLiteral("Значения выходят за границы диапазона (%1)").arg(names));
+    QCOMPARE(error->kind, SynthError::Kind::Runtime);
     // Refused before anything was drawn.
-    QCOMPARE(run.masterSynths()[2].voices[0].position, 0.0);
+    QCOMPARE(player.run().masterSynths()[2].voices[0].position, 0.0);
 }
 
 void TestManualRun::playedRangeRefusal_data()
@@ -369,7 +559,6 @@ void TestManualRun::playedRangeRefusal()
     if (differentiating)
         settings.sensorTypePhaseCurrent = RogowskiDifferentiating;
     Bench bench(settings);
-    ManualRun run;
     ManualStep step = makeStep(0.2f, false, frequency);
     step.currentARms = qint32(iaRms);
     step.currentNullRms = float(i0Rms);
@@ -380,14 +569,33 @@ void TestManualRun::playedRangeRefusal()
         harmonic.currentNullRms = float(i0Rms / 5.0);
         step.addHarmonic(harmonic);
     }
-    const StepBlocksResult result = run.buildManualStep(step, 0, settings, false, 8, bench.transmitter);
+    Player player(bench, {step}, settings);
+    const std::optional<SynthError> error = player.prepare();
     if (names.isEmpty()) {
-        QVERIFY(result.ok());
-        QVERIFY(peakOf(bench.played(result.blocks(), Module::Master, 2)) <= 1.0);
+        QVERIFY(!error);
+        QVERIFY(peakOf(player.next().master.at(2)) <= 1.0);
         return;
     }
-    QVERIFY(!result.ok());
-    QCOMPARE(result.error().message, QStringLiteral("Значения выходят за границы диапазона (%1)").arg(names));
+    QVERIFY(error);
+    QCOMPARE(error->message, QStringLiteral("Значения выходят за границы диапазона (%1)").arg(names));
+}
+
+// Every step is checked before the first sample plays: a step out of range at the end of a
+// test stops it before its first step.
+void TestManualRun::rangeErrorInALaterStepPlaysNothing()
+{
+    ProjectSettings settings = plainSettings();
+    settings.currentAOutDiv = true;
+    Bench bench(settings);
+    ManualStep quiet = makeStep(1.0f);
+    ManualStep loud = makeStep(0.5f, true);
+    loud.currentARms = 1400;
+    addHarmonic(loud, 5, OutputSignal::CurrentA, 500);
+    Player player(bench, {quiet, quiet, quiet, loud}, settings);
+    const std::optional<SynthError> error = player.prepare();
+    QVERIFY(error);
+    QCOMPARE(error->message, QStringLiteral("Значения выходят за границы диапазона (IA)"));
+    QVERIFY(player.entries().empty());
 }
 
 void TestManualRun::steppedAndSmooth()
@@ -396,20 +604,16 @@ void TestManualRun::steppedAndSmooth()
     Bench bench(settings);
     const double target = peakVolts(1000, 0.45f);
 
-    ManualRun stepped;
     ManualStep step = makeStep(0.5f, false);
     step.currentARms = 1000;
-    StepBlocksResult result = stepped.buildManualStep(step, 0, settings, false, 8, bench.transmitter);
-    QVERIFY(result.ok());
-    std::vector<double> ia = bench.played(result.blocks(), Module::Master, 2);
+    std::vector<double> ia = playOne(bench, step, settings).master.at(2);
     // The full level from the first sample on: the first 5 ms already reach the crest.
     QVERIFY(std::fabs(peakOf(std::vector<double>(ia.begin(), ia.begin() + 241)) - target) < 1e-5);
 
-    ManualRun smooth;
     step.isInterpolated = true;
-    result = smooth.buildManualStep(step, 0, settings, false, 8, bench.transmitter);
-    QVERIFY(result.ok());
-    ia = bench.played(result.blocks(), Module::Master, 2);
+    Player smooth(bench, {step}, settings);
+    QVERIFY(!smooth.prepare());
+    ia = smooth.next().master.at(2);
     QCOMPARE(ia.size(), std::size_t(24000));
     // Over 24000 samples the level rises from nothing, and the frequency from 0 Hz.
     for (int block = 0; block < 5; ++block) {
@@ -417,7 +621,7 @@ void TestManualRun::steppedAndSmooth()
         QVERIFY(peakOf(part) <= target * (block + 1) / 5.0 + 1e-6);
     }
     QVERIFY(peakOf(std::vector<double>(ia.begin(), ia.begin() + 4800)) < 0.2 * target);
-    const Synth& synth = smooth.masterSynths()[2];
+    const Synth& synth = smooth.run().masterSynths()[2];
     QCOMPARE(synth.voices[0].amplitudeRamp.value, target);
     QVERIFY(!synth.voices[0].amplitudeRamp.running);
     QCOMPARE(synth.frequencyRamp.value, 50.0);
@@ -427,39 +631,40 @@ void TestManualRun::smoothStepContinuesFromPreviousPlayedStep()
 {
     const ProjectSettings settings = plainSettings();
     Bench bench(settings);
-    ManualRun run;
 
     ManualStep first = makeStep(0.3f, false, 50.0f);
     first.currentARms = 100;
     first.currentAPhase = 30;
-    QVERIFY(run.buildManualStep(first, 0, settings, false, 8, bench.transmitter).ok());
-
-    // Index 2: the step between is not played and leaves no trace.
+    // Index 1 is not played and leaves no trace.
+    ManualStep unused = makeStep(0.4f, true, 60.0f);
+    unused.used = false;
+    unused.currentARms = 700;
     ManualStep second = makeStep(0.7f, true, 55.0f);
     second.currentARms = 200;
     second.currentAPhase = 60;
-    QVERIFY(run.buildManualStep(second, 2, settings, false, 8, bench.transmitter).ok());
-    const Synth& synth = run.masterSynths()[2];
+    ManualStep third = makeStep(0.5f, true, 45.0f);
+    third.currentARms = 50;
+
+    Player player(bench, {first, unused, second, third}, settings);
+    QVERIFY(!player.prepare());
+    QCOMPARE(player.next().index, 0);
+    QCOMPARE(player.next().index, 2);
+    const Synth& synth = player.run().masterSynths()[2];
     const Voice& voice = synth.voices[0];
     QCOMPARE(voice.amplitudeRamp.origin, peakVolts(100, 0.45f));
     QCOMPARE(synth.phaseRamp.origin, 30.0);
     QCOMPARE(synth.frequencyRamp.origin, 50.0);
-    // Six blocks of a 33599-sample ramp: it stops short of its target.
-    const double fraction = 28800.0 / 33599.0;
-    QVERIFY(voice.amplitudeRamp.running);
-    QVERIFY(std::fabs(voice.amplitudeRamp.value
-                      - (peakVolts(100, 0.45f) + (peakVolts(200, 0.45f) - peakVolts(100, 0.45f)) * fraction)) < 1e-12);
-    QVERIFY(std::fabs(synth.phaseRamp.value - (30.0 + 30.0 * fraction)) < 1e-9);
-    QVERIFY(std::fabs(synth.frequencyRamp.value - (50.0 + 5.0 * fraction)) < 1e-9);
+    // The step plays its 33599 samples, the length of its ramp: the ramp ends on its last
+    // sample, at the step's values.
+    QVERIFY(!voice.amplitudeRamp.running);
+    QCOMPARE(voice.amplitudeRamp.value, peakVolts(200, 0.45f));
+    QCOMPARE(synth.phaseRamp.value, 60.0);
+    QCOMPARE(synth.frequencyRamp.value, 55.0);
 
-    // The next smooth step ramps on from where the unfinished one got to.
-    const double reachedAmplitude = voice.amplitudeRamp.value;
-    const double reachedFrequency = synth.frequencyRamp.value;
-    ManualStep third = makeStep(0.5f, true, 45.0f);
-    third.currentARms = 50;
-    QVERIFY(run.buildManualStep(third, 3, settings, false, 8, bench.transmitter).ok());
-    QCOMPARE(voice.amplitudeRamp.origin, reachedAmplitude);
-    QCOMPARE(synth.frequencyRamp.origin, reachedFrequency);
+    // The next smooth step ramps on from there.
+    QCOMPARE(player.next().index, 3);
+    QCOMPARE(voice.amplitudeRamp.origin, peakVolts(200, 0.45f));
+    QCOMPARE(synth.frequencyRamp.origin, 55.0);
     QCOMPARE(voice.amplitudeRamp.value, peakVolts(50, 0.45f));
 }
 
@@ -468,15 +673,15 @@ void TestManualRun::firstDerivativeSampleIsDiscarded_data()
     QTest::addColumn<qint32>("currentSensor");
     QTest::addColumn<qint32>("voltageSensor");
     QTest::addColumn<qint32>("nullSensor");
-    QTest::addColumn<int>("stepIndex");
+    QTest::addColumn<bool>("firstStepPlayed");
     QTest::addColumn<int>("discarded");
 
-    QTest::newRow("differentiating currents, step 0") << 1 << 0 << 0 << 0 << 1;
-    QTest::newRow("differentiating voltages, step 0") << 0 << 1 << 0 << 0 << 1;
-    QTest::newRow("differentiating I0, step 0") << 0 << 0 << 1 << 0 << 1;
-    QTest::newRow("step 0 not played") << 1 << 1 << 1 << 1 << 0;
-    QTest::newRow("plain sensors") << 0 << 0 << 0 << 0 << 0;
-    QTest::newRow("inverting I0 only") << 0 << 0 << 2 << 0 << 0;
+    QTest::newRow("differentiating currents, step 0") << 1 << 0 << 0 << true << 1;
+    QTest::newRow("differentiating voltages, step 0") << 0 << 1 << 0 << true << 1;
+    QTest::newRow("differentiating I0, step 0") << 0 << 0 << 1 << true << 1;
+    QTest::newRow("step 0 not played") << 1 << 1 << 1 << false << 0;
+    QTest::newRow("plain sensors") << 0 << 0 << 0 << true << 0;
+    QTest::newRow("inverting I0 only") << 0 << 0 << 2 << true << 0;
 }
 
 void TestManualRun::firstDerivativeSampleIsDiscarded()
@@ -484,23 +689,24 @@ void TestManualRun::firstDerivativeSampleIsDiscarded()
     QFETCH(qint32, currentSensor);
     QFETCH(qint32, voltageSensor);
     QFETCH(qint32, nullSensor);
-    QFETCH(int, stepIndex);
+    QFETCH(bool, firstStepPlayed);
     QFETCH(int, discarded);
 
     const ProjectSettings settings = withSensors(currentSensor, voltageSensor, nullSensor);
     Bench bench(settings);
-    bench.transmitter.setWithSlave(true);
-    ManualRun run;
-    // 47 Hz: one sample moves an oscillator by 47 units, a block by 33600 (mod 48000).
+    // 47 Hz: one sample moves an oscillator by 47 units, 4800 samples by 33600 (mod 48000).
     ManualStep step = makeStep(0.1f, false, 47.0f);
     step.currentARms = 100;
-    const StepBlocksResult result = run.buildManualStep(step, quint16(stepIndex), settings, true, 8,
-                                                        bench.transmitter);
-    QVERIFY(result.ok());
-    for (const Synth& synth : run.masterSynths())
+    ManualStep unused = step;
+    unused.used = false;
+    Player player(bench, firstStepPlayed ? std::vector<ManualStep>{step} : std::vector<ManualStep>{unused, step},
+                  settings, true);
+    QVERIFY(!player.prepare());
+    QCOMPARE(player.next().master.at(2).size(), std::size_t(4800));
+    for (const Synth& synth : player.run().masterSynths())
         QCOMPARE(synth.voices[0].position, 33600.0 + 47.0 * discarded);
     for (int channel : {3, 4, 5})
-        QCOMPARE(run.slaveSynths()[std::size_t(channel)].voices[0].position, 33600.0 + 47.0 * discarded);
+        QCOMPARE(player.run().slaveSynths()[std::size_t(channel)].voices[0].position, 33600.0 + 47.0 * discarded);
 }
 
 void TestManualRun::slaveChannels_data()
@@ -522,31 +728,29 @@ void TestManualRun::slaveChannels()
 
     const ProjectSettings settings = plainSettings();
     Bench bench(settings, slaveChannelCount);
-    bench.transmitter.setWithSlave(withSlave);
-    ManualRun run;
     ManualStep step = makeStep(0.2f);
     step.voltageRRms = 10000;
     step.voltageSRms = 20000;
     step.voltageTRms = 30000;
     step.voltageARms = 5000;
-    const StepBlocksResult result = run.buildManualStep(step, 0, settings, withSlave, slaveChannelCount,
-                                                        bench.transmitter);
-    QVERIFY(result.ok());
-    const StepBlocks& blocks = result.blocks();
-    QCOMPARE(blocks.masterWords, 7 * 4800);
-    QVERIFY(std::fabs(peakOf(bench.played(blocks, Module::Master, 5)) - peakVolts(5000, 0.0226f)) < 1e-5);
+    Player player(bench, {step}, settings, withSlave);
+    QVERIFY(!player.prepare());
+    const Player::Step played = player.next();
+    QCOMPARE(played.master.size(), std::size_t(7));
+    QVERIFY(std::fabs(peakOf(played.master.at(5)) - peakVolts(5000, 0.0226f)) < 1e-5);
     if (!withSlave) {
-        QCOMPARE(blocks.slaveWords, 0);
-        for (const Synth& synth : run.slaveSynths())
+        QVERIFY(played.slave.empty());
+        for (const Synth& synth : player.run().slaveSynths())
             QCOMPARE(synth.voices[0].amplitudeRamp.target, 0.0);
         return;
     }
-    QCOMPARE(blocks.slaveWords, 3 * 4800);
+    QCOMPARE(played.slave.size(), std::size_t(3));
     const double rms[] = {10000, 20000, 30000};
     for (int i = 0; i < 3; ++i) {
         const double expected = peakVolts(rms[i], 0.0226f);
-        QCOMPARE(run.slaveSynths()[std::size_t(channels[std::size_t(i)])].voices[0].amplitudeRamp.target, expected);
-        const std::vector<double> volts = bench.played(blocks, Module::Slave, channels[std::size_t(i)]);
+        const int channel = channels[std::size_t(i)];
+        QCOMPARE(player.run().slaveSynths()[std::size_t(channel)].voices[0].amplitudeRamp.target, expected);
+        const std::vector<double>& volts = played.slave.at(channel);
         QCOMPARE(volts.size(), std::size_t(9600));
         QVERIFY(std::fabs(peakOf(volts) - expected) < 1e-5);
     }
@@ -566,40 +770,43 @@ void TestManualRun::harmonicOrders()
     using Components = std::vector<std::pair<double, double>>;
     const ProjectSettings settings = plainSettings();
     Bench bench(settings);
-    ManualRun run;
     ManualStep step = makeStep(0.1f);
     step.currentBRms = 300;
     addHarmonic(step, 5, OutputSignal::CurrentB, 20);
     addHarmonic(step, 3, OutputSignal::CurrentB, 40);
-    QVERIFY(run.buildManualStep(step, 0, settings, false, 8, bench.transmitter).ok());
-    const Synth& ib = run.masterSynths()[1];
-    QCOMPARE(playedComponents(ib), (Components{{1.0, peakVolts(300, 0.45f)}, {3.0, peakVolts(40, 0.45f)},
-                                              {5.0, peakVolts(20, 0.45f)}}));
-    // A signal without harmonic levels plays its fundamental alone.
-    QCOMPARE(playedComponents(run.masterSynths()[2]), (Components{{1.0, 0.0}}));
-
     // Ten harmonics: the first five play; the third and fifth of the step before stop at once.
     ManualStep full = makeStep(0.1f);
     full.currentBRms = 300;
     for (int j = 0; j < kMaxHarmonics; ++j)
         addHarmonic(full, 2 * j + 2, OutputSignal::CurrentB, 10 + j);
-    QVERIFY(run.buildManualStep(full, 1, settings, false, 8, bench.transmitter).ok());
-    Components expected{{1.0, peakVolts(300, 0.45f)}};
-    for (int j = 0; j < 5; ++j)
-        expected.emplace_back(2.0 * j + 2.0, peakVolts(10 + j, 0.45f));
-    QCOMPARE(playedComponents(ib), expected);
-
     // A count beyond the step's capacity, as a damaged file may hold, reads no further.
-    full.harmonicsCount = 1000;
-    QVERIFY(run.buildManualStep(full, 2, settings, false, 8, bench.transmitter).ok());
-    QCOMPARE(playedComponents(ib), expected);
-
+    ManualStep damaged = full;
+    damaged.harmonicsCount = 1000;
     // The same order twice adds up, as two sines of one order and phase do.
     ManualStep twice = makeStep(0.1f);
     twice.currentBRms = 300;
     addHarmonic(twice, 3, OutputSignal::CurrentB, 40);
     addHarmonic(twice, 3, OutputSignal::CurrentB, 25);
-    QVERIFY(run.buildManualStep(twice, 3, settings, false, 8, bench.transmitter).ok());
+
+    Player player(bench, {step, full, damaged, twice}, settings);
+    QVERIFY(!player.prepare());
+    player.next();
+    const Synth& ib = player.run().masterSynths()[1];
+    QCOMPARE(playedComponents(ib), (Components{{1.0, peakVolts(300, 0.45f)}, {3.0, peakVolts(40, 0.45f)},
+                                              {5.0, peakVolts(20, 0.45f)}}));
+    // A signal without harmonic levels plays its fundamental alone.
+    QCOMPARE(playedComponents(player.run().masterSynths()[2]), (Components{{1.0, 0.0}}));
+
+    player.next();
+    Components expected{{1.0, peakVolts(300, 0.45f)}};
+    for (int j = 0; j < 5; ++j)
+        expected.emplace_back(2.0 * j + 2.0, peakVolts(10 + j, 0.45f));
+    QCOMPARE(playedComponents(ib), expected);
+
+    player.next();
+    QCOMPARE(playedComponents(ib), expected);
+
+    player.next();
     const Components played = playedComponents(ib);
     QCOMPARE(played.size(), std::size_t(2));
     QCOMPARE(played[1].first, 3.0);
@@ -613,7 +820,6 @@ void TestManualRun::smoothStepIntoHarmonicsStaysWithinBothSteps()
 {
     const ProjectSettings settings; // as a new project has them: Rogowski coils on the currents
     Bench bench(settings);
-    ManualRun run;
 
     ManualStep first = makeStep(0.3f, false);
     first.voltageARms = 20000;
@@ -633,9 +839,11 @@ void TestManualRun::smoothStepIntoHarmonicsStaysWithinBothSteps()
         fifth.setRms(current, 20);
     QVERIFY(second.addHarmonic(fifth));
 
-    QVERIFY(run.buildManualStep(first, 0, settings, false, 8, bench.transmitter).ok());
-    const StepBlocksResult result = run.buildManualStep(second, 1, settings, false, 8, bench.transmitter);
-    QVERIFY2(result.ok(), result.ok() ? "" : qPrintable(result.error().message));
+    Player player(bench, {first, second}, settings);
+    const std::optional<SynthError> error = player.prepare();
+    QVERIFY2(!error, error ? qPrintable(error->message) : "");
+    player.next();
+    const Player::Step played = player.next();
 
     const double ua = peakVolts(12000, 0.0226f);
     const double ua3 = peakVolts(2000, 0.0226f);
@@ -657,7 +865,7 @@ void TestManualRun::smoothStepIntoHarmonicsStaysWithinBothSteps()
     // UA: 0.639 V before, 12 kV with its third after: neither near 1 V.
     QVERIFY(outputs[0].firstPeak < 0.64 && outputs[0].secondPeak < 0.45);
     for (const Output& output : outputs) {
-        const std::vector<double> volts = bench.played(result.blocks(), Module::Master, output.channel);
+        const std::vector<double>& volts = played.master.at(output.channel);
         QCOMPARE(volts.size(), std::size_t(24000));
         const double bound = std::max(output.firstPeak, output.secondPeak);
         QVERIFY2(peakOf(volts) <= bound + 2.0 / VMK70_DAC_CODE_MAX * 10.0,
@@ -690,7 +898,6 @@ void TestManualRun::harmonicEntersAndLeavesAlongTheRamp()
 
     const ProjectSettings settings = withSensors(CtPlain, differentiating ? 1 : 0, CtPlain);
     Bench bench(settings);
-    ManualRun run;
     ManualStep without = makeStep(0.2f, false);
     without.voltageARms = 12000;
     without.voltageAPhase = 40;
@@ -701,16 +908,16 @@ void TestManualRun::harmonicEntersAndLeavesAlongTheRamp()
     ramp.isInterpolated = true;
     const ManualStep& after = entering ? with : without;
 
-    QVERIFY(run.buildManualStep(entering ? without : with, 0, settings, false, 8, bench.transmitter).ok());
-    const StepBlocksResult ramped = run.buildManualStep(ramp, 1, settings, false, 8, bench.transmitter);
-    const StepBlocksResult settled = run.buildManualStep(after, 2, settings, false, 8, bench.transmitter);
-    QVERIFY(ramped.ok() && settled.ok());
+    Player player(bench, {entering ? without : with, ramp, after}, settings);
+    QVERIFY(!player.prepare());
+    player.next();
+    const std::vector<double> volts = player.next().master.at(5);
+    const std::vector<double> next = player.next().master.at(5);
 
     // A differentiating divider plays the third at three times its level (50 Hz).
     const double level = (differentiating ? 3.0 : 1.0) * peakVolts(2000, 0.0226f);
     const double fundamental = peakVolts(12000, 0.0226f);
     const double tolerance = 0.005 * level;
-    const std::vector<double> volts = bench.played(ramped.blocks(), Module::Master, 5);
     QCOMPARE(volts.size(), std::size_t(24000));
     for (std::size_t cycle = 0; cycle < 25; ++cycle) {
         // Over one cycle of the fundamental the ramp has moved half a cycle's worth further on
@@ -729,7 +936,6 @@ void TestManualRun::harmonicEntersAndLeavesAlongTheRamp()
     QVERIFY(entering ? firstCycle < 0.03 * level && lastCycle > 0.97 * level
                      : firstCycle > 0.97 * level && lastCycle < 0.03 * level);
 
-    const std::vector<double> next = bench.played(settled.blocks(), Module::Master, 5);
     const Component third = componentAt(next, 0, next.size(), 150.0);
     QVERIFY2(std::fabs(third.amplitude - (entering ? level : 0.0)) < 1e-5, qPrintable(QString::number(third.amplitude)));
 }
@@ -765,8 +971,7 @@ void TestManualRun::sameStepAfterAnyHistory()
 
     const ProjectSettings settings = withSensors(differentiating ? RogowskiDifferentiating : CtPlain, DividerPlain, CtPlain);
     Bench bench(settings);
-    ManualRun run;
-    quint16 index = 0;
+    std::vector<ManualStep> steps;
     for (int order : history) {
         // 52.5 Hz for 0.1 s leaves the fundamental a quarter cycle on, where the harmonics'
         // oscillators are at other fractions of their cycles.
@@ -775,16 +980,19 @@ void TestManualRun::sameStepAfterAnyHistory()
         before.currentAPhase = -70;
         if (order > 0)
             addHarmonic(before, order, OutputSignal::CurrentA, 300);
-        QVERIFY(run.buildManualStep(before, index++, settings, false, 8, bench.transmitter).ok());
+        steps.push_back(before);
     }
     ManualStep step = makeStep(0.2f, false, 50.0f);
     step.currentARms = 1000;
     step.currentAPhase = 30;
     addHarmonic(step, 3, OutputSignal::CurrentA, 200);
     addHarmonic(step, 7, OutputSignal::CurrentA, 100);
-    const StepBlocksResult result = run.buildManualStep(step, index, settings, false, 8, bench.transmitter);
-    QVERIFY(result.ok());
-    const std::vector<double> volts = bench.played(result.blocks(), Module::Master, 2);
+    steps.push_back(step);
+    Player player(bench, steps, settings);
+    QVERIFY(!player.prepare());
+    for (std::size_t i = 0; i < history.size(); ++i)
+        player.next();
+    const std::vector<double> volts = player.next().master.at(2);
     QCOMPARE(volts.size(), std::size_t(9600)); // ten cycles of 50 Hz
 
     const double lead = differentiating ? 90.0 : 0.0;
@@ -839,11 +1047,10 @@ void TestManualRun::sensorTypes()
 
     const ProjectSettings settings = withSensors(currentSensor, voltageSensor, nullSensor);
     Bench bench(settings);
-    bench.transmitter.setWithSlave(true);
-    ManualRun run;
     ManualStep step = makeStep(0.1f);
     step.currentNullRms = 10.0f;
-    QVERIFY(run.buildManualStep(step, 1, settings, true, 8, bench.transmitter).ok());
+    ManualRun run;
+    QVERIFY(!run.setStep(step, settings, bench.layout(true)));
     QStringList differentiatedNames;
     QStringList invertedNames;
     for (const SignalAssignment& row : kSignalAssignments) {
@@ -861,13 +1068,8 @@ void TestManualRun::sensorTypes()
     if (nullSensor == CtPhaseInverted) {
         ProjectSettings upright = settings;
         upright.sensorTypeNullCurrent = CtPlain;
-        ManualRun invertedRun;
-        ManualRun uprightRun;
-        const StepBlocksResult a = invertedRun.buildManualStep(step, 1, settings, true, 8, bench.transmitter);
-        const StepBlocksResult b = uprightRun.buildManualStep(step, 1, upright, true, 8, bench.transmitter);
-        QVERIFY(a.ok() && b.ok());
-        const std::vector<double> i0 = bench.played(a.blocks(), Module::Master, 6);
-        const std::vector<double> i0Upright = bench.played(b.blocks(), Module::Master, 6);
+        const std::vector<double> i0 = playOne(bench, step, settings, true).master.at(6);
+        const std::vector<double> i0Upright = playOne(bench, step, upright, true).master.at(6);
         QCOMPARE(i0.size(), std::size_t(4800));
         QVERIFY(peakOf(i0) > 0.09);
         for (std::size_t k = 0; k < i0.size(); ++k)
@@ -885,7 +1087,6 @@ void TestManualRun::addChannelSignal()
     QCOMPARE(list[0].channel, 3);
     QCOMPARE(list[0].amplitude, 1.0);
     QCOMPARE(list[1].offset, -1.0);
-    QVERIFY(list[1].samples.empty());
 
     QTest::ignoreMessage(QtCriticalMsg, "Signal already added (output=3)");
     QCOMPARE(ManualRun::addChannelSignal(list, 0.2, 0.0, 3, 1.0), ManualRun::AddResult::DuplicateChannel);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -520,18 +521,36 @@ void TestSynth::renderMatchesNext_data()
     QTest::addColumn<bool>("invert");
     QTest::addColumn<int>("rampLength");
     QTest::addColumn<std::vector<HarmonicLevel>>("harmonics");
+    QTest::addColumn<double>("frequency");
+    QTest::addColumn<double>("phase");
 
     const std::vector<HarmonicLevel> three{{3, 0.2}, {5, 0.1}, {7, 0.05}};
-    QTest::newRow("plain, at rest at once") << false << false << 0 << three;
-    QTest::newRow("ramping, then at rest") << true << false << 3000 << three;
-    QTest::newRow("inverted, ramp longer than drawn") << false << true << 9000 << three;
-    QTest::newRow("a harmonic above half the rate") << true << true << 1 << std::vector<HarmonicLevel>{{3, 0.2}, {500, 0.1}};
-    QTest::newRow("a harmonic above a whole cycle per sample") << false << false << 0 << std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}};
-    QTest::newRow("harmonics leave and enter at once") << false << false << 0 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}};
-    QTest::newRow("harmonics leave and enter smoothly") << true << false << 2000 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}};
-    QTest::newRow("every harmonic leaves") << false << true << 1500 << std::vector<HarmonicLevel>{};
+    QTest::newRow("plain, at rest at once") << false << false << 0 << three << 57.5 << -60.0;
+    QTest::newRow("ramping, then at rest") << true << false << 3000 << three << 57.5 << -60.0;
+    QTest::newRow("inverted, ramp longer than drawn") << false << true << 9000 << three << 57.5 << -60.0;
+    QTest::newRow("a harmonic above half the rate") << true << true << 1 << std::vector<HarmonicLevel>{{3, 0.2}, {500, 0.1}} << 57.5 << -60.0;
+    QTest::newRow("a harmonic above a whole cycle per sample") << false << false << 0 << std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}} << 57.5 << -60.0;
+    QTest::newRow("harmonics leave and enter at once") << false << false << 0 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}} << 57.5 << -60.0;
+    QTest::newRow("harmonics leave and enter smoothly") << true << false << 2000 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}} << 57.5 << -60.0;
+    QTest::newRow("every harmonic leaves") << false << true << 1500 << std::vector<HarmonicLevel>{} << 57.5 << -60.0;
+    QTest::newRow("a harmonic crosses half the rate along the ramp") << false << false << 4000
+        << std::vector<HarmonicLevel>{{3, 0.2}, {450, 0.1}} << 57.5 << -60.0;
+    QTest::newRow("differentiated, crossing half the rate") << true << true << 4000
+        << std::vector<HarmonicLevel>{{3, 0.2}, {450, 0.1}} << 57.5 << -60.0;
+    QTest::newRow("a ramp to a whole cycle per sample") << false << false << 2500
+        << std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}} << 57.5 << -60.0;
+    QTest::newRow("more voices ramp than the lanes hold") << true << false << 2000
+        << std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {9, 0.1}, {10, 0.1}, {12, 0.1}, {13, 0.1}, {14, 0.1}, {16, 0.1}} << 57.5 << -60.0;
+    // At a whole frequency from whole positions the samples repeat exactly, period after period.
+    QTest::newRow("60 Hz at rest at once") << false << false << 0 << three << 60.0 << -60.0;
+    QTest::newRow("60 Hz differentiated and inverted") << true << true << 0 << three << 60.0 << -60.0;
+    QTest::newRow("47 Hz: a period longer than a block") << false << false << 0 << three << 47.0 << -60.0;
+    QTest::newRow("a ramp to 60 Hz") << false << false << 2000 << three << 60.0 << -60.0;
+    // Only the amplitudes ramp: the frequency and the phase stay where the setting before left them.
+    QTest::newRow("amplitudes ramp alone") << false << false << 4000 << three << 50.0 << 30.0;
+    QTest::newRow("amplitudes ramp alone, differentiated") << true << true << 4000 << three << 50.0 << 30.0;
     QTest::newRow("nine sound at rest") << false << false << 0
-        << std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {10, 0.1}, {12, 0.1}, {14, 0.1}, {16, 0.1}};
+        << std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {10, 0.1}, {12, 0.1}, {14, 0.1}, {16, 0.1}} << 57.5 << -60.0;
 }
 
 void TestSynth::renderMatchesNext()
@@ -540,24 +559,27 @@ void TestSynth::renderMatchesNext()
     QFETCH(bool, invert);
     QFETCH(int, rampLength);
     QFETCH(std::vector<HarmonicLevel>, harmonics);
+    QFETCH(double, frequency);
+    QFETCH(double, phase);
 
     Synth a = makeSynth();
     a.set(0.5, 30.0, 50.0, 0, differentiate, invert, {{3, 0.1}, {5, 0.05}, {11, 0.02}});
     for (int k = 0; k < 100; ++k)
         a.next();
-    a.set(0.9, -60.0, 57.5, rampLength, differentiate, invert, harmonics);
+    a.set(0.9, phase, frequency, rampLength, differentiate, invert, harmonics);
     Synth b = a;
-    std::vector<double> rendered(6000);
-    const double peak = a.render(rendered.data(), rendered.size());
-    double expectedPeak = 0.0;
+    // Drawn in pieces that end inside ramps and inside stretches at rest, as blocks cut them.
+    std::vector<double> rendered(9000);
+    for (std::size_t from = 0, piece = 1; from < rendered.size(); from += piece, piece = piece * 3 + 7)
+        a.render(rendered.data() + from, std::min(piece, rendered.size() - from));
+    double peak = 0.0;
     // Bit for bit: the fast path is the same arithmetic, not an approximation of it.
     for (std::size_t k = 0; k < rendered.size(); ++k) {
         const double expected = b.next();
-        if (rendered[k] != expected)
+        if (std::memcmp(&rendered[k], &expected, sizeof expected) != 0)
             QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(k).arg(rendered[k], 0, 'g', 17).arg(expected, 0, 'g', 17)));
-        expectedPeak = std::max(expectedPeak, std::fabs(expected));
+        peak = std::max(peak, std::fabs(expected));
     }
-    QVERIFY(peak == expectedPeak);
     QVERIFY(peak > 0.5);
     QCOMPARE(a.voices.size(), b.voices.size());
     for (std::size_t i = 0; i < a.voices.size(); ++i) {
@@ -565,6 +587,9 @@ void TestSynth::renderMatchesNext()
         QVERIFY(a.voices[i].position == b.voices[i].position);
         QVERIFY(a.voices[i].amplitudeRamp.value == b.voices[i].amplitudeRamp.value);
         QVERIFY(a.voices[i].wrappedPhase == b.voices[i].wrappedPhase);
+        QVERIFY(a.voices[i].phaseOffset == b.voices[i].phaseOffset);
+        QVERIFY(a.voices[i].amplitudeRamp.running == b.voices[i].amplitudeRamp.running);
+        QVERIFY(a.voices[i].amplitudeRamp.counter == b.voices[i].amplitudeRamp.counter);
     }
     QVERIFY(a.phaseRamp.value == b.phaseRamp.value);
     QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);

@@ -181,11 +181,10 @@ void TestMainWindowFrame::geometryAndInitialState()
     QCOMPARE(steps->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
     QVERIFY(fixture.child<QTreeWidget>("projectsTreeWidget")->isHeaderHidden());
 
-    // Before the first hardware report (none comes without a crate server) the status line is
-    // empty and nothing can run.
+    // Without a crate server the status line says so, and nothing can run.
     const QLabel* status = window.statusBar()->findChild<QLabel*>();
     QVERIFY(status);
-    QVERIFY(status->text().isEmpty());
+    QTRY_COMPARE(status->text(), QStringLiteral("Сервер крейтов не отвечает"));
     QVERIFY(!fixture.action("actionTestRun")->isEnabled());
     QVERIFY(!fixture.nameField()->isEnabled());
     QCOMPARE(fixture.child<QProgressBar>("progressBarTest")->value(), 0);

@@ -79,6 +79,8 @@ private slots:
     void firstTestPlayable();
     void hardwareStatus_data();
     void hardwareStatus();
+    void failedSearchIsShown_data();
+    void failedSearchIsShown();
     void runStateFollowsTheEngine();
     void nothingStartsWithoutAMaster();
     void runAgainstTheSimulatedCrate();
@@ -164,6 +166,44 @@ void TestRunController::hardwareStatus()
     QCOMPARE(runs.count(), 1);
     QCOMPARE(runs.last().at(0).toBool(), runEnabled == 1);
     QCOMPARE(run.runEnabled(), runEnabled == 1);
+}
+
+void TestRunController::failedSearchIsShown_data()
+{
+    QTest::addColumn<int>("outcome");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("server silent") << int(HardwareReport::Outcome::ServerUnreachable) << "Сервер крейтов не отвечает";
+    QTest::newRow("no crate list") << int(HardwareReport::Outcome::CrateListUnreadable)
+                                   << "Сервер крейтов не выдал список крейтов";
+    QTest::newRow("crate refused") << int(HardwareReport::Outcome::CrateRefused) << "Крейт 0042 не открывается";
+    QTest::newRow("modules refused") << int(HardwareReport::Outcome::ModulesUnusable)
+                                     << "Найден крейт 0042 с неисправными модулями VMK70";
+}
+
+// A search that finds no usable modules after one that did: the status line says why, Run is
+// refused, and the bench of the earlier search is no longer named.
+void TestRunController::failedSearchIsShown()
+{
+    QFETCH(int, outcome);
+    QFETCH(QString, text);
+    Project project;
+    project.tests.push_back(manualTestOf(1.0f, 100));
+    RunController run(&project);
+    run.onReadyCrate(QStringLiteral("0042"), Engine::Slot{1, QStringLiteral("VMK70"), QStringLiteral("M-101")},
+                     Engine::Slot{2, QStringLiteral("VMK70"), QStringLiteral("S-202")});
+    QVERIFY(run.runEnabled());
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+
+    HardwareReport report;
+    report.outcome = HardwareReport::Outcome(outcome);
+    report.crateSerial = QStringLiteral("0042");
+    run.onHardwareReport(report);
+    QCOMPARE(texts.count(), 1);
+    QCOMPARE(lastText(texts), text);
+    QVERIFY(!run.runEnabled());
+    QCOMPARE(run.crateSerial(), QString());
+    QCOMPARE(run.masterSerial(), QString());
+    QCOMPARE(run.slaveSerial(), QString());
 }
 
 void TestRunController::runStateFollowsTheEngine()

@@ -1,0 +1,71 @@
+#include "synth/manualsignal.h"
+
+#include "hardware/signalassignment.h"
+
+#include <algorithm>
+
+ManualSignal::ManualSignal(const Test& test, const ProjectSettings& settings, const ModuleLayout& modules)
+    : mSettings(settings), mModules(modules)
+{
+    for (quint16 i = 0; i < test.stepCount(); ++i)
+        mSteps.push_back(*test.step(i));
+    for (const SignalAssignment& row : kSignalAssignments) {
+        if (row.module == Module::Master)
+            mMasterChannels.push_back(row.dacChannel(modules.slaveChannels));
+        else if (modules.withSlave)
+            mSlaveChannels.push_back(row.dacChannel(modules.slaveChannels));
+    }
+    std::sort(mMasterChannels.begin(), mMasterChannels.end());
+    std::sort(mSlaveChannels.begin(), mSlaveChannels.end());
+}
+
+std::optional<SynthError> ManualSignal::prepare()
+{
+    mEntries.clear();
+    std::vector<Entry> entries;
+    ManualRun trial;
+    qint64 drawn = 0;
+    for (std::size_t i = 0; i < mSteps.size(); ++i) {
+        const ManualStep& step = mSteps[i];
+        if (!ManualRun::isPlayed(step))
+            continue;
+        if (auto error = trial.setStep(step, mSettings, mModules))
+            return error;
+        if (ManualRun::discardsFirstSample(quint16(i), mSettings)) {
+            trial.discardSample();
+            ++drawn;
+        }
+        const qint64 samples = ManualRun::stepSamples(step);
+        drawn += samples;
+        if (auto error = trial.checkStep(step, mSettings, mModules, drawn))
+            return error;
+        trial.finishStep(step.frequency);
+        entries.push_back(Entry{qint32(i), samples});
+    }
+    mEntries = std::move(entries);
+    mRun.beginManualRun();
+    return std::nullopt;
+}
+
+void ManualSignal::render(std::size_t entry, qint64 from, int count, double* master, double* slave)
+{
+    const quint16 index = quint16(mEntries[entry].stepIndex);
+    const ManualStep& step = mSteps[index];
+    if (from == 0) {
+        mRun.setStep(step, mSettings, mModules);
+        if (ManualRun::discardsFirstSample(index, mSettings))
+            mRun.discardSample();
+    }
+    // A step at 0 Hz plays 0 V, and its synthesizers stand still.
+    const bool silent = step.frequency == 0.0f;
+    const auto draw = [&](std::vector<Synth>& synths, const std::vector<int>& channels, double* out) {
+        if (silent) {
+            std::fill(out, out + std::size_t(count) * channels.size(), 0.0);
+            return;
+        }
+        for (std::size_t k = 0; k < channels.size(); ++k)
+            synths[std::size_t(channels[k])].render(out + k, std::size_t(count), channels.size());
+    };
+    draw(mRun.masterSynths(), mMasterChannels, master);
+    draw(mRun.slaveSynths(), mSlaveChannels, slave);
+}

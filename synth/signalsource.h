@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstddef>
+#include <vector>
+
+// Samples per channel in one DAC block, 100 ms at 48000 samples per second: the unit in which a
+// run's signal is made and sent. Blocks are transport only; an entry of the run lasts its own
+// number of samples, and its last block is as short as that needs.
+constexpr int kBlockSamples = 4800;
+
+// The signal of a run in volts, made piece by piece while earlier pieces play, so that neither
+// memory nor the delay before the first sample depends on the length of the test. A run plays
+// its entries back to back: the played steps of a manual test, or the one recording.
+class SignalSource {
+public:
+    struct Entry {
+        qint32 stepIndex = 0; // the manual step it plays; 0 for a recording
+        qint64 samples = 0;   // its length, to the sample
+    };
+
+    virtual ~SignalSource() = default;
+
+    const std::vector<Entry>& entries() const { return mEntries; }
+    // The DAC channels the signal feeds on each module, ascending.
+    const std::vector<int>& masterChannels() const { return mMasterChannels; }
+    const std::vector<int>& slaveChannels() const { return mSlaveChannels; }
+
+    // The next count samples (1 … kBlockSamples) of every channel, from sample `from` of the
+    // entry on, interleaved as the modules take them: sample s of masterChannels()[i] into
+    // master[s · masterChannels().size() + i], the slave's likewise. Calls go through the
+    // entries in order without a gap.
+    virtual void render(std::size_t entry, qint64 from, int count, double* master, double* slave) = 0;
+
+protected:
+    std::vector<Entry> mEntries;
+    std::vector<int> mMasterChannels;
+    std::vector<int> mSlaveChannels;
+};
