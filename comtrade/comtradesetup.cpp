@@ -276,6 +276,8 @@ void ComtradeSetup::showEvent(QShowEvent* event)
     setFixedSize(sizeHint().expandedTo(size()));
     tableWidgetComtradeChannels->setFocus();
     modified = false;
+    // Centred on the window each time it opens.
+    QDialog::showEvent(event);
     event->accept();
 }
 

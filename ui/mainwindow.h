@@ -98,6 +98,9 @@ private:
     // Reads the preferences; returns the project file to reopen.
     QString loadSettings();
     void saveSettings();
+    // Size, place, toolbars and splitters as the window was closed, or as at a first start.
+    void restoreWindowState();
+    void saveWindowState();
     // After a project was opened from the menu or the tree; false when it was not.
     bool showOpenedProject(ProjectSession::Outcome outcome);
     void openFromTree(const QString& fileName, int testIndex);
@@ -112,6 +115,7 @@ private:
     void showProgress(int activeStepIndex, int percentageComplete);
     void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
+    void removeSelectedTestIfConfirmed();
 
     QSettings settings;
     std::unique_ptr<Ui::MainWindow> ui;

@@ -174,7 +174,7 @@ ManualModel::EditorRange rmsRange(int column)
     if (column <= kLastCurrentColumn)
         return {ManualModel::Editor::Int, 0, 31500, 1, {}, {}};
     if (column <= kLastVoltageColumn)
-        return {ManualModel::Editor::Decimal, 0, 45, 0.1, {}, {}};
+        return {ManualModel::Editor::Decimal, 0, 45, 0.1, {}, {}, 0.01};
     return {ManualModel::Editor::Decimal, 0, 80, 0.01, {}, {}};
 }
 
@@ -314,7 +314,7 @@ ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
             return rmsRange(column);
         if (column == ColumnFrequency)
             return {Editor::Decimal, 40, 1000, 0.01, {}, {}};
-        return {Editor::Decimal, 0.1, 100, 0.1, {}, {}}; // the transition condition
+        return {Editor::Decimal, 0.1, 100, 0.1, {}, {}, 0.001}; // the transition condition
     case Editor::List:
         break;
     }

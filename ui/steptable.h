@@ -62,6 +62,8 @@ private:
     void showComtradeResults();
     void applyColumnWidths();
     void clearViewSelections(int exceptRow);
+    // Enter in the last row of step `row` goes on in the first row of the next step.
+    void enterStepBelow(int row, int column);
     void modelEdited(bool needRedraw);
     void columnResized(int column, int oldWidth, int newWidth);
     void itemChanged(QTableWidgetItem* item);
@@ -69,8 +71,22 @@ private:
     void currentCellChanged(int currentRow);
     void doubleClicked(const QModelIndex& index);
 
+    // Where the user was in the table: a rebuild of the same test (after a run, an edit, a
+    // switch of the results shown) keeps the selected step and the scroll position.
+    struct Place {
+        int test = -1;
+        int row = -1;
+        int horizontal = 0;
+        int vertical = 0;
+    };
+    void keepPlace();
+    void restorePlace();
+
     QTableWidget* table;
     Project* project;
+    Place kept;
+    // The active test's index when the table was last filled.
+    int shownTest = -1;
     std::unique_ptr<ManualModelItemDelegate> stepDelegate;
     CustomItemDelegate* plainDelegate;
     CustomItemDelegate* fileDelegate;

@@ -4,6 +4,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -124,7 +126,10 @@ void TestMainWindowFrame::geometryAndInitialState()
     WindowFixture fixture;
     MainWindow& window = fixture.open();
 
-    QCOMPARE(window.size(), QSize(978, 571));
+    // A first start takes the screen less the window system's frame (16 across, 40 above):
+    // 800 × 600 offscreen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window.size(), QSize(available.width() - 16, available.height() - 40));
     QVERIFY(!window.windowIcon().isNull());
     QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - Новый проект"));
 
