@@ -1,5 +1,6 @@
 #include "app/identity.h"
 #include "app/loghandler.h"
+#include "app/qttranslations.h"
 #include "ui/mainwindow.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int main(int argc, char* argv[])
     Identity::setLocalCodec();
     LogHandler::install();
     Identity::apply();
+    if (!QtTranslations::install(*application))
+        qWarning("Qt's Russian texts (qtbase_ru) were not found: standard buttons and file dialogs stay in English");
 
     auto window = std::make_unique<MainWindow>();
     window->show();

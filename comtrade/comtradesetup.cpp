@@ -6,6 +6,8 @@
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/comtradetimeaxis.h"
+#include "preview/waveformpreviewer.h"
+#include "ui/waveformview.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -26,6 +29,8 @@ namespace {
 
 constexpr int kChannelColumn = 2;
 constexpr int kUnitColumn = 3;
+// The recording's picture: high enough for a few channels, the rest scroll.
+constexpr int kRecordingViewHeight = 260;
 
 // The configuration behind a file name: none for a file that is missing, no regular file (a
 // FIFO would block the window) or does not parse; `problem` then says which.
@@ -102,6 +107,16 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     labelRecording->setObjectName(QStringLiteral("labelRecording"));
     labelRecording->setWordWrap(true);
     verticalLayout->addWidget(labelRecording);
+    previewer = new WaveformPreviewer(this);
+    waveformView = new WaveformView(previewer);
+    waveformView->setObjectName(QStringLiteral("waveformViewRecording"));
+    scrollAreaRecording = new QScrollArea(this);
+    scrollAreaRecording->setObjectName(QStringLiteral("scrollAreaRecording"));
+    scrollAreaRecording->setWidgetResizable(true);
+    scrollAreaRecording->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scrollAreaRecording->setFixedHeight(kRecordingViewHeight);
+    scrollAreaRecording->setWidget(waveformView);
+    verticalLayout->addWidget(scrollAreaRecording);
     buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -208,6 +223,28 @@ void ComtradeSetup::showChannels(const ComtradeSignal* signal)
         showUnit(k);
     filling = false;
     tableWidgetComtradeChannels->resizeColumnsToContents();
+    if (record) {
+        previewer->showMessage(tr("Запись читается…"));
+        previewer->showRecording(shownChoice(*signal));
+    } else {
+        previewer->showMessage(problem);
+    }
+}
+
+ComtradeSignal ComtradeSetup::shownChoice(const ComtradeSignal& stored) const
+{
+    ComtradeSignal shown = stored;
+    for (int k = 0; k < kOutputSignalCount; ++k)
+        shown.channels[k] = tableWidgetComtradeChannels->item(k, kChannelColumn)->text().toUtf8();
+    return shown;
+}
+
+void ComtradeSetup::highlightShownChoice()
+{
+    const Test* test = project->activeTest();
+    const ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    if (signal)
+        previewer->updateChosen(shownChoice(*signal));
 }
 
 void ComtradeSetup::markCell(int row, bool suggestion, bool missing)
@@ -239,6 +276,8 @@ void ComtradeSetup::showEvent(QShowEvent* event)
     setFixedSize(sizeHint().expandedTo(size()));
     tableWidgetComtradeChannels->setFocus();
     modified = false;
+    // Centred on the window each time it opens.
+    QDialog::showEvent(event);
     event->accept();
 }
 
@@ -278,6 +317,7 @@ void ComtradeSetup::on_tableWidgetComtradeChannels_itemChanged(QTableWidgetItem*
         markCell(row, false, !item->text().isEmpty() && !channelNames.contains(item->text()));
         showUnit(row);
         filling = false;
+        highlightShownChoice();
     }
     modified = true;
 }

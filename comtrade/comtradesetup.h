@@ -12,13 +12,17 @@ class QDialogButtonBox;
 class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
+class QScrollArea;
 class QVBoxLayout;
+class WaveformPreviewer;
+class WaveformView;
 
 // Chooses the recorded channel that each of the ten outputs plays in the active COMTRADE test.
 // A choice is written into the test the moment its cell changes; the window marks the project
 // modified when the dialog was accepted after a change. For a test with no channel chosen yet,
 // the channels whose names make the output plain are offered as suggestions, which "Выбрать"
-// confirms and "Отмена" drops.
+// confirms and "Отмена" drops. Below the table the recording's analog channels are drawn over
+// its whole duration, those the cells choose highlighted.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -35,6 +39,9 @@ public:
     // cannot be read or parsed (or is no regular file).
     static QStringList readChannelNames(const QString& fileName);
 
+    WaveformView* recordingView() const { return waveformView; }
+    WaveformPreviewer& recordingPreviewer() const { return *previewer; }
+
 public slots:
     void accept() override;
 
@@ -49,10 +56,16 @@ private:
     void showChannels(const ComtradeSignal* signal);
     void markCell(int row, bool suggestion, bool missing);
     void showUnit(int row);
+    // The channels as the cells show them now, suggestions included.
+    ComtradeSignal shownChoice(const ComtradeSignal& stored) const;
+    void highlightShownChoice();
 
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
     QLabel* labelRecording;
+    WaveformPreviewer* previewer;
+    WaveformView* waveformView;
+    QScrollArea* scrollAreaRecording;
     QDialogButtonBox* buttonBox;
     Project* project;
     bool modified = false;

@@ -8,6 +8,7 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev zlib1g-dev
     libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    qttranslations5-l10n
     poppler-utils
 )
 

@@ -4,7 +4,9 @@
 # exits, so the program can be tried without the bench.
 #
 # usage: scripts/run.sh [--xvfb]
-#   --xvfb   run on a virtual X server (for a machine without a display)
+#   --xvfb   run on a virtual X server even where there is a display
+# Without a display (no DISPLAY or WAYLAND_DISPLAY) the program runs on a virtual X server of
+# 1366 x 768, and the script says which display that is, how to look at it and how to stop it.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RELVEX_BUILD_DIR:-$root/build}"
@@ -17,24 +19,26 @@ for arg in "$@"; do
         *) args+=("$arg") ;;
     esac
 done
-
-if [ "$use_xvfb" = 0 ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
-    echo "run.sh: there is no display. Start Relvex on a virtual X server with:" >&2
-    echo "    bash scripts/run.sh --xvfb" >&2
-    echo "or run it under your own: xvfb-run -a bash scripts/run.sh" >&2
-    exit 1
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+    use_xvfb=1
 fi
 
 bash "$root/scripts/build.sh"
 
 sim_pid=""
-stop_sim() {
-    if [ -n "$sim_pid" ]; then
-        kill -TERM "$sim_pid" 2>/dev/null || true
-        wait "$sim_pid" 2>/dev/null || true
-    fi
+xvfb_pid=""
+app_pid=""
+stop_helpers() {
+    for pid in "$app_pid" "$sim_pid" "$xvfb_pid"; do
+        if [ -n "$pid" ]; then
+            kill -TERM "$pid" 2>/dev/null || true
+            wait "$pid" 2>/dev/null || true
+        fi
+    done
 }
-trap stop_sim EXIT
+trap stop_helpers EXIT
+trap 'exit 143' TERM
+trap 'exit 130' INT
 
 if ! (exec 3<>/dev/tcp/127.0.0.1/11111) 2>/dev/null; then
     echo "run.sh: no crate server on 127.0.0.1:11111; starting the simulated crate (default bench)"
@@ -46,8 +50,39 @@ if ! (exec 3<>/dev/tcp/127.0.0.1/11111) 2>/dev/null; then
     done
 fi
 
-if [ "$use_xvfb" = 1 ]; then
-    xvfb-run -a -s "-screen 0 1280x800x24" "$build/app/relvex" "${args[@]+"${args[@]}"}"
-else
+if [ "$use_xvfb" = 0 ]; then
     "$build/app/relvex" "${args[@]+"${args[@]}"}"
+    exit
 fi
+
+command -v Xvfb >/dev/null || { echo "run.sh: Xvfb is missing; scripts/deps.sh installs it" >&2; exit 1; }
+# Xvfb picks a free display itself and writes its number to the descriptor given.
+number_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$number_file" 2>/dev/null &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$number_file" ] && break
+    sleep 0.1
+done
+display=":$(tr -dc '0-9' <"$number_file")"
+rm -f "$number_file"
+[ "$display" != ":" ] || { echo "run.sh: the virtual X server did not start" >&2; exit 1; }
+
+echo "run.sh: there is no display; Relvex runs on the virtual X server $display (1366 x 768)."
+if command -v import >/dev/null; then
+    echo "  screenshot:  import -display $display -window root relvex.png"
+elif command -v xwd >/dev/null; then
+    echo "  screenshot:  xwd -display $display -root -out relvex.xwd"
+else
+    echo "  screenshot:  install imagemagick (import) or x11-apps (xwd), then: import -display $display -window root relvex.png"
+fi
+if command -v x11vnc >/dev/null; then
+    echo "  to see it:   x11vnc -display $display -localhost -nopw, then a VNC viewer on localhost:5900"
+else
+    echo "  to see it:   install x11vnc, then x11vnc -display $display -localhost -nopw and a VNC viewer on localhost:5900"
+fi
+echo "  to stop it:  Ctrl+C here, or kill $$ (closing the window ends it too)"
+# In the background, so that a kill of this script is heard at once and ends the program too.
+DISPLAY="$display" QT_QPA_PLATFORM=xcb "$build/app/relvex" "${args[@]+"${args[@]}"}" &
+app_pid=$!
+wait "$app_pid"

@@ -16,6 +16,9 @@ struct Lerper {
     // ramps reach it with their last sample. A negative length counts as 0.
     void set(double newTarget, qint32 rampLength);
 
+    // Moves on by count samples as count calls of next() do, at the cost of one.
+    void skip(quint64 count);
+
     // Advances by one sample and returns the new value.
     double next()
     {

@@ -50,6 +50,22 @@ double advancePosition(double position, double step)
     return wrapTableUnits(position + step);
 }
 
+// Moves an oscillator by count whole steps, each as advancePosition makes it. A sum of the
+// position and a step is exact once the position is a multiple of the spacing of doubles at the
+// largest sum, the table's size plus the step: from there the whole part runs through the
+// remainders and the fraction stays. Until then (a position with finer bits, as entering
+// harmonics get), the steps are taken one by one; within a cycle a sum reaches that spacing.
+void skipPosition(double& position, double step, quint64 count)
+{
+    const double spacing = std::ldexp(1.0, std::ilogb(kTableUnits + step) - 52);
+    for (; count > 0 && std::fmod(position, spacing) != 0.0; --count)
+        position = advancePosition(position, step);
+    const double whole = std::floor(position);
+    const quint64 cycle = quint64(kSineTableSize);
+    const quint64 moved = (quint64(whole) + (count % cycle) * quint64(step)) % cycle;
+    position = double(moved) + (position - whole);
+}
+
 double leadDegrees(const Synth& synth)
 {
     return synth.differentiate ? kDerivativeLeadDegrees : 0.0;
@@ -645,4 +661,29 @@ void Synth::render(double* out, std::size_t count, std::size_t stride)
     }
     for (; k < count; ++k)
         out[k * stride] = drawSample(*this);
+}
+
+bool Synth::skip(quint64 count)
+{
+    if (count == 0)
+        return true;
+    // A ramp from a frequency to the same one keeps it all along.
+    if (frequencyRamp.running && frequencyRamp.origin != frequencyRamp.target)
+        return false;
+    const double frequency = frequencyRamp.target;
+    for (const Voice& voice : voices) {
+        const double hf = voice.harmonic * frequency;
+        if (!(hf >= 0.0 && hf < kTableUnits) || hf != std::floor(hf))
+            return false;
+    }
+    const double previousPhase = phaseRamp.value;
+    frequencyRamp.skip(count);
+    phaseRamp.skip(count);
+    for (Voice& voice : voices) {
+        skipPosition(voice.position, voice.harmonic * frequency, count);
+        voice.amplitudeRamp.skip(count);
+        if (phaseRamp.value != previousPhase)
+            placePhase(voice, phaseRamp.value, leadDegrees(*this));
+    }
+    return true;
 }

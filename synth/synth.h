@@ -48,6 +48,12 @@ struct Synth {
     // Advances every voice by one sample and returns the output sample in volts.
     double next();
 
+    // Moves on by count samples without drawing them, leaving the synthesizer exactly as count
+    // calls of next() would. Only where that is exact: the frequency stays as it is and every
+    // oscillator steps by a whole number of table units per sample (a whole frequency in Hz times
+    // a whole order); false, and nothing moved, otherwise.
+    bool skip(quint64 count);
+
     // count successive samples of next(), bit for bit, in far less time: sample k into
     // out[k · stride].
     void render(double* out, std::size_t count, std::size_t stride = 1);

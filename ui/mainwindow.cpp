@@ -9,20 +9,24 @@
 #include "storage/workspace.h"
 #include "ui/dialogs.h"
 #include "ui/parameterssetup.h"
+#include "ui/previewpane.h"
 #include "ui/projectstreepanel.h"
 #include "ui/steptable.h"
 #include "ui/testslist.h"
+#include "ui/windowstate.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
 #include <QStatusBar>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QOperatingSystemVersion>
 #include <QPixmap>
+#include <QScreen>
 
 namespace {
 
@@ -46,9 +50,12 @@ MainWindow::MainWindow(QWidget* parent)
       session(this),
       run(&session.project()),
       settingsDialog(new ParametersSetup(&session.project(), this)),
-      comtradeDialog(new ComtradeSetup(&session.project(), this))
+      comtradeDialog(new ComtradeSetup(&session.project(), this)),
+      previewPane(new PreviewPane(&session.project(), this))
 {
     ui->setupUi(this);
+    addDockWidget(Qt::RightDockWidgetArea, previewPane);
+    ui->menuView->addAction(previewPane->toggleViewAction());
 
     statusBar()->addWidget(statusLabel, 0);
     stepTable = std::make_unique<StepTable>(ui->tableWidgetMain, &session.project());
@@ -65,6 +72,7 @@ MainWindow::MainWindow(QWidget* parent)
     setWindowTitle(session.title());
 
     const QString lastProjectFileName = loadSettings();
+    restoreWindowState();
     const QOperatingSystemVersion system = QOperatingSystemVersion::current();
     if (system.type() == QOperatingSystemVersion::Windows && system.majorVersion() == 10) {
         for (QTableWidget* table : {ui->tableWidgetMain, ui->tableWidgetTests})
@@ -131,6 +139,13 @@ void MainWindow::connectParts()
         setEnabledByRule(ui->actionStepCopy, hasSelection);
     });
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
+
+    connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
+    connect(testsList.get(), &TestsList::testSelected, previewPane, &PreviewPane::showActiveTest);
+    connect(testsList.get(), &TestsList::modified, previewPane, &PreviewPane::testEdited);
+    connect(stepTable.get(), &StepTable::edited, previewPane, &PreviewPane::testEdited);
+    connect(stepTable.get(), &StepTable::currentStepChanged, previewPane, &PreviewPane::showStep);
+    connect(&run, &RunController::runStateChanged, previewPane, &PreviewPane::setRunning);
 }
 
 const std::vector<int>& MainWindow::stepColumnWidths() const
@@ -368,12 +383,39 @@ QString MainWindow::loadSettings()
     Workspace::setMaxVisibleBlockStates(preferences.maxVisibleBlockStates);
     Engine::setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
     autosaveTimer.setInterval(preferences.autosaveIntervalMs);
+    previewPane->restoreVisibility(settings);
     return preferences.lastProjectFileName;
 }
 
 void MainWindow::saveSettings()
 {
     Workspace::save(settings, session.fileName(), stepTable->columnWidths().values());
+    previewPane->saveVisibility(settings);
+}
+
+void MainWindow::restoreWindowState()
+{
+    const WindowState::Saved saved = WindowState::load(settings);
+    if (saved.empty() || !restoreGeometry(saved.geometry)) {
+        setGeometry(WindowState::firstStartGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
+        // The splitters share out the window's first size once it is shown and laid out.
+        QTimer::singleShot(0, this, [this] {
+            ui->splitter_2->setSizes(WindowState::firstStartProjectsSplit(ui->splitter_2->width()));
+            ui->splitter->setSizes(WindowState::firstStartStepsSplit(ui->splitter->height()));
+        });
+        return;
+    }
+    restoreState(saved.toolbars);
+    ui->splitter_2->restoreState(saved.projectsSplitter);
+    ui->splitter->restoreState(saved.stepsSplitter);
+    ui->actionViewMainToolBar->setChecked(!ui->mainToolBar->isHidden());
+    ui->actionViewToolBarTestEdit->setChecked(!ui->toolBarTestEdit->isHidden());
+    ui->actionViewToolBarTestExec->setChecked(!ui->toolBarTestExec->isHidden());
+}
+
+void MainWindow::saveWindowState()
+{
+    WindowState::save(settings, {saveGeometry(), saveState(), ui->splitter_2->saveState(), ui->splitter->saveState()});
 }
 
 void MainWindow::autosave()
@@ -522,6 +564,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
     autosaveTimer.stop();
     run.shutDown();
     saveSettings();
+    saveWindowState();
     event->accept();
 }
 
@@ -549,12 +592,24 @@ void MainWindow::on_pushButtonTestCopy_clicked()
 
 void MainWindow::on_actionTestRemove_triggered()
 {
-    testsList->removeSelectedTest();
+    removeSelectedTestIfConfirmed();
 }
 
 void MainWindow::on_pushButtonTestRemove_clicked()
 {
-    testsList->removeSelectedTest();
+    removeSelectedTestIfConfirmed();
+}
+
+void MainWindow::removeSelectedTestIfConfirmed()
+{
+    // A test goes with its steps and results: the user says so first, as for steps.
+    const QModelIndexList rows = ui->tableWidgetTests->selectionModel()->selectedRows();
+    const int row = rows.isEmpty() ? -1 : rows.first().row();
+    const std::vector<Test>& tests = session.project().tests;
+    if (row < 0 || row >= static_cast<int>(tests.size()))
+        return;
+    if (ask(tr("Удалить тест \"%1\"?").arg(QString::fromUtf8(tests[static_cast<size_t>(row)].name))))
+        testsList->removeSelectedTest();
 }
 
 void MainWindow::on_pushButtonProjectClear_clicked()
@@ -617,6 +672,7 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
         // Results played through other channels do not belong to these.
         if (!active->comtrade()->playsLike(before) && active->hasAnyResult())
             testsList->resetResults(project.activeTestIndex);
+        previewPane->testEdited();
     }
     ui->tableWidgetMain->setFocus();
 }

@@ -14,6 +14,7 @@
 
 class ComtradeSetup;
 class ParametersSetup;
+class PreviewPane;
 class ProjectsTreePanel;
 class QLabel;
 class StepTable;
@@ -97,6 +98,9 @@ private:
     // Reads the preferences; returns the project file to reopen.
     QString loadSettings();
     void saveSettings();
+    // Size, place, toolbars and splitters as the window was closed, or as at a first start.
+    void restoreWindowState();
+    void saveWindowState();
     // After a project was opened from the menu or the tree; false when it was not.
     bool showOpenedProject(ProjectSession::Outcome outcome);
     void openFromTree(const QString& fileName, int testIndex);
@@ -111,6 +115,7 @@ private:
     void showProgress(int activeStepIndex, int percentageComplete);
     void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
+    void removeSelectedTestIfConfirmed();
 
     QSettings settings;
     std::unique_ptr<Ui::MainWindow> ui;
@@ -123,6 +128,8 @@ private:
     // Both edit the open project in place; children of the window.
     ParametersSetup* settingsDialog;
     ComtradeSetup* comtradeDialog;
+    // A dock of the window, beside the step table.
+    PreviewPane* previewPane;
     QTimer autosaveTimer;
     // Made on the form's widgets.
     std::unique_ptr<StepTable> stepTable;

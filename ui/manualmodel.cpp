@@ -1,5 +1,6 @@
 #include "ui/manualmodel.h"
 
+#include "model/symmetricalcomponents.h"
 #include "ui/resultstext.h"
 
 #include <QBrush>
@@ -44,7 +45,6 @@ const char* const kHeaders[ManualModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("ManualModel", "Оценка"),
 };
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr int kFirstSignalColumn = 1;
 constexpr int kLastSignalColumn = 10;
 constexpr int kLastCurrentColumn = 3;
@@ -156,69 +156,16 @@ double round2(double x)
     return r == 0.0 ? 0.0 : r; // no "-0" in the table
 }
 
-struct Phasor {
-    double re;
-    double im;
-};
-
-Phasor operator+(Phasor a, Phasor b)
-{
-    return {a.re + b.re, a.im + b.im};
-}
-
-Phasor rotated(Phasor x, double degrees)
-{
-    const double t = degrees * kPi / 180.0;
-    return {x.re * std::cos(t) - x.im * std::sin(t), x.im * std::cos(t) + x.re * std::sin(t)};
-}
-
-Phasor third(Phasor x)
-{
-    return {x.re * (1.0 / 3.0), x.im * (1.0 / 3.0)};
-}
-
-Phasor phasorOf(const ManualStep& step, OutputSignal signal)
-{
-    const double r = step.rms(signal);
-    const double phi = step.phase(signal) * kPi / 180.0;
-    return {r * std::cos(phi), r * std::sin(phi)};
-}
-
-enum class Sequence { Zero, Positive, Negative };
-
-Phasor sequenceOf(const ManualStep& step, Sequence sequence, OutputSignal a, OutputSignal b,
-                  OutputSignal c)
-{
-    const Phasor pa = phasorOf(step, a);
-    const Phasor pb = phasorOf(step, b);
-    const Phasor pc = phasorOf(step, c);
-    switch (sequence) {
-    case Sequence::Zero:
-        return third(pa + pb + pc);
-    case Sequence::Positive:
-        return third(pa + rotated(pb, 120.0) + rotated(rotated(pc, 120.0), 120.0));
-    case Sequence::Negative:
-        return third(pa + rotated(rotated(pb, 120.0), 120.0) + rotated(pc, 120.0));
-    }
-    return {0.0, 0.0};
-}
-
 struct SequenceColumn {
+    PhaseSet set;
     Sequence sequence;
-    OutputSignal a;
-    OutputSignal b;
-    OutputSignal c;
 };
 
 const SequenceColumn kSequenceColumns[] = {
-    {Sequence::Positive, OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC},
-    {Sequence::Negative, OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC},
-    {Sequence::Zero, OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC},
-    {Sequence::Zero, OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT},
-    {Sequence::Positive, OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC},
-    {Sequence::Positive, OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT},
-    {Sequence::Negative, OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC},
-    {Sequence::Negative, OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT},
+    {PhaseSet::Currents, Sequence::Positive},       {PhaseSet::Currents, Sequence::Negative},
+    {PhaseSet::VoltagesFirst, Sequence::Zero},      {PhaseSet::VoltagesSecond, Sequence::Zero},
+    {PhaseSet::VoltagesFirst, Sequence::Positive},  {PhaseSet::VoltagesSecond, Sequence::Positive},
+    {PhaseSet::VoltagesFirst, Sequence::Negative},  {PhaseSet::VoltagesSecond, Sequence::Negative},
 };
 
 // The spin box of an RMS value: whole amperes, kilovolts to 100 V, zero-sequence amperes to 10 mA.
@@ -227,7 +174,7 @@ ManualModel::EditorRange rmsRange(int column)
     if (column <= kLastCurrentColumn)
         return {ManualModel::Editor::Int, 0, 31500, 1, {}, {}};
     if (column <= kLastVoltageColumn)
-        return {ManualModel::Editor::Decimal, 0, 45, 0.1, {}, {}};
+        return {ManualModel::Editor::Decimal, 0, 45, 0.1, {}, {}, 0.01};
     return {ManualModel::Editor::Decimal, 0, 80, 0.01, {}, {}};
 }
 
@@ -367,7 +314,7 @@ ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
             return rmsRange(column);
         if (column == ColumnFrequency)
             return {Editor::Decimal, 40, 1000, 0.01, {}, {}};
-        return {Editor::Decimal, 0.1, 100, 0.1, {}, {}}; // the transition condition
+        return {Editor::Decimal, 0.1, 100, 0.1, {}, {}, 0.001}; // the transition condition
     case Editor::List:
         break;
     }
@@ -542,11 +489,11 @@ QVariant ManualModel::sequenceData(int row, int column) const
     if (row > 1)
         return QVariant();
     const SequenceColumn& s = kSequenceColumns[column - kFirstSequenceColumn];
-    const Phasor x = sequenceOf(*step, s.sequence, s.a, s.b, s.c);
-    const double magnitude = round2(std::sqrt(x.re * x.re + x.im * x.im));
+    const Phasor x = sequenceOf(*step, s.set, s.sequence);
+    const double magnitude = round2(x.magnitude());
     if (row == 1)
-        return magnitude > 0.0 ? round2(std::atan2(x.im, x.re) * 180.0 / kPi) : 0.0;
-    return isVoltage(s.a) ? magnitude / 1000.0 : magnitude;
+        return magnitude > 0.0 ? round2(x.angleDegrees()) : 0.0;
+    return s.set == PhaseSet::Currents ? magnitude : magnitude / 1000.0;
 }
 
 bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int role)

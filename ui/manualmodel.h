@@ -35,6 +35,9 @@ public:
         double step = 0.0;
         QStringList choices;
         QVariantList values;
+        // The finest value that can be typed, finer than `step` where the arrows move coarsely;
+        // 0: the step.
+        double resolution = 0.0;
     };
 
     enum Column {

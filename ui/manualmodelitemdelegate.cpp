@@ -1,5 +1,6 @@
 #include "ui/manualmodelitemdelegate.h"
 
+#include "ui/cellentry.h"
 #include "ui/customdoublespinbox.h"
 #include "ui/customspinbox.h"
 #include "ui/manualmodel.h"
@@ -7,9 +8,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
 #include <QStyle>
+#include <QToolTip>
 
 #include <limits>
 
@@ -60,7 +64,7 @@ QWidget* ManualModelItemDelegate::createEditor(QWidget* parent, const QStyleOpti
     case ManualModel::Editor::Decimal: {
         auto* spin = new CustomDoubleSpinBox(parent);
         spin->setLocale(editorLocale());
-        spin->setDecimals(decimalsOf(range.step));
+        spin->setDecimals(decimalsOf(range.resolution > 0.0 ? range.resolution : range.step));
         spin->setRange(range.minimum, range.maximum);
         spin->setSingleStep(range.step);
         return spin;
@@ -137,6 +141,77 @@ QSize ManualModelItemDelegate::sizeHint(const QStyleOptionViewItem& option,
     const QRect bounds = QFontMetrics(option.font).boundingRect(
         QRect(0, 0, width, std::numeric_limits<int>::max() / 2), Qt::TextWordWrap, text);
     return QSize(width, bounds.height());
+}
+
+bool ManualModelItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    auto* spin = qobject_cast<QAbstractSpinBox*>(object);
+    if (spin && event->type() == QEvent::KeyPress) {
+        const QString refusal = refusalOf(spin, static_cast<const QKeyEvent*>(event));
+        showRefusal(spin, refusal);
+        if (!refusal.isEmpty())
+            return true;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+QString ManualModelItemDelegate::refusalOf(const QAbstractSpinBox* editor, const QKeyEvent* key)
+{
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int decimals = 0;
+    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(editor)) {
+        minimum = spin->minimum();
+        maximum = spin->maximum();
+        decimals = spin->decimals();
+    } else if (const auto* spin = qobject_cast<const QSpinBox*>(editor)) {
+        minimum = spin->minimum();
+        maximum = spin->maximum();
+    }
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // An emptied field stores 0 (or the minimum); a value still being typed is not stored
+        // as the previous one, which the editor would fall back to.
+        if (editor->hasAcceptableInput() || editor->text().trimmed().isEmpty())
+            return QString();
+        return CellEntry::refusal(editor->text(), minimum, maximum, decimals);
+    default:
+        break;
+    }
+    const QString typed = key->text();
+    if (typed.isEmpty() || !typed.at(0).isPrint())
+        return QString();
+    const auto* line = editor->findChild<QLineEdit*>();
+    if (!line)
+        return QString();
+    QString attempted = line->text();
+    int position = line->cursorPosition();
+    if (line->hasSelectedText()) {
+        position = line->selectionStart();
+        attempted.remove(position, line->selectedText().size());
+    }
+    attempted.insert(position, typed);
+    position += typed.size();
+    if (editor->validate(attempted, position) != QValidator::Invalid)
+        return QString();
+    const QString refusal = CellEntry::refusal(attempted, minimum, maximum, decimals);
+    // A key the validator does not take but the rule would (a second point) still counts.
+    return refusal.isEmpty() ? CellEntry::refusal(QStringLiteral("x"), minimum, maximum, decimals) : refusal;
+}
+
+void ManualModelItemDelegate::showRefusal(QAbstractSpinBox* editor, const QString& refusal)
+{
+    if (editor->property(kRefusalProperty).toString() == refusal)
+        return;
+    editor->setProperty(kRefusalProperty, refusal);
+    editor->setStyleSheet(refusal.isEmpty() ? QString() : QStringLiteral("QAbstractSpinBox { border: 2px solid #d32f2f; }"));
+    if (refusal.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), refusal, editor);
 }
 
 QSize ManualModelItemDelegate::spinBoxSize() const

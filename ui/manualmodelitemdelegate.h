@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QStyledItemDelegate>
 
+class QAbstractSpinBox;
+class QKeyEvent;
 class QStyle;
 
 // Decides how a step view's cells are edited: the editor the ManualModel asks for, with its
@@ -25,8 +27,19 @@ public:
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
 
+    // The property of an editor that holds why its last key was refused; empty after a key
+    // that was taken.
+    static constexpr char kRefusalProperty[] = "refusal";
+
+protected:
+    // A key that would put a value the editor cannot hold, or Enter or Tab on such a value, is
+    // refused and the reason shown beside the editor.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     QSize spinBoxSize() const;
+    static QString refusalOf(const QAbstractSpinBox* editor, const QKeyEvent* key);
+    static void showRefusal(QAbstractSpinBox* editor, const QString& refusal);
 
     // The row height every editor needs; views ask for it per cell on every resize, so it is
     // measured once per style and font.

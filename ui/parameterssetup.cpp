@@ -125,7 +125,16 @@ void ParametersSetup::buildForm()
     checkBoxVoltGroup = new QCheckBox(tr("Применить ко всем"), coefficients);
     checkBoxVoltGroup->setObjectName(QStringLiteral("checkBoxVoltGroup"));
     grid->addWidget(checkBoxVoltGroup, idx(OutputSignal::VoltageA), 3);
-    layout->addWidget(coefficients);
+    // Two columns, so that the dialog fits a 768-pixel screen: the coefficients on the left,
+    // everything else on the right.
+    auto* columns = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    auto* right = new QVBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    layout->addLayout(columns);
+    left->addWidget(coefficients);
+    left->addStretch(1);
 
     auto* sensors = new QGroupBox(tr("Типы датчиков"), this);
     sensors->setObjectName(QStringLiteral("groupBoxSensors"));
@@ -139,7 +148,7 @@ void ParametersSetup::buildForm()
     sensorGrid->addWidget(comboBoxSensorVolt, 1, 1);
     sensorGrid->addWidget(new QLabel(tr("Датчик тока\nнулевой последовательности"), sensors), 2, 0);
     sensorGrid->addWidget(comboBoxSensorNullCur, 2, 1);
-    layout->addWidget(sensors);
+    right->addWidget(sensors);
 
     auto* modules = new QHBoxLayout;
     QGroupBox* moduleBoxes[2] = {new QGroupBox(tr("Модуль 1"), this), new QGroupBox(tr("Модуль 2"), this)};
@@ -163,7 +172,7 @@ void ParametersSetup::buildForm()
     moduleGrids[1]->setRowStretch(moduleGrids[1]->rowCount(), 1);
     modules->addWidget(moduleBoxes[0]);
     modules->addWidget(moduleBoxes[1]);
-    layout->addLayout(modules);
+    right->addLayout(modules);
 
     auto* record = new QGroupBox(tr("Запись испытания"), this);
     record->setObjectName(QStringLiteral("groupBoxRunRecord"));
@@ -178,7 +187,8 @@ void ParametersSetup::buildForm()
     recordRow->addWidget(new QLabel(tr("Частота записи"), record));
     recordRow->addWidget(comboBoxRunRecordRate);
     recordRow->addWidget(new QLabel(tr("Гц"), record));
-    layout->addWidget(record);
+    right->addWidget(record);
+    right->addStretch(1);
 
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
@@ -211,6 +221,8 @@ void ParametersSetup::showEvent(QShowEvent* event)
     loadFromProject();
     buttonBox->setFocus();
     mChanged = false;
+    // Centred on the window each time it opens.
+    QDialog::showEvent(event);
     event->accept();
 }
 

@@ -7,8 +7,11 @@
 #include "ui/manualmodel.h"
 #include "ui/manualmodelitemdelegate.h"
 #include "ui/resultstext.h"
+#include "ui/stepview.h"
 
+#include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyle>
 #include <QScopedValueRollback>
 #include <QTableView>
@@ -98,6 +101,13 @@ std::vector<int> StepTable::selectedRows() const
 void StepTable::selectRow(int row)
 {
     table->selectRow(row);
+    // The step being played is in view (the table scrolls on its own only where it is told to);
+    // the columns stay where the user scrolled them.
+    if (row >= 0 && row < table->rowCount()) {
+        const int horizontal = table->horizontalScrollBar()->value();
+        table->scrollTo(table->model()->index(row, 0));
+        table->horizontalScrollBar()->setValue(horizontal);
+    }
 }
 
 QString StepTable::comtradeFileText() const
@@ -113,7 +123,7 @@ QTableView* StepTable::stepView(int row) const
 
 QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere)
 {
-    auto* view = new QTableView;
+    auto* view = new StepView;
     // Everything that changes how the view measures itself comes before its model: a model
     // set first is measured once more for every setting made after it.
     view->verticalHeader()->hide();
@@ -126,15 +136,22 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     view->horizontalHeader()->setHighlightSections(false);
     view->setItemDelegate(stepDelegate.get());
     view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished, interruptedHere);
     model->setParent(view);
     view->setModel(model);
-    // The assessment is read beside the results it judges.
+    // The results and their assessment are read beside the step's number, before the signal
+    // columns, so that they stay in view at the left while the values are read or scrolled to.
     QHeaderView* header = view->horizontalHeader();
+    int visual = ManualModel::ColumnNumber + 1;
+    for (int column : {int(ManualModel::ColumnTimes), int(ManualModel::ColumnStates)})
+        header->moveSection(header->visualIndex(column), visual++);
     for (int k = 0; k < ManualModel::kAssessmentColumnCount; ++k)
-        header->moveSection(header->visualIndex(ManualModel::kFirstAssessmentColumn + k), ManualModel::ColumnStates + 1 + k);
+        header->moveSection(header->visualIndex(ManualModel::kFirstAssessmentColumn + k), visual++);
     view->resizeRowsToContents();
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, stepIndex] {
+        if (!rebuilding)
+            emit currentStepChanged(stepIndex);
+    });
     return view;
 }
 
@@ -151,6 +168,32 @@ void StepTable::fill()
     } else if (active->type() == TestType::Manual) {
         fillManual();
     }
+    restorePlace();
+    shownTest = project->activeTestIndex;
+}
+
+void StepTable::keepPlace()
+{
+    if (table->rowCount() == 0)
+        return;
+    const std::vector<int> rows = selectedRows();
+    kept = {shownTest, rows.empty() ? -1 : rows.front(), table->horizontalScrollBar()->value(),
+            table->verticalScrollBar()->value()};
+}
+
+void StepTable::restorePlace()
+{
+    // Only the test that was shown before the rebuild comes back where it was.
+    if (kept.test != project->activeTestIndex || table->rowCount() == 0)
+        return;
+    table->doItemsLayout();
+    if (kept.row >= 0 && kept.row < table->rowCount())
+        table->selectRow(kept.row);
+    table->verticalScrollBar()->setValue(kept.vertical);
+    // Results make a step taller: the selected step stays in view all the same.
+    if (kept.row >= 0 && kept.row < table->rowCount())
+        table->scrollTo(table->model()->index(kept.row, 0));
+    table->horizontalScrollBar()->setValue(kept.horizontal);
 }
 
 void StepTable::fillManual()
@@ -167,6 +210,8 @@ void StepTable::fillManual()
             connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
         table->insertRow(i);
         table->setCellWidget(i, 0, view);
+        connect(static_cast<StepView*>(view), &StepView::leftBelow, this,
+                [this, i](int column) { enterStepBelow(i, column); });
         connect(static_cast<ManualModel*>(view->model()), &ManualModel::editCompleted, this, &StepTable::modelEdited);
     }
     if (table->rowCount() == 0)
@@ -210,6 +255,7 @@ void StepTable::clear()
     // Hiding a view commits an open editor, whose model then reports the edit; that must not
     // start another rebuild in the middle of this one.
     const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
+    keepPlace();
     if (table->rowCount() > 0) {
         if (const QTableView* first = stepView(0)) {
             std::vector<int> sections;
@@ -293,6 +339,16 @@ void StepTable::modelEdited(bool needRedraw)
         table->selectRow(row);
 }
 
+void StepTable::enterStepBelow(int row, int column)
+{
+    QTableView* below = stepView(row + 1);
+    if (!below)
+        return;
+    table->selectRow(row + 1);
+    below->setFocus();
+    below->setCurrentIndex(below->model()->index(0, column));
+}
+
 void StepTable::clearViewSelections(int exceptRow)
 {
     for (int row = 0; row < table->rowCount(); ++row) {
@@ -316,8 +372,14 @@ void StepTable::currentCellChanged(int currentRow)
     // focus away from where the user is (the name field renames its test when it loses it).
     if (rebuilding)
         return;
-    table->setFocus();
+    // A click into a step's table keeps the focus there, so that typing edits the cell.
+    const QWidget* focus = QApplication::focusWidget();
+    const QTableView* current = stepView(currentRow);
+    if (!focus || !current || (focus != current && !current->isAncestorOf(focus)))
+        table->setFocus();
     clearViewSelections(currentRow);
+    if (currentRow >= 0)
+        emit currentStepChanged(currentRow);
 }
 
 void StepTable::doubleClicked(const QModelIndex& index)

@@ -49,6 +49,8 @@ signals:
     // A step's row count changed: the table has to be rebuilt by whoever shows the active test.
     void stepRowsChanged();
     void selectionChanged(bool hasSelection);
+    // The user (or a run's progress) moved to the step of this row.
+    void currentStepChanged(int row);
 
 private:
     int resultsLimit() const;
@@ -60,6 +62,8 @@ private:
     void showComtradeResults();
     void applyColumnWidths();
     void clearViewSelections(int exceptRow);
+    // Enter in the last row of step `row` goes on in the first row of the next step.
+    void enterStepBelow(int row, int column);
     void modelEdited(bool needRedraw);
     void columnResized(int column, int oldWidth, int newWidth);
     void itemChanged(QTableWidgetItem* item);
@@ -67,8 +71,22 @@ private:
     void currentCellChanged(int currentRow);
     void doubleClicked(const QModelIndex& index);
 
+    // Where the user was in the table: a rebuild of the same test (after a run, an edit, a
+    // switch of the results shown) keeps the selected step and the scroll position.
+    struct Place {
+        int test = -1;
+        int row = -1;
+        int horizontal = 0;
+        int vertical = 0;
+    };
+    void keepPlace();
+    void restorePlace();
+
     QTableWidget* table;
     Project* project;
+    Place kept;
+    // The active test's index when the table was last filled.
+    int shownTest = -1;
     std::unique_ptr<ManualModelItemDelegate> stepDelegate;
     CustomItemDelegate* plainDelegate;
     CustomItemDelegate* fileDelegate;

@@ -10,8 +10,11 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTreeWidget>
@@ -231,12 +234,41 @@ int main(int argc, char* argv[])
     pictures.save(&window, "guide-verdicts.png");
     across->setValue(across->minimum());
 
+    // The preview pane beside the step table: the fault step's phasors, then the whole test
+    // with the contact's records of the run.
+    user.chooseFromMenu("menuView", "actionViewPreview");
+    auto* pane = window.findChild<QDockWidget*>(QStringLiteral("dockWidgetPreview"));
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidgetPreview"));
+    if (!pane || !tabs || !pane->isVisible())
+        return fail(QStringLiteral("the preview pane did not show"));
+    window.resizeDocks({pane}, {720}, Qt::Horizontal);
+    user.clickCell(user.stepView(1), 0, 1);
+    tabs->setCurrentIndex(0);
+    pictures.save(pane, "guide-phasors.png");
+    tabs->setCurrentIndex(1);
+    const auto previewBuilt = [&window] {
+        auto* busy = window.findChild<QLabel*>(QStringLiteral("labelPreviewBusy"));
+        return busy && busy->text().isEmpty();
+    };
+    settle(800);
+    if (!waitFor(previewBuilt, 30000))
+        return fail(QStringLiteral("the waveform was not made"));
+    pictures.save(pane, "guide-waveform.png");
+
     // The COMTRADE test: run, then its channels in the dialog.
     user.clickCell(user.testsList(), 2, 1);
     if (!runToEnd(user))
         return fail(QStringLiteral("the COMTRADE test did not end"));
-    user.inDialog(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M),
-                  [&pictures](QDialog& dialog) { pictures.save(&dialog, "guide-comtrade.png"); });
+    settle(800);
+    if (!waitFor(previewBuilt, 30000))
+        return fail(QStringLiteral("the recording was not read"));
+    pictures.save(pane, "guide-recording.png");
+    pane->hide();
+    user.inDialog(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M), [&pictures](QDialog& dialog) {
+        dialog.resize(dialog.width(), 760);
+        settle(800);
+        pictures.save(&dialog, "guide-comtrade.png");
+    });
     user.inDialog(QKeySequence(Qt::CTRL + Qt::Key_T),
                   [&pictures](QDialog& dialog) { pictures.save(&dialog, "guide-settings.png"); });
 

@@ -229,6 +229,7 @@ void TestCsvExportWindow::actionNeedsAManualTest()
     fixture.action("actionProjectSave")->trigger();
     QVERIFY(exportAction->isEnabled());
 
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
     fixture.action("actionTestRemove")->trigger();
     QCOMPARE(fixture.testsList()->rowCount(), 1);
     QVERIFY(!exportAction->isEnabled());

@@ -4,6 +4,7 @@
 #include "windowfixture.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -124,7 +126,10 @@ void TestMainWindowFrame::geometryAndInitialState()
     WindowFixture fixture;
     MainWindow& window = fixture.open();
 
-    QCOMPARE(window.size(), QSize(978, 571));
+    // A first start takes the screen less the window system's frame (16 across, 40 above):
+    // 800 × 600 offscreen.
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCOMPARE(window.size(), QSize(available.width() - 16, available.height() - 40));
     QVERIFY(!window.windowIcon().isNull());
     QCOMPARE(window.windowTitle(), QStringLiteral("Relvex - Новый проект"));
 
@@ -229,6 +234,7 @@ void TestMainWindowFrame::actions_data()
     row("actionExportToCSV", "Экспорт в csv", "", false, {"menuProject"}, false);
     row("actionProtocolReport", "Протокол испытаний…", "", false, {"menuProject"});
     row("actionTreeDirImport", "Импорт папки...", "", true, {"menu", "mainToolBar"});
+    row("actionViewPreview", "Предпросмотр сигналов", "Ctrl+Shift+5", false, {"menuView"});
 }
 
 void TestMainWindowFrame::actions()
@@ -241,7 +247,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 30);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 31);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -276,7 +282,8 @@ void TestMainWindowFrame::menusAndToolbars_data()
                                                "actionStepCopy", "actionStepRemove", "actionTestReset",
                                                "actionTestClear"};
     QTest::newRow("menuTest") << "Тест" << QStringList{"actionTestRun", "actionTestStop"};
-    QTest::newRow("menuView") << "Вид" << QStringList{"actionHideSomeResults", "actionViewAllToolbars", "menuViewToolbars"};
+    QTest::newRow("menuView") << "Вид" << QStringList{"actionHideSomeResults", "actionViewAllToolbars", "menuViewToolbars",
+                                                        "actionViewPreview"};
     QTest::newRow("menuViewToolbars") << "Показывать панели"
                                       << QStringList{"actionViewMainToolBar", "actionViewToolBarManageTests",
                                                      "actionViewToolBarTestEdit", "actionViewToolBarTestExec"};

@@ -71,6 +71,7 @@ class TestMainWindowRun : public QObject {
 private slots:
     void init();
     void runFromStartToResults();
+    void lastStepsResultsInViewAfterARun();
     void runStateKeepsTheProjectAway();
     void runErrorIsShownAndEndsTheRun();
     void runQuestionAndTestWithoutSignal();
@@ -136,6 +137,40 @@ void TestMainWindowRun::runFromStartToResults()
     QVERIFY(run->isEnabled());
     QVERIFY(!fixture.action("actionTestStop")->isEnabled());
     QVERIFY(window.windowTitle().endsWith(QLatin1Char('*')));
+}
+
+void TestMainWindowRun::lastStepsResultsInViewAfterARun()
+{
+    WindowFixture fixture(crate->address());
+    Test test("Восемь ступеней");
+    for (int i = 0; i < 8; ++i)
+        test.addStep(playedStep(i % 2 == 0 ? 2000 : 0, 0.2f));
+    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
+    MainWindow& window = fixture.open();
+    // A 1366 × 768 laptop screen less its task bar and the window's frame.
+    window.setGeometry(8, 40, 1350, 688);
+    QTRY_COMPARE(window.size(), QSize(1350, 688));
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    fixture.action("actionTestRun")->trigger();
+    QVERIFY(inRunState(fixture));
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QVERIFY(window.currentProject().tests[0].step(7)->blockStatesCount > 0);
+
+    // The rebuilt table still shows the step played last, with its results.
+    QTableWidget* table = fixture.stepTable();
+    QTableView* last = fixture.stepView(7);
+    QVERIFY(last);
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 7);
+    const QRect viewport = table->viewport()->rect();
+    for (int column : {15, 16}) {
+        const QRect cell = last->visualRect(last->model()->index(0, column));
+        const QRect shown(last->viewport()->mapTo(table->viewport(), cell.topLeft()), cell.size());
+        QVERIFY2(viewport.contains(shown),
+                 qPrintable(QStringLiteral("column %1 at %2,%3 %4x%5 outside %6x%7")
+                                .arg(column).arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                .arg(viewport.width()).arg(viewport.height())));
+    }
+    QVERIFY(!last->model()->index(0, 15).data().toString().isEmpty());
 }
 
 void TestMainWindowRun::runStateKeepsTheProjectAway()

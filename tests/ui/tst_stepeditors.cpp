@@ -153,13 +153,13 @@ void TestStepEditors::editorRanges_data()
     none("number", 0, 0);
     integer("Ia", 0, 1);
     integer("Ic", 0, 3);
-    decimal("Ua+", 0, 4, 0, 45, 0.1, 1);
-    decimal("Uc-", 0, 9, 0, 45, 0.1, 1);
+    decimal("Ua+", 0, 4, 0, 45, 0.1, 2);
+    decimal("Uc-", 0, 9, 0, 45, 0.1, 2);
     decimal("I0", 0, 10, 0, 80, 0.01, 2);
     decimal("frequency", 0, 11, 40, 1000, 0.01, 2);
     list("change", 0, 12);
     list("harmonics count", 0, 13);
-    decimal("transition condition", 0, 14, 0.1, 100, 0.1, 1);
+    decimal("transition condition", 0, 14, 0.1, 100, 0.1, 3);
     none("times", 0, 15);
     none("states", 0, 16);
     none("I1", 0, 17);
@@ -174,7 +174,7 @@ void TestStepEditors::editorRanges_data()
     none("PI1", 1, 17);
     none("harmonic number", 2, 0);
     integer("harmonic 1 Ia", 2, 1);
-    decimal("harmonic 1 Ub+", 2, 5, 0, 45, 0.1, 1);
+    decimal("harmonic 1 Ub+", 2, 5, 0, 45, 0.1, 2);
     decimal("harmonic 1 I0", 2, 10, 0, 80, 0.01, 2);
     list("harmonic 1 order", 2, 11);
     none("harmonic change", 2, 12);
@@ -182,7 +182,7 @@ void TestStepEditors::editorRanges_data()
     none("harmonic results", 2, 15);
     none("harmonic components", 2, 20);
     integer("harmonic 5 Ib", 6, 2);
-    decimal("harmonic 5 Ua-", 6, 7, 0, 45, 0.1, 1);
+    decimal("harmonic 5 Ua-", 6, 7, 0, 45, 0.1, 2);
     list("harmonic 5 order", 6, 11);
     none("harmonic 6 Ia", 7, 1);
     none("harmonic 6 order", 7, 11);

@@ -8,10 +8,12 @@
 #include "ui/manualmodelitemdelegate.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
@@ -104,9 +106,11 @@ private slots:
     void harmonicsCountRebuildsFromModelSignal();
     void valueEditDoesNotRebuild();
     void typedValuesShowInTheTestsList();
+    void typingOnACellStoresAndMovesOn();
     void editorOpenWhileSwitchingTests();
     void selectionRules();
     void hiddenResults();
+    void rebuildKeepsPlaceAndResultsBesideTheNumber();
 };
 
 void TestStepTableWindow::firstFillWidths()
@@ -349,6 +353,42 @@ void TestStepTableWindow::typedValuesShowInTheTestsList()
     QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
 }
 
+void TestStepTableWindow::typingOnACellStoresAndMovesOn()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2)})).isEmpty());
+    MainWindow& window = fixture.open();
+    // Editors close when the focus leaves them, which it does from a window that is not active.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto typeOn = [](QTableView* view, int row, int column, const QString& text, Qt::Key end) {
+        view->setFocus();
+        view->setCurrentIndex(view->model()->index(row, column));
+        QTest::keyClick(view, text.at(0).toLatin1());
+        QAbstractSpinBox* editor = nullptr;
+        for (QAbstractSpinBox* open : view->findChildren<QAbstractSpinBox*>())
+            editor = open->isVisible() ? open : editor;
+        if (!editor)
+            return false;
+        QTest::keyClicks(editor, text.mid(1));
+        QTest::keyClick(editor, end);
+        return QTest::qWaitFor([editor] { return !editor->isVisible(); });
+    };
+    // Kilovolts with a comma, stored to the 10 V.
+    QVERIFY(typeOn(fixture.stepView(0), 0, 4, QStringLiteral("5,77"), Qt::Key_Return));
+    QCOMPARE(window.currentProject().tests[0].step(0)->voltageARms, 5770);
+    QVERIFY(window.isModified());
+    // A duration to the millisecond; Tab moves right.
+    QVERIFY(typeOn(fixture.stepView(0), 0, 14, QStringLiteral("0.125"), Qt::Key_Tab));
+    QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 0.125f);
+    // Enter in a step's last row goes on in the next step, in the same column.
+    QVERIFY(typeOn(fixture.stepView(0), 1, 4, QStringLiteral("30"), Qt::Key_Return));
+    QCOMPARE(window.currentProject().tests[0].step(0)->voltageAPhase, 30);
+    QTRY_COMPARE(fixture.stepView(1)->currentIndex(), fixture.stepView(1)->model()->index(0, 4));
+    QVERIFY(fixture.stepView(1)->hasFocus());
+    QCOMPARE(fixture.stepTable()->selectionModel()->selectedRows().value(0).row(), 1);
+}
+
 void TestStepTableWindow::editorOpenWhileSwitchingTests()
 {
     WindowFixture fixture;
@@ -430,6 +470,43 @@ void TestStepTableWindow::hiddenResults()
     QCOMPARE(texts(), QStringList({"0.000\n0.512\n1.250", "Вкл\nОткл\nВкл"}));
     QCOMPARE(fixture.stepView(0)->rowHeight(0), fullHeight);
     QVERIFY(!window.isModified());
+}
+
+void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 12, 0, 3)})).isEmpty());
+    MainWindow& window = fixture.open();
+    window.resize(700, 500);
+    QTableWidget* table = fixture.stepTable();
+    QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
+
+    // The results and the assessment follow the step's number, before the signal columns.
+    const QHeaderView* header = fixture.stepView(0)->horizontalHeader();
+    QCOMPARE(header->visualIndex(0), 0);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnTimes), 1);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnStates), 2);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnVerdict), 7);
+    QCOMPARE(header->visualIndex(1), 8);
+
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+    table->horizontalScrollBar()->setValue(40);
+    const int vertical = table->verticalScrollBar()->value();
+    // A step wholly in view, as one the user clicks.
+    const int row = table->rowAt(table->viewport()->height() / 2);
+    QVERIFY(row > 0);
+    table->selectRow(row);
+    table->scrollTo(table->model()->index(row, 0));
+    table->horizontalScrollBar()->setValue(40);
+    QCOMPARE(table->verticalScrollBar()->value(), vertical);
+    // A rebuild of the same test: the switch of the results shown.
+    fixture.action("actionHideSomeResults")->trigger();
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), row);
+    QCOMPARE(table->horizontalScrollBar()->value(), 40);
+    QCOMPARE(table->verticalScrollBar()->value(), vertical);
+    const QRect shown(fixture.stepView(row)->mapTo(table->viewport(), QPoint(0, 0)), fixture.stepView(row)->size());
+    QVERIFY(table->viewport()->rect().intersects(shown));
 }
 
 QTEST_MAIN(TestStepTableWindow)

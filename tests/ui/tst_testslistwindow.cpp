@@ -35,6 +35,8 @@ class TestTestsListWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void removingATestAsksFirst_data();
+    void removingATestAsksFirst();
     void newTestNames_data();
     void newTestNames();
     void namesCountAndReuse();
@@ -105,6 +107,7 @@ void TestTestsListWindow::namesCountAndReuse()
     QVERIFY(window.isModified());
 
     fixture.selectTest(0);
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
     fixture.action("actionTestRemove")->trigger();
     QCOMPARE(testNames(window.currentProject()), QStringList({"Новый тест 2", "Новый тест 3"}));
     fixture.action("actionTestAdd")->trigger();
@@ -164,6 +167,7 @@ void TestTestsListWindow::removalKeepsActiveRow()
         const QSignalBlocker quiet(fixture.testsList()->selectionModel());
         fixture.testsList()->selectRow(removed);
     }
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
     fixture.action("actionTestRemove")->trigger();
 
     QCOMPARE(testNames(window.currentProject()), remaining);
@@ -517,6 +521,40 @@ void TestTestsListWindow::longNamesAreShownWhole()
     fixture.open();
     const QTableWidget* list = fixture.testsList();
     QVERIFY(list->columnWidth(1) >= list->fontMetrics().horizontalAdvance(QString::fromUtf8(longName)));
+}
+
+void TestTestsListWindow::removingATestAsksFirst_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QStringList>("remaining");
+    QTest::newRow("menu, no") << "actionTestRemove" << int(QMessageBox::No) << QStringList{"A", "B"};
+    QTest::newRow("menu, yes") << "actionTestRemove" << int(QMessageBox::Yes) << QStringList{"A"};
+    QTest::newRow("button, no") << "pushButtonTestRemove" << int(QMessageBox::No) << QStringList{"A", "B"};
+    QTest::newRow("button, yes") << "pushButtonTestRemove" << int(QMessageBox::Yes) << QStringList{"A"};
+}
+
+void TestTestsListWindow::removingATestAsksFirst()
+{
+    QFETCH(QString, control);
+    QFETCH(int, answer);
+    QFETCH(QStringList, remaining);
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(WindowSamples::project("p", {WindowSamples::manualTest("A", 1),
+                                                                   WindowSamples::manualTest("B", 2, 0, 2)}, 1))
+                 .isEmpty());
+    MainWindow& window = fixture.open();
+    fixture.selectTest(1);
+    fixture.dialogs.answers.enqueue(QMessageBox::StandardButton(answer));
+    if (control.startsWith(QLatin1String("action")))
+        fixture.action(control.toLatin1().constData())->trigger();
+    else
+        fixture.child<QPushButton>(control.toLatin1().constData())->click();
+    QCOMPARE(fixture.dialogs.shown.size(), 1);
+    QCOMPARE(fixture.dialogs.shown[0].title, QStringLiteral("Внимание"));
+    QCOMPARE(fixture.dialogs.shown[0].text, QStringLiteral("Удалить тест \"B\"?"));
+    QCOMPARE(testNames(window.currentProject()), remaining);
+    QCOMPARE(window.isModified(), remaining.size() == 1);
 }
 
 QTEST_MAIN(TestTestsListWindow)

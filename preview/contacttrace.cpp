@@ -1,0 +1,37 @@
+#include "preview/contacttrace.h"
+
+#include <algorithm>
+
+namespace {
+
+void appendRecords(const BlockState* records, int count, double start, double end, std::vector<ContactSpan>* spans)
+{
+    for (int k = 0; k < count; ++k) {
+        const double from = start + double(records[k].time);
+        const double to = k + 1 < count ? start + double(records[k + 1].time) : end;
+        if (from < end && to > from)
+            spans->push_back(ContactSpan{from, std::min(to, end), records[k].state});
+    }
+}
+
+} // namespace
+
+std::vector<ContactSpan> ContactTrace::ofSteps(const std::vector<ManualStep>& steps,
+                                               const std::vector<ManualWaveformSource::PlayedStep>& played)
+{
+    std::vector<ContactSpan> spans;
+    for (const ManualWaveformSource::PlayedStep& p : played) {
+        const ManualStep& step = steps[std::size_t(p.stepIndex)];
+        const double start = double(p.first) / ManualWaveformSource::kSampleRate;
+        const double end = double(p.first + p.samples) / ManualWaveformSource::kSampleRate;
+        appendRecords(step.blockStates, std::clamp(step.blockStatesCount, 0, kMaxBlockStates), start, end, &spans);
+    }
+    return spans;
+}
+
+std::vector<ContactSpan> ContactTrace::ofRecording(const ComtradeSignal& signal, double duration)
+{
+    std::vector<ContactSpan> spans;
+    appendRecords(signal.blockStates, std::clamp(signal.blockStatesCount, 0, kMaxBlockStates), 0.0, duration, &spans);
+    return spans;
+}

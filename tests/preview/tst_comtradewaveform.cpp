@@ -1,0 +1,139 @@
+// A recording's picture: its analog channels in primary values over the whole recording, the
+// channels the test plays highlighted under the outputs' names, and the block contact's records
+// on the recording's time axis.
+
+#include "preview/comtradewaveform.h"
+#include "preview/waveformplot.h"
+#include "tests/comtrade/comtradetesting.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// "Ia" recorded in secondary amperes of a 600/1 transformer; "Ub" in primary kilovolts; 1000
+// samples per second.
+const char kConfiguration[] = "station,device,1999\n"
+                              "3,2A,1D\n"
+                              "1,Ia,A,,A,0.01,0,0,-32767,32767,600,1,S\n"
+                              "2,Ub,B,,kV,0.5,0,0,-32767,32767,10,0.1,P\n"
+                              "1,Trip,,,0\n"
+                              "50\n1\n1000,20\n"
+                              "01/01/2024,00:00:00.000\n01/01/2024,00:00:00.000\n"
+                              "ASCII\n1\n";
+
+QByteArray dataText()
+{
+    QByteArray text;
+    for (int k = 0; k < 20; ++k)
+        text += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 1000) + ',' + QByteArray::number(100 * (k - 10))
+            + ',' + QByteArray::number(k % 5) + ",0\n";
+    return text;
+}
+
+} // namespace
+
+class TestComtradeWaveform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void channelsInPrimaryValues();
+    void chosenChannelsAreHighlighted();
+    void unreadableRecordingSaysWhy();
+
+private:
+    QTemporaryDir mDir;
+    QString mConfiguration;
+};
+
+void TestComtradeWaveform::initTestCase()
+{
+    QVERIFY(mDir.isValid());
+    mConfiguration = writeFile(mDir.filePath(QStringLiteral("rec.cfg")), kConfiguration);
+    QVERIFY(!writeFile(mDir.filePath(QStringLiteral("rec.dat")), dataText()).isEmpty());
+}
+
+// Sample k of Ia: 100·(k − 10) × 0.01 A secondary × 600 = 600·(k − 10) A primary. Ub is
+// recorded in primary units: (k mod 5) × 0.5 kV.
+void TestComtradeWaveform::channelsInPrimaryValues()
+{
+    ComtradeWaveform waveform(mConfiguration);
+    std::atomic<bool> cancel{false};
+    QVERIFY(waveform.build(64, cancel));
+    QVERIFY(waveform.problem().isEmpty());
+    QCOMPARE(int(waveform.channels().size()), 2);
+    QCOMPARE(waveform.channels()[0].name, QStringLiteral("Ia"));
+    QCOMPARE(waveform.channels()[1].unit, QStringLiteral("kV"));
+    QVERIFY(std::fabs(waveform.duration() - 0.02) < 1e-12);
+    const TracePoints& ia = waveform.overview()[0];
+    const TracePoints& ub = waveform.overview()[1];
+    QCOMPARE(int(ia.size()), 20);
+    for (int k = 0; k < 20; ++k) {
+        QVERIFY(std::fabs(ia.times[std::size_t(k)] - k / 1000.0) < 1e-12);
+        QVERIFY2(std::fabs(ia.values[std::size_t(k)] - 600.0 * (k - 10)) < 1e-9, qPrintable(QString::number(ia.values[std::size_t(k)])));
+        QVERIFY(std::fabs(ub.values[std::size_t(k)] - 0.5 * (k % 5)) < 1e-12);
+    }
+    // Fewer buckets: the extremes stay, the memory shrinks.
+    ComtradeWaveform coarse(mConfiguration);
+    QVERIFY(coarse.build(2, cancel));
+    QVERIFY(coarse.overview()[0].size() <= 4);
+    QCOMPARE(coarse.overview()[0].peak(), 6000.0);
+    // A stretch again in detail: samples 5 to 9.
+    const std::optional<std::vector<TracePoints>> stretch = coarse.stretch(0.005, 0.010, 100, cancel);
+    QVERIFY(stretch);
+    QCOMPARE((*stretch)[0].values, (std::vector<double>{-3000, -2400, -1800, -1200, -600}));
+}
+
+void TestComtradeWaveform::chosenChannelsAreHighlighted()
+{
+    ComtradeWaveform waveform(mConfiguration);
+    std::atomic<bool> cancel{false};
+    QVERIFY(waveform.build(64, cancel));
+    ComtradeSignal signal;
+    signal.fileName = mConfiguration.toUtf8();
+    signal.channel(OutputSignal::CurrentA) = "Ia";
+    signal.channel(OutputSignal::CurrentNull) = "Ia";
+    signal.addBlockState({0.0f, false});
+    signal.addBlockState({0.0125f, true});
+    WaveformPlot plot = WaveformPlot::ofRecording(waveform, signal);
+    QVERIFY(plot.message().isEmpty());
+    QCOMPARE(int(plot.lanes().size()), 2);
+    QCOMPARE(plot.lanes()[0].title, QStringLiteral("IA, I0: Ia"));
+    QCOMPARE(plot.lanes()[1].title, QStringLiteral("Ub"));
+    QVERIFY(plot.traces()[0].highlighted);
+    QCOMPARE(plot.traces()[0].colour, WaveformPlot::Colour::PhaseA);
+    QVERIFY(!plot.traces()[1].highlighted);
+    QCOMPARE(plot.traces()[1].colour, WaveformPlot::Colour::Muted);
+    // Scales: the lane's peak rounded up, 6000 A and 2 kV.
+    QCOMPARE(plot.lanes()[0].scale, 10000.0);
+    QCOMPARE(plot.lanes()[1].scale, 2.0);
+    // The contact from each record to the next, the last to the recording's end.
+    QCOMPARE(int(plot.contact().size()), 2);
+    QCOMPARE(plot.contact()[0].tripped, false);
+    QVERIFY(std::fabs(plot.contact()[0].to - 0.0125) < 1e-9);
+    QCOMPARE(plot.contact()[1].tripped, true);
+    QVERIFY(std::fabs(plot.contact()[1].to - 0.02) < 1e-12);
+
+    // Another choice without reading again: Ub now plays on UB.
+    signal.channel(OutputSignal::CurrentNull).clear();
+    signal.channel(OutputSignal::VoltageB) = "Ub";
+    plot.setChosen(signal);
+    QCOMPARE(plot.lanes()[0].title, QStringLiteral("IA: Ia"));
+    QCOMPARE(plot.lanes()[1].title, QStringLiteral("UB: Ub"));
+    QCOMPARE(plot.traces()[1].colour, WaveformPlot::Colour::PhaseB);
+}
+
+void TestComtradeWaveform::unreadableRecordingSaysWhy()
+{
+    ComtradeWaveform waveform(mDir.filePath(QStringLiteral("none.cfg")));
+    std::atomic<bool> cancel{false};
+    QVERIFY(!waveform.build(64, cancel));
+    QVERIFY(!waveform.problem().isEmpty());
+    const WaveformPlot plot = WaveformPlot::ofRecording(waveform, ComtradeSignal());
+    QCOMPARE(plot.message(), waveform.problem());
+    QVERIFY(plot.lanes().empty());
+}
+
+QTEST_GUILESS_MAIN(TestComtradeWaveform)
+#include "tst_comtradewaveform.moc"

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QRect>
+#include <QSize>
+
+class QSettings;
+
+// What the main window keeps of itself between starts (size and place, the toolbars, the two
+// splitters) in the settings store, and how it opens the first time: large enough for a
+// five-step test with its results on a 1366 × 768 laptop screen, and no larger than the screen.
+// Stores written before these keys existed read as a first start.
+class WindowState {
+public:
+    static constexpr char kGeometry[] = "WindowGeometry";
+    static constexpr char kToolbars[] = "WindowToolbars";
+    static constexpr char kProjectsSplitter[] = "SplitterProjects";
+    static constexpr char kStepsSplitter[] = "SplitterSteps";
+
+    // The largest size a first start takes; on a larger screen the window does not fill it.
+    static constexpr int kFirstStartMaxWidth = 1600;
+    static constexpr int kFirstStartMaxHeight = 1000;
+    // Room the window system's frame and title bar take around the window's own area: above
+    // it, and on its left and right together.
+    static constexpr int kFrameAllowance = 40;
+    static constexpr int kSideFrameAllowance = 16;
+
+    struct Saved {
+        QByteArray geometry;
+        QByteArray toolbars;
+        QByteArray projectsSplitter;
+        QByteArray stepsSplitter;
+        bool empty() const { return geometry.isEmpty(); }
+    };
+
+    static Saved load(const QSettings& settings);
+    static void save(QSettings& settings, const Saved& saved);
+
+    // The window's area (without its frame) at a first start, centred on the screen's available
+    // area.
+    static QRect firstStartGeometry(const QRect& available);
+    // The projects tree gets a fifth of the width (at least `minimumTree`), the steps two thirds
+    // of the height below the name field: the rest goes to what is read and edited most.
+    static QList<int> firstStartProjectsSplit(int total, int minimumTree = 180);
+    static QList<int> firstStartStepsSplit(int total);
+
+    // The height a dialog may take on a screen `available` high, with its frame.
+    static int dialogHeightLimit(int availableHeight) { return availableHeight - kFrameAllowance; }
+};
