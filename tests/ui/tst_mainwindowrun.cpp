@@ -186,6 +186,7 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QTableView* view = fixture.stepView(0);
     view->model()->setData(view->model()->index(0, 14), 60.0, Qt::EditRole);
     QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 60.0f);
+    QVERIFY(fixture.action("actionEditUndo")->isEnabled());
 
     fixture.action("actionTestRun")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(fixture.action("actionTestStop")->isEnabled(), kRunTimeoutMs);
@@ -205,10 +206,14 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     // buttons, not the actions, not their shortcuts.
     for (const char* name : {"pushButtonTestAdd", "pushButtonTestCopy", "pushButtonTestRemove", "pushButtonProjectClear"})
         QVERIFY2(!fixture.child<QPushButton>(name)->isEnabled(), name);
-    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove"})
+    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "actionEditUndo", "actionEditRedo"})
         QVERIFY2(!fixture.action(name)->isEnabled(), name);
     QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    // Undo would take the step being played away from under the engine.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window.currentProject().tests[0].stepCount(), quint16(1));
+    QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 60.0f);
     fixture.child<QPushButton>("pushButtonTestRemove")->click();
     QCOMPARE(window.currentProject().tests.size(), size_t(2));
     QVERIFY(!fixture.nameField()->isEnabled());
@@ -225,6 +230,8 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QVERIFY(stopped.interrupted);
     QCOMPARE(stopped.interruptedStep, 0);
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
+    // What the run recorded cannot be undone away with the edits made before it.
+    QVERIFY(!fixture.action("actionEditUndo")->isEnabled());
 }
 
 void TestMainWindowRun::runErrorIsShownAndEndsTheRun()
