@@ -3,9 +3,8 @@
 
 #include "windowfixture.h"
 
-#include "platform/sim/benchconfig.h"
-#include "platform/sim/crateserver.h"
 #include "tests/common/expectedtrip.h"
+#include "tests/common/simulatedcrate.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,20 +27,6 @@ namespace {
 constexpr int kRunTimeoutMs = 60000;
 const char* const kTwoModules =
     "Найден крейт SIM-CRATE-01 с модулями VMK70 SIM-VMK70-01 (основной) и SIM-VMK70-02 (дополнительный)";
-
-// The default simulated bench on a free loopback port: a crate with two VMK70 modules and an
-// overcurrent device on the block contact.
-class SimulatedCrate {
-public:
-    SimulatedCrate() : server(vmksim::defaultBench()) { started = server.start("127.0.0.1", 0, error); }
-    bool isRunning() const { return started; }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
-    std::string error;
-
-private:
-    vmksim::CrateServer server;
-    bool started = false;
-};
 
 ManualStep playedStep(qint32 currentA, float seconds, qint16 phaseA = 0)
 {
