@@ -49,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent)
       statusLabel(new QLabel(this)),
       session(this),
       run(&session.project()),
+      history(&session.project()),
       settingsDialog(new ParametersSetup(&session.project(), this)),
       comtradeDialog(new ComtradeSetup(&session.project(), this)),
       previewPane(new PreviewPane(&session.project(), this))
@@ -88,6 +89,7 @@ MainWindow::MainWindow(QWidget* parent)
     testsList->refill();
     stepTable->clear();
     stepTable->fill();
+    history.restart();
 
     const Project& project = session.project();
     if (!project.tests.empty())
@@ -138,6 +140,11 @@ void MainWindow::connectParts()
         setEnabledByRule(ui->actionStepRemove, hasSelection);
         setEnabledByRule(ui->actionStepCopy, hasSelection);
     });
+    connect(ui->actionEditUndo, &QAction::triggered, &history, &EditHistory::undo);
+    connect(ui->actionEditRedo, &QAction::triggered, &history, &EditHistory::redo);
+    connect(&history, &EditHistory::restored, this, &MainWindow::showRestoredEdit);
+    connect(history.stack(), &QUndoStack::canUndoChanged, this, &MainWindow::applyHistory);
+    connect(history.stack(), &QUndoStack::canRedoChanged, this, &MainWindow::applyHistory);
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
 
     connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
@@ -157,7 +164,23 @@ const std::vector<int>& MainWindow::stepColumnWidths() const
 
 void MainWindow::setModified(bool m)
 {
+    // What a run writes is its results, not an edit to undo.
+    if (m && !runLock.isRunning())
+        history.record();
     session.setModified(m);
+}
+
+void MainWindow::applyHistory()
+{
+    setEnabledByRule(ui->actionEditUndo, history.stack()->canUndo());
+    setEnabledByRule(ui->actionEditRedo, history.stack()->canRedo());
+}
+
+void MainWindow::showRestoredEdit()
+{
+    testsList->refill();
+    testsList->processSelection();
+    session.setModified(true);
 }
 
 void MainWindow::applyModified(bool modified)
@@ -226,6 +249,7 @@ void MainWindow::applyRunState(bool running)
     ui->tableWidgetMain->setFocus();
     // The results of the run show in the rebuilt list and step table.
     testsList->refill();
+    history.restart();
     if (closeAfterRun) {
         closeAfterRun = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -436,6 +460,7 @@ void MainWindow::on_actionProjectCreate_triggered()
     ui->tableWidgetTests->clearSelection();
     ui->lineEditActiveTest->clear();
     run.projectReplaced();
+    history.restart();
 }
 
 void MainWindow::on_actionProjectOpen_triggered()
@@ -456,6 +481,7 @@ bool MainWindow::showOpenedProject(ProjectSession::Outcome outcome)
     saveSettings();
     testsList->refill();
     run.projectReplaced();
+    history.restart();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "ui/edithistory.h"
 #include "ui/projectsession.h"
 #include "ui/runcontroller.h"
 #include "ui/runlock.h"
@@ -116,6 +117,8 @@ private:
     void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
     void removeSelectedTestIfConfirmed();
+    void applyHistory();
+    void showRestoredEdit();
 
     QSettings settings;
     std::unique_ptr<Ui::MainWindow> ui;
@@ -123,6 +126,7 @@ private:
     ProjectSession session;
     RunController run;
     RunLock runLock;
+    EditHistory history;
     // The window was closed during a run: it closes once the run has ended.
     bool closeAfterRun = false;
     // Both edit the open project in place; children of the window.

@@ -41,6 +41,8 @@ const Rule kRules[] = {
     // Reads the results the engine is writing.
     {"actionProtocolReport", false},
     {"actionTreeDirImport", false},
+    {"actionEditUndo", false},
+    {"actionEditRedo", false},
 
     {"menuProject", false},
     {"menuEditor", false},

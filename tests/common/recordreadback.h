@@ -11,6 +11,7 @@
 #include "comtrade/comtradedata.h"
 #include "comtrade/comtradedigitalchannel.h"
 #include "comtrade/comtraderecord.h"
+#include "model/project.h"
 
 #include <QFile>
 #include <QStringList>
@@ -21,6 +22,33 @@
 #include <vector>
 
 namespace RecordReadBack {
+
+// The steps a record is checked with start from a balanced load with voltages on both sets and
+// a zero-sequence current, every value different, so a channel mixed up shows.
+inline ManualStep loadStep()
+{
+    ManualStep step;
+    step.currentARms = 400;
+    step.currentAPhase = -25;
+    step.currentBRms = 410;
+    step.currentBPhase = -145;
+    step.currentCRms = 390;
+    step.currentCPhase = 95;
+    step.currentNullRms = 2.5f;
+    step.currentNullPhase = 30;
+    step.voltageARms = 6350;
+    step.voltageBRms = 6300;
+    step.voltageBPhase = -120;
+    step.voltageCRms = 6400;
+    step.voltageCPhase = 120;
+    step.voltageRRms = 1000;
+    step.voltageRPhase = 10;
+    step.voltageSRms = 1100;
+    step.voltageSPhase = -110;
+    step.voltageTRms = 1200;
+    step.voltageTPhase = 130;
+    return step;
+}
 
 struct Record {
     bool ok = false;

@@ -166,7 +166,7 @@ void TestUndisturbedRun::everyActionDuringTheRun_data()
         ++count;
         QTest::newRow(qPrintable(action->objectName())) << action->objectName() << kUsable.contains(action->objectName());
     }
-    QCOMPARE(count, 29);
+    QCOMPARE(count, 31);
 }
 
 void TestUndisturbedRun::everyActionDuringTheRun()

@@ -368,30 +368,10 @@ void TestCmdRun::verdictsAndExitStatuses()
 
 void TestCmdRun::runRecordReadsBack()
 {
-    // Load, a fault of 1.05 s (the run plays whole blocks of it), load again: every signal of
-    // the steps has a value of its own.
+    // Load, a fault of 1.05 s, load again: every signal of the steps has a value of its own.
     Project project(QByteArray("record"));
     project.settings.saveRunRecord = true;
-    ManualStep load;
-    load.currentARms = 400;
-    load.currentAPhase = -25;
-    load.currentBRms = 410;
-    load.currentBPhase = -145;
-    load.currentCRms = 390;
-    load.currentCPhase = 95;
-    load.currentNullRms = 2.5f;
-    load.currentNullPhase = 30;
-    load.voltageARms = 6350;
-    load.voltageBRms = 6300;
-    load.voltageBPhase = -120;
-    load.voltageCRms = 6400;
-    load.voltageCPhase = 120;
-    load.voltageRRms = 1000;
-    load.voltageRPhase = 10;
-    load.voltageSRms = 1100;
-    load.voltageSPhase = -110;
-    load.voltageTRms = 1200;
-    load.voltageTPhase = 130;
+    const ManualStep load = RecordReadBack::loadStep();
     ManualStep fault = load;
     fault.currentARms = 2400;
     fault.currentAPhase = -75;

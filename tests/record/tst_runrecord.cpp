@@ -21,42 +21,16 @@ float sampleTime(int n)
     return float(n / kPlayedRate);
 }
 
-// Balanced load with voltages on both sets and a zero-sequence current; every value differs.
-ManualStep loadStep()
-{
-    ManualStep step;
-    step.currentARms = 400;
-    step.currentAPhase = -25;
-    step.currentBRms = 410;
-    step.currentBPhase = -145;
-    step.currentCRms = 390;
-    step.currentCPhase = 95;
-    step.currentNullRms = 2.5f;
-    step.currentNullPhase = 30;
-    step.voltageARms = 6350;
-    step.voltageBRms = 6300;
-    step.voltageBPhase = -120;
-    step.voltageCRms = 6400;
-    step.voltageCPhase = 120;
-    step.voltageRRms = 1000;
-    step.voltageRPhase = 10;
-    step.voltageSRms = 1100;
-    step.voltageSPhase = -110;
-    step.voltageTRms = 1200;
-    step.voltageTPhase = 130;
-    return step;
-}
-
 // Load, a fault of 1.05 s with a fifth harmonic (as a 32-bit float 1.0499999523 s, so the run
 // plays 50399 samples of it), a smooth return, a step that is not used, and load again.
 Test recordedTest()
 {
     Test test(QByteArray("КЗ"));
-    ManualStep load = loadStep();
+    ManualStep load = RecordReadBack::loadStep();
     load.addBlockState({0.0f, false});
     test.addStep(load);
 
-    ManualStep fault = loadStep();
+    ManualStep fault = RecordReadBack::loadStep();
     fault.currentARms = 2400;
     fault.currentAPhase = -75;
     fault.voltageARms = 1900;
@@ -69,19 +43,19 @@ Test recordedTest()
     fault.addBlockState({sampleTime(4944), true});
     test.addStep(fault);
 
-    ManualStep back = loadStep();
+    ManualStep back = RecordReadBack::loadStep();
     back.isInterpolated = true;
     back.timeout = 1.5f;
     back.addBlockState({0.0f, true});
     back.addBlockState({sampleTime(53712), false});
     test.addStep(back);
 
-    ManualStep unused = loadStep();
+    ManualStep unused = RecordReadBack::loadStep();
     unused.used = false;
     unused.currentARms = 9000;
     test.addStep(unused);
 
-    ManualStep last = loadStep();
+    ManualStep last = RecordReadBack::loadStep();
     last.currentARms = 500;
     last.timeout = 0.5f;
     last.addBlockState({0.0f, false});
@@ -239,7 +213,7 @@ void TestRunRecord::playedSteps()
     // A step shorter than a block plays its own length; one shorter than a sample is not set up
     // at all.
     Test shortSteps(QByteArray("s"));
-    ManualStep brief = loadStep();
+    ManualStep brief = RecordReadBack::loadStep();
     brief.timeout = 0.05f;
     shortSteps.addStep(brief);
     brief.timeout = 1e-5f;

@@ -6,7 +6,7 @@
 #include "storage/autosavecopy.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
-#include "tests/storage/specialfiles.h"
+#include "tests/storage/hostilefiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -161,7 +161,7 @@ void TestAutosaveCopy::plantedNamesInTheSharedFolderAreNotUsed()
     Fixture fixture;
     // Where copies used to go, and what another user can put there in advance.
     QVERIFY(QFile::link(fixture.dir.filePath(QStringLiteral("victim")), fixture.shared() + QStringLiteral("/~bench.prj")));
-    QVERIFY(SpecialFiles::makeFifo(fixture.shared() + QStringLiteral("/~fifo.prj")));
+    QVERIFY(HostileFiles::makeFifo(fixture.shared() + QStringLiteral("/~fifo.prj")));
 
     for (const char* name : {"bench.prj", "fifo.prj"}) {
         const AutosaveCopy copy = fixture.copyOf(fixture.homeless(QString::fromLatin1(name)));
@@ -172,7 +172,7 @@ void TestAutosaveCopy::plantedNamesInTheSharedFolderAreNotUsed()
     }
     QVERIFY(fixture.victimIntact());
     QCOMPARE(statOf(fixture.dir.filePath(QStringLiteral("victim"))).st_mode & 0777, mode_t(0600));
-    QVERIFY(SpecialFiles::isFifo(fixture.shared() + QStringLiteral("/~fifo.prj")));
+    QVERIFY(HostileFiles::isFifo(fixture.shared() + QStringLiteral("/~fifo.prj")));
 }
 
 void TestAutosaveCopy::unsafePrivateFolderIsRefused_data()
@@ -201,7 +201,7 @@ void TestAutosaveCopy::unsafePrivateFolderIsRefused()
     } else if (planted == QLatin1String("file")) {
         QVERIFY(FileBytes::write(folder, "x"));
     } else if (planted == QLatin1String("fifo")) {
-        QVERIFY(SpecialFiles::makeFifo(folder));
+        QVERIFY(HostileFiles::makeFifo(folder));
     } else {
         QVERIFY(QDir(fixture.shared()).mkdir(QFileInfo(folder).fileName()));
         QVERIFY(FileBytes::write(folder + QLatin1Char('/') + privateCopyName(project), "planted"));
@@ -252,7 +252,7 @@ void TestAutosaveCopy::anythingButAPlainFileAtTheCopyIsRefused()
     else if (planted == QLatin1String("dangling"))
         QVERIFY(QFile::link(missing, target));
     else if (planted == QLatin1String("fifo"))
-        QVERIFY(SpecialFiles::makeFifo(target));
+        QVERIFY(HostileFiles::makeFifo(target));
     else
         QVERIFY(QDir().mkdir(target));
     QCOMPARE(copy.fileName(), target);
@@ -261,7 +261,7 @@ void TestAutosaveCopy::anythingButAPlainFileAtTheCopyIsRefused()
     QCOMPARE(copy.save(fixture.project, fixture.cipher), SaveResult::NotRegularFile);
     QVERIFY(fixture.victimIntact());
     QVERIFY(!QFileInfo::exists(missing));
-    QCOMPARE(planted == QLatin1String("fifo"), SpecialFiles::isFifo(target));
+    QCOMPARE(planted == QLatin1String("fifo"), HostileFiles::isFifo(target));
     QCOMPARE(planted == QLatin1String("folder"), QFileInfo(target).isDir() && !QFileInfo(target).isSymLink());
 
     // Nothing of it is recovered; a link, a pipe or a folder beside the file is named in the log.
@@ -309,7 +309,7 @@ void TestAutosaveCopy::recoverable()
 
     // A pipe in place of the copy beside it is passed over for the private one.
     QVERIFY(QFile::remove(copy.beside()));
-    QVERIFY(SpecialFiles::makeFifo(copy.beside()));
+    QVERIFY(HostileFiles::makeFifo(copy.beside()));
     expectWarning("^Autosave: .* is not a plain file; it is not recovered\\.$");
     QCOMPARE(copy.recoverable(), copy.inPrivateFolder());
 }

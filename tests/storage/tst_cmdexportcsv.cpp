@@ -3,7 +3,7 @@
 #include "storage/projectfile.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
-#include "tests/storage/specialfiles.h"
+#include "tests/storage/hostilefiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -155,19 +155,19 @@ void TestCmdExportCsv::pipesAndDevicesAreNeitherReadNorReplaced()
     QFETCH(QString, message);
     Workspace ws;
     QVERIFY(ws.ready());
-    const QString special = kind.startsWith(QLatin1Char('/')) ? kind : ws.dir.filePath(QStringLiteral("special"));
-    const SpecialFiles::Made made = SpecialFiles::make(kind, special);
-    if (made == SpecialFiles::Made::NotHere)
+    const QString hostile = kind.startsWith(QLatin1Char('/')) ? kind : ws.dir.filePath(QStringLiteral("planted"));
+    const HostileFiles::Made made = HostileFiles::make(kind, hostile);
+    if (made == HostileFiles::Made::NotHere)
         QSKIP("it cannot be made here");
-    QVERIFY(made == SpecialFiles::Made::Yes);
-    const SpecialFiles::Identity before = SpecialFiles::identity(special);
+    QVERIFY(made == HostileFiles::Made::Yes);
+    const HostileFiles::Identity before = HostileFiles::identity(hostile);
 
     QByteArray err;
-    const QStringList files = asOutput ? QStringList{ws.prj, special} : QStringList{special, ws.csv};
+    const QStringList files = asOutput ? QStringList{ws.prj, hostile} : QStringList{hostile, ws.csv};
     QCOMPARE(exportCsv(files + QStringList{QStringLiteral("--key"), kKeyArgument}, &err), 1);
     QCOMPARE(err.count('\n'), 1);
-    QVERIFY2(err.startsWith(QStringLiteral("relvex-cli export-csv: %1").arg(message.arg(special)).toUtf8()), err.constData());
-    QVERIFY(SpecialFiles::identity(special) == before);
+    QVERIFY2(err.startsWith(QStringLiteral("relvex-cli export-csv: %1").arg(message.arg(hostile)).toUtf8()), err.constData());
+    QVERIFY(HostileFiles::identity(hostile) == before);
     QCOMPARE(FileBytes::read(ws.csv), ws.earlier);
 }
 

@@ -6,7 +6,7 @@
 #include "tests/storage/documentkeys.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
-#include "tests/storage/specialfiles.h"
+#include "tests/storage/hostilefiles.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -257,7 +257,7 @@ void TestCmdProject::pipesDevicesAndHugeFiles_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("kind"); // "fifo", "null node", "sparse" or a path
-    QTest::addColumn<bool>("asOutput"); // the special file is encode's -o, its input a small document
+    QTest::addColumn<bool>("asOutput"); // the hostile file is encode's -o, its input a small document
     QTest::addColumn<QString>("message");
 
     const QString notRegular = QStringLiteral("%1 is not a regular file (a pipe, a device or a socket); nothing was read");
@@ -290,28 +290,28 @@ void TestCmdProject::pipesDevicesAndHugeFiles()
 
     Workspace ws;
     QVERIFY(ws.dir.isValid());
-    const QString special = kind.startsWith(QLatin1Char('/')) ? kind : ws.path(QStringLiteral("special"));
-    const SpecialFiles::Made made = SpecialFiles::make(kind, special);
-    if (made == SpecialFiles::Made::NotHere)
+    const QString hostile = kind.startsWith(QLatin1Char('/')) ? kind : ws.path(QStringLiteral("planted"));
+    const HostileFiles::Made made = HostileFiles::make(kind, hostile);
+    if (made == HostileFiles::Made::NotHere)
         QSKIP("it cannot be made here");
-    QVERIFY(made == SpecialFiles::Made::Yes);
-    const SpecialFiles::Identity before = SpecialFiles::identity(special);
+    QVERIFY(made == HostileFiles::Made::Yes);
+    const HostileFiles::Identity before = HostileFiles::identity(hostile);
     const QString input = ws.path(QStringLiteral("in.json"));
     QVERIFY(FileBytes::write(input, "{}"));
 
-    QStringList args{action, asOutput ? input : special, QStringLiteral("--key"), kKeyArgument};
+    QStringList args{action, asOutput ? input : hostile, QStringLiteral("--key"), kKeyArgument};
     if (asOutput)
-        args << QStringLiteral("-o") << special;
+        args << QStringLiteral("-o") << hostile;
     const CliRun run = project(args);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.out, QByteArray());
     QCOMPARE(run.err.count('\n'), 1);
-    const QByteArray expected = QStringLiteral("relvex-cli project: %1").arg(message.arg(special)).toUtf8();
+    const QByteArray expected = QStringLiteral("relvex-cli project: %1").arg(message.arg(hostile)).toUtf8();
     QVERIFY2(run.err.startsWith(expected), run.err.constData());
-    QVERIFY(SpecialFiles::identity(special) == before);
+    QVERIFY(HostileFiles::identity(hostile) == before);
     const QStringList left = QDir(ws.dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     QCOMPARE(left, kind.startsWith(QLatin1Char('/')) ? QStringList{QStringLiteral("in.json")}
-                                                     : (QStringList{QStringLiteral("in.json"), QStringLiteral("special")}));
+                                                     : (QStringList{QStringLiteral("in.json"), QStringLiteral("planted")}));
 }
 
 void TestCmdProject::badArguments_data()

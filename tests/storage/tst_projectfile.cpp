@@ -3,7 +3,7 @@
 #include "storage/projectfile.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
-#include "tests/storage/specialfiles.h"
+#include "tests/storage/hostilefiles.h"
 #include "tests/storage/testenvelope.h"
 
 #include <QDir>
@@ -168,10 +168,10 @@ void TestProjectFile::inputsThatAreNotProjectFilesAreNotRead()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString fileName = input.startsWith(QLatin1Char('/')) ? input : dir.filePath(QStringLiteral("input.prj"));
-    const SpecialFiles::Made made = SpecialFiles::make(input, fileName);
-    if (made == SpecialFiles::Made::NotHere)
+    const HostileFiles::Made made = HostileFiles::make(input, fileName);
+    if (made == HostileFiles::Made::NotHere)
         QSKIP("it cannot be made here");
-    QVERIFY(made == SpecialFiles::Made::Yes);
+    QVERIFY(made == HostileFiles::Made::Yes);
 
     OpenProject open;
     RegularFile::ReadResult readResult = RegularFile::ReadResult::Read;
@@ -236,22 +236,22 @@ void TestProjectFile::pipesAndDevicesAreNotReplaced()
     const QString fileName = target.startsWith(QLatin1Char('/')) ? target : dir.filePath(QStringLiteral("target.prj"));
     const QString node = dir.filePath(QStringLiteral("null"));
     if (target == QLatin1String("fifo")) {
-        QVERIFY(SpecialFiles::makeFifo(fileName));
+        QVERIFY(HostileFiles::makeFifo(fileName));
     } else if (target.contains(QLatin1String("null node"))) {
         // A private node of the null device: a save that took it for a file would swap it for one.
-        if (!SpecialFiles::makeNullDevice(node))
+        if (!HostileFiles::makeNullDevice(node))
             QSKIP("device nodes cannot be made here");
         if (target == QLatin1String("null node"))
             QVERIFY(QFile::rename(node, fileName));
         else
             QVERIFY(QFile::link(node, fileName));
     }
-    const SpecialFiles::Identity before = SpecialFiles::identity(fileName);
-    const SpecialFiles::Identity nodeBefore = SpecialFiles::identity(node);
+    const HostileFiles::Identity before = HostileFiles::identity(fileName);
+    const HostileFiles::Identity nodeBefore = HostileFiles::identity(node);
 
     QCOMPARE(ProjectFile::save(SampleProject::full(), ProjectCipher(kKey), fileName), SaveResult::NotRegularFile);
-    QVERIFY(SpecialFiles::identity(fileName) == before);
-    QVERIFY(SpecialFiles::identity(node) == nodeBefore);
+    QVERIFY(HostileFiles::identity(fileName) == before);
+    QVERIFY(HostileFiles::identity(node) == nodeBefore);
     // No temporary file is left behind either.
     QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
     left.removeOne(QStringLiteral("null"));

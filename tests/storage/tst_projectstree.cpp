@@ -62,7 +62,7 @@ private slots:
     void projectsSortedByNameWithTheirTests();
     void unreadableFilesAreListedWithTheReason();
     void projectWithoutUuid();
-    void specialFilesAreNotOpened();
+    void hostileFilesAreNotOpened();
 };
 
 void TestProjectsTree::missingDirectoryGivesNothing_data()
@@ -173,7 +173,7 @@ void TestProjectsTree::projectWithoutUuid()
     QCOMPARE(read->projects.at(0).testNames, QStringList{QStringLiteral("t")});
 }
 
-void TestProjectsTree::specialFilesAreNotOpened()
+void TestProjectsTree::hostileFilesAreNotOpened()
 {
 #ifndef Q_OS_UNIX
     QSKIP("pipes and device links are a Unix matter");

@@ -235,6 +235,9 @@ void TestMainWindowFrame::actions_data()
     row("actionProtocolReport", "Протокол испытаний…", "", false, {"menuProject"});
     row("actionTreeDirImport", "Импорт папки...", "", true, {"menu", "mainToolBar"});
     row("actionViewPreview", "Предпросмотр сигналов", "Ctrl+Shift+5", false, {"menuView"});
+    // Nothing to undo in a freshly opened window.
+    row("actionEditUndo", "Отменить", "Ctrl+Z", false, {"menuEditor"}, false);
+    row("actionEditRedo", "Повторить", "Ctrl+Shift+Z", false, {"menuEditor"}, false);
 }
 
 void TestMainWindowFrame::actions()
@@ -247,7 +250,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 31);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 33);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -277,7 +280,8 @@ void TestMainWindowFrame::menusAndToolbars_data()
                                                 "actionProjectSetup",
                                                 "actionRefreshHardware", "|", "actionExit"};
     QTest::newRow("menuEditor") << "Редактор"
-                                << QStringList{"actionTestAdd", "actionTestCopy", "actionTestRemove", "|",
+                                << QStringList{"actionEditUndo", "actionEditRedo", "|",
+                                               "actionTestAdd", "actionTestCopy", "actionTestRemove", "|",
                                                "actionStepManualAdd", "actionStepComtradeAdd", "actionStepComtradeEdit",
                                                "actionStepCopy", "actionStepRemove", "actionTestReset",
                                                "actionTestClear"};

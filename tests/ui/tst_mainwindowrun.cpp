@@ -3,9 +3,8 @@
 
 #include "windowfixture.h"
 
-#include "platform/sim/benchconfig.h"
-#include "platform/sim/crateserver.h"
 #include "tests/common/expectedtrip.h"
+#include "tests/common/simulatedcrate.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,20 +27,6 @@ namespace {
 constexpr int kRunTimeoutMs = 60000;
 const char* const kTwoModules =
     "Найден крейт SIM-CRATE-01 с модулями VMK70 SIM-VMK70-01 (основной) и SIM-VMK70-02 (дополнительный)";
-
-// The default simulated bench on a free loopback port: a crate with two VMK70 modules and an
-// overcurrent device on the block contact.
-class SimulatedCrate {
-public:
-    SimulatedCrate() : server(vmksim::defaultBench()) { started = server.start("127.0.0.1", 0, error); }
-    bool isRunning() const { return started; }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
-    std::string error;
-
-private:
-    vmksim::CrateServer server;
-    bool started = false;
-};
 
 ManualStep playedStep(qint32 currentA, float seconds, qint16 phaseA = 0)
 {
@@ -186,6 +171,7 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QTableView* view = fixture.stepView(0);
     view->model()->setData(view->model()->index(0, 14), 60.0, Qt::EditRole);
     QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 60.0f);
+    QVERIFY(fixture.action("actionEditUndo")->isEnabled());
 
     fixture.action("actionTestRun")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(fixture.action("actionTestStop")->isEnabled(), kRunTimeoutMs);
@@ -205,10 +191,14 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     // buttons, not the actions, not their shortcuts.
     for (const char* name : {"pushButtonTestAdd", "pushButtonTestCopy", "pushButtonTestRemove", "pushButtonProjectClear"})
         QVERIFY2(!fixture.child<QPushButton>(name)->isEnabled(), name);
-    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove"})
+    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "actionEditUndo", "actionEditRedo"})
         QVERIFY2(!fixture.action(name)->isEnabled(), name);
     QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    // Undo would take the step being played away from under the engine.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(window.currentProject().tests[0].stepCount(), quint16(1));
+    QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 60.0f);
     fixture.child<QPushButton>("pushButtonTestRemove")->click();
     QCOMPARE(window.currentProject().tests.size(), size_t(2));
     QVERIFY(!fixture.nameField()->isEnabled());
@@ -225,6 +215,8 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QVERIFY(stopped.interrupted);
     QCOMPARE(stopped.interruptedStep, 0);
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
+    // What the run recorded cannot be undone away with the edits made before it.
+    QVERIFY(!fixture.action("actionEditUndo")->isEnabled());
 }
 
 void TestMainWindowRun::runErrorIsShownAndEndsTheRun()

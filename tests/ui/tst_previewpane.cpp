@@ -7,12 +7,11 @@
 #include "channeldialogdriver.h"
 #include "windowfixture.h"
 
-#include "platform/sim/benchconfig.h"
-#include "platform/sim/crateserver.h"
 #include "preview/phasorlayout.h"
 #include "preview/waveformlayout.h"
 #include "preview/waveformpreviewer.h"
 #include "tests/common/expectedtrip.h"
+#include "tests/common/simulatedcrate.h"
 #include "ui/phasorview.h"
 #include "ui/previewpalette.h"
 #include "ui/previewpane.h"
@@ -104,19 +103,6 @@ int pixelsOfColour(const QImage& image, const QRectF& area, const QColor& colour
     }
     return count;
 }
-
-// The default simulated bench on a free loopback port.
-class SimulatedCrate {
-public:
-    SimulatedCrate() : server(vmksim::defaultBench()) { started = server.start("127.0.0.1", 0, error); }
-    bool isRunning() const { return started; }
-    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
-    std::string error;
-
-private:
-    vmksim::CrateServer server;
-    bool started = false;
-};
 
 } // namespace
 

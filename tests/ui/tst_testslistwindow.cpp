@@ -59,6 +59,8 @@ private slots:
     void comtradeSignalAddedAndRemoved();
     void runWithoutMasterDoesNothing();
     void longNamesAreShownWhole();
+    void undoRemovalBringsTestBackWithResults();
+    void undoAndRedoCellEdit();
 };
 
 void TestTestsListWindow::newTestNames_data()
@@ -555,6 +557,66 @@ void TestTestsListWindow::removingATestAsksFirst()
     QCOMPARE(fixture.dialogs.shown[0].text, QStringLiteral("Удалить тест \"B\"?"));
     QCOMPARE(testNames(window.currentProject()), remaining);
     QCOMPARE(window.isModified(), remaining.size() == 1);
+}
+
+void TestTestsListWindow::undoRemovalBringsTestBackWithResults()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 0, 3), manualTest("B", 1)})).isEmpty());
+    MainWindow& window = fixture.open();
+    const Test original = window.currentProject().tests[0];
+    QVERIFY(original.hasAnyResult());
+    QAction* undo = fixture.action("actionEditUndo");
+    QAction* redo = fixture.action("actionEditRedo");
+    // Opening a project is no edit to undo.
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+    QCOMPARE(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    QCOMPARE(redo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Shift+Z")));
+
+    fixture.selectTest(0);
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
+    fixture.action("actionTestRemove")->trigger();
+    QCOMPARE(testNames(window.currentProject()), QStringList({"B"}));
+    QVERIFY(undo->isEnabled());
+
+    QTest::keyClick(fixture.testsList(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(testNames(window.currentProject()), QStringList({"A", "B"}));
+    QVERIFY(window.currentProject().tests[0] == original);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QCOMPARE(window.currentProject().activeTestIndex, 0);
+    QCOMPARE(selectedRow(fixture.testsList()), 0);
+    QCOMPARE(fixture.stepTable()->rowCount(), 2);
+    QVERIFY(!undo->isEnabled());
+    QVERIFY(redo->isEnabled());
+    QVERIFY(window.isModified());
+
+    QTest::keyClick(fixture.testsList(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(testNames(window.currentProject()), QStringList({"B"}));
+    QCOMPARE(fixture.stepTable()->rowCount(), 1);
+    QVERIFY(undo->isEnabled());
+    QVERIFY(!redo->isEnabled());
+}
+
+void TestTestsListWindow::undoAndRedoCellEdit()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2)})).isEmpty());
+    MainWindow& window = fixture.open();
+    const int before = window.currentProject().tests[0].step(1)->currentARms;
+    QTableView* view = fixture.stepView(1);
+    QVERIFY(view->model()->setData(view->model()->index(0, 1), before + 100, Qt::EditRole));
+    QCOMPARE(window.currentProject().tests[0].step(1)->currentARms, before + 100);
+
+    fixture.action("actionEditUndo")->trigger();
+    QCOMPARE(window.currentProject().tests[0].step(1)->currentARms, before);
+    // The step table shows the restored value, not the edited one.
+    view = fixture.stepView(1);
+    QCOMPARE(view->model()->index(0, 1).data(Qt::EditRole).toInt(), before);
+
+    fixture.action("actionEditRedo")->trigger();
+    QCOMPARE(window.currentProject().tests[0].step(1)->currentARms, before + 100);
+    QCOMPARE(fixture.stepView(1)->model()->index(0, 1).data(Qt::EditRole).toInt(), before + 100);
 }
 
 QTEST_MAIN(TestTestsListWindow)

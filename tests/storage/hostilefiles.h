@@ -6,7 +6,7 @@
 
 // What a hostile or unlucky user puts where a program expects a file: a pipe nobody writes to or
 // reads from, a device node, a file of gigabytes that takes no room on the disk.
-namespace SpecialFiles {
+namespace HostileFiles {
 
 bool makeFifo(const QString& path);
 // A private node of the null device; false where this process may not make device nodes.
@@ -33,4 +33,4 @@ struct Identity {
 Identity identity(const QString& path);
 bool isFifo(const QString& path);
 
-} // namespace SpecialFiles
+} // namespace HostileFiles

@@ -1,11 +1,11 @@
-#include "tests/storage/specialfiles.h"
+#include "tests/storage/hostilefiles.h"
 
 #include <QFile>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-namespace SpecialFiles {
+namespace HostileFiles {
 
 bool makeFifo(const QString& path)
 {
@@ -47,4 +47,4 @@ bool isFifo(const QString& path)
     return S_ISFIFO(identity(path).mode);
 }
 
-} // namespace SpecialFiles
+} // namespace HostileFiles

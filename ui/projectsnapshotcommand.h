@@ -1,0 +1,33 @@
+#pragma once
+
+#include "model/project.h"
+
+#include <QUndoCommand>
+
+#include <vector>
+
+// One edit of the tests list or a step table as the tests were before and after it. Whole tests
+// are kept, results included, so undoing the removal of a test brings its results back with it.
+class ProjectSnapshotCommand : public QUndoCommand {
+public:
+    struct Snapshot {
+        std::vector<Test> tests;
+        qint32 activeTestIndex = -1;
+
+        static Snapshot of(const Project& project);
+        void applyTo(Project& project) const;
+    };
+
+    // The edit is already in the project: the first redo, which the undo stack makes on push,
+    // leaves it as it is.
+    ProjectSnapshotCommand(Project* project, Snapshot before, Snapshot after, const QString& text);
+
+    void undo() override;
+    void redo() override;
+
+private:
+    Project* project;
+    Snapshot before;
+    Snapshot after;
+    bool done = true;
+};
