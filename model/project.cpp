@@ -235,7 +235,10 @@ bool ManualStep::playsLike(const ManualStep& o) const
     }
     if (used != o.used || timeout != o.timeout || frequency != o.frequency
         || isInterpolated != o.isInterpolated || harmonicsCount != o.harmonicsCount
-        || endOnContact != o.endOnContact || triggerDelay != o.triggerDelay)
+        || endsOnContact() != o.endsOnContact())
+        return false;
+    // A step that ends on the contact ends on its expected change, after its delay.
+    if (endsOnContact() && (expectedChange != o.expectedChange || triggerDelay != o.triggerDelay))
         return false;
     const int valid = std::clamp(harmonicsCount, 0, kMaxHarmonics);
     return std::equal(harmonics, harmonics + valid, o.harmonics);
@@ -245,7 +248,7 @@ bool ManualStep::operator==(const ManualStep& o) const
 {
     if (expectedChange != o.expectedChange || expectedTime != o.expectedTime || toleranceMinus != o.toleranceMinus
         || tolerancePlus != o.tolerancePlus || tolerancePercent != o.tolerancePercent
-        || playedDuration != o.playedDuration)
+        || playedDuration != o.playedDuration || endOnContact != o.endOnContact || triggerDelay != o.triggerDelay)
         return false;
     return playsLike(o) && sameStates(*this, o);
 }

@@ -155,8 +155,15 @@ struct ManualStep {
     bool addHarmonic(const Harmonic& harmonic);
     bool addBlockState(const BlockState& state);
 
+    // The mark is in force: it needs an expected Trip or Reset to end on. A mark left on a step
+    // that expects nothing of the kind stays stored, and the step plays its whole duration.
+    bool endsOnContact() const
+    {
+        return endOnContact && (expectedChange == ExpectedChange::Trip || expectedChange == ExpectedChange::Reset);
+    }
+
     // Plays the same signal as the other step: equal in everything but the results and the
-    // assessment.
+    // assessment (save what of it decides where a step that ends on the contact ends).
     bool playsLike(const ManualStep& other) const;
     // The results of the last run count no more.
     void clearResults()

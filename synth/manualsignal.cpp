@@ -42,8 +42,7 @@ std::optional<SynthError> ManualSignal::prepare()
             return error;
         trial.finishStep(step.frequency);
         Entry entry{qint32(i), samples};
-        if (step.endOnContact
-            && (step.expectedChange == ExpectedChange::Trip || step.expectedChange == ExpectedChange::Reset)) {
+        if (step.endsOnContact()) {
             entry.endsOnContact = true;
             entry.contactState = step.expectedChange == ExpectedChange::Trip;
             entry.delaySamples = qint64(std::llround(step.triggerDelay * ManualRun::kSampleRate));

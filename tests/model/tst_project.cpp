@@ -496,9 +496,14 @@ void TestProject::playsLike_data()
     QTest::newRow("harmonics count") << "count" << false;
     QTest::newRow("harmonic order") << "order" << false;
     QTest::newRow("harmonic RMS") << "harmonic rms" << false;
-    QTest::newRow("ends on the contact") << "end on contact" << false;
-    QTest::newRow("delay after the contact") << "trigger delay" << false;
     QTest::newRow("played duration") << "played" << true;
+    // Where a step ends: only a mark in force (with an expected trip or reset) decides it.
+    QTest::newRow("marked to end on the trip") << "end on trip" << false;
+    QTest::newRow("marked, but nothing to end on") << "end on nothing" << true;
+    QTest::newRow("delay after the contact") << "delay of marked" << false;
+    QTest::newRow("delay of an unmarked step") << "delay of unmarked" << true;
+    QTest::newRow("marked step expects the reset instead") << "reset instead" << false;
+    QTest::newRow("unmarked step expects the reset instead") << "unmarked reset instead" << true;
 }
 
 void TestProject::playsLike()
@@ -535,11 +540,26 @@ void TestProject::playsLike()
         other.harmonics[0].h = 5;
     else if (change == QLatin1String("harmonic rms"))
         other.harmonics[0].currentARms = 11;
-    else if (change == QLatin1String("end on contact"))
+    else if (change == QLatin1String("end on trip")) {
+        step.expectedChange = other.expectedChange = ExpectedChange::Trip;
         other.endOnContact = true;
-    else if (change == QLatin1String("trigger delay"))
+    } else if (change == QLatin1String("end on nothing")) {
+        step.expectedChange = other.expectedChange = ExpectedChange::NoChange;
+        other.endOnContact = true;
+    } else if (change == QLatin1String("delay of marked") || change == QLatin1String("reset instead")) {
+        step.expectedChange = other.expectedChange = ExpectedChange::Trip;
+        step.endOnContact = other.endOnContact = true;
+        if (change == QLatin1String("reset instead"))
+            other.expectedChange = ExpectedChange::Reset;
+        else
+            other.triggerDelay = 0.05;
+    } else if (change == QLatin1String("delay of unmarked")) {
+        step.expectedChange = other.expectedChange = ExpectedChange::Trip;
         other.triggerDelay = 0.05;
-    else if (change == QLatin1String("played"))
+    } else if (change == QLatin1String("unmarked reset instead")) {
+        step.expectedChange = ExpectedChange::Trip;
+        other.expectedChange = ExpectedChange::Reset;
+    } else if (change == QLatin1String("played"))
         other.playedDuration = 0.4;
     QCOMPARE(step.playsLike(other), same);
     QCOMPARE(other.playsLike(step), same);
