@@ -22,7 +22,7 @@ public:
     static constexpr double kDefaultBlockStateIgnoreTime = 0.03;
 
     // One width per column of the step table.
-    static constexpr int kColumnCount = 30;
+    static constexpr int kColumnCount = 32;
 
     struct Preferences {
         QString lastProjectFileName; // empty when the store has none

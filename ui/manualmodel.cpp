@@ -43,6 +43,8 @@ const char* const kHeaders[ManualModel::kColumnCount] = {
     QT_TRANSLATE_NOOP("ManualModel", "Допуск\n−/+ (с)"),
     QT_TRANSLATE_NOOP("ManualModel", "Допуск\n(%)"),
     QT_TRANSLATE_NOOP("ManualModel", "Оценка"),
+    QT_TRANSLATE_NOOP("ManualModel", "До срабатывания\nБК"),
+    QT_TRANSLATE_NOOP("ManualModel", "Задержка\nпосле БК (с)"),
 };
 
 constexpr int kFirstSignalColumn = 1;
@@ -191,6 +193,7 @@ ManualModel::Editor editorOf(int row, int column)
         switch (column) {
         case ManualModel::ColumnFrequency:
         case ManualModel::ColumnTimeout:
+        case ManualModel::ColumnTriggerDelay:
             return Editor::Decimal;
         case ManualModel::ColumnChange:
         case ManualModel::ColumnHarmonicsCount:
@@ -248,6 +251,7 @@ QString ManualModel::widestText(int column)
     case ColumnTolerance: return QStringLiteral("−") + secondsText(100.0);
     case ColumnTolerancePercent: return QStringLiteral("100.0");
     case ColumnVerdict: return QStringLiteral("✗ ") + tr("изменение в %1 с").arg(secondsText(100.0));
+    case ColumnTriggerDelay: return secondsText(100.0);
     default: return QString();
     }
 }
@@ -296,6 +300,11 @@ ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
         }
         return listOf(choices, values);
     }
+    if (row == 0 && column == ColumnTriggerDelay) {
+        if (!step->endsOnContact())
+            return {};
+        return {Editor::Decimal, 0, 100, 0.001, {}, {}};
+    }
     if (holdsAssessment(row, column)) {
         if (!timedAssessment())
             return {};
@@ -341,7 +350,7 @@ bool ManualModel::holdsValue(int row, int column) const
     if (isSignalColumn(column) || holdsAssessment(row, column))
         return true;
     if (row == 0)
-        return column >= ColumnFrequency && column <= ColumnTimeout;
+        return (column >= ColumnFrequency && column <= ColumnTimeout) || column >= ColumnEndOnContact;
     return row >= 2 && column == ColumnFrequency;
 }
 
@@ -366,6 +375,9 @@ QVariant ManualModel::data(const QModelIndex& index, int role) const
         return displayData(index.row(), index.column());
     case Qt::EditRole:
         return editData(index.row(), index.column());
+    case Qt::CheckStateRole:
+    case Qt::ToolTipRole:
+        return index.row() == 0 ? endOnContactData(index.column(), role) : QVariant();
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
     case Qt::BackgroundRole:
@@ -381,6 +393,8 @@ QVariant ManualModel::data(const QModelIndex& index, int role) const
 
 QVariant ManualModel::displayData(int row, int column) const
 {
+    if (column >= ColumnEndOnContact)
+        return row == 0 ? endOnContactData(column, Qt::DisplayRole) : QVariant();
     if (column >= kFirstAssessmentColumn)
         return assessmentData(row, column);
     if (column >= kFirstSequenceColumn)
@@ -399,6 +413,10 @@ QVariant ManualModel::editData(int row, int column) const
         return QVariant();
     if (row == 0 && column == ColumnChange)
         return step->isInterpolated;
+    if (row == 0 && column == ColumnEndOnContact)
+        return step->endsOnContact();
+    if (row == 0 && column == ColumnTriggerDelay)
+        return step->triggerDelay;
     if (holdsAssessment(row, column)) {
         switch (column) {
         case ColumnExpectedChange: return int(step->expectedChange);
@@ -432,12 +450,19 @@ QVariant ManualModel::fundamentalData(int column) const
     case ColumnTimeout:
         return step->timeout;
     case ColumnTimes:
-        return resultsText(step->blockStates, step->blockStatesCount, maxVisibleBlockStates, interruptedHere).times;
+        return results().times;
     case ColumnStates:
-        return resultsText(step->blockStates, step->blockStatesCount, maxVisibleBlockStates, interruptedHere).states;
+        return results().states;
     default:
         return QVariant();
     }
+}
+
+ResultsText ManualModel::results() const
+{
+    ResultsText text = resultsText(step->blockStates, step->blockStatesCount, maxVisibleBlockStates, interruptedHere);
+    appendStepEnd(text, StepEnd::of(*step, finished));
+    return text;
 }
 
 QVariant ManualModel::phaseData(int column) const
@@ -484,6 +509,30 @@ QVariant ManualModel::assessmentData(int row, int column) const
     }
 }
 
+// The mark shows whether the step ends on the contact as it would play now: a mark stored on a
+// step that expects no trip or reset shows unchecked, and cannot be set until it does. The delay
+// shows for a step that ends on the contact.
+QVariant ManualModel::endOnContactData(int column, int role) const
+{
+    const bool marked = step->endsOnContact();
+    if (column == ColumnEndOnContact) {
+        if (role == Qt::CheckStateRole)
+            return marked ? Qt::Checked : Qt::Unchecked;
+        if (role == Qt::ToolTipRole) {
+            return timedAssessment()
+                       ? tr("Шаг заканчивается, как только БК сделает ожидаемое изменение и пройдёт задержка, "
+                            "и не позже своего условия перехода")
+                       : tr("Шаг может заканчиваться по БК, когда ожидается изменение «Откл» или «Вкл»");
+        }
+        return QVariant();
+    }
+    if (column != ColumnTriggerDelay)
+        return QVariant();
+    if (role == Qt::ToolTipRole)
+        return marked ? tr("Задержка от срабатывания БК до конца шага") : QVariant();
+    return role == Qt::DisplayRole && marked ? QVariant(secondsText(step->triggerDelay)) : QVariant();
+}
+
 QVariant ManualModel::sequenceData(int row, int column) const
 {
     if (row > 1)
@@ -498,14 +547,18 @@ QVariant ManualModel::sequenceData(int row, int column) const
 
 bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::EditRole || !index.isValid()
-        || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)
         || !holdsValue(index.row(), index.column()))
+        return false;
+    const bool checking = role == Qt::CheckStateRole && index.row() == 0 && index.column() == ColumnEndOnContact;
+    if (role != Qt::EditRole && !checking)
         return false;
     const std::vector<Cell> before = cells();
     const ManualStep played = *step;
     const int row = index.row();
-    if (holdsAssessment(row, index.column()))
+    if (row == 0 && index.column() >= ColumnEndOnContact)
+        setEndOnContact(index.column(), value, role);
+    else if (holdsAssessment(row, index.column()))
         setAssessment(row, index.column(), value);
     else if (row == 0)
         setFundamental(index.column(), value);
@@ -532,8 +585,10 @@ std::vector<ManualModel::Cell> ManualModel::cells() const
     std::vector<Cell> all;
     all.reserve(static_cast<size_t>(rowCount() * kColumnCount));
     for (int row = 0; row < rowCount(); ++row) {
-        for (int column = 0; column < kColumnCount; ++column)
-            all.push_back({displayData(row, column), flags(index(row, column))});
+        for (int column = 0; column < kColumnCount; ++column) {
+            const QVariant checked = row == 0 ? endOnContactData(column, Qt::CheckStateRole) : QVariant();
+            all.push_back({displayData(row, column), checked, flags(index(row, column))});
+        }
     }
     return all;
 }
@@ -550,7 +605,8 @@ void ManualModel::reportChangedCells(const std::vector<Cell>& before)
         for (int column = 0; column <= kColumnCount; ++column) {
             const size_t at = static_cast<size_t>(row * kColumnCount + column);
             const bool changed = column < kColumnCount
-                                 && (before[at].shown != after[at].shown || before[at].flags != after[at].flags);
+                                 && (before[at].shown != after[at].shown || before[at].checked != after[at].checked
+                                     || before[at].flags != after[at].flags);
             if (changed && first < 0)
                 first = column;
             if (!changed && first >= 0) {
@@ -602,6 +658,18 @@ void ManualModel::setAssessment(int row, int column, const QVariant& value)
     case ColumnTolerance: (row == 0 ? step->toleranceMinus : step->tolerancePlus) = seconds; break;
     default: step->tolerancePercent = seconds; break;
     }
+}
+
+// The check box sends a check state, an edit a number or a bool; the delay, like a time of the
+// assessment, is not negative.
+void ManualModel::setEndOnContact(int column, const QVariant& value, int role)
+{
+    if (column == ColumnEndOnContact) {
+        step->endOnContact = role == Qt::CheckStateRole ? value.toInt() == Qt::Checked : boolOf(value);
+        return;
+    }
+    const double number = value.toDouble();
+    step->triggerDelay = std::isfinite(number) && number > 0.0 ? number : 0.0;
 }
 
 void ManualModel::setPhase(int column, const QVariant& value)
@@ -665,6 +733,11 @@ Qt::ItemFlags ManualModel::flags(const QModelIndex& index) const
     // Harmonics play only in stepped steps: the choice is locked while the step has any.
     if (index.row() == 0 && index.column() == ColumnChange && step->harmonicsCount > 0)
         return base & ~Qt::ItemIsEnabled;
+    // Only a step that expects a trip or a reset has a change to end on.
+    if (index.row() == 0 && index.column() == ColumnEndOnContact)
+        return timedAssessment() ? base | Qt::ItemIsUserCheckable : (base | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEnabled;
+    if (index.row() == 0 && index.column() == ColumnTriggerDelay && !step->endsOnContact())
+        return base;
     if (editorOf(index.row(), index.column()) == Editor::None)
         return base;
     // The time and tolerances of an assessment that expects no timed change take no value.

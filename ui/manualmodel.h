@@ -2,6 +2,7 @@
 
 #include "model/project.h"
 #include "model/stepverdict.h"
+#include "ui/resultstext.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -15,14 +16,16 @@
 // the harmonic k; the block-contact results and the symmetrical components are derived and
 // read-only. The assessment follows in columns 25 to 28 (the expected change, its nominal time,
 // the tolerance in seconds before (row 0) and after (row 1) it, and in percent), and the
-// verdict in column 29; the step table shows them beside the results. Edits are written
+// verdict in column 29; the step table shows them beside the results. Column 30 marks a step
+// that ends on the contact (a check box, for a step that expects a trip or a reset) and column
+// 31 holds the delay after the contact before it ends. Edits are written
 // straight into the step; an edit that changes what the step plays removes its results, which
 // were measured on the signal it played before.
 class ManualModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    static constexpr int kColumnCount = 30;
+    static constexpr int kColumnCount = 32;
 
     enum class Editor { None, Int, Decimal, List };
 
@@ -53,9 +56,10 @@ public:
         ColumnTolerance = 27,
         ColumnTolerancePercent = 28,
         ColumnVerdict = 29,
+        ColumnEndOnContact = 30,
+        ColumnTriggerDelay = 31,
     };
     static constexpr int kFirstAssessmentColumn = ColumnExpectedChange;
-    static constexpr int kAssessmentColumnCount = 5;
 
     // `finished`: the step's records cover the whole step (the run did not end in it early), so
     // its verdict can be given.
@@ -92,6 +96,7 @@ signals:
 private:
     struct Cell {
         QVariant shown;
+        QVariant checked;
         Qt::ItemFlags flags;
     };
 
@@ -104,11 +109,15 @@ private:
 
     QVariant displayData(int row, int column) const;
     QVariant fundamentalData(int column) const;
+    // The step's records, closed by how it ended where it was marked to end on the contact.
+    ResultsText results() const;
     QVariant phaseData(int column) const;
     QVariant harmonicData(int k, int column) const;
     QVariant sequenceData(int row, int column) const;
     QVariant assessmentData(int row, int column) const;
     bool timedAssessment() const;
+    QVariant endOnContactData(int column, int role) const;
+    void setEndOnContact(int column, const QVariant& value, int role);
 
     void setFundamental(int column, const QVariant& value);
     void setPhase(int column, const QVariant& value);

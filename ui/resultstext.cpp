@@ -55,3 +55,12 @@ ResultsText resultsText(const BlockState* records, int count, int limit, bool in
     text.states += separator + translated("Прерван");
     return text;
 }
+
+void appendStepEnd(ResultsText& text, const StepEnd& end)
+{
+    if (!end.known())
+        return;
+    const QString separator = text.times.isEmpty() ? QString() : QStringLiteral("\n");
+    text.times += separator + end.secondsText();
+    text.states += separator + translated("конец %1").arg(end.text());
+}

@@ -7,7 +7,7 @@
 class StepColumnWidths {
 public:
     // One width per column of a step view; 0 until measured.
-    static constexpr int kColumnCount = 30;
+    static constexpr int kColumnCount = 32;
     static constexpr int kFirstFillWidth = 64;
 
     StepColumnWidths();

@@ -140,13 +140,14 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     model->setParent(view);
     view->setModel(model);
     // The results and their assessment are read beside the step's number, before the signal
-    // columns, so that they stay in view at the left while the values are read or scrolled to.
+    // columns, so that they stay in view at the left while the values are read or scrolled to;
+    // whether the step ends on its expected change follows that change.
     QHeaderView* header = view->horizontalHeader();
     int visual = ManualModel::ColumnNumber + 1;
-    for (int column : {int(ManualModel::ColumnTimes), int(ManualModel::ColumnStates)})
+    for (int column : {ManualModel::ColumnTimes, ManualModel::ColumnStates, ManualModel::ColumnExpectedChange,
+                       ManualModel::ColumnEndOnContact, ManualModel::ColumnTriggerDelay, ManualModel::ColumnExpectedTime,
+                       ManualModel::ColumnTolerance, ManualModel::ColumnTolerancePercent, ManualModel::ColumnVerdict})
         header->moveSection(header->visualIndex(column), visual++);
-    for (int k = 0; k < ManualModel::kAssessmentColumnCount; ++k)
-        header->moveSection(header->visualIndex(ManualModel::kFirstAssessmentColumn + k), visual++);
     view->resizeRowsToContents();
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, stepIndex] {
         if (!rebuilding)

@@ -81,6 +81,11 @@ private slots:
     void editsOfWhatPlaysRemoveTheResults_data();
     void editsOfWhatPlaysRemoveTheResults();
     void stepWhereARunEndedIsMarked();
+    void endOnContactCells();
+    void endOnContactEdits_data();
+    void endOnContactEdits();
+    void howAMarkedStepEndedFollowsItsResults_data();
+    void howAMarkedStepEndedFollowsItsResults();
 };
 
 void TestManualModel::passesModelTester()
@@ -106,7 +111,7 @@ void TestManualModel::defaultStep()
     ManualModel model(0, &step, -1);
 
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(model.columnCount(), 30);
+    QCOMPARE(model.columnCount(), 32);
     QCOMPARE(model.index(0, 0).data(), QVariant(1));
     for (int row = 0; row < 2; ++row) {
         for (int column = 1; column <= 10; ++column)
@@ -128,6 +133,11 @@ void TestManualModel::defaultStep()
     for (int column : {26, 27, 28})
         QVERIFY(!model.index(0, column).data().isValid());
     QCOMPARE(model.index(0, 29).data(), QVariant(QString()));
+    // Nothing expected to end on: the step does not end on the contact, and cannot be marked.
+    QCOMPARE(model.index(0, 30).data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    QVERIFY(!(model.flags(model.index(0, 30)) & Qt::ItemIsEnabled));
+    QVERIFY(!model.index(0, 30).data().isValid());
+    QVERIFY(!model.index(0, 31).data().isValid());
 
     // Values in their own types.
     QCOMPARE(model.index(0, 1).data().userType(), int(QMetaType::Int));
@@ -137,14 +147,15 @@ void TestManualModel::defaultStep()
     QCOMPARE(model.index(0, 17).data().userType(), int(QMetaType::Double));
 
     // Cells without contents.
-    for (int column : {0, 11, 12, 13, 14, 15, 16, 25, 26, 27, 28, 29})
+    for (int column : {0, 11, 12, 13, 14, 15, 16, 25, 26, 27, 28, 29, 30, 31})
         QVERIFY2(!model.index(1, column).data().isValid(), qPrintable(QString::number(column)));
 
-    for (int column = 0; column < 30; ++column) {
+    for (int column = 0; column < 32; ++column) {
         const QModelIndex index = model.index(1, column);
         QCOMPARE(index.data(Qt::TextAlignmentRole).toInt(), int(Qt::AlignCenter));
         QVERIFY(!index.data(Qt::BackgroundRole).isValid());
         QVERIFY(!index.data(Qt::ToolTipRole).isValid());
+        QVERIFY(!index.data(Qt::CheckStateRole).isValid());
         const Qt::ItemFlags editable = column >= 1 && column <= 10 ? Qt::ItemIsEditable : Qt::NoItemFlags;
         QCOMPARE(model.flags(index), toolkitFlags(model, index) | editable);
     }
@@ -161,12 +172,13 @@ void TestManualModel::headers()
         "Время (с)", "БК", "I1/PI1\nА/°", "I2/PI2\nА/°", "U0+/PU0+\nкВ/°", "U0-/PU0-\nкВ/°",
         "U1+/PU1+\nкВ/°", "U1-/PU1-\nкВ/°", "U2+/PU2+\nкВ/°", "U2-/PU2-\nкВ/°",
         "Ожидаемое\nизменение", "Уставка\n(с)", "Допуск\n−/+ (с)", "Допуск\n(%)", "Оценка",
+        "До срабатывания\nБК", "Задержка\nпосле БК (с)",
     };
-    for (int section = 0; section < 30; ++section)
+    for (int section = 0; section < 32; ++section)
         QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), expected.at(section));
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
-    QVERIFY(!model.headerData(30, Qt::Horizontal).isValid());
+    QVERIFY(!model.headerData(32, Qt::Horizontal).isValid());
 }
 
 void TestManualModel::symmetricalComponents_data()
@@ -413,6 +425,11 @@ void TestManualModel::flagsFollowTheEditors()
             QCOMPARE(range.kind != ManualModel::Editor::None, stored);
             if (row == 0 && column == ManualModel::ColumnChange) {
                 QCOMPARE(model.flags(index), toolkitFlags(model, index) & ~Qt::ItemIsEnabled);
+                continue;
+            }
+            // Nothing is expected: the step has no change to end on.
+            if (row == 0 && column == ManualModel::ColumnEndOnContact) {
+                QCOMPARE(model.flags(index), (toolkitFlags(model, index) | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEnabled);
                 continue;
             }
             QVERIFY2(bool(model.flags(index) & Qt::ItemIsEditable) == stored, qPrintable(where));
@@ -881,6 +898,179 @@ void TestManualModel::stepWhereARunEndedIsMarked()
     QVERIFY(marked.setData(marked.index(0, 1), 400));
     QCOMPARE(marked.index(0, 15).data().toString(), QStringLiteral("—"));
     QCOMPARE(marked.index(0, 16).data().toString(), QStringLiteral("Прерван"));
+}
+
+namespace {
+
+// A trip at 4944 samples that the step ended on: it played 12504 samples of its 5 s.
+ManualStep tripThatEnded()
+{
+    ManualStep step = assessedTrip();
+    step.timeout = 5.0f;
+    step.endOnContact = true;
+    step.playedDuration = 12504 / 48000.0;
+    return step;
+}
+
+bool reported(const QSignalSpy& changed, int row, int column)
+{
+    for (const QList<QVariant>& args : changed) {
+        const QModelIndex first = args.at(0).toModelIndex();
+        const QModelIndex last = args.at(1).toModelIndex();
+        if (first.row() <= row && last.row() >= row && first.column() <= column && last.column() >= column)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void TestManualModel::endOnContactCells()
+{
+    ManualStep step = assessedTrip();
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const QModelIndex mark = model.index(0, ManualModel::ColumnEndOnContact);
+    const QModelIndex delay = model.index(0, ManualModel::ColumnTriggerDelay);
+
+    // A step that expects a trip can be marked; until it is, it has no delay.
+    QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    QCOMPARE(model.flags(mark), toolkitFlags(model, mark) | Qt::ItemIsUserCheckable);
+    QVERIFY(!mark.data(Qt::ToolTipRole).toString().isEmpty());
+    QVERIFY(!delay.data().isValid());
+    QVERIFY(!(model.flags(delay) & Qt::ItemIsEditable));
+    QVERIFY(model.editorRange(delay).kind == ManualModel::Editor::None);
+
+    // The check box a view shows sends a check state.
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy edits(&model, &ManualModel::editCompleted);
+    QVERIFY(model.setData(mark, Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(step.endOnContact);
+    QCOMPARE(emissions(edits), QList<bool>{false});
+    QVERIFY(reported(changed, 0, ManualModel::ColumnEndOnContact));
+    QVERIFY(reported(changed, 0, ManualModel::ColumnTriggerDelay));
+    QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Checked));
+    QCOMPARE(mark.data(Qt::EditRole), QVariant(true));
+    QCOMPARE(delay.data(), QVariant(QStringLiteral("0.000")));
+    QVERIFY(model.flags(delay) & Qt::ItemIsEditable);
+    const ManualModel::EditorRange range = model.editorRange(delay);
+    QVERIFY(range.kind == ManualModel::Editor::Decimal);
+    QCOMPARE(range.minimum, 0.0);
+    QCOMPARE(range.maximum, 100.0);
+    QCOMPARE(range.step, 0.001);
+
+    // Seconds to the millisecond, as typed; never negative.
+    QVERIFY(model.setData(delay, QStringLiteral("0.3")));
+    QCOMPARE(step.triggerDelay, 0.3);
+    QCOMPARE(delay.data(), QVariant(QStringLiteral("0.300")));
+    QCOMPARE(delay.data(Qt::EditRole), QVariant(0.3));
+    QVERIFY(model.setData(delay, -1.5));
+    QCOMPARE(step.triggerDelay, 0.0);
+    QVERIFY(model.setData(delay, 0.025));
+    QVERIFY(!model.setData(delay, 1, Qt::CheckStateRole));
+    QCOMPARE(step.triggerDelay, 0.025);
+
+    // A step that no longer expects a trip or a reset has nothing to end on: the mark shows off
+    // and is locked, but stays stored, and comes back with the expected change.
+    changed.clear();
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnExpectedChange), int(ExpectedChange::NoChange)));
+    QVERIFY(reported(changed, 0, ManualModel::ColumnEndOnContact));
+    QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
+    QVERIFY(!(model.flags(mark) & Qt::ItemIsEnabled));
+    QVERIFY(mark.data(Qt::ToolTipRole).toString().contains(QStringLiteral("«Откл» или «Вкл»")));
+    QVERIFY(!delay.data().isValid());
+    QVERIFY(!(model.flags(delay) & Qt::ItemIsEditable));
+    QVERIFY(step.endOnContact);
+    QVERIFY(model.setData(model.index(0, ManualModel::ColumnExpectedChange), int(ExpectedChange::Reset)));
+    QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Checked));
+    QCOMPARE(delay.data(), QVariant(QStringLiteral("0.025")));
+
+    // Unchecked as it is checked; an edit sends a bool or a number.
+    QVERIFY(model.setData(mark, Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(!step.endOnContact);
+    QVERIFY(model.setData(mark, true));
+    QVERIFY(step.endOnContact);
+    QVERIFY(model.setData(mark, QStringLiteral("0")));
+    QVERIFY(!step.endOnContact);
+    // Rows below hold neither.
+    QVERIFY(!model.setData(model.index(1, ManualModel::ColumnEndOnContact), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!model.setData(model.index(1, ManualModel::ColumnTriggerDelay), 0.5));
+    QVERIFY(!model.index(1, ManualModel::ColumnEndOnContact).data(Qt::CheckStateRole).isValid());
+}
+
+void TestManualModel::endOnContactEdits_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<int>("role");
+    QTest::addColumn<bool>("removed");
+
+    // A step that ended on its trip, with a delay of 0.1 s.
+    QTest::newRow("unmarked") << int(ManualModel::ColumnEndOnContact) << QVariant(Qt::Unchecked)
+                              << int(Qt::CheckStateRole) << true;
+    QTest::newRow("marked again") << int(ManualModel::ColumnEndOnContact) << QVariant(Qt::Checked)
+                                  << int(Qt::CheckStateRole) << false;
+    QTest::newRow("another delay") << int(ManualModel::ColumnTriggerDelay) << QVariant(0.2) << int(Qt::EditRole) << true;
+    QTest::newRow("the same delay") << int(ManualModel::ColumnTriggerDelay) << QVariant(0.1) << int(Qt::EditRole) << false;
+    // It would end on the reset instead, or play its whole 5 s.
+    QTest::newRow("expects the reset") << int(ManualModel::ColumnExpectedChange) << QVariant(int(ExpectedChange::Reset))
+                                       << int(Qt::EditRole) << true;
+    QTest::newRow("expects no change") << int(ManualModel::ColumnExpectedChange)
+                                       << QVariant(int(ExpectedChange::NoChange)) << int(Qt::EditRole) << true;
+    QTest::newRow("a wider tolerance") << int(ManualModel::ColumnTolerancePercent) << QVariant(10.0)
+                                       << int(Qt::EditRole) << false;
+}
+
+void TestManualModel::endOnContactEdits()
+{
+    QFETCH(int, column);
+    QFETCH(QVariant, value);
+    QFETCH(int, role);
+    QFETCH(bool, removed);
+    ManualStep step = tripThatEnded();
+    step.triggerDelay = 0.1;
+    ManualModel model(0, &step, -1);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setData(model.index(0, column), value, role));
+    QCOMPARE(step.blockStatesCount, removed ? 0 : 2);
+    QCOMPARE(step.playedDuration, removed ? 0.0 : 12504 / 48000.0);
+    QCOMPARE(reported(changed, 0, ManualModel::ColumnTimes), removed);
+}
+
+void TestManualModel::howAMarkedStepEndedFollowsItsResults_data()
+{
+    QTest::addColumn<ManualStep>("step");
+    QTest::addColumn<bool>("finished");
+    QTest::addColumn<int>("limit");
+    QTest::addColumn<QString>("times");
+    QTest::addColumn<QString>("states");
+
+    const ManualStep ended = tripThatEnded();
+    QTest::newRow("ended on the trip") << ended << true << -1 << "0.000\n0.103\n0.261" << "Вкл\nОткл\nконец по БК";
+    QTest::newRow("after the records shown") << ended << true << 1 << "0.000\n...\n0.261" << "Вкл\n...\nконец по БК";
+    ManualStep limit = tripThatEnded();
+    limit.timeout = 0.2f;
+    limit.clearResults();
+    limit.addBlockState({0.0f, false});
+    limit.playedDuration = 0.2;
+    QTest::newRow("ran to its limit") << limit << true << -1 << "0.000\n0.200" << "Вкл\nконец по времени";
+    QTest::newRow("stopped in it") << ended << false << -1 << "0.000\n0.103" << "Вкл\nОткл";
+    ManualStep unmarked = ended;
+    unmarked.endOnContact = false;
+    QTest::newRow("not marked") << unmarked << true << -1 << "0.000\n0.103" << "Вкл\nОткл";
+}
+
+void TestManualModel::howAMarkedStepEndedFollowsItsResults()
+{
+    QFETCH(ManualStep, step);
+    QFETCH(bool, finished);
+    QFETCH(int, limit);
+    QFETCH(QString, times);
+    QFETCH(QString, states);
+    ManualModel model(0, &step, limit, finished);
+    QCOMPARE(model.index(0, ManualModel::ColumnTimes).data().toString(), times);
+    QCOMPARE(model.index(0, ManualModel::ColumnStates).data().toString(), states);
 }
 
 QTEST_MAIN(TestManualModel)

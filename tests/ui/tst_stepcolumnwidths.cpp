@@ -33,23 +33,24 @@ void TestStepColumnWidths::storedAndDragged()
 {
     StepColumnWidths widths;
     QVERIFY(!widths.known());
-    QCOMPARE(widths.values(), std::vector<int>(30, 0));
+    QCOMPARE(widths.values(), std::vector<int>(32, 0));
 
     widths.takeFrom({30, 64, 64});
     QVERIFY(widths.known());
     QCOMPARE(widths.at(0), 30);
     QCOMPARE(widths.at(3), 0);
 
-    // Widths beyond the 30 columns are no columns of a step.
+    // Widths beyond the 32 columns are no columns of a step.
     std::vector<int> longer(35, 77);
     widths.takeFrom(longer);
-    QCOMPARE(widths.values(), std::vector<int>(30, 77));
+    QCOMPARE(widths.values(), std::vector<int>(32, 77));
 
     QVERIFY(widths.set(3, 90));
+    QVERIFY(widths.set(31, 40));
     QCOMPARE(widths.at(3), 90);
-    QVERIFY(!widths.set(30, 10));
+    QVERIFY(!widths.set(32, 10));
     QVERIFY(!widths.set(-1, 10));
-    QCOMPARE(int(widths.values().size()), 30);
+    QCOMPARE(int(widths.values().size()), 32);
 }
 
 QTEST_APPLESS_MAIN(TestStepColumnWidths)

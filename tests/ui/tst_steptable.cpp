@@ -136,8 +136,8 @@ void TestStepTable::storedWidthsForEveryView()
     project.activeTestIndex = 0;
     QTableWidget table;
     StepTable steps(&table, &project);
-    std::vector<int> stored(30);
-    for (int column = 0; column < 30; ++column)
+    std::vector<int> stored(ManualModel::kColumnCount);
+    for (int column = 0; column < ManualModel::kColumnCount; ++column)
         stored[static_cast<size_t>(column)] = 40 + column;
     steps.columnWidths().values() = stored;
     steps.fill();
@@ -147,16 +147,17 @@ void TestStepTable::storedWidthsForEveryView()
     // Widths stored before the assessment's columns existed: those fit their contents.
     steps.clear();
     std::vector<int> older(stored.begin(), stored.begin() + 25);
-    older.resize(30, 0);
+    older.resize(ManualModel::kColumnCount, 0);
     steps.columnWidths().values() = older;
     steps.fill();
     auto* view = qobject_cast<QTableView*>(table.cellWidget(0, 0));
     for (int column = 0; column < 25; ++column)
         QCOMPARE(view->columnWidth(column), 40 + column);
     // The widest texts of those columns: the longest expected change, times and tolerances of
-    // 100 s, 100 %, a change where none was expected.
-    const QStringList widest = {"нет изменения", "100.000", "−100.000", "100.0", "✗ изменение в 100.000 с"};
-    for (int column = 25; column < 30; ++column) {
+    // 100 s, 100 %, a change where none was expected, the check box of the end on the contact
+    // (its header is wider) and a delay of 100 s.
+    const QStringList widest = {"нет изменения", "100.000", "−100.000", "100.0", "✗ изменение в 100.000 с", "", "100.000"};
+    for (int column = 25; column < ManualModel::kColumnCount; ++column) {
         const QAbstractItemView* base = view;
         QVERIFY(view->columnWidth(column) >= base->sizeHintForColumn(column));
         QVERIFY(view->columnWidth(column) >= view->horizontalHeader()->sectionSizeHint(column));

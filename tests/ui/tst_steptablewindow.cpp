@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
@@ -32,10 +33,11 @@ int contentsWidth(const QTableView* view, int column)
 }
 
 // What the assessment's columns show at their widest: the longest expected change, a time of
-// 100 s, a tolerance of 100 s, 100 %, and a change where none was expected at 100 s.
+// 100 s, a tolerance of 100 s, 100 %, a change where none was expected at 100 s, then the check
+// box of the end on the contact (no text) and a delay of 100 s.
 QString widestAssessmentText(int column)
 {
-    const QStringList texts = {"нет изменения", "100.000", "−100.000", "100.0", "✗ изменение в 100.000 с"};
+    const QStringList texts = {"нет изменения", "100.000", "−100.000", "100.0", "✗ изменение в 100.000 с", "", "100.000"};
     return texts.at(column - 25);
 }
 
@@ -90,6 +92,19 @@ bool typeCurrentA(QTableView* view, int amperes)
     return true;
 }
 
+// The check box of a cell where the view draws it.
+QPoint checkBoxCentre(const QTableView* view, const QModelIndex& index)
+{
+    struct Probe : QStyledItemDelegate {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.rect = view->visualRect(index);
+    Probe().initStyleOption(&option, index);
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+}
+
 } // namespace
 
 class TestStepTableWindow : public QObject {
@@ -111,6 +126,7 @@ private slots:
     void selectionRules();
     void hiddenResults();
     void rebuildKeepsPlaceAndResultsBesideTheNumber();
+    void stepEndsOnTheContactByMouseAndKeys();
 };
 
 void TestStepTableWindow::firstFillWidths()
@@ -482,13 +498,18 @@ void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
     QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
 
-    // The results and the assessment follow the step's number, before the signal columns.
+    // The results and the assessment follow the step's number, before the signal columns; the
+    // end on the contact and its delay follow the expected change they end on.
     const QHeaderView* header = fixture.stepView(0)->horizontalHeader();
     QCOMPARE(header->visualIndex(0), 0);
     QCOMPARE(header->visualIndex(ManualModel::ColumnTimes), 1);
     QCOMPARE(header->visualIndex(ManualModel::ColumnStates), 2);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnVerdict), 7);
-    QCOMPARE(header->visualIndex(1), 8);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnExpectedChange), 3);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnEndOnContact), 4);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnTriggerDelay), 5);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnExpectedTime), 6);
+    QCOMPARE(header->visualIndex(ManualModel::ColumnVerdict), 9);
+    QCOMPARE(header->visualIndex(1), 10);
 
     table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
     table->horizontalScrollBar()->setValue(40);
@@ -507,6 +528,74 @@ void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
     QCOMPARE(table->verticalScrollBar()->value(), vertical);
     const QRect shown(fixture.stepView(row)->mapTo(table->viewport(), QPoint(0, 0)), fixture.stepView(row)->size());
     QVERIFY(table->viewport()->rect().intersects(shown));
+}
+
+void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
+{
+    Test test = manualTest("АПВ", 2, 0, 2);
+    test.step(0)->expectedChange = ExpectedChange::Trip;
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
+    MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const ManualStep& first = *window.currentProject().tests[0].step(0);
+    QVERIFY(first.blockStatesCount > 0);
+
+    // A click on the check box marks the step; the results of its old ending go.
+    QTableView* view = fixture.stepView(0);
+    const QModelIndex mark = view->model()->index(0, ManualModel::ColumnEndOnContact);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxCentre(view, mark));
+    QVERIFY(first.endOnContact);
+    QCOMPARE(first.blockStatesCount, 0);
+    QVERIFY(window.isModified());
+    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 2);
+
+    // The delay is typed as any time is, to the millisecond.
+    view = fixture.stepView(0);
+    const QModelIndex delay = view->model()->index(0, ManualModel::ColumnTriggerDelay);
+    view->setFocus();
+    view->setCurrentIndex(delay);
+    QTest::keyClick(view, '0');
+    auto* editor = view->findChild<QDoubleSpinBox*>();
+    QVERIFY(editor);
+    QCOMPARE(editor->decimals(), 3);
+    QTest::keyClicks(editor, QStringLiteral(".25"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!editor->isVisible());
+    QCOMPARE(first.triggerDelay, 0.25);
+
+    // The second step expects nothing: its box is locked.
+    QTableView* second = fixture.stepView(1);
+    const QModelIndex secondMark = second->model()->index(0, ManualModel::ColumnEndOnContact);
+    QTest::mouseClick(second->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxCentre(second, secondMark));
+    QVERIFY(!window.currentProject().tests[0].step(1)->endOnContact);
+
+    // Both edits are undone one by one, the results with them.
+    QAction* undo = fixture.action("actionEditUndo");
+    QVERIFY(undo->isEnabled());
+    undo->trigger();
+    QCOMPARE(window.currentProject().tests[0].step(0)->triggerDelay, 0.0);
+    QVERIFY(window.currentProject().tests[0].step(0)->endOnContact);
+    undo->trigger();
+    QVERIFY(!window.currentProject().tests[0].step(0)->endOnContact);
+    QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 2);
+    QCOMPARE(fixture.stepView(0)->model()->index(0, ManualModel::ColumnEndOnContact).data(Qt::CheckStateRole),
+             QVariant(Qt::Unchecked));
+
+    // Space marks it from the keyboard, but not while a run plays.
+    window.enterRunState();
+    view = fixture.stepView(0);
+    view->setCurrentIndex(view->model()->index(0, ManualModel::ColumnEndOnContact));
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      checkBoxCentre(view, view->model()->index(0, ManualModel::ColumnEndOnContact)));
+    QVERIFY(!window.currentProject().tests[0].step(0)->endOnContact);
+    window.leaveRunState();
+    view = fixture.stepView(0);
+    view->setFocus();
+    view->setCurrentIndex(view->model()->index(0, ManualModel::ColumnEndOnContact));
+    QTest::keyClick(view, Qt::Key_Space);
+    QVERIFY(window.currentProject().tests[0].step(0)->endOnContact);
 }
 
 QTEST_MAIN(TestStepTableWindow)

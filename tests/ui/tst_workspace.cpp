@@ -59,7 +59,7 @@ void TestWorkspace::firstStartWritesDefaults()
         QCOMPARE(preferences.autosaveIntervalMs, 60000);
         QCOMPARE(preferences.blockStateIgnoreTime, 0.03);
     }
-    QCOMPARE(widths, std::vector<int>(30, 0));
+    QCOMPARE(widths, std::vector<int>(Workspace::kColumnCount, 0));
     const QByteArray text = fileText(ini);
     QVERIFY(text.contains("MaxVisibleBlockStates=10\n"));
     QVERIFY(text.contains("AutosaveIntervalMs=60000\n"));
@@ -122,25 +122,26 @@ void TestWorkspace::columnWidthsThatExist()
     const QString ini = dir->filePath(QStringLiteral("widths.ini"));
     QFile file(ini);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("[ColumnWidhts]\n0=40\n3=90\n24=71\n29=72\n30=999\n");
+    file.write("[ColumnWidhts]\n0=40\n3=90\n24=71\n29=72\n31=73\n32=999\n");
     file.close();
 
     QSettings settings(ini, QSettings::IniFormat);
-    std::vector<int> widths(30, 7);
+    std::vector<int> widths(Workspace::kColumnCount, 7);
     Workspace::load(settings, widths);
-    std::vector<int> expected(30, 7);
+    std::vector<int> expected(Workspace::kColumnCount, 7);
     expected[0] = 40;
     expected[3] = 90;
     expected[24] = 71;
     expected[29] = 72;
+    expected[31] = 73;
     QCOMPARE(widths, expected);
 }
 
 void TestWorkspace::saveRemembersOnlyAFile()
 {
     const QString ini = dir->filePath(QStringLiteral("save.ini"));
-    std::vector<int> widths(30);
-    for (int c = 0; c < 30; ++c)
+    std::vector<int> widths(Workspace::kColumnCount);
+    for (int c = 0; c < Workspace::kColumnCount; ++c)
         widths[static_cast<size_t>(c)] = 50 + c;
     {
         QSettings settings(ini, QSettings::IniFormat);
@@ -154,8 +155,8 @@ void TestWorkspace::saveRemembersOnlyAFile()
     QSettings settings(ini, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("ProjectFileNameLast")).toString(), QStringLiteral("/p/проект.prj"));
     settings.beginGroup(QStringLiteral("ColumnWidhts"));
-    QCOMPARE(settings.childKeys().size(), 30);
-    for (int c = 0; c < 30; ++c)
+    QCOMPARE(settings.childKeys().size(), Workspace::kColumnCount);
+    for (int c = 0; c < Workspace::kColumnCount; ++c)
         QCOMPARE(settings.value(QString::number(c)).toInt(), 50 + c);
 }
 
