@@ -1,5 +1,6 @@
 #include "storage/csvexport.h"
 
+#include "model/stepend.h"
 #include "model/stepverdict.h"
 
 #include <QTextCodec>
@@ -31,7 +32,7 @@ public:
     void test(const Test& test);
 
 private:
-    void step(int number, const ManualStep& step, const StepVerdict& verdict, bool interruptedHere);
+    void step(int number, const ManualStep& step, const StepVerdict& verdict, const StepEnd& end, bool interruptedHere);
     void endLine() { mStream << kLineEnd; }
 
     QTextStream mStream;
@@ -109,7 +110,8 @@ void CsvWriter::test(const Test& test)
     mStream << nameField(test.name);
     endLine();
     for (quint16 i = 0; i < test.stepCount(); ++i)
-        step(i + 1, *test.step(i), StepVerdict::of(test, i), test.interrupted && test.interruptedStep == i);
+        step(i + 1, *test.step(i), StepVerdict::of(test, i), StepEnd::of(test, i),
+             test.interrupted && test.interruptedStep == i);
 }
 
 // The verdict of an assessed step and how far its change lay from the nominal time, to the
@@ -125,12 +127,16 @@ void verdictCells(const StepVerdict& verdict, QString& outcome, QString& deviati
     }
 }
 
-// The last field of the header and values rows marks the step in which a stopped or failed run
-// ended; it comes after every other field, so that those keep their places.
-void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verdict, bool interruptedHere)
+// The field "Прерван" of the header and values rows marks the step in which a stopped or failed
+// run ended. A step that ends on the contact has two fields more at the end, how it ended and how
+// long it played, so that every other field keeps its place and other steps look as they did.
+void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verdict, const StepEnd& end,
+                     bool interruptedHere)
 {
     mStream << text("№,Ia,Ib,Ic,Ua+,Ub+,Uc+,Ua-,Ub-,Uc-,I0,F,Изменение параметров,"
                     "Количество гармоник,Условие перехода (с),Время (с),БК,Оценка,Отклонение (мс),Прерван");
+    if (step.endsOnContact())
+        mStream << text(",Конец шага,Длительность (с)");
     endLine();
 
     QString times;
@@ -148,6 +154,11 @@ void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verd
             << step.harmonicsCount << ',' << step.timeout << ',' << times << ',' << states << ',' << outcome
             << ',' << deviation << ','
             << (interruptedHere ? text("Да") : QString());
+    if (step.endsOnContact()) {
+        mStream << ',' << end.text() << ',';
+        if (end.known())
+            mStream << end.playedSeconds;
+    }
     endLine();
 
     mStream << text("°");

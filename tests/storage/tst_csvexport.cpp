@@ -186,6 +186,36 @@ Project assessedSteps()
     return project;
 }
 
+// An auto-reclose: a fault that ended 0.2605 s in on its trip at sample 4944, the dead time, a
+// reclose whose delay of 0.95 s after the trip outlasts its 1-s limit, and a marked step that
+// has not been played.
+Project contactEnds()
+{
+    const auto fault = [](float limit, double delay, qint64 played) {
+        ManualStep s;
+        s.currentARms = 2000;
+        s.timeout = limit;
+        s.expectedChange = ExpectedChange::Trip;
+        s.expectedTime = 0.1;
+        s.tolerancePlus = 0.03;
+        s.endOnContact = true;
+        s.triggerDelay = delay;
+        s.addBlockState({0.0f, false});
+        s.addBlockState({float(4944 / 48000.0), true});
+        s.playedDuration = double(played) / 48000.0;
+        return s;
+    };
+    ManualStep deadTime;
+    deadTime.timeout = 0.3f;
+    deadTime.addBlockState({0.0f, true});
+    ManualStep notPlayed;
+    notPlayed.expectedChange = ExpectedChange::Reset;
+    notPlayed.endOnContact = true;
+    Project project;
+    project.tests.push_back(manualTest("АПВ", {fault(5.0f, 0.0, 12504), deadTime, fault(1.0f, 0.95, 48000), notPlayed}));
+    return project;
+}
+
 } // namespace
 
 class TestCsvExport : public QObject {
@@ -218,6 +248,8 @@ void TestCsvExport::fileBytes_data()
         << SampleProject::csvDigits() << "six_digits.csv";
     QTest::newRow("run stopped in a step: marked in a last field") << interrupted() << "interrupted.csv";
     QTest::newRow("verdicts and deviations in milliseconds") << assessedSteps() << "step_verdicts.csv";
+    QTest::newRow("steps that end on the contact: how and when, in two last fields")
+        << contactEnds() << "contact_ends.csv";
 }
 
 void TestCsvExport::fileBytes()
