@@ -1,5 +1,6 @@
 #include "report/protocolreport.h"
 
+#include "model/stepend.h"
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
 
@@ -151,6 +152,18 @@ QString summarySection(const Project& project)
     return QStringLiteral("<h2>%1</h2>\n").arg(tr("Итоги")) + table(rows, header);
 }
 
+// A step that ends on the contact lasts until its expected change and its delay, at most its
+// duration.
+QString durationText(const ManualStep& step)
+{
+    const QString limit = number(double(step.timeout));
+    if (!step.endsOnContact())
+        return limit;
+    if (step.triggerDelay > 0.0)
+        return tr("до БК + %1, не более %2").arg(seconds(step.triggerDelay), limit);
+    return tr("до БК, не более %1").arg(limit);
+}
+
 // A row for a step's RMS values and its parameters, one for its phases, one per harmonic: rows
 // of a single line, so that a page ends between rows and never inside one.
 QString stepsTable(const Test& test)
@@ -170,7 +183,7 @@ QString stepsTable(const Test& test)
             phases << cell(QString::number(step.phase(signal)) + QStringLiteral("°"));
         }
         values << cell(number(double(step.frequency))) << cell(step.isInterpolated ? tr("Плавное") : tr("Ступенчатое"))
-               << cell(number(double(step.timeout)));
+               << cell(durationText(step));
         phases << cell(QString()) << cell(QString()) << cell(QString());
         rows += row(values) + row(phases);
         for (int k = 0; k < std::clamp(step.harmonicsCount, 0, kMaxHarmonics); ++k) {
@@ -239,6 +252,12 @@ QString resultsTable(const Test& test)
         for (int k = 1; k < count; ++k) {
             rows += row({cell(QString()), cell(recordTime(step.blockStates[k])), cell(recordState(step.blockStates[k])),
                          cell(QString()), cell(QString()), cell(QString()), cell(QString())});
+        }
+        // How a step that ends on the contact ended, below its records as a record of its own.
+        const StepEnd end = StepEnd::of(test, i);
+        if (end.known()) {
+            rows += row({cell(QString()), cell(end.secondsText()), cell(tr("конец %1").arg(end.text())), cell(QString()),
+                         cell(QString()), cell(QString()), cell(QString())});
         }
     }
     return table(rows, header);

@@ -164,6 +164,7 @@ private slots:
     void stepsPlayTheirExactLength();
     void stepEndsOnTheContact_data();
     void stepEndsOnTheContact();
+    void smoothStepAfterAnEarlyEndRampsFromTheFault();
     void autoRecloseRecordsBothTrips();
     void resetStepEndsOnTheReset();
     void stopDuringAStepThatEndsOnTheContact();
@@ -589,6 +590,63 @@ void TestEngine::stepEndsOnTheContact()
         return;
     if (trips)
         QCOMPARE(expected[1][1].time, float(double(trip - kFaultStart) / 48000.0));
+}
+
+// A smooth step after a fault that ended on its trip ramps from the fault's values as they were
+// playing at that moment: with plain sensors IA plays P·sin(ωn + 120°), P the fault's peak, up
+// to the fault's last sample n0 − 1, then P·(1 − k/N)·sin(ωn + 120°) for the k-th sample of the
+// smooth step (k from 1 at n0, N its 24000 samples), down to 0 and no jump anywhere.
+void TestEngine::smoothStepAfterAnEarlyEndRampsFromTheFault()
+{
+    ManualStep fault = endingOnContact(currentStep(2000, 5.0f, 120), ExpectedChange::Trip);
+    ManualStep ramp = currentStep(0, 0.5f, 120);
+    ramp.isInterpolated = true;
+    Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, ramp, currentStep(0, 0.2f)}));
+    project.settings = plainSensors();
+    ComtradeFile recording;
+    int ia = -1;
+    runRecorded(project, recording, ia);
+    if (QTest::currentTestFailed())
+        return;
+    const std::vector<double>& played = recording.analog[size_t(ia)];
+    const double lsb = recording.multipliers[size_t(ia)];
+
+    constexpr long long kFaultStart = 24000;
+    constexpr long long kRampSamples = 24000;
+    const long long faultEnd = kFaultStart + std::llround(project.tests[0].step(1)->playedDuration * 48000.0);
+    QVERIFY2(faultEnd < kFaultStart + 48000, "the fault did not end on its trip");
+    QVERIFY(recording.samples >= faultEnd + kRampSamples + 9600);
+    long long trip = kFaultStart;
+    while (trip < faultEnd && recording.contact[size_t(trip)] == 0)
+        ++trip;
+    QVERIFY(trip < faultEnd);
+
+    const double peak = 2000 * std::sqrt(2.0) * 0.45 / 1000.0;
+    const auto sine = [](long long n) { return std::sin(2.0 * M_PI * 50.0 * double(n) / 48000.0 + 120.0 * M_PI / 180.0); };
+    const auto expectClose = [&](long long n, double expected, double tolerance) {
+        return std::fabs(played[size_t(n)] - expected) <= tolerance;
+    };
+    for (long long n = kFaultStart; n < faultEnd; ++n) {
+        if (!expectClose(n, peak * sine(n), 1.5 * lsb))
+            QFAIL(qPrintable(QStringLiteral("fault sample %1: %2 V instead of %3 V").arg(n).arg(played[size_t(n)]).arg(peak * sine(n))));
+    }
+    // Where a ramp begins to count (from 0 or 1) is worth one step of it, P/N.
+    for (long long k = 1; k <= kRampSamples; ++k) {
+        const long long n = faultEnd + k - 1;
+        const double expected = peak * (1.0 - double(k) / double(kRampSamples)) * sine(n);
+        if (!expectClose(n, expected, 1.5 * lsb + peak / double(kRampSamples)))
+            QFAIL(qPrintable(QStringLiteral("ramp sample %1 (%2 after the fault): %3 V instead of %4 V")
+                                 .arg(n).arg(k).arg(played[size_t(n)]).arg(expected)));
+    }
+    for (long long n = faultEnd + kRampSamples; n < faultEnd + kRampSamples + 9600; ++n)
+        QCOMPARE(played[size_t(n)], 0.0);
+    // No sample anywhere steps further than the steepest sine of the fault does.
+    const double steepest = peak * 2.0 * M_PI * 50.0 / 48000.0 + 3.0 * lsb;
+    for (long long n = kFaultStart + 1; n < faultEnd + kRampSamples; ++n) {
+        if (std::fabs(played[size_t(n)] - played[size_t(n - 1)]) > steepest)
+            QFAIL(qPrintable(QStringLiteral("a jump at sample %1").arg(n)));
+    }
+    qInfo("the ramp began %.1f ms after the trip, from %.4f V", double(faultEnd - trip) / 48.0, played[size_t(faultEnd)]);
 }
 
 // Auto-reclose as the bench plays it: a fault that ends on the trip, 0.3 s of dead time, a

@@ -107,6 +107,7 @@ private slots:
     void benchTexts_data();
     void benchTexts();
     void fileFormatByExtension();
+    void stepsThatEndOnTheContact();
 };
 
 void TestProtocolReport::initTestCase()
@@ -247,6 +248,42 @@ void TestProtocolReport::fileFormatByExtension()
     // A PDF starts as one.
     const QByteArray pdf = ReportFile::bytes(ReportFile::Format::Pdf, threeTests(), context());
     QVERIFY(pdf.startsWith("%PDF-"));
+}
+
+void TestProtocolReport::stepsThatEndOnTheContact()
+{
+    // An auto-reclose: the fault ends 0.2605 s in on its trip, the dead time plays its 0.3 s, the
+    // reclose trips too but its delay of 0.95 s outlasts its 1-s limit.
+    ManualStep fault = step(2400, ExpectedChange::Trip, {{0.0f, false}, {sampleTime(4944), true}});
+    fault.timeout = 5.0f;
+    fault.endOnContact = true;
+    fault.playedDuration = 12504 / 48000.0;
+    ManualStep deadTime = step(0, ExpectedChange::Unassessed, {{0.0f, true}});
+    deadTime.timeout = 0.3f;
+    ManualStep reclose = fault;
+    reclose.timeout = 1.0f;
+    reclose.triggerDelay = 0.95;
+    reclose.playedDuration = 1.0;
+    Project project(QByteArray("АПВ"));
+    project.tests.push_back(manualTest("Двукратное отключение", {fault, deadTime, reclose}));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QCOMPARE(ReportFile::save(pdf, project, context()), RegularFile::WriteResult::Written);
+    const QStringList pages = ReportText::pages(pdf);
+    QCOMPARE(pages.size(), 2);
+    const QString page = pages[1];
+    // The duration of a marked step is its limit.
+    QVERIFY2(lineWith(page, QStringLiteral("2400")).endsWith(QStringLiteral("50 Ступенчатое до БК, не более 5")),
+             qPrintable(page));
+    QVERIFY(lineWith(page, QStringLiteral("до БК + 0.950")).endsWith(QStringLiteral("до БК + 0.950, не более 1")));
+    QVERIFY(lineWith(page, QStringLiteral(" 0.3")).endsWith(QStringLiteral("50 Ступенчатое 0.3")));
+    // Each marked step ends its records with how it ended; the dead time looks as any step.
+    QCOMPARE(lineWith(page, QStringLiteral("по БК")), QStringLiteral("0.261 конец по БК"));
+    QCOMPARE(lineWith(page, QStringLiteral("по времени")), QStringLiteral("1.000 конец по времени"));
+    QCOMPARE(lineWith(page, QStringLiteral("без оценки")), QStringLiteral("2 0.000 Откл без оценки"));
+    QCOMPARE(page.count(QStringLiteral("конец")), 2);
 }
 
 QTEST_MAIN(TestProtocolReport)
