@@ -1,4 +1,5 @@
 #include "buildconfig.h"
+#include "model/stepend.h"
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
 #include "record/runrecord.h"
@@ -112,6 +113,26 @@ void printVerdict(QTextStream& out, const ManualStep& step, const StepVerdict& v
     }
 }
 
+// How a step that ends on the contact ended: "contact" or "limit", and how long it played; both
+// null until a run got through it. Other steps get neither field.
+void addStepEnd(QJsonObject& object, const ManualStep& step, const StepEnd& end)
+{
+    if (!step.endsOnContact())
+        return;
+    object["end"] = end.kind == StepEnd::Kind::Contact ? QJsonValue(QStringLiteral("contact"))
+                    : end.kind == StepEnd::Kind::Limit ? QJsonValue(QStringLiteral("limit"))
+                                                       : QJsonValue(QJsonValue::Null);
+    object["playedDuration"] = end.known() ? QJsonValue(end.playedSeconds) : QJsonValue(QJsonValue::Null);
+}
+
+void printStepEnd(QTextStream& out, const StepEnd& end)
+{
+    if (!end.known())
+        return;
+    out << "  ended " << (end.kind == StepEnd::Kind::Contact ? "on the contact" : "on its limit") << " after "
+        << end.secondsText() << " s\n";
+}
+
 void printResult(QTextStream& out, const TestVerdict& verdict)
 {
     switch (verdict.summary) {
@@ -210,11 +231,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             for (quint16 i = 0; i < test->stepCount(); ++i) {
                 const ManualStep& step = *test->step(i);
                 const StepVerdict verdict = StepVerdict::of(*test, i);
-                steps.append(QJsonObject{{"index", int(i)},
-                                         {"records", recordsJson(step.blockStates, step.blockStatesCount)},
-                                         {"verdict", verdictJson(verdict)},
-                                         {"deviationMs", verdict.deviationMs ? QJsonValue(*verdict.deviationMs)
-                                                                             : QJsonValue(QJsonValue::Null)}});
+                QJsonObject stepObject{{"index", int(i)},
+                                       {"records", recordsJson(step.blockStates, step.blockStatesCount)},
+                                       {"verdict", verdictJson(verdict)},
+                                       {"deviationMs", verdict.deviationMs ? QJsonValue(*verdict.deviationMs)
+                                                                           : QJsonValue(QJsonValue::Null)}};
+                addStepEnd(stepObject, step, StepEnd::of(*test, i));
+                steps.append(stepObject);
             }
             result["steps"] = steps;
         } else if (const ComtradeSignal* signal = test->comtrade()) {
@@ -234,6 +257,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                 out << "step " << i + 1 << ":\n";
                 printRecords(out, step.blockStates, step.blockStatesCount);
                 printVerdict(out, step, StepVerdict::of(*test, i));
+                printStepEnd(out, StepEnd::of(*test, i));
             }
             printResult(out, testVerdict);
         } else if (const ComtradeSignal* signal = test->comtrade()) {

@@ -1,6 +1,7 @@
 #include "ui/testslist.h"
 
 #include "model/project.h"
+#include "model/stepend.h"
 #include "model/testverdict.h"
 #include "ui/steptable.h"
 
@@ -42,6 +43,17 @@ QStringList TestsList::rowTexts(const Test& test, int row)
     }
     return {QString::number(row + 1), QString::fromUtf8(test.name), mode,
             test.hasSignal() ? QStringLiteral("+") : QStringLiteral("-"), TestVerdict::of(test).text()};
+}
+
+QString TestsList::resultsToolTip(const Test& test)
+{
+    QStringList lines;
+    for (quint16 i = 0; i < test.stepCount(); ++i) {
+        const StepEnd end = StepEnd::of(test, i);
+        if (end.known())
+            lines << tr("Шаг %1: конец %2 через %3 с").arg(i + 1).arg(end.text(), end.secondsText());
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 int TestsList::activeRowAfterRefill(int remembered, int count)
@@ -87,6 +99,8 @@ void TestsList::fillRow(int row)
         item->setFlags(item->flags() & ~Qt::ItemIsEditable);
         if (column != 1)
             item->setTextAlignment(Qt::AlignCenter);
+        if (column == kResultsColumn)
+            item->setToolTip(resultsToolTip(project->tests[static_cast<size_t>(row)]));
         list->setItem(row, column, item);
     }
     // The mode column is 250 pixels wide, or as wide as its text needs where the font is wider.
@@ -335,4 +349,6 @@ void TestsList::refreshActiveCells()
         if (QTableWidgetItem* cell = list->item(project->activeTestIndex, column))
             cell->setText(texts.at(column));
     }
+    if (QTableWidgetItem* results = list->item(project->activeTestIndex, kResultsColumn))
+        results->setToolTip(resultsToolTip(*active));
 }

@@ -25,6 +25,9 @@ public:
     static Actions actionsFor(const Test* test);
     // The five texts of the list's row `row` showing `test`.
     static QStringList rowTexts(const Test& test, int row);
+    // The tool tip of the results cell: for each step that ends on the contact and was played
+    // through, how it ended and how long it played, a line per step; empty without such steps.
+    static QString resultsToolTip(const Test& test);
     // After the list is rebuilt, the remembered active row stays active while it exists; the
     // row before it when it was the last one and has just gone; otherwise none (-1).
     static int activeRowAfterRefill(int remembered, int count);

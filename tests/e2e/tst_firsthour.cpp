@@ -362,7 +362,7 @@ void TestFirstHour::demoVerdictsFollowTheAssessment()
     QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
     user.dialogs.fileNames.enqueue(QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj"));
     user.press(kOpenProject);
-    QCOMPARE(user.testCount(), 3);
+    QCOMPARE(user.testCount(), 4);
 
     // The trip test expects no change under load, a trip 0.100 s −0/+30 ms into the fault and
     // the reset on the return as the default device gives them; the test below the pickup

@@ -68,6 +68,8 @@ private slots:
     void badArguments();
     void demoProjectBehavesAsTheGuideSays_data();
     void demoProjectBehavesAsTheGuideSays();
+    void demoAutoRecloseTripsTwice();
+    void markedStepWithoutATripEndsOnItsLimit();
     void verdictsAndExitStatuses_data();
     void verdictsAndExitStatuses();
     void runRecordReadsBack();
@@ -182,6 +184,36 @@ void TestCmdRun::runSavesResultsOnlyWhenAsked()
              records.at(1).toObject().value("time").toDouble());
 }
 
+// 500 A stays under the device's pickup: a fault marked to end on the trip plays its whole
+// second, says so, and the saved project keeps how long it played.
+void TestCmdRun::markedStepWithoutATripEndsOnItsLimit()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    Project project = tripProject(500);
+    ManualStep& fault = *project.tests[1].step(1);
+    fault.expectedChange = ExpectedChange::Trip;
+    fault.endOnContact = true;
+    const QString path = writeProject(project);
+
+    // The trip it expects never comes: the step fails.
+    const Result text = cli({"run", path, "--test", "2"}, bench.port());
+    QCOMPARE(text.exitCode, 3);
+    QVERIFY2(text.out.contains(QStringLiteral("step 2:\n  0.000  Вкл\n  failed: no change\n  ended on its limit after 1.000 s\n")),
+             qPrintable(text.out));
+    QVERIFY(!text.out.contains(QStringLiteral("step 1:\n  0.000  Вкл\n  ended")));
+
+    const Result json = cli({"run", path, "--test", "2", "--json", "--save"}, bench.port());
+    QCOMPARE(json.exitCode, 3);
+    const QJsonArray steps = QJsonDocument::fromJson(json.out.toUtf8()).object().value("steps").toArray();
+    QCOMPARE(steps.at(1).toObject().value("end").toString(), QStringLiteral("limit"));
+    QCOMPARE(steps.at(1).toObject().value("playedDuration").toDouble(), 1.0);
+    QVERIFY(!steps.at(0).toObject().contains("end"));
+    Project saved;
+    QCOMPARE(ProjectFile::load(path, ProjectCipher(BuildConfig::kProjectKey), saved), ProjectFile::LoadResult::Loaded);
+    QCOMPARE(saved.tests[1].step(1)->playedDuration, 1.0);
+}
+
 void TestCmdRun::runReportsTheRunError()
 {
     SimBench bench;
@@ -269,6 +301,66 @@ void TestCmdRun::demoProjectBehavesAsTheGuideSays()
     else
         QCOMPARE(stepObject.value("verdict").toString(), verdict);
     QCOMPARE(object.value("result").toString(), result);
+}
+
+// The demo's auto-reclose test: 0.5 s of load, a fault of 2400 A on phase A that ends on the
+// trip (limit 2 s), 0.3 s of dead time without current, the reclose onto the same fault, again
+// ending on the trip, and 0.5 s without current. Both trips and both resets lie where the
+// device's model puts them for the samples really played, each fault gives way to the dead time
+// or post-fault within 250 ms of its trip, and only the two faults tell how they ended.
+void TestCmdRun::demoAutoRecloseTripsTwice()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString demo = QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj");
+    const Result run = cli({"run", demo, "--test", "4", "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(object.value("error").toString(), QString());
+    QCOMPARE(object.value("result").toString(), QStringLiteral("Пройден"));
+    const QJsonArray steps = object.value("steps").toArray();
+    QCOMPARE(steps.size(), 5);
+
+    std::vector<int> samples{24000, 0, 14400, 0, 24000};
+    for (int fault : {1, 3}) {
+        const QJsonObject step = steps.at(fault).toObject();
+        QCOMPARE(step.value("end").toString(), QStringLiteral("contact"));
+        const double played = step.value("playedDuration").toDouble();
+        QVERIFY2(played > 0.1 && played < 2.0, qPrintable(QString::number(played)));
+        samples[size_t(fault)] = int(std::lround(played * 48000.0));
+        QCOMPARE(played, samples[size_t(fault)] / 48000.0);
+    }
+    for (int other : {0, 2, 4}) {
+        QVERIFY(!steps.at(other).toObject().contains("end"));
+        QVERIFY(!steps.at(other).toObject().contains("playedDuration"));
+    }
+
+    const ExpectedTrip::Step load{{400, 400, 400}, {-25, -145, 95}, samples[0]};
+    const ExpectedTrip::Step fault{{2400, 400, 400}, {-75, -145, 95}, 0};
+    const ExpectedTrip::Step idle{{0, 0, 0}, {-25, -145, 95}, 0};
+    std::vector<ExpectedTrip::Step> played{load, fault, idle, fault, idle};
+    for (size_t k = 0; k < played.size(); ++k)
+        played[k].samples = samples[k];
+    const auto expected = ExpectedTrip::records(played);
+    QCOMPARE(expected.size(), size_t(5));
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const QJsonObject step = steps.at(int(k)).toObject();
+        const QJsonArray records = step.value("records").toArray();
+        QCOMPARE(records.size(), int(expected[k].size()));
+        for (int r = 0; r < records.size(); ++r) {
+            const QJsonObject record = records.at(r).toObject();
+            QCOMPARE(record.value("time").toDouble(), double(expected[k][size_t(r)].time));
+            QCOMPARE(record.value("state").toBool(), expected[k][size_t(r)].state);
+        }
+    }
+    // Each fault trips once, and the dead time and post-fault each see the reset.
+    for (int fault : {1, 3}) {
+        QCOMPARE(expected[size_t(fault)].size(), size_t(2));
+        QVERIFY(expected[size_t(fault)][1].state);
+        const double afterTrip = samples[size_t(fault)] / 48000.0 - double(expected[size_t(fault)][1].time);
+        QVERIFY2(afterTrip > 0.0 && afterTrip < 0.25, qPrintable(QString::number(afterTrip)));
+        QVERIFY(!expected[size_t(fault) + 1].back().state);
+    }
 }
 
 namespace {

@@ -104,6 +104,7 @@ class TestTestsList : public QObject {
 private slots:
     void rowTexts_data();
     void rowTexts();
+    void resultsToolTipTellsHowMarkedStepsEnded();
     void activeRowAfterRefill_data();
     void activeRowAfterRefill();
     void actionsFor_data();
@@ -157,6 +158,30 @@ void TestTestsList::rowTexts_data()
     stopped.markInterrupted(1);
     QTest::newRow("the run ended early")
         << stopped << 0 << QStringList{"1", "Оценён", "Заданная вручную последовательность", "+", "Прерван"};
+}
+
+void TestTestsList::resultsToolTipTellsHowMarkedStepsEnded()
+{
+    // An auto-reclose played through: both faults ended on their trips, 0.240 s and 0.2605 s
+    // in; the dead time between them is not marked.
+    Test test = manualTest("АПВ", 3, 2);
+    for (quint16 i : {quint16(0), quint16(2)}) {
+        ManualStep& fault = *test.step(i);
+        fault.timeout = 2.0f;
+        fault.expectedChange = ExpectedChange::Trip;
+        fault.endOnContact = true;
+    }
+    test.step(0)->playedDuration = 0.24;
+    test.step(2)->playedDuration = 0.2605;
+    QCOMPARE(TestsList::resultsToolTip(test), QStringLiteral("Шаг 1: конец по БК через 0.240 с\nШаг 3: конец по БК через 0.261 с"));
+    // A limit reached tells as much.
+    test.step(2)->playedDuration = 2.0;
+    QCOMPARE(TestsList::resultsToolTip(test).split(QLatin1Char('\n')).value(1), QStringLiteral("Шаг 3: конец по времени через 2.000 с"));
+    // A run stopped in the last step: that step tells nothing.
+    test.markInterrupted(2);
+    QCOMPARE(TestsList::resultsToolTip(test), QStringLiteral("Шаг 1: конец по БК через 0.240 с"));
+    // Nothing marked, nothing to tell.
+    QCOMPARE(TestsList::resultsToolTip(manualTest("МТЗ", 2, 1)), QString());
 }
 
 void TestTestsList::rowTexts()
