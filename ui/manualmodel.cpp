@@ -252,6 +252,11 @@ QString ManualModel::widestText(int column)
     case ColumnTolerancePercent: return QStringLiteral("100.0");
     case ColumnVerdict: return QStringLiteral("✗ ") + tr("изменение в %1 с").arg(secondsText(100.0));
     case ColumnTriggerDelay: return secondsText(100.0);
+    case ColumnStates: {
+        ResultsText end;
+        appendStepEnd(end, StepEnd{StepEnd::Kind::Limit, 100.0});
+        return end.states;
+    }
     default: return QString();
     }
 }

@@ -81,8 +81,9 @@ public:
     static QString changeText(bool isInterpolated);
     // The texts of column 25, in the order of ExpectedChange.
     static QString expectedChangeText(ExpectedChange change);
-    // The widest text a column of the assessment shows, whatever the step: what its width must
-    // hold for every step to read it; empty for other columns.
+    // The widest text a column of the assessment (or the contact's states, which may end with
+    // how a marked step ended) shows, whatever the step: what its width must hold for every step
+    // to read it; empty for other columns.
     static QString widestText(int column);
     // The colour of the verdict cell; invalid without a verdict.
     static QColor verdictColour(const StepVerdict& verdict);

@@ -31,9 +31,10 @@ QTableWidgetItem* readOnlyItem(const QString& text)
     return item;
 }
 
-// The assessment's columns show different texts in different steps and after every run: each
-// is as wide as the widest text it can show, so that every step reads it whole.
-int assessmentWidth(const QTableView* view, int column)
+// The assessment's columns and the contact's states show different texts in different steps and
+// after every run: each is as wide as the widest text it can show, so that every step reads it
+// whole.
+int widestTextWidth(const QTableView* view, int column)
 {
     const QString text = ManualModel::widestText(column);
     if (text.isEmpty())
@@ -237,7 +238,7 @@ void StepTable::applyColumnWidths()
                     continue;
                 }
                 view->resizeColumnToContents(c);
-                view->setColumnWidth(c, std::max(view->columnWidth(c), assessmentWidth(view, c)));
+                view->setColumnWidth(c, std::max(view->columnWidth(c), widestTextWidth(view, c)));
             }
             continue;
         }
@@ -246,7 +247,7 @@ void StepTable::applyColumnWidths()
         view->resizeColumnsToContents();
         const std::vector<int> widths = StepColumnWidths::firstFillWidths(widthsOf(view));
         for (int c = 0; c < ManualModel::kColumnCount; ++c)
-            view->setColumnWidth(c, std::max(widths[static_cast<size_t>(c)], assessmentWidth(view, c)));
+            view->setColumnWidth(c, std::max(widths[static_cast<size_t>(c)], widestTextWidth(view, c)));
         mWidths.takeFrom(widthsOf(view));
     }
 }

@@ -206,7 +206,7 @@ int main(int argc, char* argv[])
     // The demo project, opened as the guide tells.
     user.dialogs.fileNames.enqueue(demo);
     user.press(QKeySequence(Qt::CTRL + Qt::Key_O));
-    if (user.testCount() != 3)
+    if (user.testCount() != 4)
         return fail(QStringLiteral("the demo project did not open: ") + demo);
     // Run follows the crate's report, which came while the window was still empty: the user
     // asks for the modules again, as the guide says.
@@ -277,6 +277,14 @@ int main(int argc, char* argv[])
     user.clickCell(user.testsList(), 1, 1);
     if (!runToEnd(user))
         return fail(QStringLiteral("the second test did not end"));
+    // The auto-reclose test: both faults end on their trips, the step table showing the marks
+    // beside the expected changes and how each fault ended below its records.
+    user.clickCell(user.testsList(), 3, 1);
+    if (!runToEnd(user))
+        return fail(QStringLiteral("the auto-reclose test did not end"));
+    user.clickCell(user.stepView(3), 0, 15);
+    pictures.save(&window, "guide-contact-end.png");
+
     QTemporaryDir reports;
     const QString protocol = reports.filePath(QStringLiteral("protocol.pdf"));
     user.dialogs.fileNames.enqueue(protocol);

@@ -111,9 +111,11 @@ void TestStepTable::oneViewPerStep()
         QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     }
     // The first fill without stored widths: 64 pixels but for the columns that fit their
-    // contents, and the widths of the last view are kept.
-    for (int column : {1, 11, 16, 24})
+    // contents, and the widths of the last view are kept. The contact's states hold how a marked
+    // step ended.
+    for (int column : {1, 11, 24})
         QCOMPARE(f.view(1)->columnWidth(column), 64);
+    QVERIFY(f.view(1)->columnWidth(16) > f.view(1)->fontMetrics().horizontalAdvance(QStringLiteral("конец по времени")));
     QCOMPARE(f.steps.columnWidths().values(), widthsOf(f.view(2)));
     // Filling is no edit.
     QCOMPARE(f.edited.count(), 0);

@@ -151,6 +151,12 @@ void TestStepTableWindow::firstFillWidths()
                          qPrintable(where));
                 continue;
             }
+            // The contact's states: wide enough for how a marked step ended.
+            if (c == ManualModel::ColumnStates) {
+                QVERIFY2(view->columnWidth(c) > view->fontMetrics().horizontalAdvance(QStringLiteral("конец по времени")),
+                         qPrintable(where));
+                continue;
+            }
             const bool ownWidth = c == 0 || (c >= 12 && c <= 15);
             QVERIFY2(view->columnWidth(c) == (ownWidth ? contentsWidth(view, c) : 64), qPrintable(where));
         }
