@@ -176,6 +176,7 @@ private slots:
     void stopDuringTheSecondOfFiveSteps();
     void failures_data();
     void failures();
+    void failedStepKeepsNoResults_data();
     void failedStepKeepsNoResults();
     void stalledSendEndsTheRun();
     void configurationRefusedEndsTheRun();
@@ -1039,13 +1040,23 @@ void TestEngine::failures()
 
 // After "Input data not ready" in the second of three steps, the first keeps its records and
 // the second and third get none.
+void TestEngine::failedStepKeepsNoResults_data()
+{
+    QTest::addColumn<bool>("marked");
+    QTest::newRow("a step of its own length") << false;
+    // 500 A never trips the device: the marked step is still playing when the input stalls.
+    QTest::newRow("a step that ends on the contact") << true;
+}
+
 void TestEngine::failedStepKeepsNoResults()
 {
+    QFETCH(bool, marked);
     // 3000 words are 1.5 s of input.
     SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "faults": {"inputStallAfterWords": 3000}}]}]})");
     QVERIFY(bench.ok());
     useServer(bench);
-    Project project = projectWith(manualTest({currentStep(0, 1.0f), currentStep(2000, 1.0f), currentStep(0, 1.0f)}));
+    const ManualStep second = marked ? endingOnContact(currentStep(500, 1.0f), ExpectedChange::Trip) : currentStep(2000, 1.0f);
+    Project project = projectWith(manualTest({currentStep(0, 1.0f), second, currentStep(0, 1.0f)}));
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     runToEnd(rig);
@@ -1053,6 +1064,7 @@ void TestEngine::failedStepKeepsNoResults()
     QCOMPARE(rig.recorder.recordedSteps(), QList<int>{0});
     QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
     QCOMPARE(project.tests[0].step(1)->blockStatesCount, 0);
+    QCOMPARE(project.tests[0].step(1)->playedDuration, 0.0);
     QCOMPARE(project.tests[0].step(2)->blockStatesCount, 0);
 }
 
