@@ -48,6 +48,7 @@ constexpr int kExpected = 25;
 constexpr int kNominal = 26;
 constexpr int kTolerance = 27;
 constexpr int kVerdict = 29;
+constexpr int kEndOnContact = 30;
 
 struct Cell {
     int row;
@@ -391,6 +392,30 @@ void TestFirstHour::demoVerdictsFollowTheAssessment()
     QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(user.testRow(1)[4], QStringLiteral("Пройден"));
     QCOMPARE(user.testRow(0)[4], QStringLiteral("Не пройден"));
+
+    // The auto-reclose test: both faults are marked to end on their trips, the dead time between
+    // them is not. Each fault records its trip 0.103 s in and ends on it well before its 2-s
+    // limit; both trips pass their assessment.
+    user.clickCell(user.testsList(), 3, 1);
+    for (int fault : {1, 3}) {
+        QCOMPARE(user.stepCell(fault, 0, kEndOnContact), QString());
+        QVERIFY(user.stepView(fault)->model()->index(0, kEndOnContact).data(Qt::CheckStateRole) == Qt::Checked);
+    }
+    QVERIFY(user.stepView(2)->model()->index(0, kEndOnContact).data(Qt::CheckStateRole) == Qt::Unchecked);
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(user.testRow(3)[4], QStringLiteral("Пройден"));
+    for (int fault : {1, 3}) {
+        const QStringList times = user.stepCell(fault, 0, kTimes).split(QLatin1Char('\n'));
+        QCOMPARE(user.stepCell(fault, 0, kStates), QStringLiteral("Вкл\nОткл\nконец по БК"));
+        QCOMPARE(times.size(), 3);
+        QCOMPARE(times[1], QStringLiteral("0.103"));
+        const double ended = times[2].toDouble();
+        QVERIFY2(ended > 0.103 && ended < 0.103 + 0.25, qPrintable(times[2]));
+        QVERIFY(user.stepCell(fault, 0, kVerdict).startsWith(QStringLiteral("✓")));
+    }
+    QCOMPARE(user.stepCell(2, 0, kStates), QStringLiteral("Откл\nВкл"));
+    QVERIFY(user.testsList()->item(3, 4)->toolTip().startsWith(QStringLiteral("Шаг 2: конец по БК через 0.")));
     QCOMPARE(user.dialogs.kinds(), QStringList({"open"}));
 }
 
