@@ -189,9 +189,18 @@ private slots:
 private:
     // Runs the project's active test to its end on a bench that is already discovered.
     void runToEnd(EngineRig& rig);
+    // What the crate server recorded of a run on the master, and where IA (DAC2) is in it.
+    struct RecordedRun : ComtradeFile {
+        int ia = -1;
+        // IA in volts, sample by sample, and one DAC step of it.
+        const std::vector<double>& iaVolts() const { return analog[size_t(ia)]; }
+        double iaLsb() const { return multipliers[size_t(ia)]; }
+    };
     // Runs the project's test (every step played) without an error on a bench of its own that
-    // records what it plays, and reads the master's recording and its IA channel.
-    void runRecorded(Project& project, ComtradeFile& recording, int& ia);
+    // records what it plays, and reads the master's recording; false when that failed (and so
+    // has the test).
+    bool runRecorded(Project& project, RecordedRun& recording);
+    void recordRun(Project& project, RecordedRun& recording);
 };
 
 void TestEngine::init()
@@ -206,7 +215,13 @@ void TestEngine::runToEnd(EngineRig& rig)
     QVERIFY(!rig.engine->isRunning());
 }
 
-void TestEngine::runRecorded(Project& project, ComtradeFile& recording, int& ia)
+bool TestEngine::runRecorded(Project& project, RecordedRun& recording)
+{
+    recordRun(project, recording);
+    return !QTest::currentTestFailed();
+}
+
+void TestEngine::recordRun(Project& project, RecordedRun& recording)
 {
     QTemporaryDir records;
     SimBench bench(QByteArray(), records.path().toStdString());
@@ -222,8 +237,8 @@ void TestEngine::runRecorded(Project& project, ComtradeFile& recording, int& ia)
     QCOMPARE(rig.recorder.recordedSteps(), everyStep);
     QString error;
     QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
-    ia = recording.analogNames.indexOf(QStringLiteral("DAC2"));
-    QVERIFY(ia >= 0);
+    recording.ia = recording.analogNames.indexOf(QStringLiteral("DAC2"));
+    QVERIFY(recording.ia >= 0);
     QCOMPARE(long(recording.contact.size()), long(recording.samples));
 }
 
@@ -482,14 +497,12 @@ void TestEngine::stepsPlayTheirExactLength()
     Project project = projectWith(manualTest({currentStep(1000, 0.25f, 0), currentStep(2000, 0.05f, 90),
                                               currentStep(3000, 0.3f, 180)}));
     project.settings = plainSensors();
-    ComtradeFile recording;
-    int ia = -1;
-    runRecorded(project, recording, ia);
-    if (QTest::currentTestFailed())
+    RecordedRun recording;
+    if (!runRecorded(project, recording))
         return;
     QVERIFY(recording.samples >= 28800);
-    const std::vector<double>& played = recording.analog[size_t(ia)];
-    const double lsb = recording.multipliers[size_t(ia)];
+    const std::vector<double>& played = recording.iaVolts();
+    const double lsb = recording.iaLsb();
     struct Stretch {
         long long first;
         long long samples;
@@ -538,13 +551,11 @@ void TestEngine::stepEndsOnTheContact()
     ManualStep fault = endingOnContact(currentStep(faultAmperes, limit, 120), ExpectedChange::Trip);
     fault.triggerDelay = triggerDelay;
     Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, currentStep(0, 0.5f)}));
-    ComtradeFile recording;
-    int ia = -1;
-    runRecorded(project, recording, ia);
-    if (QTest::currentTestFailed())
+    RecordedRun recording;
+    if (!runRecorded(project, recording))
         return;
-    const std::vector<double>& played = recording.analog[size_t(ia)];
-    const double lsb = recording.multipliers[size_t(ia)];
+    const std::vector<double>& played = recording.iaVolts();
+    const double lsb = recording.iaLsb();
 
     // The fault played the fault's sine (through the differentiating coil: 90° ahead of the
     // phase typed, one sample in) for the length the run recorded, then the post-fault step its
@@ -604,16 +615,13 @@ void TestEngine::smoothStepAfterAnEarlyEndRampsFromTheFault()
     ramp.isInterpolated = true;
     Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, ramp, currentStep(0, 0.2f)}));
     project.settings = plainSensors();
-    ComtradeFile recording;
-    int ia = -1;
-    runRecorded(project, recording, ia);
-    if (QTest::currentTestFailed())
+    RecordedRun recording;
+    if (!runRecorded(project, recording))
         return;
-    const std::vector<double>& played = recording.analog[size_t(ia)];
-    const double lsb = recording.multipliers[size_t(ia)];
-
     constexpr long long kFaultStart = 24000;
     constexpr long long kRampSamples = 24000;
+    const std::vector<double>& played = recording.iaVolts();
+    const double lsb = recording.iaLsb();
     const long long faultEnd = kFaultStart + std::llround(project.tests[0].step(1)->playedDuration * 48000.0);
     QVERIFY2(faultEnd < kFaultStart + 48000, "the fault did not end on its trip");
     QVERIFY(recording.samples >= faultEnd + kRampSamples + 9600);
@@ -659,10 +667,8 @@ void TestEngine::autoRecloseRecordsBothTrips()
     const ManualStep fault = endingOnContact(currentStep(2000, 5.0f, 120), ExpectedChange::Trip);
     Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, currentStep(0, 0.3f), fault,
                                               currentStep(0, 0.5f)}));
-    ComtradeFile recording;
-    int ia = -1;
-    runRecorded(project, recording, ia);
-    if (QTest::currentTestFailed())
+    RecordedRun recording;
+    if (!runRecorded(project, recording))
         return;
 
     std::vector<long long> samples;
@@ -721,10 +727,8 @@ void TestEngine::resetStepEndsOnTheReset()
     const ManualStep postFault = endingOnContact(currentStep(0, 5.0f), ExpectedChange::Reset);
     Project project = projectWith(manualTest({currentStep(0, 0.5f), currentStep(2000, 1.0f, 120), postFault,
                                               currentStep(0, 0.5f)}));
-    ComtradeFile recording;
-    int ia = -1;
-    runRecorded(project, recording, ia);
-    if (QTest::currentTestFailed())
+    RecordedRun recording;
+    if (!runRecorded(project, recording))
         return;
 
     constexpr long long kPostFaultStart = 24000 + 48000;
