@@ -15,9 +15,9 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -119,8 +119,9 @@ void TestUndisturbedRun::initTestCase()
 
     user->press(QKeySequence(Qt::CTRL + Qt::Key_G));
     QTRY_VERIFY_WITH_TIMEOUT(user->action("actionTestStop")->isEnabled(), kRunMs);
-    // The step plays once its progress shows.
-    QTRY_COMPARE_WITH_TIMEOUT(user->window().findChild<QProgressBar*>()->value(), 100, kRunMs);
+    // The step plays once the status line counts its time.
+    QTRY_VERIFY_WITH_TIMEOUT(!user->window().findChild<QLabel*>(QStringLiteral("labelRunTime"))->text().isEmpty(),
+                             kRunMs);
     QVERIFY(crate->anyModuleRunning());
     projectWhileRunning = user->window().currentProject();
     QVERIFY(user->window().isModified());
