@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
@@ -119,9 +120,11 @@ void TestUndisturbedRun::initTestCase()
 
     user->press(QKeySequence(Qt::CTRL + Qt::Key_G));
     QTRY_VERIFY_WITH_TIMEOUT(user->action("actionTestStop")->isEnabled(), kRunMs);
-    // The step plays once the status line counts its time.
-    QTRY_VERIFY_WITH_TIMEOUT(!user->window().findChild<QLabel*>(QStringLiteral("labelRunTime"))->text().isEmpty(),
-                             kRunMs);
+    // The step plays once the status line counts its time against the run's five minutes.
+    const QLabel* runTime = user->window().findChild<QLabel*>(QStringLiteral("labelRunTime"));
+    QVERIFY(runTime);
+    const QRegularExpression counting(QStringLiteral("^Время теста: 0:\\d\\d\\.\\d / 5:00\\.0$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(counting.match(runTime->text()).hasMatch(), qPrintable(runTime->text()), kRunMs);
     QVERIFY(crate->anyModuleRunning());
     projectWhileRunning = user->window().currentProject();
     QVERIFY(user->window().isModified());
