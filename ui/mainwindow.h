@@ -113,7 +113,6 @@ private:
     void setEnabledByRule(QObject* object, bool enabled);
     std::vector<QObject*> refusedWhileRunning() const;
     void applyTestActions();
-    void showProgress(int activeStepIndex, int percentageComplete);
     void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
     void removeSelectedTestIfConfirmed();
@@ -123,6 +122,8 @@ private:
     QSettings settings;
     std::unique_ptr<Ui::MainWindow> ui;
     QLabel* statusLabel;
+    // The time played and the length of the run in progress; empty between runs.
+    QLabel* runTimeLabel;
     ProjectSession session;
     RunController run;
     RunLock runLock;
