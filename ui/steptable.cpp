@@ -56,6 +56,7 @@ StepTable::StepTable(QTableWidget* stepTable, Project* openProject, QObject* par
     : QObject(parent),
       table(stepTable),
       project(openProject),
+      headings(stepTable),
       stepDelegate(std::make_unique<ManualModelItemDelegate>()),
       plainDelegate(new CustomItemDelegate(stepTable)),
       fileDelegate(new CustomItemDelegate(stepTable))
@@ -72,6 +73,7 @@ StepTable::StepTable(QTableWidget* stepTable, Project* openProject, QObject* par
     connect(table, &QTableWidget::currentCellChanged, this, [this](int row) { currentCellChanged(row); });
     connect(table, &QTableWidget::itemChanged, this, &StepTable::itemChanged);
     connect(table, &QTableWidget::itemSelectionChanged, this, &StepTable::tableSelectionChanged);
+    connect(&headings, &StepHeader::columnResized, this, &StepTable::columnResized);
 }
 
 StepTable::~StepTable() = default;
@@ -110,6 +112,26 @@ void StepTable::selectRow(int row)
     }
 }
 
+void StepTable::selectRows(const std::vector<int>& rows)
+{
+    const int count = table->rowCount();
+    QItemSelection selection;
+    for (int row : rows) {
+        if (row >= 0 && row < count)
+            selection.select(table->model()->index(row, 0), table->model()->index(row, 0));
+    }
+    if (selection.isEmpty())
+        return;
+    const QModelIndex first = selection.first().topLeft();
+    const QModelIndex last = selection.last().topLeft();
+    table->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const int horizontal = table->horizontalScrollBar()->value();
+    table->scrollTo(last);
+    table->scrollTo(first);
+    table->horizontalScrollBar()->setValue(horizontal);
+}
+
 QString StepTable::comtradeFileText() const
 {
     const QTableWidgetItem* fileCell = table->item(0, 1);
@@ -127,8 +149,8 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     // Everything that changes how the view measures itself comes before its model: a model
     // set first is measured once more for every setting made after it.
     view->verticalHeader()->hide();
-    if (stepIndex != 0)
-        view->horizontalHeader()->hide();
+    // The table's own headings stay above every step.
+    view->horizontalHeader()->hide();
     view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -139,14 +161,7 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished, interruptedHere);
     model->setParent(view);
     view->setModel(model);
-    // The results and their assessment are read beside the step's number, before the signal
-    // columns, so that they stay in view at the left while the values are read or scrolled to.
-    QHeaderView* header = view->horizontalHeader();
-    int visual = ManualModel::ColumnNumber + 1;
-    for (int column : {int(ManualModel::ColumnTimes), int(ManualModel::ColumnStates)})
-        header->moveSection(header->visualIndex(column), visual++);
-    for (int k = 0; k < ManualModel::kAssessmentColumnCount; ++k)
-        header->moveSection(header->visualIndex(ManualModel::kFirstAssessmentColumn + k), visual++);
+    StepHeader::arrangeColumns(view->horizontalHeader());
     view->resizeRowsToContents();
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, stepIndex] {
         if (!rebuilding)
@@ -162,6 +177,7 @@ void StepTable::fill()
         return;
     const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
     if (active->type() == TestType::Comtrade) {
+        headings.hide();
         table->horizontalHeader()->show();
         clear();
         fillComtradeRow();
@@ -206,8 +222,6 @@ void StepTable::fillManual()
         const auto index = static_cast<quint16>(i);
         QTableView* view = makeStepView(i, active->step(index), active->stepFinished(index),
                                         active->interrupted && active->interruptedStep == i);
-        if (i == 0)
-            connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
         table->insertRow(i);
         table->setCellWidget(i, 0, view);
         connect(static_cast<StepView*>(view), &StepView::leftBelow, this,
@@ -221,6 +235,7 @@ void StepTable::fillManual()
     // it after every inserted row would measure every view again for each step.
     table->resizeColumnsToContents();
     table->resizeRowsToContents();
+    headings.showOver(stepView(0));
 }
 
 void StepTable::applyColumnWidths()
@@ -277,6 +292,7 @@ void StepTable::clear()
     }
     while (table->columnCount() > 0)
         table->removeColumn(table->columnCount() - 1);
+    headings.hide();
 }
 
 void StepTable::fillComtradeRow()
