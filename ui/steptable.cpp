@@ -102,18 +102,15 @@ std::vector<int> StepTable::selectedRows() const
 
 void StepTable::selectRow(int row)
 {
-    table->selectRow(row);
-    // The step being played is in view (the table scrolls on its own only where it is told to);
-    // the columns stay where the user scrolled them.
-    if (row >= 0 && row < table->rowCount()) {
-        const int horizontal = table->horizontalScrollBar()->value();
-        table->scrollTo(table->model()->index(row, 0));
-        table->horizontalScrollBar()->setValue(horizontal);
-    }
+    // The step being played is in view (the table scrolls on its own only where it is told to).
+    selectRows({row});
 }
 
-void StepTable::selectRows(const std::vector<int>& rows)
+bool StepTable::select(const std::vector<int>& rows)
 {
+    // Rows are selected as such, never through the table's own selectRow, which reads the keys
+    // held at that moment: with Ctrl still down after Ctrl+G, the steps played would pile up in
+    // the selection instead of following each other.
     const int count = table->rowCount();
     QItemSelection selection;
     for (int row : rows) {
@@ -121,14 +118,20 @@ void StepTable::selectRows(const std::vector<int>& rows)
             selection.select(table->model()->index(row, 0), table->model()->index(row, 0));
     }
     if (selection.isEmpty())
-        return;
-    const QModelIndex first = selection.first().topLeft();
-    const QModelIndex last = selection.last().topLeft();
-    table->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+        return false;
+    table->selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
     table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+void StepTable::selectRows(const std::vector<int>& rows)
+{
+    if (!select(rows))
+        return;
+    // The columns stay where the user scrolled them.
     const int horizontal = table->horizontalScrollBar()->value();
-    table->scrollTo(last);
-    table->scrollTo(first);
+    table->scrollTo(table->model()->index(rows.back(), 0));
+    table->scrollTo(table->model()->index(rows.front(), 0));
     table->horizontalScrollBar()->setValue(horizontal);
 }
 
@@ -203,8 +206,7 @@ void StepTable::restorePlace()
     if (kept.test != project->activeTestIndex || table->rowCount() == 0)
         return;
     table->doItemsLayout();
-    if (kept.row >= 0 && kept.row < table->rowCount())
-        table->selectRow(kept.row);
+    select({kept.row});
     table->verticalScrollBar()->setValue(kept.vertical);
     // Results make a step taller: the selected step stays in view all the same.
     if (kept.row >= 0 && kept.row < table->rowCount())
@@ -351,8 +353,7 @@ void StepTable::modelEdited(bool needRedraw)
     const std::vector<int> rows = selectedRows();
     const int row = rows.empty() ? -1 : rows.front();
     emit stepRowsChanged();
-    if (row >= 0 && row < table->rowCount())
-        table->selectRow(row);
+    select({row});
 }
 
 void StepTable::enterStepBelow(int row, int column)
@@ -360,7 +361,7 @@ void StepTable::enterStepBelow(int row, int column)
     QTableView* below = stepView(row + 1);
     if (!below)
         return;
-    table->selectRow(row + 1);
+    select({row + 1});
     below->setFocus();
     below->setCurrentIndex(below->model()->index(0, column));
 }

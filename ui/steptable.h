@@ -57,6 +57,8 @@ signals:
 
 private:
     int resultsLimit() const;
+    // Selects these rows alone, whatever keys are held; false when there is none of them.
+    bool select(const std::vector<int>& rows);
     QTableView* makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere);
     QTableView* stepView(int row) const;
     void fillManual();
