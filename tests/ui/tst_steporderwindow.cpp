@@ -264,6 +264,21 @@ void TestStepOrderWindow::insertedStepValues()
     // The preview and the tests list are told: the list's row shows the test's signal.
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
     QCOMPARE(selectedSteps(fixture), std::vector<int>{1});
+    QCOMPARE(::offered(fixture), QStringLiteral("insert up down"));
+
+    // Steps that go take what they offered with them: all removed, and then the whole project.
+    selectSteps(fixture, {0, 1, 2, 3});
+    fixture.action("actionStepRemove")->trigger();
+    QCOMPARE(window.currentProject().tests[0].stepCount(), quint16(0));
+    QCOMPARE(::offered(fixture), QString());
+    fixture.action("actionEditUndo")->trigger();
+    QCOMPARE(window.currentProject().tests[0].stepCount(), quint16(4));
+    QCOMPARE(selectedSteps(fixture), std::vector<int>({0, 1, 2, 3}));
+    QCOMPARE(fixture.action("actionEditRedo")->text(), QStringLiteral("Повторить: удаление воздействия"));
+    fixture.dialogs.answers.enqueue(QMessageBox::No);
+    fixture.action("actionProjectCreate")->trigger();
+    QVERIFY(window.currentProject().tests.empty());
+    QCOMPARE(::offered(fixture), QString());
 }
 
 void TestStepOrderWindow::placeKeptAfterAMoveFarDown()
