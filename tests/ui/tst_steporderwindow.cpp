@@ -67,22 +67,26 @@ std::vector<int> selectedSteps(const WindowFixture& fixture)
     return rows;
 }
 
-// Rows selected as Ctrl+clicks on the steps select them.
+// A click on a step's cell selects the step, and the keys go to it; a click with Ctrl adds the
+// step to those selected.
+void clickStep(const WindowFixture& fixture, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTableView* clicked = fixture.stepView(row);
+    QTest::mouseClick(clicked->viewport(), Qt::LeftButton, modifiers,
+                      clicked->visualRect(clicked->model()->index(0, 1)).center());
+}
+
 void selectSteps(const WindowFixture& fixture, const std::vector<int>& rows)
 {
     QTableWidget* table = fixture.stepTable();
     table->clearSelection();
-    for (int row : rows)
-        table->selectionModel()->select(table->model()->index(row, 0),
-                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
-// A click on a step's cell: the step becomes the selected one, and the keys go to it.
-void clickStep(const WindowFixture& fixture, int row)
-{
-    QTableView* clicked = fixture.stepView(row);
-    QTest::mouseClick(clicked->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      clicked->visualRect(clicked->model()->index(0, 1)).center());
+    for (size_t k = 0; k < rows.size(); ++k) {
+        // A recording's row is the table's own.
+        if (!fixture.stepView(rows[k]))
+            table->selectRow(rows[k]);
+        else
+            clickStep(fixture, rows[k], k == 0 ? Qt::NoModifier : Qt::ControlModifier);
+    }
 }
 
 QString offered(const WindowFixture& fixture)
@@ -152,13 +156,8 @@ void TestStepOrderWindow::editUndoRedo()
     MainWindow& window = fixture.open();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(fixture.action("actionEditUndo")->text(), QStringLiteral("Отменить"));
-    if (keys.isEmpty()) {
-        selectSteps(fixture, selected);
-    } else {
-        // The keys work where the user is: in the step clicked.
-        clickStep(fixture, selected.front());
-        QCOMPARE(selectedSteps(fixture), selected);
-    }
+    selectSteps(fixture, selected);
+    QCOMPARE(selectedSteps(fixture), selected);
 
     const int times = action.contains(QStringLiteral("×")) ? action.section(QStringLiteral("×"), 1).toInt() : 1;
     QAction* edit = fixture.action(qPrintable(action.section(QStringLiteral("×"), 0, 0)));
@@ -167,7 +166,6 @@ void TestStepOrderWindow::editUndoRedo()
         if (keys.isEmpty()) {
             edit->trigger();
         } else {
-            // The keys work from the step table, where the user is.
             QTest::keySequence(&window, keys);
         }
     }
@@ -235,8 +233,6 @@ void TestStepOrderWindow::offeredBySelection()
 
     // What is not offered does nothing by its keys either, pressed in the step clicked.
     if (selected.size() == 1 && test == 0) {
-        clickStep(fixture, selected.front());
-        QCOMPARE(selectedSteps(fixture), selected);
         const QStringList shown = offered.split(QLatin1Char(' '));
         if (!shown.contains(QStringLiteral("up")))
             QTest::keySequence(&window, QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Up));
@@ -289,10 +285,9 @@ void TestStepOrderWindow::placeKeptAfterAMoveFarDown()
     window.resize(900, 600);
     QTableWidget* table = fixture.stepTable();
     QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
-    table->horizontalScrollBar()->setValue(30);
-    selectSteps(fixture, {17, 18});
     table->scrollTo(table->model()->index(17, 0));
     table->horizontalScrollBar()->setValue(30);
+    selectSteps(fixture, {17, 18});
 
     // Moved down, the steps stay selected and in view; the columns stay where they were.
     fixture.action("actionStepDown")->trigger();
