@@ -136,7 +136,10 @@ void MainWindow::connectParts()
     connect(testsList.get(), &TestsList::testSelected, this, &MainWindow::applyTestActions);
     // A project just opened or made can be exported without an edit first.
     connect(testsList.get(), &TestsList::refilled, this, &MainWindow::updateExportAction);
-    connect(stepTable.get(), &StepTable::edited, this, [this] { setModified(true); });
+    connect(stepTable.get(), &StepTable::edited, this, [this] {
+        const EditHistory::Named edit(history, tr("изменение значения"));
+        setModified(true);
+    });
     connect(stepTable.get(), &StepTable::selectionChanged, this, [this](bool hasSelection) {
         setEnabledByRule(ui->actionStepRemove, hasSelection);
         setEnabledByRule(ui->actionStepCopy, hasSelection);

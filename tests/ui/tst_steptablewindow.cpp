@@ -398,6 +398,8 @@ void TestStepTableWindow::typedValuesShowInTheTestsList()
     QVERIFY(typeCurrentA(fixture.stepView(0), 100));
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
     QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
+    // Undo names what it would undo.
+    QCOMPARE(fixture.action("actionEditUndo")->text(), QStringLiteral("Отменить: изменение значения"));
 }
 
 void TestStepTableWindow::typingOnACellStoresAndMovesOn()
