@@ -445,22 +445,47 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
     const int contactChunk = wordsFor(kContactBlockSamples);
     std::vector<uint32_t> words(static_cast<size_t>(blockChunk));
     const double ignoreTime = gBlockStateIgnoreTime;
-    const bool manual = run.test.type() == TestType::Manual;
-    const int stepCount = run.test.stepCount();
 
     std::size_t k = 0;
-    qint64 taken = 0; // input samples handed to the detectors
+    qint64 taken = 0; // input samples handed to the detectors: they have certainly played
     std::optional<BlockContactDetector> detector;
     bool cutAsked = false;
-    const auto beginEntry = [&]() {
-        if (manual) {
-            const int step = entries[k].stepIndex;
-            emit testProgress(step, static_cast<int>(std::trunc((step + 1) / double(stepCount) * 100.0)));
-        } else {
-            emit testProgress(int(k), static_cast<int>(std::trunc((k + 1) / double(entries.size()) * 100.0)));
+    // The playback as the window was last told it.
+    int shownStep = -1;
+    int shownPercent = -1;
+    qint64 shownMs = -1;
+    qint64 shownTenth = -1;
+    qint64 shownTotalMs = -1;
+    bool shownLimit = false;
+    const auto reportPlayback = [&]() {
+        const qint64 total = ends.back();
+        const int step = entries[std::min(k, entries.size() - 1)].stepIndex;
+        const int percent = total > 0 ? int(taken * 100 / total) : 100;
+        if (step != shownStep || percent != shownPercent) {
+            shownStep = step;
+            shownPercent = percent;
+            emit testProgress(step, percent);
         }
+        // A step still to end that may end on the contact makes the length an upper bound; the
+        // step playing stops being one once its end has been set.
+        bool limit = false;
+        for (std::size_t e = k; e < entries.size(); ++e)
+            limit = limit || (entries[e].endsOnContact && !(e == k && cutAsked));
+        const qint64 playedMs = qint64(double(taken) * 1000.0 / inputRate);
+        const qint64 totalMs = qint64(double(total) * 1000.0 / inputRate);
+        if (playedMs / 100 != shownTenth || totalMs != shownTotalMs || limit != shownLimit
+            || (taken == total && playedMs != shownMs)) {
+            shownMs = playedMs;
+            shownTenth = playedMs / 100;
+            shownTotalMs = totalMs;
+            shownLimit = limit;
+            emit testTime(playedMs, totalMs, limit);
+        }
+    };
+    const auto beginEntry = [&]() {
         detector.emplace(inputRate, ignoreTime);
         cutAsked = false;
+        reportPlayback();
     };
     const auto recordEntry = [&]() {
         emit stepRecorded(StepRecords{run.testIndex, entries[k].stepIndex, detector->records(),
@@ -527,6 +552,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
                 }
             }
         }
+        reportPlayback();
     }
     return error;
 }

@@ -63,7 +63,15 @@ signals:
     // After every search, whatever it ended with.
     void hardwareReport(const HardwareReport& report);
     void testStarted();
+    // While the run plays: the step playing and the whole percent of the run's samples the
+    // modules have played, whenever either changes. A step that ends early on the contact
+    // shortens the run, and the percentage jumps. (-1, 0) ends every run that was queued.
     void testProgress(int activeStepIndex = -1, int percentageComplete = 0);
+    // While the run plays: the time the modules have played and the run's length, in
+    // milliseconds, whenever another tenth of a second has played, the length has changed or
+    // the run has played to its end. totalIsLimit: a step still to end may end earlier on the
+    // contact, so the length is what the run lasts at most.
+    void testTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
     void testError(QString errorMessage);
     // The records of a step, once it has played (or the run was stopped during it).
     void stepRecorded(const StepRecords& records);

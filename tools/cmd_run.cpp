@@ -186,7 +186,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         error = QStringLiteral("no VMK70 module found");
     } else {
         if (!options.json) {
-            QObject::connect(&session, &EngineSession::progress, [&out](int step, int percent) {
+            // A line as each step begins to play and one when the run has played to its end; the
+            // percentages in between are the window's.
+            QObject::connect(&session, &EngineSession::progress, [&out, printed = -1](int step, int percent) mutable {
+                if (step == printed && percent < 100)
+                    return;
+                printed = step;
                 out << "step " << step + 1 << ": " << percent << "%\n";
                 out.flush();
             });

@@ -48,6 +48,7 @@ MainWindow::MainWindow(QWidget* parent)
                QCoreApplication::applicationName()),
       ui(std::make_unique<Ui::MainWindow>()),
       statusLabel(new QLabel(this)),
+      runTimeLabel(new QLabel(this)),
       session(this),
       run(&session.project()),
       history(&session.project()),
@@ -60,6 +61,8 @@ MainWindow::MainWindow(QWidget* parent)
     ui->menuView->addAction(previewPane->toggleViewAction());
 
     statusBar()->addWidget(statusLabel, 0);
+    runTimeLabel->setObjectName(QStringLiteral("labelRunTime"));
+    statusBar()->addPermanentWidget(runTimeLabel);
     stepTable = std::make_unique<StepTable>(ui->tableWidgetMain, &session.project());
     testsList = std::make_unique<TestsList>(ui->tableWidgetTests, ui->lineEditActiveTest, &session.project(),
                                             stepTable.get());
@@ -117,6 +120,7 @@ void MainWindow::connectParts()
     connect(&session, &ProjectSession::aboutToReplaceProject, stepTable.get(), &StepTable::clear);
 
     connect(&run, &RunController::statusTextChanged, statusLabel, &QLabel::setText);
+    connect(&run, &RunController::runTimeChanged, runTimeLabel, &QLabel::setText);
     connect(&run, &RunController::runEnabledChanged, this,
             [this](bool enabled) { setEnabledByRule(ui->actionTestRun, enabled); });
     connect(&run, &RunController::stopEnabledChanged, this,
@@ -127,7 +131,10 @@ void MainWindow::connectParts()
         ui->progressBarTest->setValue(0);
         ui->toolBarTestExec->setFocus();
     });
-    connect(&run, &RunController::testProgress, this, &MainWindow::showProgress);
+    connect(&run, &RunController::testProgress, ui->progressBarTest,
+            [this](int, int percentageComplete) { ui->progressBarTest->setValue(percentageComplete); });
+    // The step being played is highlighted as it begins; within it, the user may select another.
+    connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
     connect(&run, &RunController::testError, this,
             [this](const QString& message) { Dialogs::instance().critical(this, tr("Ошибка в тесте"), message); });
@@ -310,14 +317,6 @@ void MainWindow::testProgress(int activeStepIndex, int percentageComplete)
 void MainWindow::testError(const QString& errorMessage)
 {
     run.onTestError(errorMessage);
-}
-
-void MainWindow::showProgress(int activeStepIndex, int percentageComplete)
-{
-    ui->progressBarTest->setValue(percentageComplete);
-    // The step being played is highlighted.
-    if (activeStepIndex >= 0)
-        stepTable->selectRow(activeStepIndex);
 }
 
 void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)

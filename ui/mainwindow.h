@@ -118,7 +118,6 @@ private:
     void applyTestActions();
     // Insert above and the moves follow the selected steps.
     void applyStepOrderActions();
-    void showProgress(int activeStepIndex, int percentageComplete);
     void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
     void removeSelectedTestIfConfirmed();
@@ -128,6 +127,8 @@ private:
     QSettings settings;
     std::unique_ptr<Ui::MainWindow> ui;
     QLabel* statusLabel;
+    // The time played and the length of the run in progress; empty between runs.
+    QLabel* runTimeLabel;
     ProjectSession session;
     RunController run;
     RunLock runLock;

@@ -1,6 +1,7 @@
 #include "ui/runcontroller.h"
 
 #include "model/project.h"
+#include "ui/runprogresstext.h"
 
 #include <QMetaObject>
 
@@ -25,6 +26,7 @@ void RunController::startEngine()
     connect(engine.data(), &Engine::stepRecorded, this, &RunController::onStepRecorded, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testStarted, this, &RunController::onTestStarted, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testProgress, this, &RunController::onTestProgress, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::testTime, this, &RunController::onTestTime, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testError, this, &RunController::onTestError, Qt::QueuedConnection);
     engineThread.start(QThread::InheritPriority);
     refreshHardware();
@@ -190,13 +192,25 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
     else
         outcome.end(*project);
     emit testProgress(activeStepIndex, percentageComplete);
-    if (activeStepIndex >= 0)
+    if (activeStepIndex >= 0) {
+        if (activeStepIndex != mPlayingStep) {
+            mPlayingStep = activeStepIndex;
+            emit stepPlaying(activeStepIndex);
+        }
         return;
+    }
+    mPlayingStep = -1;
     const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
+    emit runTimeChanged(QString());
     leaveRunState();
     if (known)
         emit runFinished(mRunTest, mRunStart);
     mRunTest = -1;
+}
+
+void RunController::onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit)
+{
+    emit runTimeChanged(RunProgressText::of(playedMs, totalMs, totalIsLimit));
 }
 
 void RunController::onTestError(const QString& errorMessage)

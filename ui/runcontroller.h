@@ -67,6 +67,7 @@ public:
     void onStepRecorded(const StepRecords& records);
     void onTestStarted();
     void onTestProgress(int activeStepIndex, int percentageComplete);
+    void onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
     void onTestError(const QString& errorMessage);
 
 signals:
@@ -77,6 +78,10 @@ signals:
     void testStarted();
     // activeStepIndex -1: the run is over.
     void testProgress(int activeStepIndex, int percentageComplete);
+    // The run's first progress report of the step at stepIndex: the step has begun to play.
+    void stepPlaying(int stepIndex);
+    // The status line's text of the time played and the run's length; empty once the run is over.
+    void runTimeChanged(const QString& text);
     void testError(const QString& errorMessage);
     // After the run state was left at the end of a run of the test at testIndex, started at
     // `start`: its results are stored, and a run that was stopped or failed is marked.
@@ -99,4 +104,5 @@ private:
     // The run in progress: its test and its start.
     int mRunTest = -1;
     QDateTime mRunStart;
+    int mPlayingStep = -1;
 };

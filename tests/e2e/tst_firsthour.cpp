@@ -341,8 +341,9 @@ void TestFirstHour::stopDuringALongRun()
     user.press(kRun);
     QTRY_VERIFY_WITH_TIMEOUT(user.action("actionTestStop")->isEnabled(), kRunMs);
     QVERIFY(!user.indicatorIdle());
-    // The first of three steps plays.
-    QTRY_COMPARE_WITH_TIMEOUT(user.window().findChild<QProgressBar*>()->value(), 33, kRunMs);
+    // The first of three steps plays, and the bar moves while it does: 1 % of the 32 s of the
+    // run is 0.32 s in.
+    QTRY_VERIFY_WITH_TIMEOUT(user.window().findChild<QProgressBar*>()->value() >= 1, kRunMs);
     // Stop asks nothing: a question left open would let the current flow on.
     user.press(kStop);
     QCOMPARE(user.dialogs.kinds(), QStringList());

@@ -15,10 +15,11 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
 #include <QTableWidget>
@@ -119,8 +120,11 @@ void TestUndisturbedRun::initTestCase()
 
     user->press(QKeySequence(Qt::CTRL + Qt::Key_G));
     QTRY_VERIFY_WITH_TIMEOUT(user->action("actionTestStop")->isEnabled(), kRunMs);
-    // The step plays once its progress shows.
-    QTRY_COMPARE_WITH_TIMEOUT(user->window().findChild<QProgressBar*>()->value(), 100, kRunMs);
+    // The step plays once the status line counts its time against the run's five minutes.
+    const QLabel* runTime = user->window().findChild<QLabel*>(QStringLiteral("labelRunTime"));
+    QVERIFY(runTime);
+    const QRegularExpression counting(QStringLiteral("^Время теста: 0:\\d\\d\\.\\d / 5:00\\.0$"));
+    QTRY_VERIFY2_WITH_TIMEOUT(counting.match(runTime->text()).hasMatch(), qPrintable(runTime->text()), kRunMs);
     QVERIFY(crate->anyModuleRunning());
     projectWhileRunning = user->window().currentProject();
     QVERIFY(user->window().isModified());

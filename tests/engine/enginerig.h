@@ -16,10 +16,23 @@ class EngineRecorder : public QObject {
 
 public:
     struct Event {
-        enum Kind { Started, Progress, Error, Records } kind;
+        enum Kind { Started, Progress, Error, Records, Time } kind;
         int step = 0;
         int percent = 0;
         QString text;
+        // Time: what has played of the run and its length, the length maybe an upper bound.
+        qint64 playedMs = 0;
+        qint64 totalMs = 0;
+        bool totalIsLimit = false;
+    };
+    struct RunTime {
+        qint64 playedMs;
+        qint64 totalMs;
+        bool totalIsLimit;
+        bool operator==(const RunTime& other) const
+        {
+            return playedMs == other.playedMs && totalMs == other.totalMs && totalIsLimit == other.totalIsLimit;
+        }
     };
 
     explicit EngineRecorder(Project* project) : project(project) {}
@@ -57,6 +70,15 @@ public:
         }
         return list;
     }
+    QList<RunTime> times() const
+    {
+        QList<RunTime> list;
+        for (const Event& e : events) {
+            if (e.kind == Event::Time)
+                list.append({e.playedMs, e.totalMs, e.totalIsLimit});
+        }
+        return list;
+    }
     // The steps whose records arrived, in order.
     QList<int> recordedSteps() const
     {
@@ -84,6 +106,10 @@ public slots:
     void onStarted() { events.append({Event::Started, 0, 0, QString()}); }
     void onProgress(int step, int percent) { events.append({Event::Progress, step, percent, QString()}); }
     void onError(QString text) { events.append({Event::Error, 0, 0, text}); }
+    void onTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit)
+    {
+        events.append({Event::Time, 0, 0, QString(), playedMs, totalMs, totalIsLimit});
+    }
     void onRecords(const StepRecords& records)
     {
         events.append({Event::Records, records.stepIndex, int(records.states.size()), QString()});
@@ -104,6 +130,7 @@ public:
         QObject::connect(engine, &Engine::testStarted, &recorder, &EngineRecorder::onStarted, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::testProgress, &recorder, &EngineRecorder::onProgress, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::testError, &recorder, &EngineRecorder::onError, Qt::QueuedConnection);
+        QObject::connect(engine, &Engine::testTime, &recorder, &EngineRecorder::onTime, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::stepRecorded, &recorder, &EngineRecorder::onRecords, Qt::QueuedConnection);
         thread.start();
     }

@@ -158,7 +158,8 @@ void TestCmdRun::runSavesResultsOnlyWhenAsked()
 
     const Result plain = cli({"run", path, "--test", "2"}, bench.port());
     QCOMPARE(plain.exitCode, 0);
-    QVERIFY2(plain.out.contains(QStringLiteral("step 2: 100%")), qPrintable(plain.out));
+    // Two steps of a second: the second begins half-way through the run.
+    QVERIFY2(plain.out.startsWith(QStringLiteral("step 1: 0%\nstep 2: 50%\nstep 2: 100%\n")), qPrintable(plain.out));
     QVERIFY(plain.out.contains(QStringLiteral("step 2:\n  0.000  Вкл\n  0.1")));
     QVERIFY(plain.out.contains(QStringLiteral("Откл")));
     Project unchanged;

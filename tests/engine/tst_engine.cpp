@@ -137,6 +137,51 @@ ProjectSettings plainSensors()
     return settings;
 }
 
+using Progress = QList<QPair<int, int>>;
+
+// Whether the percentages of a run never go back.
+bool neverBack(const Progress& progress)
+{
+    for (int i = 1; i < progress.size(); ++i) {
+        if (progress[i].first >= 0 && progress[i].second < progress[i - 1].second)
+            return false;
+    }
+    return true;
+}
+
+// A run stopped in `step`: its percentages never went back and ended there, at `from` % or
+// more and below `below` %, before the end of the run; nothing came after the end.
+void endedInStep(const EngineRecorder& recorder, int step, int from, int below)
+{
+    const Progress progress = recorder.progress();
+    QVERIFY(neverBack(progress));
+    QVERIFY(progress.size() >= 2);
+    QCOMPARE(progress.last(), (QPair<int, int>{-1, 0}));
+    const QPair<int, int> last = progress[progress.size() - 2];
+    QCOMPARE(last.first, step);
+    QVERIFY2(last.second >= from && last.second < below, qPrintable(QString::number(last.second)));
+    for (const QPair<int, int>& p : progress)
+        QVERIFY(p.first <= step);
+    const int events = recorder.events.size();
+    QTest::qWait(200);
+    QCOMPARE(recorder.events.size(), events);
+}
+
+// Whether the run's last records came before its first report of 100 %.
+bool lastRecordsBeforeFull(const EngineRecorder& recorder)
+{
+    int lastRecords = -1;
+    int full = -1;
+    for (int i = 0; i < recorder.events.size(); ++i) {
+        const EngineRecorder::Event& e = recorder.events[i];
+        if (e.kind == EngineRecorder::Event::Records)
+            lastRecords = i;
+        if (e.kind == EngineRecorder::Event::Progress && e.percent == 100 && full < 0)
+            full = i;
+    }
+    return lastRecords >= 0 && lastRecords < full;
+}
+
 // Waits until the run has played the given share of its first step.
 bool waitForPlayback(EngineRig& rig, int ms)
 {
@@ -167,7 +212,8 @@ private slots:
     void autoRecloseRecordsBothTrips();
     void resetStepEndsOnTheReset();
     void stopDuringAStepThatEndsOnTheContact();
-    void progressCountsUnplayedSteps();
+    void progressFollowsThePlayedBlocks_data();
+    void progressFollowsThePlayedBlocks();
     void unplayedStepChangesNothing();
     void resultsLeaveTheEngineByValue();
     void runAskedForDuringASearch();
@@ -188,8 +234,9 @@ private:
     // Runs the project's active test to its end on a bench that is already discovered.
     void runToEnd(EngineRig& rig);
     // Runs the project's test (every step played) without an error on a bench of its own that
-    // records what it plays, and reads the master's recording and its IA channel.
-    void runRecorded(Project& project, ComtradeFile& recording, int& ia);
+    // records what it plays, and reads the master's recording and its IA channel; what the
+    // engine reported goes to `reports` where one is given.
+    void runRecorded(Project& project, ComtradeFile& recording, int& ia, EngineRecorder* reports = nullptr);
 };
 
 void TestEngine::init()
@@ -204,7 +251,7 @@ void TestEngine::runToEnd(EngineRig& rig)
     QVERIFY(!rig.engine->isRunning());
 }
 
-void TestEngine::runRecorded(Project& project, ComtradeFile& recording, int& ia)
+void TestEngine::runRecorded(Project& project, ComtradeFile& recording, int& ia, EngineRecorder* reports)
 {
     QTemporaryDir records;
     SimBench bench(QByteArray(), records.path().toStdString());
@@ -213,6 +260,8 @@ void TestEngine::runRecorded(Project& project, ComtradeFile& recording, int& ia)
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     runToEnd(rig);
+    if (reports)
+        reports->events = rig.recorder.events;
     QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
     QList<int> everyStep;
     for (int i = 0; i < int(project.tests[0].stepCount()); ++i)
@@ -442,34 +491,92 @@ void TestEngine::manualRunRecordsTheTripToTheSample()
     QCOMPARE(third.blockStates[1].state, false);
     QCOMPARE(third.blockStates[1].time, expected[2][1].time);
 
-    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 33}, {1, 66}, {2, 100}, {-1, 0}}));
+    // 3.5 s in all: the fault begins 1 s in (28 %), the last step 2.5 s in (71 %).
+    const Progress progress = rig.recorder.progress();
+    QVERIFY(neverBack(progress));
+    QCOMPARE(progress.first(), (QPair<int, int>{0, 0}));
+    QVERIFY(progress.contains({1, 28}));
+    QVERIFY(progress.contains({2, 71}));
+    QCOMPARE(progress.mid(progress.size() - 2), (Progress{{2, 100}, {-1, 0}}));
     QCOMPARE(rig.recorder.events.first().kind, EngineRecorder::Event::Started);
     // Both modules stopped once the run was over.
     QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
     QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 2).value("running").toBool());
 }
 
-void TestEngine::progressCountsUnplayedSteps()
+// The input stream shows what the modules have played, 100 ms (4800 samples) per read at
+// 48 kHz: after each read the run reports the step playing and the whole percent of the run's
+// samples played, whenever either changed, a step at its own first sample; and the time played
+// whenever another tenth of a second has, each run ending at 100 % and its whole length.
+void TestEngine::progressFollowsThePlayedBlocks_data()
 {
+    QTest::addColumn<QList<float>>("seconds");
+    QTest::addColumn<int>("unused");
+    QTest::addColumn<Progress>("progress");
+    QTest::addColumn<QList<qint64>>("playedMs");
+    QTest::addColumn<qint64>("totalMs");
+    QTest::addColumn<QList<int>>("recorded");
+
+    // 0.5 s and 2 s: 25 blocks of 4 % each; the second step begins after the fifth.
+    Progress longStep;
+    QList<qint64> tenths;
+    for (int n = 0; n < 25; ++n) {
+        longStep.append({n < 5 ? 0 : 1, 4 * n});
+        tenths.append(100 * n);
+    }
+    longStep << QPair<int, int>{1, 100} << QPair<int, int>{-1, 0};
+    tenths.append(2500);
+    QTest::newRow("a long step") << QList<float>{0.5f, 2.0f} << -1 << longStep << tenths << 2500LL << QList<int>{0, 1};
+
+    // 0.25 s twice, 24000 samples: the second step begins 12000 samples in, in the third block
+    // (50 %), and is reported there; the time at 250 ms is in the tenth already shown.
+    QTest::newRow("steps end between blocks")
+        << QList<float>{0.25f, 0.25f} << -1
+        << Progress{{0, 0}, {0, 20}, {0, 40}, {1, 50}, {1, 60}, {1, 80}, {1, 100}, {-1, 0}}
+        << QList<qint64>{0, 100, 200, 300, 400, 500} << 500LL << QList<int>{0, 1};
+
+    // Step 2 is not used; step 4 lasts 0 s and step 5 less than one sample (possible in a
+    // loaded file): none of them plays or takes a share. Three steps of 14400 samples, 43200 in
+    // all: block n is n × 100 / 9 %.
+    QTest::newRow("unplayed steps take no share")
+        << QList<float>{0.3f, 0.3f, 0.3f, 0.3f, 0.0f, 1e-5f} << 2
+        << Progress{{0, 0}, {0, 11}, {0, 22}, {1, 33}, {1, 44}, {1, 55}, {3, 66}, {3, 77}, {3, 88}, {3, 100}, {-1, 0}}
+        << QList<qint64>{0, 100, 200, 300, 400, 500, 600, 700, 800, 900} << 900LL << QList<int>{0, 1, 3};
+}
+
+void TestEngine::progressFollowsThePlayedBlocks()
+{
+    QFETCH(QList<float>, seconds);
+    QFETCH(int, unused);
+    QFETCH(Progress, progress);
+    QFETCH(QList<qint64>, playedMs);
+    QFETCH(qint64, totalMs);
+    QFETCH(QList<int>, recorded);
+
     SimBench bench;
     QVERIFY(bench.ok());
     useServer(bench);
-    // Step 2 is not used; step 4 lasts 0 s and step 5 less than one sample (possible in a
-    // loaded file): none of them is played, and the percentages count every step.
-    Test test = manualTest({currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f), currentStep(0, 0.3f),
-                            currentStep(0, 0.0f), currentStep(0, 1e-5f)});
-    test.step(2)->used = false;
+    std::vector<ManualStep> steps;
+    for (float s : seconds)
+        steps.push_back(currentStep(0, s));
+    Test test = manualTest(steps);
+    if (unused >= 0)
+        test.step(quint16(unused))->used = false;
     Project project = projectWith(test);
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     runToEnd(rig);
-    QVERIFY(rig.recorder.errors().isEmpty());
-    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 16}, {1, 33}, {3, 66}, {-1, 0}}));
-    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1, 3}));
-    QCOMPARE(project.tests[0].step(2)->blockStatesCount, 0);
-    QCOMPARE(project.tests[0].step(3)->blockStatesCount, 1);
-    QCOMPARE(project.tests[0].step(4)->blockStatesCount, 0);
-    QCOMPARE(project.tests[0].step(5)->blockStatesCount, 0);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.progress(), progress);
+    QList<EngineRecorder::RunTime> times;
+    for (qint64 ms : playedMs)
+        times.append({ms, totalMs, false});
+    QCOMPARE(rig.recorder.times(), times);
+    QCOMPARE(rig.recorder.recordedSteps(), recorded);
+    for (quint16 i = 0; i < test.stepCount(); ++i)
+        QCOMPARE(project.tests[0].step(i)->blockStatesCount, recorded.contains(i) ? 1 : 0);
+    // 100 % comes once the last step has played to its end, after its records.
+    QVERIFY(lastRecordsBeforeFull(rig.recorder));
 }
 
 // Steps of 0.25 s, 0.05 s and 0.3 s play 12000, 2400 and 14400 samples back to back, each from
@@ -538,7 +645,8 @@ void TestEngine::stepEndsOnTheContact()
     Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, currentStep(0, 0.5f)}));
     ComtradeFile recording;
     int ia = -1;
-    runRecorded(project, recording, ia);
+    EngineRecorder reports(&project);
+    runRecorded(project, recording, ia, &reports);
     if (QTest::currentTestFailed())
         return;
     const std::vector<double>& played = recording.analog[size_t(ia)];
@@ -589,6 +697,34 @@ void TestEngine::stepEndsOnTheContact()
         return;
     if (trips)
         QCOMPARE(expected[1][1].time, float(double(trip - kFaultStart) / 48000.0));
+
+    // Until the fault has ended, the run's length is an upper bound, the fault at its limit;
+    // the fault begins at 8 % of 6 s (25 % of 2 s). Once the trip ends it, the run is shorter
+    // and the percentage jumps: the post-fault step begins at its real share of the run.
+    const qint64 limitSamples = 24000 + std::llround(double(limit) * 48000.0) + 24000;
+    const qint64 finalSamples = 48000 + faultSamples;
+    const Progress progress = reports.progress();
+    QVERIFY(neverBack(progress));
+    QCOMPARE(progress.first(), (QPair<int, int>{0, 0}));
+    QVERIFY(progress.contains({1, int(24000 * 100 / limitSamples)}));
+    QVERIFY2(progress.contains({2, int((24000 + faultSamples) * 100 / finalSamples)}),
+             qPrintable(QStringLiteral("fault of %1 samples").arg(faultSamples)));
+    QCOMPARE(progress.mid(progress.size() - 2), (Progress{{2, 100}, {-1, 0}}));
+    QVERIFY(lastRecordsBeforeFull(reports));
+
+    const QList<EngineRecorder::RunTime> times = reports.times();
+    const qint64 limitMs = limitSamples / 48;
+    const qint64 finalMs = finalSamples / 48;
+    QCOMPARE(times.first(), (EngineRecorder::RunTime{0, limitMs, true}));
+    QCOMPARE(times.last(), (EngineRecorder::RunTime{finalMs, finalMs, false}));
+    bool bounded = true;
+    for (const EngineRecorder::RunTime& t : times) {
+        // Bound until the fault's end is known, exact from then on.
+        if (!t.totalIsLimit)
+            bounded = false;
+        QCOMPARE(t.totalIsLimit, bounded);
+        QCOMPARE(t.totalMs, bounded ? limitMs : finalMs);
+    }
 }
 
 // Auto-reclose as the bench plays it: a fault that ends on the trip, 0.3 s of dead time, a
@@ -707,12 +843,18 @@ void TestEngine::stopDuringAStepThatEndsOnTheContact()
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     QVERIFY(rig.engine->startTest());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 66}), kWaitMs);
+    // 6 s at most, the marked step at its limit: it begins at 8 %.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 8}), kWaitMs);
     QTest::qWait(500);
     rig.engine->requestStop();
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
     QVERIFY(rig.recorder.errors().isEmpty());
-    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 33}, {1, 66}, {-1, 0}}));
+    endedInStep(rig.recorder, 1, 8, 100);
+    // The step never ended, so the length stayed a bound.
+    const EngineRecorder::RunTime last = rig.recorder.times().last();
+    QVERIFY(last.totalIsLimit);
+    QCOMPARE(last.totalMs, 6000LL);
+    QVERIFY(last.playedMs < 6000);
 
     const Test& test = project.tests[0];
     QCOMPARE(test.step(1)->blockStatesCount, 1);
@@ -784,13 +926,16 @@ void TestEngine::resultsLeaveTheEngineByValue()
     QCOMPARE(records[1].step, 1);
     QCOMPARE(records[1].percent, 2);
     QCOMPARE(records[2].step, 2);
-    // Each step's records arrive before the progress report of the step after it.
+    // Each step's records arrive before the first progress report of the step after it.
     int recordsSeen = 0;
+    int reportedStep = 0;
     for (const EngineRecorder::Event& e : rig.recorder.events) {
         if (e.kind == EngineRecorder::Event::Records)
             ++recordsSeen;
-        if (e.kind == EngineRecorder::Event::Progress && e.step > 0)
+        if (e.kind == EngineRecorder::Event::Progress && e.step > reportedStep) {
             QCOMPARE(recordsSeen, e.step);
+            reportedStep = e.step;
+        }
     }
 }
 
@@ -865,13 +1010,14 @@ void TestEngine::stopDuringTheSecondOfFiveSteps()
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     QVERIFY(rig.engine->startTest());
-    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 40}), kWaitMs);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 20}), kWaitMs);
     QTest::qWait(350);
     rig.engine->requestStop();
     rig.engine->requestStop(); // a second request changes nothing
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
     QVERIFY(rig.recorder.errors().isEmpty());
-    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 20}, {1, 40}, {-1, 0}}));
+    // Stopped in the second of five seconds: between 20 and 40 %.
+    endedInStep(rig.recorder, 1, 20, 40);
 
     const Test& test = project.tests[0];
     QCOMPARE(test.step(0)->blockStatesCount, 1);
@@ -1092,7 +1238,18 @@ void TestEngine::comtradeRunRecordsFromTheStartOfTheRecording()
     QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
-    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{0, 100}, {-1, 0}}));
+    // 2.5 s of recording, 120000 samples: 4 % per 100-ms block, 100 % only once the whole
+    // recording has played and its records have come.
+    Progress progress;
+    QList<EngineRecorder::RunTime> times;
+    for (int n = 0; n <= 25; ++n) {
+        progress.append({0, 4 * n});
+        times.append({100 * n, 2500, false});
+    }
+    progress.append({-1, 0});
+    QCOMPARE(rig.recorder.progress(), progress);
+    QCOMPARE(rig.recorder.times(), times);
+    QVERIFY(lastRecordsBeforeFull(rig.recorder));
 
     const ComtradeSignal& signal = *project.tests[0].comtrade();
     QCOMPARE(signal.blockStatesCount, 2);

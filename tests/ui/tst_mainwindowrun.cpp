@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTableWidget>
@@ -43,6 +45,13 @@ QString statusText(MainWindow& window)
     return label ? label->text() : QString();
 }
 
+// The status line's time of the run in progress.
+QString runTimeText(MainWindow& window)
+{
+    const QLabel* label = window.statusBar()->findChild<QLabel*>(QStringLiteral("labelRunTime"));
+    return label ? label->text() : QStringLiteral("(no label)");
+}
+
 bool inRunState(const WindowFixture& fixture)
 {
     return !fixture.testsList()->isEnabled();
@@ -58,6 +67,7 @@ private slots:
     void runFromStartToResults();
     void lastStepsResultsInViewAfterARun();
     void runStateKeepsTheProjectAway();
+    void progressAndTimeFollowThePlayback();
     void runErrorIsShownAndEndsTheRun();
     void runQuestionAndTestWithoutSignal();
     void autosaveWaitsForTheEndOfARun();
@@ -207,7 +217,7 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QVERIFY(!fixture.nameField()->isEnabled());
 
     // Stop asks nothing; the step of a minute, once it plays, is cut short, and the test says so.
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.child<QProgressBar>("progressBarTest")->value(), 100, kRunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!runTimeText(window).isEmpty(), kRunTimeoutMs);
     fixture.action("actionTestStop")->trigger();
     QVERIFY(!fixture.action("actionTestStop")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
@@ -220,6 +230,48 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
     // What the run recorded cannot be undone away with the edits made before it.
     QVERIFY(!fixture.action("actionEditUndo")->isEnabled());
+}
+
+// Half a second, then a minute: the bar moves within the long step, the status line counts
+// the time played against the 60.5 s of the run, and both are cleared when Stop ends it.
+void TestMainWindowRun::progressAndTimeFollowThePlayback()
+{
+    WindowFixture fixture(crate->address());
+    Test test("Долгий");
+    test.addStep(playedStep(0, 0.5f));
+    test.addStep(playedStep(0, 60.0f));
+    fixture.rememberProject(project("p", {test}));
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    QCOMPARE(runTimeText(window), QString());
+    QProgressBar* bar = fixture.child<QProgressBar>("progressBarTest");
+    QSignalSpy values(bar, &QProgressBar::valueChanged);
+
+    fixture.action("actionTestRun")->trigger();
+    // The second step begins 0.5 s into the run, under 1 %; 2 % is 1.21 s in.
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() >= 2, kRunTimeoutMs);
+    // The step playing is highlighted.
+    QVERIFY(fixture.stepTable()->selectionModel()->isRowSelected(1, QModelIndex()));
+    const QRegularExpression time(QStringLiteral("^Время теста: 0:(\\d\\d)\\.(\\d) / 1:00\\.5$"));
+    const auto playedTenths = [&] {
+        const QRegularExpressionMatch match = time.match(runTimeText(window));
+        return match.hasMatch() ? match.captured(1).toInt() * 10 + match.captured(2).toInt() : -1;
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(playedTenths() >= 12, qPrintable(runTimeText(window)), kRunTimeoutMs);
+
+    fixture.action("actionTestStop")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QCOMPARE(runTimeText(window), QString());
+    QCOMPARE(bar->value(), 0);
+    // The bar only went up, through 1 and 2 % of the run within the second step, until the run
+    // ended.
+    QList<int> shown;
+    for (const QList<QVariant>& value : values)
+        shown.append(value.at(0).toInt());
+    QCOMPARE(shown.takeLast(), 0);
+    QVERIFY2(shown.size() >= 2 && shown[0] == 1 && shown[1] == 2, qPrintable(QString::number(shown.size())));
+    for (int i = 1; i < shown.size(); ++i)
+        QVERIFY(shown[i] > shown[i - 1]);
 }
 
 void TestMainWindowRun::runErrorIsShownAndEndsTheRun()
@@ -349,7 +401,7 @@ void TestMainWindowRun::closingDuringARunStopsItFirst()
     MainWindow& window = fixture.open();
     QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
     fixture.action("actionTestRun")->trigger();
-    QTRY_COMPARE_WITH_TIMEOUT(fixture.child<QProgressBar>("progressBarTest")->value(), 100, kRunTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!runTimeText(window).isEmpty(), kRunTimeoutMs);
 
     // The window stays until the run has ended; the question about the changes comes then,
     // about results that say the run was cut short.

@@ -215,6 +215,8 @@ void TestRunController::runStateFollowsTheEngine()
     QSignalSpy stops(&run, &RunController::stopEnabledChanged);
     QSignalSpy progress(&run, &RunController::testProgress);
     QSignalSpy errors(&run, &RunController::testError);
+    QSignalSpy times(&run, &RunController::runTimeChanged);
+    QSignalSpy playing(&run, &RunController::stepPlaying);
 
     run.enterRunState();
     QVERIFY(run.isRunning());
@@ -227,13 +229,23 @@ void TestRunController::runStateFollowsTheEngine()
     run.onTestProgress(1, 40);
     QVERIFY(run.isRunning());
     QCOMPARE(progress.last(), (QList<QVariant>{1, 40}));
+    run.onTestTime(12345, 65000, true);
+    QCOMPARE(lastText(times), QStringLiteral("Время теста: 0:12.3 / до 1:05.0"));
+    // A step is announced once, as it begins, however often its progress moves.
+    run.onTestProgress(1, 45);
+    run.onTestProgress(2, 50);
+    run.onTestProgress(2, 51);
+    QCOMPARE(playing, (QList<QList<QVariant>>{{1}, {2}}));
     run.onTestError(QStringLiteral("Not enough performance"));
     QCOMPARE(errors.count(), 1);
     QVERIFY2(run.isRunning(), "an error leaves the run state only with the last progress report");
 
-    // The last progress report ends the run state, after the progress is shown.
+    // The last progress report ends the run state, after the progress is shown, and clears the
+    // time.
     run.onTestProgress(-1, 0);
     QCOMPARE(progress.last(), (QList<QVariant>{-1, 0}));
+    QCOMPARE(times.count(), 2);
+    QCOMPARE(lastText(times), QString());
     QVERIFY(!run.isRunning());
     QCOMPARE(states.count(), 2);
     QCOMPARE(states.last().at(0).toBool(), false);
@@ -241,6 +253,14 @@ void TestRunController::runStateFollowsTheEngine()
     QVERIFY(!run.stopEnabled());
     QCOMPARE(stops.last().at(0).toBool(), false);
     QCOMPARE(runs.last().at(0).toBool(), true);
+
+    // The next run announces its steps afresh.
+    run.enterRunState();
+    run.onTestStarted();
+    run.onTestProgress(2, 0);
+    QCOMPARE(playing.last(), (QList<QVariant>{2}));
+    QCOMPARE(playing.count(), 3);
+    run.onTestProgress(-1, 0);
 }
 
 void TestRunController::nothingStartsWithoutAMaster()
@@ -283,7 +303,7 @@ void TestRunController::runAgainstTheSimulatedCrate()
     QSignalSpy started(&run, &RunController::testStarted);
     QSignalSpy progress(&run, &RunController::testProgress);
     QSignalSpy errors(&run, &RunController::testError);
-
+    QSignalSpy times(&run, &RunController::runTimeChanged);
     QSignalSpy finished(&run, &RunController::runFinished);
 
     run.startEngine();
@@ -315,10 +335,25 @@ void TestRunController::runAgainstTheSimulatedCrate()
     QCOMPARE(started.count(), 1);
     QCOMPARE(states.count(), 2);
     QCOMPARE(progress.last(), (QList<QVariant>{-1, 0}));
-    bool stepOnePlayed = false;
-    for (const QList<QVariant>& report : progress)
-        stepOnePlayed = stepOnePlayed || report.at(0).toInt() == 1;
-    QVERIFY(stepOnePlayed);
+    // 3 s in all, read in blocks of 100 ms: the first step's 20 blocks move the bar 20 times
+    // (block n is n × 100 / 30 %), then the second step begins at 66 %.
+    QList<int> firstStep;
+    for (const QList<QVariant>& report : progress) {
+        if (report.at(0).toInt() == 0)
+            firstStep.append(report.at(1).toInt());
+    }
+    QList<int> blocks;
+    for (int n = 0; n < 20; ++n)
+        blocks.append(n * 100 / 30);
+    QCOMPARE(firstStep, blocks);
+    QVERIFY(progress.contains(QList<QVariant>{1, 66}));
+    QCOMPARE(progress.at(progress.count() - 2), (QList<QVariant>{1, 100}));
+    // The status line counts the tenths of those 3 s, and is cleared at the end.
+    QCOMPARE(times.count(), 32);
+    QCOMPARE(times.first().at(0).toString(), QStringLiteral("Время теста: 0:00.0 / 0:03.0"));
+    QCOMPARE(times.at(15).at(0).toString(), QStringLiteral("Время теста: 0:01.5 / 0:03.0"));
+    QCOMPARE(times.at(30).at(0).toString(), QStringLiteral("Время теста: 0:03.0 / 0:03.0"));
+    QCOMPARE(lastText(times), QString());
     QVERIFY(test.step(0)->blockStatesCount >= 1);
     QVERIFY(test.step(1)->blockStatesCount >= 1);
     // A run played to its end is no interrupted run; its end is announced with its test.
