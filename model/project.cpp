@@ -316,6 +316,53 @@ bool Test::addStep(const ManualStep& step)
     return true;
 }
 
+bool Test::insertStep(quint16 index, const ManualStep& step)
+{
+    if (mType == TestType::Comtrade || index > stepCount())
+        return false;
+    if (!addStep(step))
+        return false;
+    std::rotate(mSignalManual.begin() + index, mSignalManual.end() - 1, mSignalManual.end());
+    // The step that was here now follows the new one.
+    if (index + 1 < static_cast<int>(mSignalManual.size()))
+        mSignalManual[index + 1u].clearResults();
+    if (interruptedStep >= index)
+        ++interruptedStep;
+    return true;
+}
+
+bool Test::reorderSteps(const std::vector<int>& order)
+{
+    const int count = stepCount();
+    if (static_cast<int>(order.size()) != count)
+        return false;
+    std::vector<bool> named(order.size(), false);
+    for (int from : order) {
+        if (from < 0 || from >= count || named[static_cast<size_t>(from)])
+            return false;
+        named[static_cast<size_t>(from)] = true;
+    }
+    const std::vector<ManualStep> before(mSignalManual.cbegin(), mSignalManual.cend());
+    int marked = -1;
+    for (int to = 0; to < count; ++to) {
+        const int from = order[static_cast<size_t>(to)];
+        ManualStep& step = mSignalManual[static_cast<size_t>(to)];
+        step = before[static_cast<size_t>(from)];
+        const int followedThen = from - 1;
+        const int followsNow = to == 0 ? -1 : order[static_cast<size_t>(to) - 1];
+        if (followedThen != followsNow)
+            step.clearResults();
+        if (from == interruptedStep)
+            marked = to;
+    }
+    if (interruptedStep >= 0) {
+        interruptedStep = marked;
+        for (int to = marked + 1; to < count; ++to)
+            mSignalManual[static_cast<size_t>(to)].clearResults();
+    }
+    return true;
+}
+
 void Test::removeStep(quint16 index)
 {
     if (mType != TestType::Manual)

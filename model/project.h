@@ -218,7 +218,17 @@ public:
     const ManualStep* step(quint16 index) const;
     bool addStep();
     bool addStep(const ManualStep& step);
+    // Puts the step before the one at `index` (at the end when `index` is the step count).
+    bool insertStep(quint16 index, const ManualStep& step);
     void removeStep(quint16 index);
+    // Puts the steps in a new order: the step at position p is the one that was at order[p].
+    // Fails unless `order` names every step once.
+    //
+    // A step's records are the contact's answers to the change from the step before it into
+    // this one (a smooth step even ramps from that step's values), so they stay with a step
+    // only while it follows the same step as when they were recorded; the mark of an interrupted
+    // run follows its step, and steps after it keep no records, as the run never reached them.
+    bool reorderSteps(const std::vector<int>& order);
     void clearManual();
 
     bool makeComtrade();

@@ -2,9 +2,33 @@
 
 #include "model/project.h"
 
+#include <utility>
+
 EditHistory::EditHistory(Project* project, QObject* parent)
     : QObject(parent), project(project), current(ProjectSnapshotCommand::Snapshot::of(*project))
 {
+}
+
+void EditHistory::setSelectionSource(std::function<std::vector<int>()> source)
+{
+    selectionSource = std::move(source);
+}
+
+std::vector<int> EditHistory::selection() const
+{
+    return selectionSource ? selectionSource() : std::vector<int>();
+}
+
+EditHistory::Named::Named(EditHistory& edited, const QString& name) : history(edited)
+{
+    history.editName = name;
+    history.selectionBefore = history.selection();
+}
+
+EditHistory::Named::~Named()
+{
+    history.editName.clear();
+    history.selectionBefore.clear();
 }
 
 void EditHistory::record()
@@ -12,8 +36,13 @@ void EditHistory::record()
     ProjectSnapshotCommand::Snapshot now = ProjectSnapshotCommand::Snapshot::of(*project);
     if (now.tests == current.tests)
         return;
-    undoStack.push(new ProjectSnapshotCommand(project, current, now, tr("Изменение")));
-    current = std::move(now);
+    now.selectedSteps = selection();
+    ProjectSnapshotCommand::Snapshot before = std::move(current);
+    // An edit of a value leaves the selection where it was.
+    before.selectedSteps = editName.isEmpty() ? now.selectedSteps : selectionBefore;
+    const QString name = editName.isEmpty() ? tr("изменение") : editName;
+    current = now;
+    undoStack.push(new ProjectSnapshotCommand(project, std::move(before), std::move(now), name));
 }
 
 void EditHistory::restart()
@@ -25,18 +54,33 @@ void EditHistory::restart()
 void EditHistory::undo()
 {
     if (undoStack.canUndo())
-        restore(&QUndoStack::undo);
+        restore(true);
 }
 
 void EditHistory::redo()
 {
     if (undoStack.canRedo())
-        restore(&QUndoStack::redo);
+        restore(false);
 }
 
-void EditHistory::restore(void (QUndoStack::*move)())
+QString EditHistory::undoText() const
 {
-    (undoStack.*move)();
+    return undoStack.canUndo() ? tr("Отменить: %1").arg(undoStack.undoText()) : tr("Отменить");
+}
+
+QString EditHistory::redoText() const
+{
+    return undoStack.canRedo() ? tr("Повторить: %1").arg(undoStack.redoText()) : tr("Повторить");
+}
+
+void EditHistory::restore(bool undoing)
+{
+    const int index = undoing ? undoStack.index() - 1 : undoStack.index();
+    const auto* command = static_cast<const ProjectSnapshotCommand*>(undoStack.command(index));
+    if (undoing)
+        undoStack.undo();
+    else
+        undoStack.redo();
     current = ProjectSnapshotCommand::Snapshot::of(*project);
-    emit restored();
+    emit restored(command->shownSelection());
 }

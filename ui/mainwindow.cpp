@@ -11,6 +11,7 @@
 #include "ui/parameterssetup.h"
 #include "ui/previewpane.h"
 #include "ui/projectstreepanel.h"
+#include "ui/steporder.h"
 #include "ui/steptable.h"
 #include "ui/testslist.h"
 #include "ui/windowstate.h"
@@ -142,16 +143,23 @@ void MainWindow::connectParts()
     connect(testsList.get(), &TestsList::testSelected, this, &MainWindow::applyTestActions);
     // A project just opened or made can be exported without an edit first.
     connect(testsList.get(), &TestsList::refilled, this, &MainWindow::updateExportAction);
-    connect(stepTable.get(), &StepTable::edited, this, [this] { setModified(true); });
+    connect(stepTable.get(), &StepTable::edited, this, [this] {
+        const EditHistory::Named edit(history, tr("изменение значения"));
+        setModified(true);
+    });
     connect(stepTable.get(), &StepTable::selectionChanged, this, [this](bool hasSelection) {
         setEnabledByRule(ui->actionStepRemove, hasSelection);
         setEnabledByRule(ui->actionStepCopy, hasSelection);
+        applyStepOrderActions();
     });
+    history.setSelectionSource([this] { return stepTable->selectedRows(); });
     connect(ui->actionEditUndo, &QAction::triggered, &history, &EditHistory::undo);
     connect(ui->actionEditRedo, &QAction::triggered, &history, &EditHistory::redo);
     connect(&history, &EditHistory::restored, this, &MainWindow::showRestoredEdit);
     connect(history.stack(), &QUndoStack::canUndoChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::canRedoChanged, this, &MainWindow::applyHistory);
+    connect(history.stack(), &QUndoStack::undoTextChanged, this, &MainWindow::applyHistory);
+    connect(history.stack(), &QUndoStack::redoTextChanged, this, &MainWindow::applyHistory);
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
 
     connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
@@ -181,12 +189,15 @@ void MainWindow::applyHistory()
 {
     setEnabledByRule(ui->actionEditUndo, history.stack()->canUndo());
     setEnabledByRule(ui->actionEditRedo, history.stack()->canRedo());
+    ui->actionEditUndo->setText(history.undoText());
+    ui->actionEditRedo->setText(history.redoText());
 }
 
-void MainWindow::showRestoredEdit()
+void MainWindow::showRestoredEdit(const std::vector<int>& selectedSteps)
 {
     testsList->refill();
     testsList->processSelection();
+    stepTable->selectRows(selectedSteps);
     session.setModified(true);
 }
 
@@ -272,6 +283,15 @@ void MainWindow::applyTestActions()
     setEnabledByRule(ui->actionStepRemove, actions.stepCopyRemove);
     setEnabledByRule(ui->actionStepComtradeAdd, actions.comtradeAdd);
     setEnabledByRule(ui->actionStepComtradeEdit, actions.comtradeEdit);
+    applyStepOrderActions();
+}
+
+void MainWindow::applyStepOrderActions()
+{
+    const StepOrder::Offered offered = StepOrder::offered(session.project().activeTest(), stepTable->selectedRows());
+    setEnabledByRule(ui->actionStepInsert, offered.insertAbove);
+    setEnabledByRule(ui->actionStepUp, offered.moveUp);
+    setEnabledByRule(ui->actionStepDown, offered.moveDown);
 }
 
 QString MainWindow::askSaveFileName()
@@ -597,21 +617,23 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::on_actionTestAdd_triggered()
 {
-    testsList->addTest();
+    on_pushButtonTestAdd_clicked();
 }
 
 void MainWindow::on_pushButtonTestAdd_clicked()
 {
+    const EditHistory::Named edit(history, tr("добавление теста"));
     testsList->addTest();
 }
 
 void MainWindow::on_actionTestCopy_triggered()
 {
-    testsList->copySelectedTest();
+    on_pushButtonTestCopy_clicked();
 }
 
 void MainWindow::on_pushButtonTestCopy_clicked()
 {
+    const EditHistory::Named edit(history, tr("копирование теста"));
     testsList->copySelectedTest();
 }
 
@@ -633,26 +655,33 @@ void MainWindow::removeSelectedTestIfConfirmed()
     const std::vector<Test>& tests = session.project().tests;
     if (row < 0 || row >= static_cast<int>(tests.size()))
         return;
-    if (ask(tr("Удалить тест \"%1\"?").arg(QString::fromUtf8(tests[static_cast<size_t>(row)].name))))
-        testsList->removeSelectedTest();
+    if (!ask(tr("Удалить тест \"%1\"?").arg(QString::fromUtf8(tests[static_cast<size_t>(row)].name))))
+        return;
+    const EditHistory::Named edit(history, tr("удаление теста"));
+    testsList->removeSelectedTest();
 }
 
 void MainWindow::on_pushButtonProjectClear_clicked()
 {
-    if (ask(tr("Удалить все тесты?")))
-        testsList->removeAllTests();
+    if (!ask(tr("Удалить все тесты?")))
+        return;
+    const EditHistory::Named edit(history, tr("удаление всех тестов"));
+    testsList->removeAllTests();
 }
 
 void MainWindow::on_actionTestClear_triggered()
 {
-    if (ask(tr("Очистить тест полностью?")))
-        testsList->clearActiveTest();
+    if (!ask(tr("Очистить тест полностью?")))
+        return;
+    const EditHistory::Named edit(history, tr("очистка теста"));
+    testsList->clearActiveTest();
 }
 
 void MainWindow::on_actionTestReset_triggered()
 {
     if (!ask(tr("Сбросить результаты теста?")))
         return;
+    const EditHistory::Named edit(history, tr("сброс результатов"));
     if (session.project().activeTest())
         testsList->resetResults(session.project().activeTestIndex);
     testsList->processSelection();
@@ -671,12 +700,14 @@ void MainWindow::on_actionTestRun_triggered()
 
 void MainWindow::on_actionStepManualAdd_triggered()
 {
+    const EditHistory::Named edit(history, tr("добавление воздействия"));
     testsList->addManualStep();
     run.signalAdded();
 }
 
 void MainWindow::on_actionStepComtradeAdd_triggered()
 {
+    const EditHistory::Named edit(history, tr("добавление сигнала из COMTRADE"));
     testsList->addComtradeSignal();
     run.signalAdded();
 }
@@ -687,6 +718,7 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
     Project& project = session.project();
     Test* active = project.activeTest();
     if (!fileName.isEmpty() && active && active->type() == TestType::Comtrade) {
+        const EditHistory::Named edit(history, tr("параметры сигнала из COMTRADE"));
         active->comtrade()->fileName = fileName.toUtf8();
         const ComtradeSignal before = *active->comtrade();
         comtradeDialog->setTest(project.activeTestIndex);
@@ -704,12 +736,32 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
 
 void MainWindow::on_actionStepCopy_triggered()
 {
+    const EditHistory::Named edit(history, tr("копирование воздействия"));
     testsList->copySelectedSteps();
 }
 
 void MainWindow::on_actionStepRemove_triggered()
 {
+    const EditHistory::Named edit(history, tr("удаление воздействия"));
     testsList->removeSelectedSteps();
+}
+
+void MainWindow::on_actionStepInsert_triggered()
+{
+    const EditHistory::Named edit(history, tr("вставка воздействия"));
+    testsList->insertStepAboveSelected();
+}
+
+void MainWindow::on_actionStepUp_triggered()
+{
+    const EditHistory::Named edit(history, tr("перемещение вверх"));
+    testsList->moveSelectedSteps(StepOrder::Direction::Up);
+}
+
+void MainWindow::on_actionStepDown_triggered()
+{
+    const EditHistory::Named edit(history, tr("перемещение вниз"));
+    testsList->moveSelectedSteps(StepOrder::Direction::Down);
 }
 
 void MainWindow::on_actionHideSomeResults_triggered(bool checked)

@@ -73,6 +73,9 @@ private slots:
     void on_actionStepComtradeEdit_triggered();
     void on_actionStepCopy_triggered();
     void on_actionStepRemove_triggered();
+    void on_actionStepInsert_triggered();
+    void on_actionStepUp_triggered();
+    void on_actionStepDown_triggered();
     void on_actionTestClear_triggered();
     void on_actionTestRun_triggered();
     void on_actionTestStop_triggered();
@@ -113,11 +116,13 @@ private:
     void setEnabledByRule(QObject* object, bool enabled);
     std::vector<QObject*> refusedWhileRunning() const;
     void applyTestActions();
+    // Insert above and the moves follow the selected steps.
+    void applyStepOrderActions();
     void keepRunRecord(int testIndex, const QDateTime& start);
     bool ask(const QString& text);
     void removeSelectedTestIfConfirmed();
     void applyHistory();
-    void showRestoredEdit();
+    void showRestoredEdit(const std::vector<int>& selectedSteps);
 
     QSettings settings;
     std::unique_ptr<Ui::MainWindow> ui;

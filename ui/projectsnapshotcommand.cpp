@@ -4,7 +4,7 @@
 
 ProjectSnapshotCommand::Snapshot ProjectSnapshotCommand::Snapshot::of(const Project& project)
 {
-    return Snapshot{project.tests, project.activeTestIndex};
+    return Snapshot{project.tests, project.activeTestIndex, {}};
 }
 
 void ProjectSnapshotCommand::Snapshot::applyTo(Project& project) const

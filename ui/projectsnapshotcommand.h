@@ -13,6 +13,8 @@ public:
     struct Snapshot {
         std::vector<Test> tests;
         qint32 activeTestIndex = -1;
+        // The steps of the active test selected in the window; not part of the project.
+        std::vector<int> selectedSteps;
 
         static Snapshot of(const Project& project);
         void applyTo(Project& project) const;
@@ -24,6 +26,9 @@ public:
 
     void undo() override;
     void redo() override;
+
+    // The steps selected in the state the last undo or redo put back.
+    const std::vector<int>& shownSelection() const { return done ? after.selectedSteps : before.selectedSteps; }
 
 private:
     Project* project;

@@ -43,6 +43,9 @@ const Rule kRules[] = {
     {"actionTreeDirImport", false},
     {"actionEditUndo", false},
     {"actionEditRedo", false},
+    {"actionStepInsert", false},
+    {"actionStepUp", false},
+    {"actionStepDown", false},
 
     {"menuProject", false},
     {"menuEditor", false},

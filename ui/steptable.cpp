@@ -57,6 +57,7 @@ StepTable::StepTable(QTableWidget* stepTable, Project* openProject, QObject* par
     : QObject(parent),
       table(stepTable),
       project(openProject),
+      headings(stepTable),
       stepDelegate(std::make_unique<ManualModelItemDelegate>()),
       plainDelegate(new CustomItemDelegate(stepTable)),
       fileDelegate(new CustomItemDelegate(stepTable))
@@ -73,6 +74,7 @@ StepTable::StepTable(QTableWidget* stepTable, Project* openProject, QObject* par
     connect(table, &QTableWidget::currentCellChanged, this, [this](int row) { currentCellChanged(row); });
     connect(table, &QTableWidget::itemChanged, this, &StepTable::itemChanged);
     connect(table, &QTableWidget::itemSelectionChanged, this, &StepTable::tableSelectionChanged);
+    connect(&headings, &StepHeader::columnResized, this, &StepTable::columnResized);
 }
 
 StepTable::~StepTable() = default;
@@ -101,14 +103,37 @@ std::vector<int> StepTable::selectedRows() const
 
 void StepTable::selectRow(int row)
 {
-    table->selectRow(row);
-    // The step being played is in view (the table scrolls on its own only where it is told to);
-    // the columns stay where the user scrolled them.
-    if (row >= 0 && row < table->rowCount()) {
-        const int horizontal = table->horizontalScrollBar()->value();
-        table->scrollTo(table->model()->index(row, 0));
-        table->horizontalScrollBar()->setValue(horizontal);
+    // The step being played is in view (the table scrolls on its own only where it is told to).
+    selectRows({row});
+}
+
+bool StepTable::select(const std::vector<int>& rows)
+{
+    // Rows are selected as such, never through the table's own selectRow, which reads the keys
+    // held at that moment: with Ctrl still down after Ctrl+G, the steps played would pile up in
+    // the selection instead of following each other.
+    const int count = table->rowCount();
+    QItemSelection selection;
+    for (int row : rows) {
+        if (row >= 0 && row < count)
+            selection.select(table->model()->index(row, 0), table->model()->index(row, 0));
     }
+    if (selection.isEmpty())
+        return false;
+    table->selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
+}
+
+void StepTable::selectRows(const std::vector<int>& rows)
+{
+    if (!select(rows))
+        return;
+    // The columns stay where the user scrolled them.
+    const int horizontal = table->horizontalScrollBar()->value();
+    table->scrollTo(table->model()->index(rows.back(), 0));
+    table->scrollTo(table->model()->index(rows.front(), 0));
+    table->horizontalScrollBar()->setValue(horizontal);
 }
 
 QString StepTable::comtradeFileText() const
@@ -128,8 +153,8 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     // Everything that changes how the view measures itself comes before its model: a model
     // set first is measured once more for every setting made after it.
     view->verticalHeader()->hide();
-    if (stepIndex != 0)
-        view->horizontalHeader()->hide();
+    // The table's own headings stay above every step.
+    view->horizontalHeader()->hide();
     view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -140,15 +165,7 @@ QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finish
     auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished, interruptedHere);
     model->setParent(view);
     view->setModel(model);
-    // The results and their assessment are read beside the step's number, before the signal
-    // columns, so that they stay in view at the left while the values are read or scrolled to;
-    // whether the step ends on its expected change follows that change.
-    QHeaderView* header = view->horizontalHeader();
-    int visual = ManualModel::ColumnNumber + 1;
-    for (int column : {ManualModel::ColumnTimes, ManualModel::ColumnStates, ManualModel::ColumnExpectedChange,
-                       ManualModel::ColumnEndOnContact, ManualModel::ColumnTriggerDelay, ManualModel::ColumnExpectedTime,
-                       ManualModel::ColumnTolerance, ManualModel::ColumnTolerancePercent, ManualModel::ColumnVerdict})
-        header->moveSection(header->visualIndex(column), visual++);
+    StepHeader::arrangeColumns(view->horizontalHeader());
     view->resizeRowsToContents();
     connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, stepIndex] {
         if (!rebuilding)
@@ -164,6 +181,7 @@ void StepTable::fill()
         return;
     const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
     if (active->type() == TestType::Comtrade) {
+        headings.hide();
         table->horizontalHeader()->show();
         clear();
         fillComtradeRow();
@@ -189,8 +207,7 @@ void StepTable::restorePlace()
     if (kept.test != project->activeTestIndex || table->rowCount() == 0)
         return;
     table->doItemsLayout();
-    if (kept.row >= 0 && kept.row < table->rowCount())
-        table->selectRow(kept.row);
+    select({kept.row});
     table->verticalScrollBar()->setValue(kept.vertical);
     // Results make a step taller: the selected step stays in view all the same.
     if (kept.row >= 0 && kept.row < table->rowCount())
@@ -208,8 +225,6 @@ void StepTable::fillManual()
         const auto index = static_cast<quint16>(i);
         QTableView* view = makeStepView(i, active->step(index), active->stepFinished(index),
                                         active->interrupted && active->interruptedStep == i);
-        if (i == 0)
-            connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
         table->insertRow(i);
         table->setCellWidget(i, 0, view);
         connect(static_cast<StepView*>(view), &StepView::leftBelow, this,
@@ -223,6 +238,7 @@ void StepTable::fillManual()
     // it after every inserted row would measure every view again for each step.
     table->resizeColumnsToContents();
     table->resizeRowsToContents();
+    headings.showOver(stepView(0));
 }
 
 void StepTable::applyColumnWidths()
@@ -279,6 +295,7 @@ void StepTable::clear()
     }
     while (table->columnCount() > 0)
         table->removeColumn(table->columnCount() - 1);
+    headings.hide();
 }
 
 void StepTable::fillComtradeRow()
@@ -337,8 +354,7 @@ void StepTable::modelEdited(bool needRedraw)
     const std::vector<int> rows = selectedRows();
     const int row = rows.empty() ? -1 : rows.front();
     emit stepRowsChanged();
-    if (row >= 0 && row < table->rowCount())
-        table->selectRow(row);
+    select({row});
 }
 
 void StepTable::enterStepBelow(int row, int column)
@@ -346,7 +362,7 @@ void StepTable::enterStepBelow(int row, int column)
     QTableView* below = stepView(row + 1);
     if (!below)
         return;
-    table->selectRow(row + 1);
+    select({row + 1});
     below->setFocus();
     below->setCurrentIndex(below->model()->index(0, column));
 }

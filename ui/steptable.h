@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/stepcolumnwidths.h"
+#include "ui/stepheader.h"
 
 #include <QObject>
 #include <QStringList>
@@ -40,6 +41,8 @@ public:
     // The rows of the selected steps, ascending, each once.
     std::vector<int> selectedRows() const;
     void selectRow(int row);
+    // Selects these rows (ascending) and brings them into view, the columns staying where they are.
+    void selectRows(const std::vector<int>& rows);
     // The text of the COMTRADE row's file cell; empty without one.
     QString comtradeFileText() const;
 
@@ -54,6 +57,8 @@ signals:
 
 private:
     int resultsLimit() const;
+    // Selects these rows alone, whatever keys are held; false when there is none of them.
+    bool select(const std::vector<int>& rows);
     QTableView* makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere);
     QTableView* stepView(int row) const;
     void fillManual();
@@ -84,6 +89,7 @@ private:
 
     QTableWidget* table;
     Project* project;
+    StepHeader headings;
     Place kept;
     // The active test's index when the table was last filled.
     int shownTest = -1;

@@ -339,6 +339,38 @@ void TestsList::removeSelectedSteps()
     emit modified();
 }
 
+void TestsList::insertStepAboveSelected()
+{
+    Test* active = project->activeTest();
+    const std::vector<int> rows = steps->selectedRows();
+    if (!StepOrder::offered(active, rows).insertAbove)
+        return;
+    const int row = StepOrder::insertionRow(rows);
+    steps->clear();
+    active->insertStep(static_cast<quint16>(row), ManualStep());
+    steps->fill();
+    steps->selectRows({row});
+    refreshActiveCells();
+    emit modified();
+}
+
+void TestsList::moveSelectedSteps(StepOrder::Direction direction)
+{
+    Test* active = project->activeTest();
+    const std::vector<int> rows = steps->selectedRows();
+    if (!active || active->type() != TestType::Manual)
+        return;
+    const std::vector<int> order = StepOrder::moved(active->stepCount(), rows, direction);
+    if (order.empty())
+        return;
+    steps->clear();
+    active->reorderSteps(order);
+    steps->fill();
+    steps->selectRows(StepOrder::rowsAfter(rows, direction));
+    refreshActiveCells();
+    emit modified();
+}
+
 void TestsList::refreshActiveCells()
 {
     const Test* active = project->activeTest();

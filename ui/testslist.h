@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/steporder.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
@@ -53,6 +55,9 @@ public:
     void addComtradeSignal();
     void copySelectedSteps();
     void removeSelectedSteps();
+    // A new step goes above the first selected one and is selected; moved steps stay selected.
+    void insertStepAboveSelected();
+    void moveSelectedSteps(StepOrder::Direction direction);
 
 signals:
     // The project was changed, or the list changed since it was opened.

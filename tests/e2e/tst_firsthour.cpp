@@ -11,6 +11,10 @@
 #include "tests/common/expectedtrip.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QSettings>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QProgressBar>
@@ -36,6 +40,9 @@ const QKeySequence kAddComtrade(Qt::CTRL + Qt::Key_M);
 const QKeySequence kComtradeChannels(Qt::CTRL + Qt::SHIFT + Qt::Key_M);
 const QKeySequence kRun(Qt::CTRL + Qt::Key_G);
 const QKeySequence kStop(Qt::CTRL + Qt::Key_H);
+const QKeySequence kInsertStep(Qt::CTRL + Qt::Key_I);
+const QKeySequence kStepUp(Qt::CTRL + Qt::SHIFT + Qt::Key_Up);
+const QKeySequence kUndo(Qt::CTRL + Qt::Key_Z);
 
 // Columns of a step's table.
 constexpr int kIa = 1;
@@ -76,6 +83,7 @@ private slots:
     void crateFaultEndsTheRunWithItsMessage();
     void stopDuringALongRun();
     void demoVerdictsFollowTheAssessment();
+    void eightStepsReorderedAndRunOnALaptopScreen();
 
 private:
     // A new project with one test of the given steps, each typed cell by cell.
@@ -418,6 +426,75 @@ void TestFirstHour::demoVerdictsFollowTheAssessment()
     QCOMPARE(user.stepCell(2, 0, kStates), QStringLiteral("Откл\nВкл"));
     QVERIFY(user.testsList()->item(3, 4)->toolTip().startsWith(QStringLiteral("Шаг 2: конец по БК через 0.")));
     QCOMPARE(user.dialogs.kinds(), QStringList({"open"}));
+}
+
+void TestFirstHour::eightStepsReorderedAndRunOnALaptopScreen()
+{
+    CrateProcess crate;
+    QVERIFY2(crate.isListening(), qPrintable(crate.log()));
+    ProgramWindow user(crate.address());
+    // Eight steps of 0.2 s, a fault of 2000 A in every other one, in a project the program
+    // reopens; each step's current tells it apart.
+    Test test(QByteArray("Восемь ступеней"));
+    for (int k = 0; k < 8; ++k) {
+        ManualStep step;
+        step.currentARms = k % 2 == 0 ? 2000 + k : k;
+        step.timeout = 0.2f;
+        test.addStep(step);
+    }
+    Project project(QByteArray("Ноутбук"));
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    const QString file = user.path(QStringLiteral("laptop.prj"));
+    QCOMPARE(ProjectFile::save(project, ProjectCipher(BuildConfig::kProjectKey), file), ProjectFile::SaveResult::Saved);
+    {
+        QSettings settings(QSettings::IniFormat, QSettings::UserScope, QCoreApplication::organizationName(),
+                           QCoreApplication::applicationName());
+        settings.setValue(QStringLiteral("ProjectFileNameLast"), file);
+    }
+    QVERIFY(user.start());
+    user.window().setGeometry(0, 0, 1366, 768);
+    QTRY_COMPARE(user.window().size(), QSize(1366, 768));
+    QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
+    QCOMPARE(user.stepTable()->rowCount(), 8);
+
+    // The last step moved up by its keys, a step inserted above it, and both undone.
+    user.clickCell(user.stepView(7), 0, kIa);
+    user.press(kStepUp);
+    QCOMPARE(user.stepCell(6, 0, kIa), QStringLiteral("7"));
+    QCOMPARE(user.stepCell(7, 0, kIa), QStringLiteral("2006"));
+    user.press(kInsertStep);
+    QCOMPARE(user.stepTable()->rowCount(), 9);
+    QCOMPARE(user.stepCell(6, 0, kIa), QStringLiteral("0"));
+    QCOMPARE(user.stepTable()->selectionModel()->selectedRows().value(0).row(), 6);
+    user.press(kUndo);
+    user.press(kUndo);
+    QVERIFY(user.window().currentProject().tests == project.tests);
+    QCOMPARE(user.stepTable()->selectionModel()->selectedRows().value(0).row(), 7);
+
+    runToIdle(user);
+    QVERIFY(user.window().currentProject().tests[0].step(7)->blockStatesCount > 0);
+
+    // The step played last, its times and contact states, and the headings above them are in
+    // view of the rebuilt table.
+    QTableWidget* table = user.stepTable();
+    QTableView* last = user.stepView(7);
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 7);
+    const QRect viewport(table->viewport()->mapTo(&user.window(), QPoint(0, 0)), table->viewport()->size());
+    QVERIFY(user.window().rect().contains(viewport));
+    const auto* headings = table->findChild<QHeaderView*>(QStringLiteral("stepHeader"));
+    QVERIFY(headings && headings->isVisible());
+    for (int column : {kTimes, kStates}) {
+        const QRect cell = last->visualRect(last->model()->index(0, column));
+        const QRect shown(last->viewport()->mapTo(&user.window(), cell.topLeft()), cell.size());
+        QVERIFY2(viewport.contains(shown), qPrintable(QStringLiteral("column %1 at %2,%3 %4x%5")
+                                                          .arg(column).arg(shown.x()).arg(shown.y())
+                                                          .arg(shown.width()).arg(shown.height())));
+        QVERIFY(!user.stepCell(7, 0, column).isEmpty());
+        const int heading = headings->mapTo(&user.window(), QPoint(headings->sectionViewportPosition(column), 0)).x();
+        QCOMPARE(heading, shown.x());
+        QVERIFY(headings->mapTo(&user.window(), QPoint(0, headings->height())).y() <= viewport.top());
+    }
 }
 
 QTEST_MAIN(TestFirstHour)

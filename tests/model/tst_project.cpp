@@ -9,6 +9,7 @@
 #include <vector>
 
 Q_DECLARE_METATYPE(Test)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class TestProject : public QObject {
     Q_OBJECT
@@ -33,6 +34,12 @@ private slots:
     void interruptionFollowsItsStep_data();
     void interruptionFollowsItsStep();
     void interruptionIsPartOfTheTest();
+    void insertStep_data();
+    void insertStep();
+    void reorderSteps_data();
+    void reorderSteps();
+    void reorderRefusesWhatIsNoOrder_data();
+    void reorderRefusesWhatIsNoOrder();
     void playsLike_data();
     void playsLike();
     void recordingPlaysLike();
@@ -432,6 +439,12 @@ void TestProject::interruptionFollowsItsStep_data()
     QTest::newRow("its own step removed: the run stays interrupted") << "remove 2" << true << -1;
     QTest::newRow("an index beyond the steps") << "remove 9" << true << 2;
     QTest::newRow("a step added at the end") << "add" << true << 2;
+    QTest::newRow("a step inserted above it: it moves down") << "insert 2" << true << 3;
+    QTest::newRow("a step inserted above an earlier one") << "insert 0" << true << 3;
+    QTest::newRow("a step inserted below it") << "insert 3" << true << 2;
+    QTest::newRow("moved up past step 1") << "order 0 2 1 3" << true << 1;
+    QTest::newRow("the step after it moved up past it") << "order 0 1 3 2" << true << 3;
+    QTest::newRow("steps before it swapped") << "order 1 0 2 3" << true << 2;
     QTest::newRow("cleared: no steps, no results") << "clear" << false << -1;
     QTest::newRow("every step removed") << "remove all" << false << -1;
 }
@@ -450,6 +463,13 @@ void TestProject::interruptionFollowsItsStep()
     } else if (operation == QLatin1String("remove all")) {
         while (test.stepCount() > 0)
             test.removeStep(0);
+    } else if (operation.startsWith(QLatin1String("insert"))) {
+        QVERIFY(test.insertStep(static_cast<quint16>(operation.section(QLatin1Char(' '), 1).toInt()), ManualStep()));
+    } else if (operation.startsWith(QLatin1String("order"))) {
+        std::vector<int> order;
+        for (const QString& from : operation.split(QLatin1Char(' ')).mid(1))
+            order.push_back(from.toInt());
+        QVERIFY(test.reorderSteps(order));
     } else {
         test.removeStep(static_cast<quint16>(operation.section(QLatin1Char(' '), 1).toInt()));
     }
@@ -477,6 +497,137 @@ void TestProject::interruptionIsPartOfTheTest()
     QVERIFY(recording.makeComtrade());
     QVERIFY(recording.interrupted);
     QCOMPARE(recording.interruptedStep, 0);
+}
+
+namespace {
+
+// Steps told apart by their current on phase A (1, 2, 3 ... A), with `records` block-contact
+// records each.
+Test numberedSteps(int count, int records)
+{
+    std::vector<ManualStep> steps;
+    for (int k = 0; k < count; ++k) {
+        ManualStep step = stepWithRecords(records);
+        step.currentARms = k + 1;
+        // Each step's first record tells whose it is.
+        step.blockStates[0].time = 0.001f * static_cast<float>(k + 1);
+        steps.push_back(step);
+    }
+    return manualTestOf(steps);
+}
+
+// The steps by their number, and which of them still hold their own records ("r"), or another
+// step's ("?").
+QString stepsOf(const Test& test)
+{
+    QStringList steps;
+    for (quint16 k = 0; k < test.stepCount(); ++k) {
+        const ManualStep& step = *test.step(k);
+        QString records;
+        if (step.blockStatesCount > 0)
+            records = step.blockStates[0].time == 0.001f * static_cast<float>(step.currentARms) ? QStringLiteral("r")
+                                                                                              : QStringLiteral("?");
+        steps << QString::number(step.currentARms) + records;
+    }
+    return steps.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+void TestProject::insertStep_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("steps");
+
+    // The new step (0 A) has no records; the step that now follows it lost its own, which it
+    // recorded after another step.
+    QTest::newRow("above the first") << 0 << "0 1 2r 3r";
+    QTest::newRow("above the second") << 1 << "1r 0 2 3r";
+    QTest::newRow("above the last") << 2 << "1r 2r 0 3";
+    QTest::newRow("at the end") << 3 << "1r 2r 3r 0";
+}
+
+void TestProject::insertStep()
+{
+    QFETCH(int, index);
+    QFETCH(QString, steps);
+    Test test = numberedSteps(3, 2);
+    ManualStep inserted;
+    inserted.timeout = 0.125f;
+    QVERIFY(test.insertStep(static_cast<quint16>(index), inserted));
+    QCOMPARE(stepsOf(test), steps);
+    QCOMPARE(test.step(static_cast<quint16>(index))->timeout, 0.125f);
+    QVERIFY(!test.insertStep(5, inserted));
+    QCOMPARE(test.stepCount(), quint16(4));
+
+    // A test without steps takes its first; a recording takes none.
+    Test empty(QByteArray("e"));
+    QVERIFY(empty.insertStep(0, inserted));
+    QCOMPARE(empty.type(), TestType::Manual);
+    Test recording = comtradeTestOf("rec.cfg", 1);
+    QVERIFY(!recording.insertStep(0, inserted));
+    QCOMPARE(recording.type(), TestType::Comtrade);
+}
+
+void TestProject::reorderSteps_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<int>("interruptedIn");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("interruptedStep");
+
+    // Five steps with records; a step keeps them only where it follows the step it followed.
+    QTest::newRow("unchanged") << "0 1 2 3 4" << -1 << "1r 2r 3r 4r 5r" << -1;
+    QTest::newRow("step 3 up") << "0 2 1 3 4" << -1 << "1r 3 2 4 5r" << -1;
+    QTest::newRow("steps 3 and 4 up together") << "0 2 3 1 4" << -1 << "1r 3 4r 2 5" << -1;
+    QTest::newRow("the first down") << "1 0 2 3 4" << -1 << "2 1 3 4r 5r" << -1;
+    QTest::newRow("the last up") << "0 1 2 4 3" << -1 << "1r 2r 3r 5 4" << -1;
+    QTest::newRow("steps 1 and 3 down, each past the next") << "1 0 3 2 4" << -1 << "2 1 4 3 5" << -1;
+    // A run stopped in step 3: the mark follows its step, and steps after it hold nothing.
+    QTest::newRow("interrupted step up") << "0 2 1 3 4" << 2 << "1r 3 2 4 5" << 1;
+    QTest::newRow("steps 1 and 2 down past the interrupted one") << "2 0 1 3 4" << 2 << "3 1 2 4 5" << 0;
+    QTest::newRow("later steps swapped") << "0 1 2 4 3" << 2 << "1r 2r 3r 5 4" << 2;
+}
+
+void TestProject::reorderSteps()
+{
+    QFETCH(QString, order);
+    QFETCH(int, interruptedIn);
+    QFETCH(QString, steps);
+    QFETCH(int, interruptedStep);
+
+    Test test = numberedSteps(5, 2);
+    if (interruptedIn >= 0) {
+        test.markInterrupted(interruptedIn);
+        for (int k = interruptedIn + 1; k < 5; ++k)
+            test.step(static_cast<quint16>(k))->clearResults();
+    }
+    std::vector<int> positions;
+    for (const QString& from : order.split(QLatin1Char(' ')))
+        positions.push_back(from.toInt());
+    QVERIFY(test.reorderSteps(positions));
+    QCOMPARE(stepsOf(test), steps);
+    QCOMPARE(test.interruptedStep, interruptedStep);
+    QCOMPARE(test.interrupted, interruptedIn >= 0);
+}
+
+void TestProject::reorderRefusesWhatIsNoOrder_data()
+{
+    QTest::addColumn<std::vector<int>>("order");
+    QTest::newRow("too short") << std::vector<int>{0, 1};
+    QTest::newRow("too long") << std::vector<int>{0, 1, 2, 3};
+    QTest::newRow("a step twice") << std::vector<int>{0, 1, 1};
+    QTest::newRow("no such step") << std::vector<int>{0, 1, 3};
+    QTest::newRow("negative") << std::vector<int>{-1, 0, 1};
+}
+
+void TestProject::reorderRefusesWhatIsNoOrder()
+{
+    QFETCH(std::vector<int>, order);
+    Test test = numberedSteps(3, 1);
+    const Test before = test;
+    QVERIFY(!test.reorderSteps(order));
+    QVERIFY(test == before);
 }
 
 void TestProject::playsLike_data()

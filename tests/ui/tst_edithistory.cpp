@@ -25,6 +25,7 @@ Test testWithResult(const QByteArray& name)
 } // namespace
 
 Q_DECLARE_METATYPE(OutputSignal)
+Q_DECLARE_METATYPE(std::vector<int>)
 
 class TestEditHistory : public QObject {
     Q_OBJECT
@@ -35,6 +36,7 @@ private slots:
     void undoAndRedoCellEdit();
     void unchangedTestsAreNoEdit();
     void restartForgetsEarlierEdits();
+    void namedEditsAndTheirSelection();
 };
 
 void TestEditHistory::undoRemovalBringsTestBackWithResults()
@@ -152,6 +154,54 @@ void TestEditHistory::restartForgetsEarlierEdits()
     history.record();
     history.undo();
     QCOMPARE(project.tests[0].name, QByteArray("Other"));
+}
+
+void TestEditHistory::namedEditsAndTheirSelection()
+{
+    qRegisterMetaType<std::vector<int>>();
+    Project project;
+    project.tests = {testWithResult("A")};
+    project.tests[0].addStep();
+    project.tests[0].addStep();
+    project.tests[0].step(2)->timeout = 2.0f;
+    project.activeTestIndex = 0;
+    std::vector<int> selected{2};
+    EditHistory history(&project);
+    history.setSelectionSource([&selected] { return selected; });
+    QSignalSpy restored(&history, &EditHistory::restored);
+    QCOMPARE(history.undoText(), QStringLiteral("Отменить"));
+    QCOMPARE(history.redoText(), QStringLiteral("Повторить"));
+
+    // The last step moved up: the edit starts with it selected and ends with it one row up.
+    {
+        const EditHistory::Named edit(history, QStringLiteral("перемещение вверх"));
+        QVERIFY(project.tests[0].reorderSteps({0, 2, 1}));
+        selected = {1};
+        history.record();
+    }
+    // A value typed afterwards is an edit of its own, named plainly, the selection unchanged.
+    project.tests[0].step(1)->timeout = 0.125f;
+    history.record();
+    QCOMPARE(history.undoText(), QStringLiteral("Отменить: изменение"));
+
+    history.undo();
+    QCOMPARE(restored.last().at(0).value<std::vector<int>>(), std::vector<int>{1});
+    QCOMPARE(history.undoText(), QStringLiteral("Отменить: перемещение вверх"));
+    QCOMPARE(history.redoText(), QStringLiteral("Повторить: изменение"));
+    history.undo();
+    QCOMPARE(restored.last().at(0).value<std::vector<int>>(), std::vector<int>{2});
+    QCOMPARE(history.redoText(), QStringLiteral("Повторить: перемещение вверх"));
+    QCOMPARE(project.tests[0].step(1)->timeout, 1.0f);
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+    history.redo();
+    QCOMPARE(restored.last().at(0).value<std::vector<int>>(), std::vector<int>{1});
+    history.redo();
+    QCOMPARE(project.tests[0].step(1)->timeout, 0.125f);
+
+    // The name lasts only as long as its edit: a later one is plainly an edit again.
+    project.tests[0].name = "B";
+    history.record();
+    QCOMPARE(history.undoText(), QStringLiteral("Отменить: изменение"));
 }
 
 QTEST_GUILESS_MAIN(TestEditHistory)

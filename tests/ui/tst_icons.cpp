@@ -22,7 +22,7 @@ void TestIcons::iconIsBuiltIn_data()
         "test-reset", "help", "step-add-manual", "step-add-comtrade", "step-remove",
         "test-clear", "test-add", "test-remove", "step-edit-comtrade", "hardware-refresh",
         "step-copy", "test-copy", "tree", "test-idle", "test-active", "folder", "tree-project",
-        "tree-test",
+        "tree-test", "step-insert", "step-up", "step-down",
     };
     for (const char* name : toolbar)
         QTest::newRow(name) << QString::fromLatin1(name) << 24;
@@ -51,7 +51,7 @@ void TestIcons::everyResourceHasItsSource()
 {
     const QDir sources(QStringLiteral(RELVEX_SOURCE_DIR "/resources/icons/src"));
     const QStringList built = QDir(QStringLiteral(":/icons")).entryList(QDir::Files);
-    QCOMPARE(built.size(), 25);
+    QCOMPARE(built.size(), 28);
     for (const QString& png : built) {
         const QString svg = QFileInfo(png).completeBaseName() + QStringLiteral(".svg");
         QVERIFY2(sources.exists(svg), qPrintable(svg));

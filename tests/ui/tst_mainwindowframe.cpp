@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QHash>
 #include <QtTest>
 
 #include "ui/runlock.h"
@@ -62,6 +63,7 @@ private slots:
     void geometryAndInitialState();
     void actions_data();
     void actions();
+    void noTwoActionsShareAKey();
     void menusAndToolbars_data();
     void menusAndToolbars();
     void hardwareStatus_data();
@@ -238,6 +240,12 @@ void TestMainWindowFrame::actions_data()
     // Nothing to undo in a freshly opened window.
     row("actionEditUndo", "Отменить", "Ctrl+Z", false, {"menuEditor"}, false);
     row("actionEditRedo", "Повторить", "Ctrl+Shift+Z", false, {"menuEditor"}, false);
+    // No step is selected in a freshly opened window.
+    row("actionStepInsert", "Вставить воздействие выше", "Ctrl+I", true, {"menuEditor", "toolBarTestEdit"}, false);
+    row("actionStepUp", "Переместить воздействие вверх", "Ctrl+Shift+Up", true, {"menuEditor", "toolBarTestEdit"},
+        false);
+    row("actionStepDown", "Переместить воздействие вниз", "Ctrl+Shift+Down", true, {"menuEditor", "toolBarTestEdit"},
+        false);
 }
 
 void TestMainWindowFrame::actions()
@@ -250,7 +258,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 33);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 36);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -268,6 +276,22 @@ void TestMainWindowFrame::actions()
     QCOMPARE(containers, places);
 }
 
+void TestMainWindowFrame::noTwoActionsShareAKey()
+{
+    WindowFixture fixture;
+    MainWindow& window = fixture.open();
+    QHash<QKeySequence, QString> owners;
+    for (const QAction* action : window.findChildren<QAction*>()) {
+        for (const QKeySequence& key : action->shortcuts()) {
+            const QString other = owners.value(key);
+            QVERIFY2(other.isEmpty(), qPrintable(QStringLiteral("%1: %2 and %3")
+                                                     .arg(key.toString(), other, action->objectName())));
+            owners.insert(key, action->objectName());
+        }
+    }
+    QCOMPARE(owners.value(QKeySequence(QStringLiteral("Ctrl+Y"))), QStringLiteral("actionTestAdd"));
+}
+
 void TestMainWindowFrame::menusAndToolbars_data()
 {
     QTest::addColumn<QString>("title");
@@ -283,8 +307,8 @@ void TestMainWindowFrame::menusAndToolbars_data()
                                 << QStringList{"actionEditUndo", "actionEditRedo", "|",
                                                "actionTestAdd", "actionTestCopy", "actionTestRemove", "|",
                                                "actionStepManualAdd", "actionStepComtradeAdd", "actionStepComtradeEdit",
-                                               "actionStepCopy", "actionStepRemove", "actionTestReset",
-                                               "actionTestClear"};
+                                               "actionStepCopy", "actionStepRemove", "actionStepInsert",
+                                               "actionStepUp", "actionStepDown", "actionTestReset", "actionTestClear"};
     QTest::newRow("menuTest") << "Тест" << QStringList{"actionTestRun", "actionTestStop"};
     QTest::newRow("menuView") << "Вид" << QStringList{"actionHideSomeResults", "actionViewAllToolbars", "menuViewToolbars",
                                                         "actionViewPreview"};
@@ -296,6 +320,7 @@ void TestMainWindowFrame::menusAndToolbars_data()
                                                       "actionProjectSave", "|", "actionProjectSetup"};
     QTest::newRow("toolBarTestEdit") << "" << QStringList{"actionStepManualAdd", "actionStepComtradeAdd",
                                                           "actionStepComtradeEdit", "actionStepCopy", "actionStepRemove",
+                                                          "actionStepInsert", "actionStepUp", "actionStepDown",
                                                           "actionTestReset", "actionTestClear"};
     QTest::newRow("toolBarTestExec") << "" << QStringList{"actionTestRun", "actionTestStop"};
 }

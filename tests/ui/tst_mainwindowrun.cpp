@@ -201,10 +201,13 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     // buttons, not the actions, not their shortcuts.
     for (const char* name : {"pushButtonTestAdd", "pushButtonTestCopy", "pushButtonTestRemove", "pushButtonProjectClear"})
         QVERIFY2(!fixture.child<QPushButton>(name)->isEnabled(), name);
-    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "actionEditUndo", "actionEditRedo"})
+    for (const char* name : {"actionTestAdd", "actionTestCopy", "actionTestRemove", "actionEditUndo", "actionEditRedo",
+                             "actionStepInsert", "actionStepUp", "actionStepDown"})
         QVERIFY2(!fixture.action(name)->isEnabled(), name);
     QTest::keyClick(&window, Qt::Key_U, Qt::ControlModifier);
     QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_Down, Qt::ControlModifier | Qt::ShiftModifier);
     // Undo would take the step being played away from under the engine.
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(window.currentProject().tests[0].stepCount(), quint16(1));

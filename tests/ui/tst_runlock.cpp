@@ -52,7 +52,7 @@ void TestRunLock::everyActionOfTheForm_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("usable");
     const QStringList actions = formObjects(QStringLiteral("action"));
-    QCOMPARE(actions.size(), 32);
+    QCOMPARE(actions.size(), 35);
     for (const QString& name : actions)
         QTest::newRow(qPrintable(name)) << name << kUsableActions.contains(name);
 }

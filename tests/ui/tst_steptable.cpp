@@ -102,11 +102,16 @@ void TestStepTable::oneViewPerStep()
     Fixture f(manualTest(3));
     QCOMPARE(f.table.rowCount(), 3);
     QCOMPARE(f.table.columnCount(), 1);
-    QVERIFY(f.table.horizontalHeader()->isHidden());
+    // The headings are the table's, above every step, not the first step's own.
+    const auto* headings = f.table.findChild<QHeaderView*>(QStringLiteral("stepHeader"));
+    QVERIFY(headings);
+    QVERIFY(!headings->isHidden());
+    QVERIFY(!f.table.horizontalHeader()->isHidden());
+    QCOMPARE(f.table.horizontalHeader()->height(), headings->sizeHint().height());
     for (int row = 0; row < 3; ++row) {
         QTableView* view = f.view(row);
         QVERIFY(view);
-        QCOMPARE(view->horizontalHeader()->isHidden(), row != 0);
+        QVERIFY(view->horizontalHeader()->isHidden());
         QCOMPARE(f.cell(row, 0, 0), QString::number(row + 1));
         QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     }
@@ -125,6 +130,8 @@ void TestStepTable::oneViewPerStep()
     f.steps.clear();
     QCOMPARE(f.table.rowCount(), 0);
     QCOMPARE(f.table.columnCount(), 0);
+    QVERIFY(headings->isHidden());
+    QVERIFY(f.table.horizontalHeader()->isHidden());
     QCOMPARE(f.steps.columnWidths().at(12), 150);
     f.steps.fill();
     for (int row = 0; row < 3; ++row)
@@ -170,7 +177,7 @@ void TestStepTable::storedWidthsForEveryView()
 void TestStepTable::draggedWidthReachesEveryStep()
 {
     Fixture f(manualTest(3));
-    f.view(0)->horizontalHeader()->resizeSection(3, 90);
+    f.table.findChild<QHeaderView*>(QStringLiteral("stepHeader"))->resizeSection(3, 90);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(f.view(row)->columnWidth(3), 90);
     QCOMPARE(f.steps.columnWidths().at(3), 90);

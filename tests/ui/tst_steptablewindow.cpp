@@ -113,8 +113,8 @@ class TestStepTableWindow : public QObject {
 private slots:
     void firstFillWidths();
     void dragSetsEveryStepAndSurvives();
-    void onlyFirstStepShowsHeader_data();
-    void onlyFirstStepShowsHeader();
+    void headerStaysAboveTheSteps_data();
+    void headerStaysAboveTheSteps();
     void stepViewSettings();
     void comtradeRow();
     void comtradeFileChooser();
@@ -178,7 +178,8 @@ void TestStepTableWindow::dragSetsEveryStepAndSurvives()
     QVERIFY(!fixture.rememberProject(stepsOfDifferentWidths()).isEmpty());
     MainWindow& window = fixture.open();
 
-    fixture.stepView(0)->horizontalHeader()->resizeSection(3, 90);
+    // The user drags the edge of a heading above the steps.
+    fixture.stepTable()->findChild<QHeaderView*>(QStringLiteral("stepHeader"))->resizeSection(3, 90);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
     QCOMPARE(window.stepColumnWidths()[3], 90);
@@ -196,29 +197,75 @@ void TestStepTableWindow::dragSetsEveryStepAndSurvives()
         QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
 }
 
-void TestStepTableWindow::onlyFirstStepShowsHeader_data()
+void TestStepTableWindow::headerStaysAboveTheSteps_data()
 {
     QTest::addColumn<int>("steps");
-    QTest::newRow("one step") << 1;
-    QTest::newRow("three steps") << 3;
+    QTest::addColumn<bool>("toLastStep");
+    QTest::addColumn<int>("sideways");
+
+    QTest::newRow("one step") << 1 << false << 0;
+    QTest::newRow("20 steps, at the top") << 20 << false << 0;
+    QTest::newRow("20 steps, at the last") << 20 << true << 0;
+    QTest::newRow("20 steps, at the last, columns scrolled") << 20 << true << 250;
+    QTest::newRow("20 steps, columns scrolled to the end") << 20 << true << -1;
 }
 
-void TestStepTableWindow::onlyFirstStepShowsHeader()
+void TestStepTableWindow::headerStaysAboveTheSteps()
 {
     QFETCH(int, steps);
+    QFETCH(bool, toLastStep);
+    QFETCH(int, sideways);
 
     WindowFixture fixture;
-    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", steps)})).isEmpty());
-    fixture.open();
-    QVERIFY(fixture.stepTable()->horizontalHeader()->isHidden());
-    QCOMPARE(fixture.stepTable()->columnCount(), 1);
-    int headers = 0;
-    for (int row = 0; row < steps; ++row) {
-        if (!fixture.stepView(row)->horizontalHeader()->isHidden())
-            ++headers;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", steps, 0, 2)})).isEmpty());
+    MainWindow& window = fixture.open();
+    window.resize(1000, 700);
+    QTableWidget* table = fixture.stepTable();
+    QCOMPARE(table->columnCount(), 1);
+    // No step shows headings of its own: they would scroll away with it.
+    for (int row = 0; row < steps; ++row)
+        QVERIFY(fixture.stepView(row)->horizontalHeader()->isHidden());
+    if (steps > 1)
+        QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
+    QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 250);
+
+    const int row = toLastStep ? steps - 1 : 0;
+    table->scrollTo(table->model()->index(row, 0));
+    table->horizontalScrollBar()->setValue(sideways < 0 ? table->horizontalScrollBar()->maximum() : sideways);
+    QCoreApplication::processEvents();
+
+    const auto* header = table->findChild<QHeaderView*>(QStringLiteral("stepHeader"));
+    QVERIFY(header);
+    QVERIFY(header->isVisible());
+    // Within the step table, above its steps, the whole width of what the steps show.
+    const QRect headerArea(header->mapTo(table, QPoint(0, 0)), header->size());
+    const QRect stepsArea(table->viewport()->mapTo(table, QPoint(0, 0)), table->viewport()->size());
+    QVERIFY2(table->contentsRect().contains(headerArea), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(headerArea.x())
+                                                                        .arg(headerArea.y()).arg(headerArea.width())
+                                                                        .arg(headerArea.height())));
+    QCOMPARE(headerArea.bottom() + 1, stepsArea.top());
+    QCOMPARE(headerArea.left(), stepsArea.left());
+    QCOMPARE(headerArea.width(), stepsArea.width());
+    QVERIFY(headerArea.height() >= header->fontMetrics().height());
+
+    // The step scrolled to is in view, and every heading in view stands over its cells.
+    const QTableView* step = fixture.stepView(row);
+    QVERIFY(stepsArea.intersects(QRect(step->mapTo(table, QPoint(0, 0)), step->size())));
+    int headingsInView = 0;
+    for (int column = 0; column < step->model()->columnCount(); ++column) {
+        const QRect cell = step->visualRect(step->model()->index(0, column));
+        const int cellLeft = step->viewport()->mapTo(table, cell.topLeft()).x();
+        const int headingLeft = header->mapTo(table, QPoint(header->sectionViewportPosition(column), 0)).x();
+        QCOMPARE(header->sectionSize(column), step->columnWidth(column));
+        QVERIFY2(headingLeft == cellLeft, qPrintable(QStringLiteral("column %1: heading at %2, cells at %3")
+                                                         .arg(column).arg(headingLeft).arg(cellLeft)));
+        if (headingLeft >= stepsArea.left() && headingLeft < stepsArea.right())
+            ++headingsInView;
+        QCOMPARE(header->model()->headerData(column, Qt::Horizontal).toString(),
+                 step->model()->headerData(column, Qt::Horizontal).toString());
     }
-    QCOMPARE(headers, 1);
-    QVERIFY(!fixture.stepView(0)->horizontalHeader()->isHidden());
+    QVERIFY(headingsInView > 3);
+    QVERIFY(!window.isModified());
 }
 
 void TestStepTableWindow::stepViewSettings()
@@ -373,6 +420,8 @@ void TestStepTableWindow::typedValuesShowInTheTestsList()
     QVERIFY(typeCurrentA(fixture.stepView(0), 100));
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
     QCOMPARE(fixture.testsList()->selectionModel()->selectedRows().size(), 1);
+    // Undo names what it would undo.
+    QCOMPARE(fixture.action("actionEditUndo")->text(), QStringLiteral("Отменить: изменение значения"));
 }
 
 void TestStepTableWindow::typingOnACellStoresAndMovesOn()
@@ -519,10 +568,12 @@ void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
 
     table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
     table->horizontalScrollBar()->setValue(40);
-    const int vertical = table->verticalScrollBar()->value();
     // A step wholly in view, as one the user clicks.
     const int row = table->rowAt(table->viewport()->height() / 2);
     QVERIFY(row > 0);
+    table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+    const int vertical = table->verticalScrollBar()->value();
+    QVERIFY(table->visualRect(table->model()->index(row, 0)).bottom() < table->viewport()->height());
     table->selectRow(row);
     table->scrollTo(table->model()->index(row, 0));
     table->horizontalScrollBar()->setValue(40);
