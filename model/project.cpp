@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <set>
 
 namespace {
 
 constexpr size_t kReservedSteps = 100;
+// In the origins of rearranged steps: a step that was not among them before the edit.
+constexpr int kNewStep = -2;
 
 template <typename T>
 bool sameStates(const T& a, const T& b)
@@ -323,11 +326,24 @@ bool Test::insertStep(quint16 index, const ManualStep& step)
     if (!addStep(step))
         return false;
     std::rotate(mSignalManual.begin() + index, mSignalManual.end() - 1, mSignalManual.end());
-    // The step that was here now follows the new one.
-    if (index + 1 < static_cast<int>(mSignalManual.size()))
-        mSignalManual[index + 1u].clearResults();
-    if (interruptedStep >= index)
-        ++interruptedStep;
+    std::vector<int> origins(mSignalManual.size());
+    std::iota(origins.begin(), origins.begin() + index, 0);
+    origins[index] = kNewStep;
+    std::iota(origins.begin() + index + 1, origins.end(), static_cast<int>(index));
+    keepRecordsWhereStepsFollowAsBefore(origins);
+    return true;
+}
+
+bool Test::copyStep(quint16 index)
+{
+    if (index >= stepCount())
+        return false;
+    const ManualStep original = mSignalManual[index];
+    addStep(original);
+    std::vector<int> origins(mSignalManual.size());
+    std::iota(origins.begin(), origins.end() - 1, 0);
+    origins.back() = kNewStep;
+    keepRecordsWhereStepsFollowAsBefore(origins);
     return true;
 }
 
@@ -343,23 +359,9 @@ bool Test::reorderSteps(const std::vector<int>& order)
         named[static_cast<size_t>(from)] = true;
     }
     const std::vector<ManualStep> before(mSignalManual.cbegin(), mSignalManual.cend());
-    int marked = -1;
-    for (int to = 0; to < count; ++to) {
-        const int from = order[static_cast<size_t>(to)];
-        ManualStep& step = mSignalManual[static_cast<size_t>(to)];
-        step = before[static_cast<size_t>(from)];
-        const int followedThen = from - 1;
-        const int followsNow = to == 0 ? -1 : order[static_cast<size_t>(to) - 1];
-        if (followedThen != followsNow)
-            step.clearResults();
-        if (from == interruptedStep)
-            marked = to;
-    }
-    if (interruptedStep >= 0) {
-        interruptedStep = marked;
-        for (int to = marked + 1; to < count; ++to)
-            mSignalManual[static_cast<size_t>(to)].clearResults();
-    }
+    for (size_t to = 0; to < order.size(); ++to)
+        mSignalManual[to] = before[static_cast<size_t>(order[to])];
+    keepRecordsWhereStepsFollowAsBefore(order);
     return true;
 }
 
@@ -369,16 +371,38 @@ void Test::removeStep(quint16 index)
         return;
     if (index < mSignalManual.size()) {
         mSignalManual.erase(mSignalManual.begin() + index);
-        // The mark follows its step; it names no step once that step is gone.
-        if (interruptedStep == index)
-            interruptedStep = -1;
-        else if (interruptedStep > index)
-            --interruptedStep;
+        std::vector<int> origins(mSignalManual.size());
+        std::iota(origins.begin(), origins.begin() + index, 0);
+        std::iota(origins.begin() + index, origins.end(), index + 1);
+        keepRecordsWhereStepsFollowAsBefore(origins);
     }
     if (mSignalManual.empty()) {
         mType = TestType::None;
         forgetInterruption();
     }
+}
+
+void Test::keepRecordsWhereStepsFollowAsBefore(const std::vector<int>& origins)
+{
+    // What the first step follows: the outputs at rest, as they were before the first step too.
+    constexpr int kNothingBefore = -1;
+    int marked = -1;
+    for (size_t to = 0; to < mSignalManual.size(); ++to) {
+        const int from = origins[to];
+        const int followsNow = to == 0 ? kNothingBefore : origins[to - 1];
+        if (from == kNewStep || from - 1 != followsNow)
+            mSignalManual[to].clearResults();
+        if (from != kNewStep && from == interruptedStep)
+            marked = static_cast<int>(to);
+    }
+    if (interruptedStep < 0)
+        return;
+    // A removed step takes the mark with it: the run stays interrupted, in no step.
+    interruptedStep = marked;
+    if (marked < 0)
+        return;
+    for (size_t to = static_cast<size_t>(marked) + 1; to < mSignalManual.size(); ++to)
+        mSignalManual[to].clearResults();
 }
 
 void Test::clearManual()

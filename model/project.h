@@ -218,16 +218,21 @@ public:
     const ManualStep* step(quint16 index) const;
     bool addStep();
     bool addStep(const ManualStep& step);
+    //
+    // The edits below keep the records of the steps they rearrange as follows. A step's records
+    // are the contact's answers to the change from the step before it into this one (a smooth
+    // step even ramps from that step's values), so they stay with a step only while it follows
+    // the same step as when they were recorded; a step the edit brings in starts without any.
+    // The mark of an interrupted run follows its step, and steps after it keep no records, as
+    // the run never reached them.
+    //
     // Puts the step before the one at `index` (at the end when `index` is the step count).
     bool insertStep(quint16 index, const ManualStep& step);
+    // Appends a copy of the step at `index`: the same signal and assessment, no records.
+    bool copyStep(quint16 index);
     void removeStep(quint16 index);
     // Puts the steps in a new order: the step at position p is the one that was at order[p].
     // Fails unless `order` names every step once.
-    //
-    // A step's records are the contact's answers to the change from the step before it into
-    // this one (a smooth step even ramps from that step's values), so they stay with a step
-    // only while it follows the same step as when they were recorded; the mark of an interrupted
-    // run follows its step, and steps after it keep no records, as the run never reached them.
     bool reorderSteps(const std::vector<int>& order);
     void clearManual();
 
@@ -261,6 +266,9 @@ public:
 private:
     void reserveSteps();
     void forgetInterruption();
+    // After an edit that left at each position p the step that was at origins[p] before (or a
+    // new one, kNewStep), drops the records and moves the mark as the edits above say.
+    void keepRecordsWhereStepsFollowAsBefore(const std::vector<int>& origins);
 
     TestType mType = TestType::None;
     std::vector<ManualStep> mSignalManual;

@@ -1,4 +1,5 @@
 #include "model/project.h"
+#include "model/stepverdict.h"
 
 #include <QRegularExpression>
 #include <QtTest>
@@ -40,6 +41,10 @@ private slots:
     void reorderSteps();
     void reorderRefusesWhatIsNoOrder_data();
     void reorderRefusesWhatIsNoOrder();
+    void removeStep_data();
+    void removeStep();
+    void copyStep_data();
+    void copyStep();
     void playsLike_data();
     void playsLike();
     void recordingPlaysLike();
@@ -532,6 +537,17 @@ QString stepsOf(const Test& test)
     return steps.join(QLatin1Char(' '));
 }
 
+// A run stopped in the step at `index`, which it left with its records so far; it never reached
+// the steps after it.
+void interruptIn(Test& test, int index)
+{
+    if (index < 0)
+        return;
+    test.markInterrupted(index);
+    for (int k = index + 1; k < test.stepCount(); ++k)
+        test.step(static_cast<quint16>(k))->clearResults();
+}
+
 } // namespace
 
 void TestProject::insertStep_data()
@@ -597,11 +613,7 @@ void TestProject::reorderSteps()
     QFETCH(int, interruptedStep);
 
     Test test = numberedSteps(5, 2);
-    if (interruptedIn >= 0) {
-        test.markInterrupted(interruptedIn);
-        for (int k = interruptedIn + 1; k < 5; ++k)
-            test.step(static_cast<quint16>(k))->clearResults();
-    }
+    interruptIn(test, interruptedIn);
     std::vector<int> positions;
     for (const QString& from : order.split(QLatin1Char(' ')))
         positions.push_back(from.toInt());
@@ -628,6 +640,102 @@ void TestProject::reorderRefusesWhatIsNoOrder()
     const Test before = test;
     QVERIFY(!test.reorderSteps(order));
     QVERIFY(test == before);
+}
+
+void TestProject::removeStep_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("interruptedIn");
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<int>("interruptedStep");
+
+    // Five steps with records; the step that moves up into the gap now follows another step.
+    QTest::newRow("the first") << 0 << -1 << "2 3r 4r 5r" << -1;
+    QTest::newRow("a middle one") << 2 << -1 << "1r 2r 4 5r" << -1;
+    QTest::newRow("the last") << 4 << -1 << "1r 2r 3r 4r" << -1;
+    QTest::newRow("beyond the steps") << 9 << -1 << "1r 2r 3r 4r 5r" << -1;
+    // A run stopped in step 3 (records "1r 2r 3r 4 5").
+    QTest::newRow("the step before the interrupted one") << 1 << 2 << "1r 3 4 5" << 1;
+    QTest::newRow("the first, before the interrupted one") << 0 << 2 << "2 3r 4 5" << 1;
+    QTest::newRow("the interrupted one") << 2 << 2 << "1r 2r 4 5" << -1;
+    QTest::newRow("the step after the interrupted one") << 3 << 2 << "1r 2r 3r 5" << 2;
+}
+
+void TestProject::removeStep()
+{
+    QFETCH(int, index);
+    QFETCH(int, interruptedIn);
+    QFETCH(QString, steps);
+    QFETCH(int, interruptedStep);
+
+    Test test = numberedSteps(5, 2);
+    for (quint16 k = 0; k < test.stepCount(); ++k)
+        test.step(k)->playedDuration = 1.0;
+    interruptIn(test, interruptedIn);
+    test.removeStep(static_cast<quint16>(index));
+    QCOMPARE(stepsOf(test), steps);
+    QCOMPARE(test.interrupted, interruptedIn >= 0);
+    QCOMPARE(test.interruptedStep, interruptedStep);
+    // How long a step played is a result as well, and goes with the records.
+    for (quint16 k = 0; k < test.stepCount(); ++k)
+        QCOMPARE(test.step(k)->playedDuration, test.step(k)->blockStatesCount > 0 ? 1.0 : 0.0);
+}
+
+void TestProject::copyStep_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<int>("interruptedIn");
+    QTest::addColumn<QString>("steps");
+
+    // The copy goes to the end, after another step than its original: it has no records, and
+    // the original and every other step keep theirs.
+    QTest::newRow("the first") << 0 << -1 << "1r 2r 3r 1";
+    QTest::newRow("a middle one") << 1 << -1 << "1r 2r 3r 2";
+    QTest::newRow("the last, copied after itself") << 2 << -1 << "1r 2r 3r 3";
+    QTest::newRow("in a run stopped in step 2") << 0 << 1 << "1r 2r 3 1";
+}
+
+void TestProject::copyStep()
+{
+    QFETCH(int, index);
+    QFETCH(int, interruptedIn);
+    QFETCH(QString, steps);
+
+    // Each step expects the contact back "Вкл" at 0.25 s, where its second record has it.
+    Test test = numberedSteps(3, 2);
+    for (quint16 k = 0; k < test.stepCount(); ++k) {
+        ManualStep& s = *test.step(k);
+        s.expectedChange = ExpectedChange::Reset;
+        s.expectedTime = 0.25;
+        s.tolerancePlus = 0.01;
+        s.playedDuration = 1.0;
+        s.harmonicsCount = 1;
+        s.harmonics[0].h = 3;
+    }
+    interruptIn(test, interruptedIn);
+    const ManualStep original = *test.step(static_cast<quint16>(index));
+    QCOMPARE(StepVerdict::of(test, static_cast<quint16>(index)).outcome, StepVerdict::Outcome::Pass);
+
+    QVERIFY(test.copyStep(static_cast<quint16>(index)));
+    QCOMPARE(stepsOf(test), steps);
+    QCOMPARE(test.interruptedStep, interruptedIn);
+    const quint16 last = test.stepCount() - 1;
+    ManualStep withoutResults = original;
+    withoutResults.blockStatesCount = 0;
+    withoutResults.playedDuration = 0.0;
+    QVERIFY(*test.step(last) == withoutResults);
+    QCOMPARE(test.step(last)->expectedChange, ExpectedChange::Reset);
+    QCOMPARE(StepVerdict::of(test, last).outcome, StepVerdict::Outcome::None);
+    QVERIFY(*test.step(static_cast<quint16>(index)) == original);
+
+    QVERIFY(!test.copyStep(last + 1));
+    QCOMPARE(test.stepCount(), quint16(4));
+    Test empty(QByteArray("e"));
+    QVERIFY(!empty.copyStep(0));
+    QCOMPARE(empty.type(), TestType::None);
+    Test recording = comtradeTestOf("rec.cfg", 1);
+    QVERIFY(!recording.copyStep(0));
+    QCOMPARE(recording.type(), TestType::Comtrade);
 }
 
 void TestProject::playsLike_data()
