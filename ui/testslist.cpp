@@ -305,10 +305,10 @@ void TestsList::copySelectedSteps()
             if (row >= active->stepCount())
                 continue;
             steps->clear();
-            const ManualStep copy = *active->step(static_cast<quint16>(row));
-            active->addStep(copy);
+            active->copyStep(static_cast<quint16>(row));
             steps->fill();
         }
+        refreshActiveCells();
     }
     emit modified();
 }
@@ -335,6 +335,7 @@ void TestsList::removeSelectedSteps()
             if (active->stepCount() == 0)
                 refill();
         }
+        refreshActiveCells();
     }
     emit modified();
 }

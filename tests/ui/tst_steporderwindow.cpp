@@ -1,6 +1,6 @@
-// Inserting a step above the selected one and moving selected steps up and down in the window:
-// the order and values that result, where the selection and the results go, which of the
-// actions are offered, and undo and redo of each edit back to the exact project.
+// Inserting a step above the selected one, moving selected steps up and down, removing and copying
+// them in the window: the order and values that result, where the selection and the results go,
+// which of the actions are offered, and undo and redo of each edit back to the exact project.
 
 #include "windowfixture.h"
 
@@ -139,6 +139,15 @@ void TestStepOrderWindow::editUndoRedo_data()
                                     << "Отменить: перемещение вниз";
     QTest::newRow("the last to the top, step by step") << "actionStepUp×4" << QKeySequence() << V{4}
                                                        << "5 1 2 3 4" << V{0} << "Отменить: перемещение вверх";
+    QTest::newRow("remove the third") << "actionStepRemove" << QKeySequence(Qt::CTRL + Qt::Key_B) << V{2}
+                                      << "1r 2r 4 5r" << V{2} << "Отменить: удаление воздействия";
+    QTest::newRow("remove two apart") << "actionStepRemove" << QKeySequence() << V{1, 3} << "1r 3 5" << V{1}
+                                      << "Отменить: удаление воздействия";
+    // A copy goes to the end, after another step than its original: it starts without results.
+    QTest::newRow("copy the second") << "actionStepCopy" << QKeySequence() << V{1} << "1r 2r 3r 4r 5r 2" << V{1}
+                                     << "Отменить: копирование воздействия";
+    QTest::newRow("copy the first and the last") << "actionStepCopy" << QKeySequence() << V{0, 4}
+                                                 << "1r 2r 3r 4r 5r 1 5" << V{0} << "Отменить: копирование воздействия";
 }
 
 void TestStepOrderWindow::editUndoRedo()
@@ -173,7 +182,10 @@ void TestStepOrderWindow::editUndoRedo()
     QCOMPARE(projectSteps(edited), steps);
     QStringList numbers;
     QCOMPARE(shownSteps(fixture, &numbers), steps);
-    QCOMPARE(numbers, QStringList({"1", "2", "3", "4", "5", "6"}).mid(0, edited.stepCount()));
+    QStringList expectedNumbers;
+    for (int k = 1; k <= edited.stepCount(); ++k)
+        expectedNumbers << QString::number(k);
+    QCOMPARE(numbers, expectedNumbers);
     QCOMPARE(selectedSteps(fixture), selectedAfter);
     QVERIFY(window.isModified());
     QCOMPARE(fixture.action("actionEditUndo")->text(), undoText);

@@ -408,7 +408,10 @@ void TestTestsListWindow::copyAndRemoveSteps()
     fixture.action("actionStepCopy")->trigger();
     const Test& copied = window.currentProject().tests[0];
     QCOMPARE(copied.stepCount(), quint16(4));
-    QVERIFY(*copied.step(3) == *copied.step(1));
+    // The copy follows another step than its original did: the original's result is not its own.
+    QVERIFY(copied.step(3)->playsLike(*copied.step(1)));
+    QCOMPARE(copied.step(3)->blockStatesCount, 0);
+    QCOMPARE(copied.step(1)->blockStatesCount, 1);
     QCOMPARE(fixture.stepTable()->rowCount(), 4);
     QVERIFY(window.isModified());
 
