@@ -39,6 +39,9 @@ const char* const kWindows10HeaderStyleSheet =
     "padding: 4px;}QTableCornerButton::section{border-top: 0px solid #D8D8D8;"
     "border-left: 0px solid #D8D8D8;border-right: 1px solid #D8D8D8;"
     "border-bottom: 1px solid #D8D8D8;background-color: white;}";
+// A message in the status line covers the crate's status beneath it, so it stays only long
+// enough to be read.
+constexpr int kStatusMessageMs = 10000;
 
 } // namespace
 
@@ -127,6 +130,8 @@ void MainWindow::connectParts()
             [this](bool enabled) { setEnabledByRule(ui->actionTestStop, enabled); });
     connect(&run, &RunController::runStateChanged, this, &MainWindow::applyRunState);
     connect(&run, &RunController::testStarted, this, [this] {
+        // A record the status line names belongs to an earlier run.
+        statusBar()->clearMessage();
         ui->labelTestInProrgess->setPixmap(QPixmap(QString::fromLatin1(kActivePixmap)));
         ui->progressBarTest->setValue(0);
         ui->toolBarTestExec->setFocus();
@@ -324,7 +329,7 @@ void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
     const RunRecord::Kept kept = RunRecord::keep(session.project(), testIndex, session.fileName(), start);
     switch (kept.outcome) {
     case RunRecord::Kept::Outcome::Written:
-        statusBar()->showMessage(tr("Запись испытания: %1").arg(kept.configurationPath));
+        statusBar()->showMessage(tr("Запись испытания: %1").arg(kept.configurationPath), kStatusMessageMs);
         break;
     case RunRecord::Kept::Outcome::NoProjectFile:
         Dialogs::instance().critical(this, tr("Запись испытания"),

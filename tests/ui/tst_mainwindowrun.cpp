@@ -456,6 +456,26 @@ void TestMainWindowRun::verdictAndRecordAfterTheRun()
     QVERIFY(records[0].endsWith(QStringLiteral(".cfg")) && records[1].endsWith(QStringLiteral(".dat")));
     QCOMPARE(window.statusBar()->currentMessage(),
              QStringLiteral("Запись испытания: %1").arg(QFileInfo(projectFile).dir().filePath(records[0])));
+    const QLabel* crateStatus = window.statusBar()->findChild<QLabel*>();
+    QVERIFY(!crateStatus->isVisible());
+
+    // The next run takes the notice away as it starts, long before the notice would go by itself,
+    // and names its own record when it ends.
+    fixture.dialogs.answers.enqueue(QMessageBox::Yes);
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY(window.statusBar()->currentMessage().isEmpty());
+    QVERIFY(inRunState(fixture));
+    QVERIFY(crateStatus->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QStringList both = QDir(QFileInfo(projectFile).path()).entryList({QStringLiteral("record-1-*.cfg")}, QDir::Files);
+    QCOMPARE(both.size(), 2);
+    both.removeOne(records[0]);
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("Запись испытания: %1").arg(QFileInfo(projectFile).dir().filePath(both[0])));
+    // Left alone, the notice goes after a while and the crate's status shows again.
+    QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().isEmpty(), 30000);
+    QVERIFY(crateStatus->isVisible());
+    QCOMPARE(crateStatus->text(), QString::fromUtf8(kTwoModules));
 }
 
 QTEST_MAIN(TestMainWindowRun)
