@@ -10,11 +10,22 @@ packages=(
     xvfb xauth fonts-dejavu-core
     qttranslations5-l10n
     poppler-utils
+    libreoffice-calc-nogui
 )
+
+# The full LibreOffice Calc serves the tests as well as the one without a GUI, and the two
+# conflict: installing one would remove the other.
+declare -A also_served_by=(
+    [libreoffice-calc-nogui]=libreoffice-calc
+)
+
+installed() {
+    dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"
+}
 
 missing=()
 for p in "${packages[@]}"; do
-    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    if ! installed "$p" && ! { [ -n "${also_served_by[$p]:-}" ] && installed "${also_served_by[$p]}"; }; then
         missing+=("$p")
     fi
 done

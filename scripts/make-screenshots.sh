@@ -12,5 +12,5 @@ bash "$root/scripts/deps.sh"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE="${RELVEX_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
 cmake --build "$build" --target guide_screenshots vmk-crate-sim demo_project -j "$(nproc)"
 
-QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1600x900x24" \
+QT_QPA_PLATFORM=xcb LC_ALL=C.UTF-8 xvfb-run -a -s "-screen 0 1366x768x24" \
     "$build/tests/e2e/guide_screenshots" "$build/examples/demo.prj" "$out"

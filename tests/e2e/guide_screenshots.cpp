@@ -2,10 +2,12 @@
 // it, against the simulated crate in a process of its own, with the demo project opened first.
 // Not a test; scripts/make-screenshots.sh builds it and runs it under a virtual X server:
 //
-//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x900x24" build/tests/e2e/guide_screenshots DEMO.prj DIR
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1366x768x24" build/tests/e2e/guide_screenshots DEMO.prj DIR
 
 #include "crateprocess.h"
 #include "programwindow.h"
+#include "ui/manualmodel.h"
+#include "ui/windowstate.h"
 
 #include <QAction>
 #include <QDialog>
@@ -21,7 +23,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QScrollBar>
+#include <QScreen>
 #include <QSplitter>
 #include <QTableView>
 #include <QTableWidget>
@@ -175,9 +177,9 @@ std::unique_ptr<QTableWidget> spreadsheet(const QString& fileName)
     // As a spreadsheet opens it: long texts cut at the column border, the results in view.
     table->setWordWrap(false);
     for (int c = 0; c < table->columnCount(); ++c)
-        table->setColumnWidth(c, std::min(table->columnWidth(c), 190));
+        table->setColumnWidth(c, std::min(table->columnWidth(c), 110));
     table->resizeRowsToContents();
-    table->resize(1600, 820);
+    table->resize(QApplication::primaryScreen()->availableGeometry().size() - QSize(16, 60));
     return table;
 }
 
@@ -198,8 +200,10 @@ int main(int argc, char* argv[])
     ProgramWindow user(crate.address());
     if (!user.start())
         return fail(QStringLiteral("the window did not become active"));
+    // The size a first start gives on a 1366 × 768 laptop screen, the smallest the guide is
+    // written for.
     MainWindow& window = user.window();
-    window.resize(1600, 860);
+    window.resize(WindowState::firstStartGeometry(QApplication::primaryScreen()->availableGeometry()).size());
     if (!waitFor([&user] { return !user.statusText().isEmpty(); }))
         return fail(QStringLiteral("no crate in the status line"));
 
@@ -227,12 +231,10 @@ int main(int argc, char* argv[])
     user.clickCell(user.stepView(1), 0, 15);
     pictures.save(&window, "guide-results.png");
 
-    // The same results with the table scrolled to its right end: the expected changes, their
-    // times and tolerances, and the verdicts.
-    QScrollBar* across = window.findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"))->horizontalScrollBar();
-    across->setValue(across->maximum());
+    // The same results with the verdict of the fault step chosen: the expected changes, their
+    // times and tolerances, and the verdicts stand beside the records.
+    user.clickCell(user.stepView(1), 0, ManualModel::ColumnVerdict);
     pictures.save(&window, "guide-verdicts.png");
-    across->setValue(across->minimum());
 
     // The preview pane beside the step table: the fault step's phasors, then the whole test
     // with the contact's records of the run.
@@ -265,7 +267,7 @@ int main(int argc, char* argv[])
     pictures.save(pane, "guide-recording.png");
     pane->hide();
     user.inDialog(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_M), [&pictures](QDialog& dialog) {
-        dialog.resize(dialog.width(), 760);
+        dialog.resize(dialog.width(), WindowState::dialogHeightLimit(QApplication::primaryScreen()->availableGeometry().height()));
         settle(800);
         pictures.save(&dialog, "guide-comtrade.png");
     });
