@@ -3,8 +3,9 @@
 # crate (vmk-crate-sim with its default bench) is started first and stopped again when Relvex
 # exits, so the program can be tried without the bench.
 #
-# usage: scripts/run.sh [--xvfb]
-#   --xvfb   run on a virtual X server even where there is a display
+# usage: scripts/run.sh [--xvfb] [--no-build]
+#   --xvfb       run on a virtual X server even where there is a display
+#   --no-build   start what the build folder holds, without building it first
 # Without a display (no DISPLAY or WAYLAND_DISPLAY) the program runs on a virtual X server of
 # 1366 x 768, and the script says which display that is, how to look at it and how to stop it.
 set -euo pipefail
@@ -12,10 +13,12 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${RELVEX_BUILD_DIR:-$root/build}"
 
 use_xvfb=0
+build_first=1
 args=()
 for arg in "$@"; do
     case "$arg" in
         --xvfb) use_xvfb=1 ;;
+        --no-build) build_first=0 ;;
         *) args+=("$arg") ;;
     esac
 done
@@ -23,7 +26,9 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     use_xvfb=1
 fi
 
-bash "$root/scripts/build.sh"
+if [ "$build_first" = 1 ]; then
+    bash "$root/scripts/build.sh"
+fi
 
 sim_pid=""
 xvfb_pid=""
