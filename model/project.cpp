@@ -339,7 +339,8 @@ bool Test::copyStep(quint16 index)
     if (index >= stepCount())
         return false;
     const ManualStep original = mSignalManual[index];
-    addStep(original);
+    if (!addStep(original))
+        return false;
     std::vector<int> origins(mSignalManual.size());
     std::iota(origins.begin(), origins.end() - 1, 0);
     origins.back() = kNewStep;

@@ -218,7 +218,7 @@ public:
     const ManualStep* step(quint16 index) const;
     bool addStep();
     bool addStep(const ManualStep& step);
-    //
+
     // The edits below keep the records of the steps they rearrange as follows. A step's records
     // are the contact's answers to the change from the step before it into this one (a smooth
     // step even ramps from that step's values), so they stay with a step only while it follows

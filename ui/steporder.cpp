@@ -8,9 +8,15 @@
 
 namespace {
 
+// Rows come sorted; a stale selection may name a step that is gone.
+bool namesSteps(int count, const std::vector<int>& rows)
+{
+    return !rows.empty() && rows.front() >= 0 && rows.back() < count;
+}
+
 bool canMove(int count, const std::vector<int>& rows, StepOrder::Direction direction)
 {
-    if (rows.empty() || rows.front() < 0 || rows.back() >= count)
+    if (!namesSteps(count, rows))
         return false;
     return direction == StepOrder::Direction::Up ? rows.front() > 0 : rows.back() < count - 1;
 }
@@ -23,7 +29,7 @@ StepOrder::Offered StepOrder::offered(const Test* test, const std::vector<int>& 
     if (!test || test->type() != TestType::Manual)
         return offered;
     const int count = test->stepCount();
-    offered.insertAbove = !selectedRows.empty() && selectedRows.front() >= 0 && selectedRows.back() < count;
+    offered.insertAbove = namesSteps(count, selectedRows);
     offered.moveUp = canMove(count, selectedRows, Direction::Up);
     offered.moveDown = canMove(count, selectedRows, Direction::Down);
     return offered;
