@@ -3,6 +3,7 @@
 #include "synth/sinetable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -10,6 +11,10 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define RELVEX_WIDE_LANES 1
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -292,6 +297,26 @@ std::size_t exactPeriod(const RestingVoice* voices, std::size_t count)
         period = std::lcm(period, cycle);
     }
     return std::size_t(period);
+}
+
+// Whether renderAtRest draws count samples of a synthesizer at rest as a period repeated.
+bool repeatsAtRest(const Synth& synth, std::size_t count)
+{
+    const double frequency = synth.frequencyRamp.target;
+    RestingVoice audible[kMaxRestingVoices];
+    std::size_t audibleCount = 0;
+    for (const Voice& voice : synth.voices) {
+        const double hf = voice.harmonic * frequency;
+        if (!(hf >= 0.0 && hf < kTableUnits))
+            return false;
+        if (soundsAtRest(voice, hf)) {
+            if (audibleCount == kMaxRestingVoices)
+                return false;
+            audible[audibleCount++] = RestingVoice{voice.position, hf, 0.0, 0.0, 0.0};
+        }
+    }
+    const std::size_t period = exactPeriod(audible, audibleCount);
+    return period > 0 && period < count;
 }
 
 // Draws count samples of a synthesizer at rest; false (and nothing drawn) when a voice's
@@ -578,6 +603,268 @@ bool renderRamp(Synth&, double*, std::size_t, std::size_t)
 
 #endif
 
+#if defined(RELVEX_WIDE_LANES)
+
+// AVX2, four samples of one voice side by side, for a steady frequency at which every oscillator
+// sits on a whole table unit and steps by whole units (50 or 60 Hz, and their harmonics). The
+// lanes above draw voices side by side and pay for every sample's sum across them; these draw one
+// voice at a time along the samples, into a sum that takes the voices in order, so that each
+// sample gets drawSample's operations in drawSample's order and the same bits. An oscillator's
+// additions are then exact: its position at any sample is its start plus that many steps, less
+// whole cycles, with no walk from sample to sample; and while its phase stays, its sines repeat
+// after its period, which is drawn once for the whole stretch, however its amplitude ramps.
+// Elsewhere (a frequency off the whole hertz or ramping) the lanes above are as fast as these:
+// there every sample of every voice needs its own look-up in the table, which costs the same
+// per lane in either, so they stay as they are.
+#define RELVEX_WIDE __attribute__((target("avx2")))
+
+constexpr std::size_t kMaxWideVoices = 16;
+// Samples summed at a time: the sum stays in the first-level cache.
+constexpr std::size_t kWideChunk = 512;
+
+struct WideScratch {
+    std::vector<double> sum;
+    std::vector<double> sines;
+};
+
+WideScratch& wideScratch()
+{
+    thread_local WideScratch scratch;
+    return scratch;
+}
+
+std::atomic<bool>& wideLanesChosen()
+{
+    static std::atomic<bool> chosen{synthLanesAvailable(SynthLanes::Avx2)};
+    return chosen;
+}
+
+bool isWhole(double x)
+{
+    return x == std::floor(x);
+}
+
+// Whether n samples from now fit: few enough voices, the frequency steady, and every oscillator
+// on a whole unit stepping forward by whole units, less than a cycle.
+bool wideFits(const Synth& synth, std::size_t n)
+{
+    if (synth.voices.empty() || synth.voices.size() > kMaxWideVoices || !steadyAhead(synth.frequencyRamp))
+        return false;
+    const double frequency = valueAhead(synth.frequencyRamp, 0);
+    for (const Voice& voice : synth.voices) {
+        const double hf = voice.harmonic * frequency;
+        if (!(hf >= 0.0 && hf < kTableUnits) || !isWhole(hf) || !isWhole(voice.position))
+            return false;
+    }
+    return std::isfinite(valueAhead(synth.phaseRamp, 0)) && std::isfinite(valueAhead(synth.phaseRamp, n - 1));
+}
+
+// The lerper's values at draws i … i + 3 from now.
+RELVEX_WIDE inline __m256d lerperAhead(const Lerper& lerper, std::size_t i)
+{
+    if (!lerper.running)
+        return _mm256_set1_pd(lerper.target);
+    const __m256d counter = _mm256_add_pd(_mm256_set1_pd(double(lerper.counter) + double(i)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    return _mm256_add_pd(_mm256_set1_pd(lerper.origin), _mm256_mul_pd(_mm256_set1_pd(lerper.slope), counter));
+}
+
+// tableSine of four positions, each lane with its operations in its order.
+RELVEX_WIDE inline __m256d tableSine4(__m256d x)
+{
+    const __m128i whole = _mm256_cvttpd_epi32(x);
+    const __m256d fraction = _mm256_sub_pd(x, _mm256_cvtepi32_pd(whole));
+    alignas(16) std::uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
+    const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + 2 * index[0])),
+                                              _mm_load_pd(SineSteps + 2 * index[2]), 1);
+    const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + 2 * index[1])),
+                                             _mm_load_pd(SineSteps + 2 * index[3]), 1);
+    return _mm256_add_pd(_mm256_unpacklo_pd(even, odd), _mm256_mul_pd(fraction, _mm256_unpackhi_pd(even, odd)));
+}
+
+// placePhase's offsets in table units for four phases.
+RELVEX_WIDE inline __m256d phaseOffsets(__m256d phase, __m256d harmonic, __m256d lead)
+{
+    const __m256d turn = _mm256_set1_pd(360.0);
+    const __m256d turns = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(harmonic, phase), lead), turn);
+    __m256d wrapped = _mm256_mul_pd(_mm256_sub_pd(turns, _mm256_round_pd(turns, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)), turn);
+    wrapped = _mm256_add_pd(wrapped, _mm256_and_pd(_mm256_cmp_pd(wrapped, _mm256_setzero_pd(), _CMP_LT_OQ), turn));
+    return _mm256_mul_pd(wrapped, _mm256_set1_pd(kUnitsPerDegree));
+}
+
+// Positions start + i × step, i … i + 3: the sum less whole cycles, all of it exact.
+RELVEX_WIDE inline __m256d wholePositions(double start, double step, std::size_t i)
+{
+    const __m256d cycle = _mm256_set1_pd(kTableUnits);
+    const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    const __m256d sum = _mm256_add_pd(_mm256_set1_pd(start), _mm256_mul_pd(index, _mm256_set1_pd(step)));
+    const __m256d cycles = _mm256_round_pd(_mm256_mul_pd(sum, _mm256_set1_pd(1.0 / kTableUnits)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m256d rest = _mm256_sub_pd(sum, _mm256_mul_pd(cycles, cycle));
+    // The quotient's rounding may leave one cycle too many or too few.
+    rest = _mm256_add_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_setzero_pd(), _CMP_LT_OQ), cycle));
+    return _mm256_sub_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, cycle, _CMP_GE_OQ), cycle));
+}
+
+double wholePositionAfter(double start, double step, std::size_t count)
+{
+    const auto cycle = std::uint64_t(kSineTableSize);
+    return double((std::uint64_t(start) + (count % cycle) * std::uint64_t(step)) % cycle);
+}
+
+// A voice as the lanes draw it over a stretch.
+struct WideVoice {
+    const Voice* voice = nullptr;
+    double step = 0.0;              // its step per sample
+    double start = 0.0;             // its position where the stretch starts
+    bool sounds = false;            // whether it adds anything to the samples
+    const double* period = nullptr; // the sines of one period and three more, where they repeat
+    std::size_t periodLength = 0;
+    std::size_t periodAt = 0;       // where the chunk starts in the period
+};
+
+// The table's sines for a voice at samples i … i + 3 of the stretch.
+RELVEX_WIDE inline __attribute__((always_inline)) __m256d voiceSines(const Synth& synth, const WideVoice& wide,
+                                                                     bool steadyPhase, std::size_t i)
+{
+    const Voice& voice = *wide.voice;
+    const __m256d offset = steadyPhase ? _mm256_set1_pd(voice.phaseOffset)
+                                       : phaseOffsets(lerperAhead(synth.phaseRamp, i), _mm256_set1_pd(voice.harmonic),
+                                                      _mm256_set1_pd(leadDegrees(synth)));
+    return tableSine4(_mm256_add_pd(offset, wholePositions(wide.start, wide.step, i)));
+}
+
+// Adds a voice's values for samples base … base + padded of the stretch into the chunk's sum:
+// amplitude × sine, times the derivative's gain.
+template <bool Differentiate, bool Ramping>
+RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count, std::size_t padded,
+                          bool steadyPhase, double* sum)
+{
+    const Lerper& amplitude = wide.voice->amplitudeRamp;
+    const __m256d origin = _mm256_set1_pd(Ramping ? amplitude.origin : amplitude.target);
+    const __m256d slope = _mm256_set1_pd(amplitude.slope);
+    __m256d counter = _mm256_add_pd(_mm256_set1_pd(double(amplitude.counter) + double(base)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    const __m256d gain = _mm256_set1_pd(kDerivativeGainPerHz * wide.step);
+    std::size_t j = wide.periodAt;
+    for (std::size_t local = 0; local < padded; local += 4) {
+        __m256d sines;
+        if (wide.period) {
+            sines = _mm256_loadu_pd(wide.period + j);
+            j += 4;
+            if (j >= wide.periodLength)
+                j -= wide.periodLength;
+        } else {
+            sines = voiceSines(synth, wide, steadyPhase, base + local);
+        }
+        __m256d value;
+        if (Ramping) {
+            value = _mm256_mul_pd(_mm256_add_pd(origin, _mm256_mul_pd(slope, counter)), sines);
+            counter = _mm256_add_pd(counter, _mm256_set1_pd(4.0));
+        } else {
+            value = _mm256_mul_pd(origin, sines);
+        }
+        if (Differentiate)
+            value = _mm256_mul_pd(value, gain);
+        _mm256_storeu_pd(sum + local, _mm256_add_pd(_mm256_loadu_pd(sum + local), value));
+    }
+    if (wide.period)
+        wide.periodAt = (wide.periodAt + count) % wide.periodLength;
+}
+
+RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::size_t stride)
+{
+    const bool steadyPhase = steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
+    const double frequency = valueAhead(synth.frequencyRamp, 0);
+    WideScratch& scratch = wideScratch();
+    const std::size_t voiceCount = synth.voices.size();
+    WideVoice wide[kMaxWideVoices];
+    std::size_t periodRoom = 0;
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+        const Voice& voice = synth.voices[v];
+        WideVoice& w = wide[v];
+        w.voice = &voice;
+        w.step = voice.harmonic * frequency;
+        w.start = voice.position;
+        // Above half the rate a component adds 0, as does one at amplitude 0, and the sum, never
+        // −0, stays as it is.
+        w.sounds = (voice.amplitudeRamp.running || voice.amplitudeRamp.target != 0.0) && w.step <= kHighestSoundingHz;
+        const auto units = std::uint64_t(w.step);
+        const std::size_t period = std::size_t(std::uint64_t(kSineTableSize) / std::gcd(std::uint64_t(kSineTableSize), units));
+        if (w.sounds && steadyPhase && period + 4 <= n) {
+            w.periodLength = period;
+            periodRoom += period + 4;
+        }
+    }
+    // The sines of a period and three more, for the lanes that reach into the next.
+    scratch.sines.resize(periodRoom);
+    double* room = scratch.sines.data();
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+        WideVoice& w = wide[v];
+        if (w.periodLength == 0)
+            continue;
+        for (std::size_t i = 0; i < w.periodLength + 3; i += 4)
+            _mm256_storeu_pd(room + i, voiceSines(synth, w, true, i));
+        w.period = room;
+        room += w.periodLength + 4;
+    }
+
+    for (std::size_t base = 0; base < n;) {
+        const std::size_t count = std::min(n - base, kWideChunk);
+        const std::size_t padded = (count + 3) & ~std::size_t(3);
+        scratch.sum.assign(padded, 0.0);
+        double* sum = scratch.sum.data();
+        for (std::size_t v = 0; v < voiceCount; ++v) {
+            WideVoice& w = wide[v];
+            if (!w.sounds)
+                continue;
+            const bool ramping = w.voice->amplitudeRamp.running;
+            if (synth.differentiate)
+                ramping ? addVoice<true, true>(synth, w, base, count, padded, steadyPhase, sum)
+                        : addVoice<true, false>(synth, w, base, count, padded, steadyPhase, sum);
+            else
+                ramping ? addVoice<false, true>(synth, w, base, count, padded, steadyPhase, sum)
+                        : addVoice<false, false>(synth, w, base, count, padded, steadyPhase, sum);
+        }
+        double* to = out + base * stride;
+        if (synth.invert) {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i * stride] = -sum[i];
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i * stride] = sum[i];
+        }
+        base += count;
+    }
+
+    skipDraws(synth.frequencyRamp, n);
+    skipDraws(synth.phaseRamp, n);
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+        Voice& voice = synth.voices[v];
+        voice.position = wholePositionAfter(wide[v].start, wide[v].step, n);
+        skipDraws(voice.amplitudeRamp, n);
+        if (!steadyPhase)
+            placePhase(voice, synth.phaseRamp.value, leadDegrees(synth));
+    }
+    return true;
+}
+
+// Draws n samples in which no ramp ends; false (and nothing drawn) where the lanes are not
+// chosen or the samples do not fit them.
+bool renderWide(Synth& synth, double* out, std::size_t n, std::size_t stride)
+{
+    if (!wideLanesChosen().load(std::memory_order_relaxed) || !wideFits(synth, n))
+        return false;
+    return renderWideLanes(synth, out, n, stride);
+}
+
+#else
+
+bool renderWide(Synth&, double*, std::size_t, std::size_t)
+{
+    return false;
+}
+
+#endif
+
 // The amplitude a setting gives the harmonic of an order: the sum over its entries of that order.
 double levelOf(const std::vector<HarmonicLevel>& harmonics, double order)
 {
@@ -648,12 +935,15 @@ void Synth::render(double* out, std::size_t count, std::size_t stride)
     std::size_t k = 0;
     while (k < count) {
         if (atRest(*this)) {
+            // A period drawn once and repeated is faster than any drawing.
+            if (!repeatsAtRest(*this, count - k) && renderWide(*this, out + k * stride, count - k, stride))
+                return;
             if (renderAtRest(*this, out + k * stride, count - k, stride))
                 return;
             break;
         }
         const std::size_t n = rampStretch(*this, count - k);
-        if (!renderRamp(*this, out + k * stride, n, stride)) {
+        if (!renderWide(*this, out + k * stride, n, stride) && !renderRamp(*this, out + k * stride, n, stride)) {
             for (std::size_t i = 0; i < n; ++i)
                 out[(k + i) * stride] = drawSample(*this);
         }
@@ -661,6 +951,27 @@ void Synth::render(double* out, std::size_t count, std::size_t stride)
     }
     for (; k < count; ++k)
         out[k * stride] = drawSample(*this);
+}
+
+bool synthLanesAvailable(SynthLanes lanes)
+{
+    if (lanes == SynthLanes::Sse2)
+        return true;
+#if defined(RELVEX_WIDE_LANES)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool chooseSynthLanes(SynthLanes lanes)
+{
+    if (!synthLanesAvailable(lanes))
+        return false;
+#if defined(RELVEX_WIDE_LANES)
+    wideLanesChosen().store(lanes == SynthLanes::Avx2);
+#endif
+    return true;
 }
 
 bool Synth::skip(quint64 count)

@@ -8,6 +8,15 @@
 #include <cstddef>
 #include <vector>
 
+// The instructions Synth::render draws with: SSE2, which every x86-64 processor has, or AVX2 with
+// FMA where the processor has them (the default there). Both give next()'s samples bit for bit.
+enum class SynthLanes { Sse2, Avx2 };
+
+bool synthLanesAvailable(SynthLanes lanes);
+// Makes every synthesizer draw with these lanes from now on; false, and nothing changed, where the
+// processor lacks them. For tests and benchmarks, which check and measure each.
+bool chooseSynthLanes(SynthLanes lanes);
+
 // One harmonic of a setting: its order, a whole multiple of the frequency, and its peak
 // amplitude in output volts.
 struct HarmonicLevel {
