@@ -733,28 +733,16 @@ RELVEX_WIDE inline __attribute__((always_inline)) __m256d voiceSines(const Synth
     return tableSine4(_mm256_add_pd(offset, wholePositions(wide.start, wide.step, i)));
 }
 
-// Adds a voice's values for samples base … base + padded of the stretch into the chunk's sum:
-// amplitude × sine, times the derivative's gain.
+// amplitude × sine, times the derivative's gain, for one voice on four samples.
 template <bool Differentiate, bool Ramping>
-RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count, std::size_t padded,
-                          bool steadyPhase, double* sum)
-{
-    const Lerper& amplitude = wide.voice->amplitudeRamp;
-    const __m256d origin = _mm256_set1_pd(Ramping ? amplitude.origin : amplitude.target);
-    const __m256d slope = _mm256_set1_pd(amplitude.slope);
-    __m256d counter = _mm256_add_pd(_mm256_set1_pd(double(amplitude.counter) + double(base)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
-    const __m256d gain = _mm256_set1_pd(kDerivativeGainPerHz * wide.step);
-    std::size_t j = wide.periodAt;
-    for (std::size_t local = 0; local < padded; local += 4) {
-        __m256d sines;
-        if (wide.period) {
-            sines = _mm256_loadu_pd(wide.period + j);
-            j += 4;
-            if (j >= wide.periodLength)
-                j -= wide.periodLength;
-        } else {
-            sines = voiceSines(synth, wide, steadyPhase, base + local);
-        }
+struct VoiceValues {
+    __m256d origin;
+    __m256d slope;
+    __m256d counter;
+    __m256d gain;
+
+    RELVEX_WIDE inline __attribute__((always_inline)) __m256d operator()(__m256d sines)
+    {
         __m256d value;
         if (Ramping) {
             value = _mm256_mul_pd(_mm256_add_pd(origin, _mm256_mul_pd(slope, counter)), sines);
@@ -762,12 +750,57 @@ RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base,
         } else {
             value = _mm256_mul_pd(origin, sines);
         }
-        if (Differentiate)
-            value = _mm256_mul_pd(value, gain);
-        _mm256_storeu_pd(sum + local, _mm256_add_pd(_mm256_loadu_pd(sum + local), value));
+        return Differentiate ? _mm256_mul_pd(value, gain) : value;
     }
-    if (wide.period)
-        wide.periodAt = (wide.periodAt + count) % wide.periodLength;
+};
+
+// The sum after a voice: the first starts from 0 as drawSample's sum does.
+template <bool First>
+RELVEX_WIDE inline __attribute__((always_inline)) void addInto(double* sum, __m256d value)
+{
+    _mm256_storeu_pd(sum, _mm256_add_pd(First ? _mm256_setzero_pd() : _mm256_loadu_pd(sum), value));
+}
+
+// Adds a voice's values for samples base … base + padded of the stretch into the chunk's sum.
+template <bool Differentiate, bool Ramping, bool First>
+RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count, std::size_t padded,
+                          bool steadyPhase, double* sum)
+{
+    const Lerper& amplitude = wide.voice->amplitudeRamp;
+    VoiceValues<Differentiate, Ramping> values{
+        _mm256_set1_pd(Ramping ? amplitude.origin : amplitude.target), _mm256_set1_pd(amplitude.slope),
+        _mm256_add_pd(_mm256_set1_pd(double(amplitude.counter) + double(base)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0)),
+        _mm256_set1_pd(kDerivativeGainPerHz * wide.step)};
+    if (!wide.period) {
+        for (std::size_t local = 0; local < padded; local += 4)
+            addInto<First>(sum + local, values(voiceSines(synth, wide, steadyPhase, base + local)));
+        return;
+    }
+    // Along the period, in runs that do not reach past its end (the table holds three more).
+    const std::size_t length = wide.periodLength;
+    std::size_t j = wide.periodAt;
+    for (std::size_t local = 0; local < padded;) {
+        const double* sines = wide.period + j;
+        const std::size_t run = std::min(padded - local, (length - j + 3) & ~std::size_t(3));
+        for (std::size_t k = 0; k < run; k += 4)
+            addInto<First>(sum + local + k, values(_mm256_loadu_pd(sines + k)));
+        local += run;
+        j = (j + run) % length;
+    }
+    wide.periodAt = (wide.periodAt + count) % length;
+}
+
+template <bool First>
+RELVEX_WIDE void addVoiceAs(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count,
+                            std::size_t padded, bool steadyPhase, double* sum)
+{
+    const bool ramping = wide.voice->amplitudeRamp.running;
+    if (synth.differentiate)
+        ramping ? addVoice<true, true, First>(synth, wide, base, count, padded, steadyPhase, sum)
+                : addVoice<true, false, First>(synth, wide, base, count, padded, steadyPhase, sum);
+    else
+        ramping ? addVoice<false, true, First>(synth, wide, base, count, padded, steadyPhase, sum)
+                : addVoice<false, false, First>(synth, wide, base, count, padded, steadyPhase, sum);
 }
 
 RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::size_t stride)
@@ -791,7 +824,7 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         const std::size_t period = std::size_t(std::uint64_t(kSineTableSize) / std::gcd(std::uint64_t(kSineTableSize), units));
         if (w.sounds && steadyPhase && period + 4 <= n) {
             w.periodLength = period;
-            periodRoom += period + 4;
+            periodRoom += period + 8;
         }
     }
     // The sines of a period and three more, for the lanes that reach into the next.
@@ -804,26 +837,24 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         for (std::size_t i = 0; i < w.periodLength + 3; i += 4)
             _mm256_storeu_pd(room + i, voiceSines(synth, w, true, i));
         w.period = room;
-        room += w.periodLength + 4;
+        room += w.periodLength + 8;
     }
 
     for (std::size_t base = 0; base < n;) {
         const std::size_t count = std::min(n - base, kWideChunk);
         const std::size_t padded = (count + 3) & ~std::size_t(3);
-        scratch.sum.assign(padded, 0.0);
+        scratch.sum.resize(padded);
         double* sum = scratch.sum.data();
+        bool first = true;
         for (std::size_t v = 0; v < voiceCount; ++v) {
-            WideVoice& w = wide[v];
-            if (!w.sounds)
+            if (!wide[v].sounds)
                 continue;
-            const bool ramping = w.voice->amplitudeRamp.running;
-            if (synth.differentiate)
-                ramping ? addVoice<true, true>(synth, w, base, count, padded, steadyPhase, sum)
-                        : addVoice<true, false>(synth, w, base, count, padded, steadyPhase, sum);
-            else
-                ramping ? addVoice<false, true>(synth, w, base, count, padded, steadyPhase, sum)
-                        : addVoice<false, false>(synth, w, base, count, padded, steadyPhase, sum);
+            first ? addVoiceAs<true>(synth, wide[v], base, count, padded, steadyPhase, sum)
+                  : addVoiceAs<false>(synth, wide[v], base, count, padded, steadyPhase, sum);
+            first = false;
         }
+        if (first)
+            std::fill(sum, sum + padded, 0.0);
         double* to = out + base * stride;
         if (synth.invert) {
             for (std::size_t i = 0; i < count; ++i)
