@@ -989,6 +989,7 @@ bool synthLanesAvailable(SynthLanes lanes)
     if (lanes == SynthLanes::Sse2)
         return true;
 #if defined(RELVEX_WIDE_LANES)
+    __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
 #else
     return false;
