@@ -19,6 +19,11 @@
 
 namespace {
 
+// The longest period render keeps (a whole step's at 50 Hz), and the room each takes: three
+// more sines for the lanes that reach into the next period.
+constexpr std::size_t kLongestRepeatingPeriod = 960;
+constexpr std::size_t kRepeatingRoom = kLongestRepeatingPeriod + 4;
+
 constexpr double kTableUnits = kSineTableSize;
 constexpr double kUnitsPerDegree = kTableUnits / 360.0;
 // Half the sample rate: components above it would alias, so they are silenced.
@@ -622,17 +627,6 @@ constexpr std::size_t kMaxWideVoices = 16;
 // Samples summed at a time: the sum stays in the first-level cache.
 constexpr std::size_t kWideChunk = 512;
 
-struct WideScratch {
-    std::vector<double> sum;
-    std::vector<double> sines;
-};
-
-WideScratch& wideScratch()
-{
-    thread_local WideScratch scratch;
-    return scratch;
-}
-
 std::atomic<bool>& wideLanesChosen()
 {
     static std::atomic<bool> chosen{synthLanesAvailable(SynthLanes::Avx2)};
@@ -807,10 +801,8 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
 {
     const bool steadyPhase = steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
     const double frequency = valueAhead(synth.frequencyRamp, 0);
-    WideScratch& scratch = wideScratch();
     const std::size_t voiceCount = synth.voices.size();
     WideVoice wide[kMaxWideVoices];
-    std::size_t periodRoom = 0;
     for (std::size_t v = 0; v < voiceCount; ++v) {
         const Voice& voice = synth.voices[v];
         WideVoice& w = wide[v];
@@ -822,29 +814,27 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         w.sounds = (voice.amplitudeRamp.running || voice.amplitudeRamp.target != 0.0) && w.step <= kHighestSoundingHz;
         const auto units = std::uint64_t(w.step);
         const std::size_t period = std::size_t(std::uint64_t(kSineTableSize) / std::gcd(std::uint64_t(kSineTableSize), units));
-        if (w.sounds && steadyPhase && period + 4 <= n) {
-            w.periodLength = period;
-            periodRoom += period + 8;
-        }
-    }
-    // The sines of a period and three more, for the lanes that reach into the next.
-    scratch.sines.resize(periodRoom);
-    double* room = scratch.sines.data();
-    for (std::size_t v = 0; v < voiceCount; ++v) {
-        WideVoice& w = wide[v];
-        if (w.periodLength == 0)
+        if (!w.sounds || !steadyPhase || period > kLongestRepeatingPeriod || v >= synth.repeatingSines.size())
             continue;
-        for (std::size_t i = 0; i < w.periodLength + 3; i += 4)
-            _mm256_storeu_pd(room + i, voiceSines(synth, w, true, i));
-        w.period = room;
-        room += w.periodLength + 8;
+        // The sines of a period and three more, for the lanes that reach into the next, drawn
+        // unless the last call left them for this step, offset and position.
+        Synth::RepeatingSines& kept = synth.repeatingSines[v];
+        double* sines = synth.repeatingSinesRoom.data() + v * kRepeatingRoom;
+        if (!(kept.step == w.step && kept.offset == voice.phaseOffset && kept.nextPosition == voice.position
+              && kept.length == period)) {
+            for (std::size_t i = 0; i < period + 3; i += 4)
+                _mm256_storeu_pd(sines + i, voiceSines(synth, w, true, i));
+            kept = Synth::RepeatingSines{w.step, voice.phaseOffset, voice.position, 0, period};
+        }
+        w.period = sines;
+        w.periodLength = period;
+        w.periodAt = kept.nextIndex;
     }
 
     for (std::size_t base = 0; base < n;) {
         const std::size_t count = std::min(n - base, kWideChunk);
         const std::size_t padded = (count + 3) & ~std::size_t(3);
-        scratch.sum.resize(padded);
-        double* sum = scratch.sum.data();
+        alignas(32) double sum[kWideChunk];
         bool first = true;
         for (std::size_t v = 0; v < voiceCount; ++v) {
             if (!wide[v].sounds)
@@ -874,6 +864,10 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         skipDraws(voice.amplitudeRamp, n);
         if (!steadyPhase)
             placePhase(voice, synth.phaseRamp.value, leadDegrees(synth));
+        if (wide[v].period) {
+            synth.repeatingSines[v].nextPosition = voice.position;
+            synth.repeatingSines[v].nextIndex = wide[v].periodAt;
+        }
     }
     return true;
 }
@@ -916,6 +910,9 @@ void Synth::allocateVoices(quint32 count)
     if (count > 0)
         fresh.emplace_back();
     voices.swap(fresh);
+    const std::size_t kept = synthLanesAvailable(SynthLanes::Avx2) ? count : 0;
+    repeatingSines.assign(kept, RepeatingSines{});
+    repeatingSinesRoom.assign(kept * kRepeatingRoom, 0.0);
 }
 
 void Synth::set(double amplitude, double phase, double frequency, qint32 rampLength,

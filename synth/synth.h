@@ -41,8 +41,23 @@ struct Synth {
     // order.
     std::vector<Voice> voices;
 
+    // The sines of one period of a voice at a whole step and a steady phase, as the AVX2 lanes of
+    // render draw them, kept from call to call: room for each voice allocateVoices makes room for.
+    // A period is used again only for the same step and phase offset, from the position at
+    // which the last call left it.
+    struct RepeatingSines {
+        double step = -1.0;
+        double offset = 0.0;
+        double nextPosition = -1.0;
+        std::size_t nextIndex = 0;
+        std::size_t length = 0;
+    };
+    std::vector<RepeatingSines> repeatingSines;
+    std::vector<double> repeatingSinesRoom;
+
     // Starts from silence with the fundamental alone, at amplitude 0, and room for count
-    // voices in all: harmonics that come and go then need no allocation up to that number.
+    // voices in all: harmonics that come and go then need no allocation up to that number, nor
+    // the periods render keeps.
     void allocateVoices(quint32 count);
 
     // The fundamental's amplitude (volts), the phase (degrees) and the frequency (Hz), and the

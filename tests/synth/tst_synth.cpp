@@ -116,6 +116,7 @@ private slots:
     void withoutVoicesTheOutputIsZero();
     void renderMatchesNext_data();
     void renderMatchesNext();
+    void renderFollowsSettingsLikeNext();
     void cleanup();
 };
 
@@ -642,6 +643,51 @@ void TestSynth::renderMatchesNext()
     QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
     QVERIFY(a.phaseRamp.counter == b.phaseRamp.counter);
     QVERIFY(a.frequencyRamp.counter == b.frequencyRamp.counter);
+}
+
+// render keeps the sines of a period from call to call; a setting that moves the phase or the
+// harmonics between calls, or one that returns to a phase and position drawn before, must be
+// drawn as next draws it. A run's sequence of steps, in blocks of a contact step's size.
+void TestSynth::renderFollowsSettingsLikeNext()
+{
+    struct Step {
+        double amplitude;
+        double phase;
+        double frequency;
+        int rampLength;
+        std::vector<HarmonicLevel> harmonics;
+    };
+    const std::vector<HarmonicLevel> five{{2, 0.1}, {3, 0.08}, {5, 0.06}, {7, 0.05}, {11, 0.04}};
+    const std::vector<Step> steps{
+        {0.5, 30.0, 50.0, 0, five},
+        {0.9, 30.0, 50.0, 3000, five},
+        {0.9, 75.0, 50.0, 0, five},
+        {0.9, 30.0, 50.0, 0, five},
+        {0.9, 30.0, 50.0, 2000, {{2, 0.1}, {4, 0.1}}},
+        {0.3, 30.0, 60.0, 0, five},
+        {0.3, 30.0, 50.0, 4000, five},
+        {0.7, 30.0, 50.0, 0, five},
+    };
+    for (SynthLanes lanes : {SynthLanes::Sse2, SynthLanes::Avx2}) {
+        if (!chooseSynthLanes(lanes))
+            continue;
+        Synth a = makeSynth();
+        Synth b = makeSynth();
+        std::vector<double> rendered(960);
+        int drawn = 0;
+        for (const Step& step : steps) {
+            for (Synth* synth : {&a, &b})
+                synth->set(step.amplitude, step.phase, step.frequency, step.rampLength, false, false, step.harmonics);
+            for (int block = 0; block < 3; ++block) {
+                a.render(rendered.data(), rendered.size());
+                for (std::size_t k = 0; k < rendered.size(); ++k, ++drawn) {
+                    const double expected = b.next();
+                    if (std::memcmp(&rendered[k], &expected, sizeof expected) != 0)
+                        QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(drawn).arg(rendered[k], 0, 'g', 17).arg(expected, 0, 'g', 17)));
+                }
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSynth)
