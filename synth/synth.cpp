@@ -802,6 +802,12 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
     const bool steadyPhase = steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
     const double frequency = valueAhead(synth.frequencyRamp, 0);
     const std::size_t voiceCount = synth.voices.size();
+    Synth::KeptPeriods& kept = synth.keptPeriods;
+    if (steadyPhase && kept.periods.size() < voiceCount) {
+        const std::size_t room = std::max(voiceCount, synth.voices.capacity());
+        kept.periods.assign(room, Synth::KeptPeriods::Period{});
+        kept.room.assign(room * kRepeatingRoom, 0.0);
+    }
     WideVoice wide[kMaxWideVoices];
     for (std::size_t v = 0; v < voiceCount; ++v) {
         const Voice& voice = synth.voices[v];
@@ -814,21 +820,21 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         w.sounds = (voice.amplitudeRamp.running || voice.amplitudeRamp.target != 0.0) && w.step <= kHighestSoundingHz;
         const auto units = std::uint64_t(w.step);
         const std::size_t period = std::size_t(std::uint64_t(kSineTableSize) / std::gcd(std::uint64_t(kSineTableSize), units));
-        if (!w.sounds || !steadyPhase || period > kLongestRepeatingPeriod || v >= synth.repeatingSines.size())
+        if (!w.sounds || !steadyPhase || period > kLongestRepeatingPeriod)
             continue;
         // The sines of a period and three more, for the lanes that reach into the next, drawn
         // unless the last call left them for this step, offset and position.
-        Synth::RepeatingSines& kept = synth.repeatingSines[v];
-        double* sines = synth.repeatingSinesRoom.data() + v * kRepeatingRoom;
-        if (!(kept.step == w.step && kept.offset == voice.phaseOffset && kept.nextPosition == voice.position
-              && kept.length == period)) {
+        Synth::KeptPeriods::Period& known = kept.periods[v];
+        double* sines = kept.room.data() + v * kRepeatingRoom;
+        if (!(known.step == w.step && known.offset == voice.phaseOffset && known.nextPosition == voice.position
+              && known.length == period)) {
             for (std::size_t i = 0; i < period + 3; i += 4)
                 _mm256_storeu_pd(sines + i, voiceSines(synth, w, true, i));
-            kept = Synth::RepeatingSines{w.step, voice.phaseOffset, voice.position, 0, period};
+            known = Synth::KeptPeriods::Period{w.step, voice.phaseOffset, voice.position, 0, period};
         }
         w.period = sines;
         w.periodLength = period;
-        w.periodAt = kept.nextIndex;
+        w.periodAt = known.nextIndex;
     }
 
     for (std::size_t base = 0; base < n;) {
@@ -865,8 +871,8 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         if (!steadyPhase)
             placePhase(voice, synth.phaseRamp.value, leadDegrees(synth));
         if (wide[v].period) {
-            synth.repeatingSines[v].nextPosition = voice.position;
-            synth.repeatingSines[v].nextIndex = wide[v].periodAt;
+            kept.periods[v].nextPosition = voice.position;
+            kept.periods[v].nextIndex = wide[v].periodAt;
         }
     }
     return true;
@@ -910,9 +916,6 @@ void Synth::allocateVoices(quint32 count)
     if (count > 0)
         fresh.emplace_back();
     voices.swap(fresh);
-    const std::size_t kept = synthLanesAvailable(SynthLanes::Avx2) ? count : 0;
-    repeatingSines.assign(kept, RepeatingSines{});
-    repeatingSinesRoom.assign(kept * kRepeatingRoom, 0.0);
 }
 
 void Synth::set(double amplitude, double phase, double frequency, qint32 rampLength,

@@ -41,23 +41,36 @@ struct Synth {
     // order.
     std::vector<Voice> voices;
 
-    // The sines of one period of a voice at a whole step and a steady phase, as the AVX2 lanes of
-    // render draw them, kept from call to call: room for each voice allocateVoices makes room for.
-    // A period is used again only for the same step and phase offset, from the position at
-    // which the last call left it.
-    struct RepeatingSines {
-        double step = -1.0;
-        double offset = 0.0;
-        double nextPosition = -1.0;
-        std::size_t nextIndex = 0;
-        std::size_t length = 0;
+    // The sines of one period per voice at a whole step and a steady phase, as the AVX2 lanes of
+    // render draw them, kept from call to call. A period is used again only for the same step and
+    // phase offset, from the position at which the last call left it. Made when render first
+    // needs it; a copy of the synthesizer starts without (copies are made to be put back or
+    // kept, as the preview's checkpoints are, and the room is 85 kB for a run's 11 voices).
+    struct KeptPeriods {
+        struct Period {
+            double step = -1.0;
+            double offset = 0.0;
+            double nextPosition = -1.0;
+            std::size_t nextIndex = 0;
+            std::size_t length = 0;
+        };
+        std::vector<Period> periods;
+        std::vector<double> room;
+
+        KeptPeriods() = default;
+        KeptPeriods(const KeptPeriods&) {}
+        KeptPeriods(KeptPeriods&&) = default;
+        KeptPeriods& operator=(const KeptPeriods&)
+        {
+            periods.assign(periods.size(), Period{});
+            return *this;
+        }
+        KeptPeriods& operator=(KeptPeriods&&) = default;
     };
-    std::vector<RepeatingSines> repeatingSines;
-    std::vector<double> repeatingSinesRoom;
+    KeptPeriods keptPeriods;
 
     // Starts from silence with the fundamental alone, at amplitude 0, and room for count
-    // voices in all: harmonics that come and go then need no allocation up to that number, nor
-    // the periods render keeps.
+    // voices in all: harmonics that come and go then need no allocation up to that number.
     void allocateVoices(quint32 count);
 
     // The fundamental's amplitude (volts), the phase (degrees) and the frequency (Hz), and the
