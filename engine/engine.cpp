@@ -487,9 +487,9 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
         cutAsked = false;
         reportPlayback();
     };
-    const auto recordEntry = [&]() {
+    const auto recordEntry = [&](bool stopped) {
         emit stepRecorded(StepRecords{run.testIndex, entries[k].stepIndex, detector->records(),
-                                      double(detector->samples()) / inputRate});
+                                      double(detector->samples()) / inputRate, stopped});
     };
     // Once the expected change has been seen, the entry ends after the delay, or as soon after
     // as what was sent of it has played.
@@ -512,7 +512,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
         if (mStopRequested.available() > 0) {
             // The step being played keeps what was read of it.
             if (detector->started())
-                recordEntry();
+                recordEntry(true);
             break;
         }
         const int chunk = entries[k].endsOnContact ? contactChunk : blockChunk;
@@ -546,7 +546,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
                     endOnContact();
                 }
                 if (taken == ends[k]) {
-                    recordEntry();
+                    recordEntry(false);
                     if (++k < entries.size())
                         beginEntry();
                 }

@@ -1,5 +1,7 @@
 #include "preview/contacttrace.h"
 
+#include "synth/manualrun.h"
+
 #include <algorithm>
 
 namespace {
@@ -17,13 +19,13 @@ void appendRecords(const BlockState* records, int count, double start, double en
 } // namespace
 
 std::vector<ContactSpan> ContactTrace::ofSteps(const std::vector<ManualStep>& steps,
-                                               const std::vector<ManualWaveformSource::PlayedStep>& played)
+                                               const std::vector<RunTimeline::Step>& timeline)
 {
     std::vector<ContactSpan> spans;
-    for (const ManualWaveformSource::PlayedStep& p : played) {
-        const ManualStep& step = steps[std::size_t(p.stepIndex)];
-        const double start = double(p.first) / ManualWaveformSource::kSampleRate;
-        const double end = double(p.first + p.samples) / ManualWaveformSource::kSampleRate;
+    for (const RunTimeline::Step& p : timeline) {
+        const ManualStep& step = steps[std::size_t(p.index)];
+        const double start = double(p.first) / ManualRun::kSampleRate;
+        const double end = double(p.first + p.played) / ManualRun::kSampleRate;
         appendRecords(step.blockStates, std::clamp(step.blockStatesCount, 0, kMaxBlockStates), start, end, &spans);
     }
     return spans;

@@ -15,8 +15,9 @@ constexpr qint64 kMaxCheckpoints = 64;
 
 } // namespace
 
-ManualWaveform::ManualWaveform(const std::vector<ManualStep>& steps)
-    : mSteps(std::make_shared<const std::vector<ManualStep>>(steps)), mStart(mSteps)
+ManualWaveform::ManualWaveform(const std::vector<ManualStep>& steps, bool interrupted, qint32 interruptedStep)
+    : mSteps(std::make_shared<const std::vector<ManualStep>>(steps)),
+      mTimeline(RunTimeline::of(*mSteps, interrupted, interruptedStep)), mStart(mSteps, mTimeline)
 {
     const qint64 spacing = (mStart.sampleCount() + kMaxCheckpoints - 1) / kMaxCheckpoints;
     // Whole blocks, so that a checkpoint falls where a block starts.

@@ -99,10 +99,12 @@ void TestRunRecord::readBackGivesTheSteps()
     QVERIFY(dir.isValid());
     const Test test = recordedTest();
     const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30, 250));
-    const RunRecord::Files files = RunRecord::make(test, 0, rate, start, RunRecord::playedSteps(test));
-    QVERIFY(!files.isEmpty());
     const QString base = dir.filePath(QStringLiteral("r"));
-    QCOMPARE(RunRecord::save(files, base), RegularFile::WriteResult::Written);
+    QCOMPARE(RunRecord::write(test, 0, rate, start, RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::Written);
+    QFile cfg(base + QStringLiteral(".cfg"));
+    QVERIFY(cfg.open(QIODevice::ReadOnly));
+    const QByteArray configuration = cfg.readAll();
 
     const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
     QVERIFY(record.ok);
@@ -123,8 +125,8 @@ void TestRunRecord::readBackGivesTheSteps()
         ownChannels[std::size_t(k)] = k;
     QVERIFY(ComtradeChannelMatch::suggest(record.analogNames, record.units) == ownChannels);
     // The run's start is the first sample and the trigger.
-    QVERIFY(files.configuration.contains("\r\n05/03/2024,09:15:30.250000\r\n05/03/2024,09:15:30.250000\r\nBINARY\r\n1\r\n"));
-    QVERIFY(files.configuration.startsWith("Relvex,test1,1999\r\n11,10A,1D\r\n"));
+    QVERIFY(configuration.contains("\r\n05/03/2024,09:15:30.250000\r\n05/03/2024,09:15:30.250000\r\nBINARY\r\n1\r\n"));
+    QVERIFY(configuration.startsWith("Relvex,test1,1999\r\n11,10A,1D\r\n"));
 
     // Every stepped step over whole periods, clear of its edges: each signal's RMS within 0.5 %
     // and its phase within 0.5° of what the step table says.
@@ -165,10 +167,10 @@ void TestRunRecord::harmonicsComeBack()
 {
     const Test test = recordedTest();
     const int rate = 4000;
-    const RunRecord::Files files = RunRecord::make(test, 0, rate, QDateTime::currentDateTime(), RunRecord::playedSteps(test));
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("h"));
-    QCOMPARE(RunRecord::save(files, base), RegularFile::WriteResult::Written);
+    QCOMPARE(RunRecord::write(test, 0, rate, QDateTime::currentDateTime(), RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::Written);
     const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
     QVERIFY(record.ok);
     // The fault's fifth harmonic: 120 A at 250 Hz on phase A, at five times the fundamental's
@@ -223,15 +225,20 @@ void TestRunRecord::playedSteps()
 
 void TestRunRecord::nothingPlayedNoRecord()
 {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("n"));
     const QDateTime now = QDateTime::currentDateTime();
     Test test = recordedTest();
-    QVERIFY(RunRecord::make(test, 0, 4000, now, {}).isEmpty());
-    QVERIFY(RunRecord::make(test, 0, 4500, now, RunRecord::playedSteps(test)).isEmpty());
+    QCOMPARE(RunRecord::write(test, 0, 4000, now, {}, base).outcome, RunRecord::Kept::Outcome::NothingPlayed);
+    QCOMPARE(RunRecord::write(test, 0, 4500, now, RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::NotWanted);
     ComtradeSignal signal;
     signal.fileName = "r.cfg";
     Test recording(QByteArray("r"));
     recording.setComtrade(signal);
-    QVERIFY(RunRecord::make(recording, 0, 4000, now, {{0, 48000}}).isEmpty());
+    QCOMPARE(RunRecord::write(recording, 0, 4000, now, {{0, 48000}}, base).outcome, RunRecord::Kept::Outcome::NotWanted);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 void TestRunRecord::keepFollowsTheSetting()

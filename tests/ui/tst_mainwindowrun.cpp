@@ -450,7 +450,8 @@ void TestMainWindowRun::verdictAndRecordAfterTheRun()
     QCOMPARE(fixture.stepView(1)->model()->index(0, 29).data().toString(), shown(double(expected[1][1].time), 0.02));
 
     // The record lies beside the project, named after it, its test and the run's start; the
-    // status line says where.
+    // status line says where once it is written, away from the window's thread.
+    QTRY_VERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Запись испытания: ")));
     const QStringList records = QDir(QFileInfo(projectFile).path()).entryList({QStringLiteral("record-1-*")}, QDir::Files);
     QCOMPARE(records.size(), 2);
     QVERIFY(records[0].endsWith(QStringLiteral(".cfg")) && records[1].endsWith(QStringLiteral(".dat")));
@@ -467,6 +468,7 @@ void TestMainWindowRun::verdictAndRecordAfterTheRun()
     QVERIFY(inRunState(fixture));
     QVERIFY(crateStatus->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QTRY_VERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Запись испытания: ")));
     QStringList both = QDir(QFileInfo(projectFile).path()).entryList({QStringLiteral("record-1-*.cfg")}, QDir::Files);
     QCOMPARE(both.size(), 2);
     both.removeOne(records[0]);
