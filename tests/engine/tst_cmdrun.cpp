@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 namespace {
 
 struct Result {
@@ -73,6 +75,7 @@ private slots:
     void verdictsAndExitStatuses_data();
     void verdictsAndExitStatuses();
     void runRecordReadsBack();
+    void demoAutoRecloseRecordIsWhatPlayed();
 
 private:
     QTemporaryDir mDir;
@@ -531,6 +534,88 @@ void TestCmdRun::runRecordReadsBack()
     for (size_t i = 0; i < changes.size(); ++i) {
         const double seen = changes[i] / 4000.0;
         QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 4000.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
+    }
+}
+
+// The record of the demo's auto-reclose test, every sample played: each step lies where it
+// played, both faults as long as they played before giving way (well under their 2-s limit),
+// and every change of the results is in the record within a sample of its time. Where a step
+// lies is read from phase A's current alone, against the value each step's table gives it at
+// each sample: 400 A ∠ −25° under load, 2400 A ∠ −75° in a fault, 0 A otherwise, as
+// √2 · I · sin(2π · 50 Hz · t + φ) with t from the record's first sample.
+void TestCmdRun::demoAutoRecloseRecordIsWhatPlayed()
+{
+    Project demo;
+    QCOMPARE(ProjectFile::load(QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj"),
+                               ProjectCipher(BuildConfig::kProjectKey), demo),
+             ProjectFile::LoadResult::Loaded);
+    demo.settings.saveRunRecord = true;
+    demo.settings.runRecordRate = 48000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("demo.prj"));
+    QCOMPARE(ProjectFile::save(demo, ProjectCipher(BuildConfig::kProjectKey), path), ProjectFile::SaveResult::Saved);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const Result run = cli({"run", path, "--test", "4", "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonArray steps = object.value("steps").toArray();
+    QCOMPARE(steps.size(), 5);
+    // 0.5 s, the fault as it played, 0.3 s, the fault again, 0.5 s.
+    std::vector<int> lengths{24000, 0, 14400, 0, 24000};
+    for (int fault : {1, 3}) {
+        lengths[size_t(fault)] = int(std::lround(steps.at(fault).toObject().value("playedDuration").toDouble() * 48000.0));
+        QVERIFY2(lengths[size_t(fault)] > 4800 && lengths[size_t(fault)] < 24000, qPrintable(QString::number(lengths[size_t(fault)])));
+    }
+    std::vector<int> starts{0};
+    for (int length : lengths)
+        starts.push_back(starts.back() + length);
+
+    const RecordReadBack::Record record = RecordReadBack::read(object.value("record").toString());
+    QVERIFY(record.ok);
+    QCOMPARE(record.rate, 48000.0);
+    QCOMPARE(record.samples, starts.back());
+
+    constexpr double kPi = 3.14159265358979323846;
+    const auto phaseA = [&](int step, int n) {
+        const double amperes = step == 0 ? 400.0 : step == 1 || step == 3 ? 2400.0 : 0.0;
+        const double degrees = step == 0 ? -25.0 : -75.0;
+        return std::sqrt(2.0) * amperes * std::sin(2.0 * kPi * 50.0 * n / 48000.0 + degrees * kPi / 180.0);
+    };
+    // Half a millisecond on each side of every boundary follows its own step within 1 % of the
+    // fault's peak and differs from the step on the other side by far more.
+    const std::vector<double>& ia = record.analog[0];
+    const double ownTolerance = 0.01 * 2400.0 * std::sqrt(2.0);
+    for (int k = 1; k < 5; ++k) {
+        for (const auto& [from, step, other] : {std::tuple<int, int, int>{starts[size_t(k)] - 24, k - 1, k},
+                                                std::tuple<int, int, int>{starts[size_t(k)], k, k - 1}}) {
+            double own = 0.0;
+            double across = 0.0;
+            for (int n = from; n < from + 24; ++n) {
+                own = std::max(own, std::fabs(ia[size_t(n)] - phaseA(step, n)));
+                across = std::max(across, std::fabs(ia[size_t(n)] - phaseA(other, n)));
+            }
+            const QString where = QStringLiteral("step %1 at sample %2: %3 A from its own, %4 A from step %5")
+                                      .arg(step + 1).arg(from).arg(own).arg(across).arg(other + 1);
+            QVERIFY2(own < ownTolerance && across > 100.0, qPrintable(where));
+        }
+    }
+
+    std::vector<double> resultChanges;
+    for (int k = 0; k < steps.size(); ++k) {
+        const QJsonArray records = steps.at(k).toObject().value("records").toArray();
+        for (int r = 1; r < records.size(); ++r)
+            resultChanges.push_back(starts[size_t(k)] / 48000.0 + records.at(r).toObject().value("time").toDouble());
+    }
+    // Each fault trips, and the dead time and the post-fault each see the reset.
+    QCOMPARE(resultChanges.size(), size_t(4));
+    const std::vector<int> changes = RecordReadBack::contactChanges(record);
+    QCOMPARE(changes.size(), resultChanges.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const double seen = changes[i] / 48000.0;
+        QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 48000.0,
                  qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
     }
 }

@@ -6,6 +6,8 @@
 #include "../platform/comtradefile.h"
 #include "../platform/simbench.h"
 #include "tests/common/expectedtrip.h"
+#include "tests/common/recordreadback.h"
+#include "record/runrecord.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -213,6 +215,7 @@ private slots:
     void autoRecloseRecordsBothTrips();
     void resetStepEndsOnTheReset();
     void stopDuringAStepThatEndsOnTheContact();
+    void stoppedRunsRecordEndsWhereItStopped();
     void progressFollowsThePlayedBlocks_data();
     void progressFollowsThePlayedBlocks();
     void unplayedStepChangesNothing();
@@ -925,6 +928,54 @@ void TestEngine::stopDuringAStepThatEndsOnTheContact()
              qPrintable(QStringLiteral("played %1 s").arg(test.step(1)->playedDuration)));
     QCOMPARE(test.step(2)->blockStatesCount, 0);
     QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
+}
+
+// A stop in a step of its own length: the step keeps how long it played, and the record of the
+// run (every sample played) ends there, not at the step's last contact record (the reset, 34 ms
+// into it) nor at its 5 s. What the engine last reported played lies inside the record.
+void TestEngine::stoppedRunsRecordEndsWhereItStopped()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(2000, 1.0f, 120), currentStep(0, 5.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    // 6 s in all: the second step begins at 16 %.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 16}), kWaitMs);
+    QTest::qWait(1000);
+    rig.engine->requestStop();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    Test& test = project.tests[0];
+    // As the window marks a stopped run.
+    test.markInterrupted(1);
+    const double stoppedAfter = test.step(1)->playedDuration;
+    QVERIFY2(stoppedAfter > 0.5 && stoppedAfter < 5.0, qPrintable(QString::number(stoppedAfter)));
+    const qint64 stoppedSamples = std::llround(stoppedAfter * 48000.0);
+    QCOMPARE(stoppedAfter, double(stoppedSamples) / 48000.0);
+    QCOMPARE(test.step(1)->blockStatesCount, 2);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("stopped"));
+    QCOMPARE(RunRecord::write(test, 0, 48000, QDateTime::currentDateTime(), RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::Written);
+    const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
+    QVERIFY(record.ok);
+    QCOMPARE(qint64(record.samples), 48000 + stoppedSamples);
+    const qint64 reportedMs = rig.recorder.times().last().playedMs;
+    QVERIFY2(reportedMs * 48 <= record.samples && record.samples - reportedMs * 48 < 4800,
+             qPrintable(QStringLiteral("%1 ms reported, %2 samples recorded").arg(reportedMs).arg(record.samples)));
+    // The trip in the first step and the reset in the second, each within a sample of its record.
+    const std::vector<int> changes = RecordReadBack::contactChanges(record);
+    QCOMPARE(changes.size(), size_t(2));
+    const double expected[] = {double(test.step(0)->blockStates[1].time),
+                               1.0 + double(test.step(1)->blockStates[1].time)};
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(std::fabs(changes[std::size_t(k)] / 48000.0 - expected[k]) <= 1.0 / 48000.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(changes[std::size_t(k)]).arg(expected[k])));
 }
 
 // A step that is not played (here one shorter than a sample, holding a level no output can
