@@ -36,19 +36,15 @@ std::vector<RunTimeline::Step> timelineOf(int count, StepAt stepAt, bool interru
             continue;
         const qint64 own = ManualRun::stepSamples(step);
         const qint64 counted = step.playedDuration > 0.0 ? std::min(own, samplesOf(step.playedDuration)) : -1;
-        const bool recorded = recordCount(step) > 0;
         RunTimeline::Step entry;
         entry.index = quint16(i);
         entry.first = first;
         entry.samples = own;
-        if (!interrupted || (interruptedStep >= 0 && i < interruptedStep)) {
+        const bool whole = !interrupted || (interruptedStep >= 0 ? i < interruptedStep : recordCount(step) > 0);
+        if (whole) {
             if (step.endsOnContact() && counted >= 0)
                 entry.samples = counted;
             entry.played = entry.samples;
-        } else if (interruptedStep < 0) {
-            if (step.endsOnContact() && counted >= 0 && recorded)
-                entry.samples = counted;
-            entry.played = recorded ? entry.samples : 0;
         } else if (i == interruptedStep) {
             entry.played = counted >= 0 ? counted : std::min(own, lastRecordEnd(step));
         }

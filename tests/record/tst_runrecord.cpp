@@ -277,6 +277,11 @@ void TestRunRecord::playedStepsFollowWhatPlayed_data()
     afterTheContact.markInterrupted(2);
     QTest::newRow("stopped after a step that ended on the contact")
         << afterTheContact << Played({{0, 48000}, {1, 12504}, {2, 24000}});
+    // The step the run was stopped in was removed since: the steps with records played whole.
+    Test removed = endedOnContact();
+    removed.step(4)->blockStatesCount = 0;
+    removed.markInterrupted(-1);
+    QTest::newRow("stopped in a step since removed") << removed << Played({{0, 48000}, {1, 12504}, {2, 72000}, {4, 0}});
 }
 
 void TestRunRecord::playedStepsFollowWhatPlayed()
