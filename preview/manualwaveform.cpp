@@ -153,7 +153,8 @@ std::optional<ManualWaveform::Traces> ManualWaveform::stretch(double from, doubl
 
 std::size_t ManualWaveform::keptBytes() const
 {
-    std::size_t bytes = sizeof(*this) + mSteps->size() * sizeof(ManualStep);
+    std::size_t bytes = sizeof(*this) + mSteps->size() * sizeof(ManualStep)
+        + mTimeline.capacity() * sizeof(RunTimeline::Step);
     for (const TracePoints& trace : mOverview)
         bytes += (trace.times.capacity() + trace.values.capacity()) * sizeof(double);
     for (const ManualWaveformSource& checkpoint : mCheckpoints)
