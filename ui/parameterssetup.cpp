@@ -121,6 +121,9 @@ void ParametersSetup::buildForm()
         spin->setObjectName(QLatin1String(w.spinBox));
         spin->setEntry(coefficientEntry(w.signal));
         spin->setSingleStep(0.01);
+        // A coefficient reaches the project when its field is finished (Enter, leaving it,
+        // "Сохранить"): "35" on the way to "3.5" would otherwise write 3 first.
+        spin->setKeyboardTracking(false);
         spinBoxes[idx(w.signal)] = spin;
         grid->addWidget(new QLabel(tr(w.coefficientLabel), coefficients), row, 0);
         grid->addWidget(spin, row, 1);
@@ -252,6 +255,8 @@ void ParametersSetup::accept()
             return;
         }
     }
+    for (QDoubleSpinBox* spin : spinBoxes)
+        spin->interpretText();
     QDialog::accept();
 }
 
