@@ -43,13 +43,13 @@ CellEntry::Reading CellEntry::read(const QString& text) const
     if (typed.isEmpty()) {
         if (mEmptyValue)
             return {true, *mEmptyValue, QString()};
-        return {false, 0.0, tr("Введите число: %1").arg(rule())};
+        return {false, 0.0, tr("Введите число: %1").arg(rule()), true};
     }
     const QRegularExpressionMatch match = numberPattern().match(typed);
     const QString whole = match.captured(2);
     const QString fraction = match.captured(3);
     if (!match.hasMatch() || (whole.isEmpty() && fraction.isEmpty()))
-        return {false, 0.0, tr("«%1» — не число: %2").arg(typed, rule())};
+        return {false, 0.0, tr("«%1» — не число: %2").arg(typed, rule()), match.hasMatch()};
     if (fraction.size() > mDecimals) {
         if (mDecimals == 0)
             return {false, 0.0, tr("Только целые значения: %1").arg(rule())};
@@ -66,8 +66,11 @@ CellEntry::Reading CellEntry::read(const QString& text) const
         return {false, 0.0, tr("«%1» — не число: %2").arg(typed, rule())};
     if (value == 0.0)
         value = 0.0; // "-0" is 0
-    if (value < mMinimum || value > mMaximum)
-        return {false, 0.0, tr("Вне пределов: %1").arg(rule())};
+    if (value < mMinimum || value > mMaximum) {
+        const bool roomForDigits = match.capturedStart(3) < 0 || fraction.size() < mDecimals;
+        const bool growing = !negative && value < mMinimum && mMinimum > 0.0 && roomForDigits;
+        return {false, 0.0, tr("Вне пределов: %1").arg(rule()), growing};
+    }
     return {true, value, QString()};
 }
 

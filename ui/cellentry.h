@@ -17,6 +17,10 @@ public:
         double value = 0.0;
         // Why the text is refused; empty when it is accepted.
         QString refusal;
+        // Refused, but typing on can still make it a value the cell takes: nothing yet, a sign,
+        // a separator, or the first digits of a number above a positive minimum ("0" on the way
+        // to 0.125 s, "4" to 40 Hz).
+        bool incomplete = false;
     };
 
     CellEntry() = default;

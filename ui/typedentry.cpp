@@ -67,6 +67,7 @@ QValidator::State TypedEntry::validate(const QString& text) const
 bool TypedEntry::holdsRefused()
 {
     const CellEntry::Reading held = reading();
+    mFollowedText = mLine ? mLine->text() : QString();
     showReason(held.refusal);
     return !held.accepted;
 }
@@ -94,7 +95,10 @@ void TypedEntry::shown()
 
 void TypedEntry::follow()
 {
-    showReason(reading().refusal);
+    const CellEntry::Reading typed = reading();
+    mFollowedText = mLine ? mLine->text() : QString();
+    // "-" on the way to -120 is no number yet, and "0" on the way to 0.125 s not below the range.
+    showReason(typed.incomplete ? QString() : typed.refusal);
 }
 
 bool TypedEntry::eventFilter(QObject* watched, QEvent* event)
@@ -121,7 +125,7 @@ bool TypedEntry::eventFilter(QObject* watched, QEvent* event)
         return holdsRefused();
     case QEvent::Paint:
         // The box sets its text for a value with the line edit's signals blocked, and repaints.
-        if (mLine && mBox->property(kRefusalProperty).toString() != reading().refusal)
+        if (mLine && mLine->text() != mFollowedText)
             QMetaObject::invokeMethod(this, &TypedEntry::follow, Qt::QueuedConnection);
         return false;
     case QEvent::Move:

@@ -13,7 +13,8 @@ class QLineEdit;
 // Applies a CellEntry to a spin box (CustomSpinBox, CustomDoubleSpinBox): the text stays as
 // typed, since no key is dropped and nothing is fixed up, and the box's value follows it only
 // while the entry takes it. While the entry refuses the text, the box is framed red and the
-// reason shows in a note under it and in its tool tip; Enter, leaving the box, its arrows and
+// reason shows in a note under it and in its tool tip (while it is typed, not for a text that
+// typing on can still make one the entry takes); Enter, leaving the box, its arrows and
 // the window losing the activation leave the text as it is, where the toolkit's spin box would
 // put its previous value back or store what was left of the text after dropping keys.
 class TypedEntry : public QObject {
@@ -59,4 +60,6 @@ private:
     QPointer<QLabel> mNote;
     // The text of a stored value the box cannot hold, until the box shows.
     QString mStoredText;
+    // The text whose reason the box shows.
+    QString mFollowedText;
 };

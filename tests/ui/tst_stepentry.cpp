@@ -152,6 +152,7 @@ private slots:
     void enterMovesDownTabMovesRight();
     void refusedTextOutlastsWhatWouldPutItBack_data();
     void refusedTextOutlastsWhatWouldPutItBack();
+    void textOnTheWayShowsNoReasonUntilEnter();
     void smoothStepDurationIsRefusedAboveFiveSeconds();
     void storedValueTheEditorCannotHoldShowsAsItIs();
 };
@@ -172,44 +173,52 @@ void TestStepEntry::readingRule_data()
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("comma") << "5,77" << 0.0 << 45.0 << 2 << "кВ" << true << 5.77 << "";
-    QTest::newRow("point") << "0.125" << 0.1 << 100.0 << 3 << "с" << true << 0.125 << "";
-    QTest::newRow("trailing separator") << "7," << 0.0 << 31500.0 << 0 << "А" << true << 7.0 << "";
-    QTest::newRow("no whole digits") << ",5" << 0.0 << 45.0 << 2 << "кВ" << true << 0.5 << "";
-    QTest::newRow("typographic minus") << "\u2212120" << -180.0 << 180.0 << 0 << "°" << true << -120.0 << "";
-    QTest::newRow("spaces round it") << " 12 " << 0.0 << 31500.0 << 0 << "А" << true << 12.0 << "";
-    QTest::newRow("the bounds themselves") << "45,00" << 0.0 << 45.0 << 2 << "кВ" << true << 45.0 << "";
-    QTest::newRow("minus zero") << "-0" << 0.0 << 45.0 << 2 << "кВ" << true << 0.0 << "";
+    QTest::addColumn<bool>("incomplete");
+    QTest::newRow("comma") << "5,77" << 0.0 << 45.0 << 2 << "кВ" << true << 5.77 << "" << false;
+    QTest::newRow("point") << "0.125" << 0.1 << 100.0 << 3 << "с" << true << 0.125 << "" << false;
+    QTest::newRow("trailing separator") << "7," << 0.0 << 31500.0 << 0 << "А" << true << 7.0 << "" << false;
+    QTest::newRow("no whole digits") << ",5" << 0.0 << 45.0 << 2 << "кВ" << true << 0.5 << "" << false;
+    QTest::newRow("typographic minus") << "\u2212120" << -180.0 << 180.0 << 0 << "°" << true << -120.0 << "" << false;
+    QTest::newRow("spaces round it") << " 12 " << 0.0 << 31500.0 << 0 << "А" << true << 12.0 << "" << false;
+    QTest::newRow("the bounds themselves") << "45,00" << 0.0 << 45.0 << 2 << "кВ" << true << 45.0 << "" << false;
+    QTest::newRow("minus zero") << "-0" << 0.0 << 45.0 << 2 << "кВ" << true << 0.0 << "" << false;
     QTest::newRow("fraction in whole amperes")
         << "2,5" << 0.0 << 31500.0 << 0 << "А" << false << 0.0
-        << "Только целые значения: от 0 до 31500 А, точность 1 А";
+        << "Только целые значения: от 0 до 31500 А, точность 1 А" << false;
     QTest::newRow("thousands with a comma are no thousand")
         << "1,000" << 0.0 << 31500.0 << 0 << "А" << false << 0.0
-        << "Только целые значения: от 0 до 31500 А, точность 1 А";
+        << "Только целые значения: от 0 до 31500 А, точность 1 А" << false;
     QTest::newRow("one place too many")
         << "5,777" << 0.0 << 45.0 << 2 << "кВ" << false << 0.0
-        << "Не больше 2 знаков после запятой: от 0 до 45 кВ, точность 0.01 кВ";
+        << "Не больше 2 знаков после запятой: от 0 до 45 кВ, точность 0.01 кВ" << false;
     QTest::newRow("one place kept")
         << "2,55" << 0.0 << 100.0 << 1 << "%" << false << 0.0
-        << "Не больше одного знака после запятой: от 0 до 100 %, точность 0.1 %";
+        << "Не больше одного знака после запятой: от 0 до 100 %, точность 0.1 %" << false;
     QTest::newRow("above") << "46" << 0.0 << 45.0 << 2 << "кВ" << false << 0.0
-                           << "Вне пределов: от 0 до 45 кВ, точность 0.01 кВ";
+                           << "Вне пределов: от 0 до 45 кВ, точность 0.01 кВ" << false;
     QTest::newRow("below") << "0.05" << 0.1 << 100.0 << 3 << "с" << false << 0.0
-                           << "Вне пределов: от 0.1 до 100 с, точность 0.001 с";
+                           << "Вне пределов: от 0.1 до 100 с, точность 0.001 с" << true;
     QTest::newRow("degrees below") << "-181" << -180.0 << 180.0 << 0 << "°" << false << 0.0
-                                   << "Вне пределов: от -180° до 180°, точность 1°";
+                                   << "Вне пределов: от -180° до 180°, точность 1°" << false;
     QTest::newRow("letters") << "5a" << 0.0 << 45.0 << 2 << "кВ" << false << 0.0
-                             << "«5a» — не число: от 0 до 45 кВ, точность 0.01 кВ";
+                             << "«5a» — не число: от 0 до 45 кВ, точность 0.01 кВ" << false;
     QTest::newRow("exponent") << "1e3" << 0.0 << 31500.0 << 0 << "А" << false << 0.0
-                              << "«1e3» — не число: от 0 до 31500 А, точность 1 А";
+                              << "«1e3» — не число: от 0 до 31500 А, точность 1 А" << false;
     QTest::newRow("two separators") << "1.2.3" << 0.0 << 45.0 << 2 << "кВ" << false << 0.0
-                                    << "«1.2.3» — не число: от 0 до 45 кВ, точность 0.01 кВ";
+                                    << "«1.2.3» — не число: от 0 до 45 кВ, точность 0.01 кВ" << false;
     QTest::newRow("group space") << "1 000" << 0.0 << 31500.0 << 0 << "А" << false << 0.0
-                                 << "«1 000» — не число: от 0 до 31500 А, точность 1 А";
+                                 << "«1 000» — не число: от 0 до 31500 А, точность 1 А" << false;
     QTest::newRow("sign alone") << "-" << -180.0 << 180.0 << 0 << "°" << false << 0.0
-                                << "«-» — не число: от -180° до 180°, точность 1°";
+                                << "«-» — не число: от -180° до 180°, точность 1°" << true;
     QTest::newRow("empty, no stand-in") << "" << 1.0 << 20.0 << 2 << "В/кА" << false << 0.0
-                                        << "Введите число: от 1 до 20 В/кА, точность 0.01 В/кА";
+                                        << "Введите число: от 1 до 20 В/кА, точность 0.01 В/кА" << true;
+    // On the way to 40 Hz or to 0,5 kV; not so below a negative bound or above a limit.
+    QTest::newRow("first digit of a frequency") << "4" << 40.0 << 1000.0 << 2 << "Гц" << false << 0.0
+                                                << "Вне пределов: от 40 до 1000 Гц, точность 0.01 Гц" << true;
+    QTest::newRow("separator alone") << "," << 0.0 << 45.0 << 2 << "кВ" << false << 0.0
+                                     << "«,» — не число: от 0 до 45 кВ, точность 0.01 кВ" << true;
+    QTest::newRow("all places typed below") << "0.099" << 0.1 << 100.0 << 3 << "с" << false << 0.0
+                                            << "Вне пределов: от 0.1 до 100 с, точность 0.001 с" << false;
 }
 
 void TestStepEntry::readingRule()
@@ -222,9 +231,11 @@ void TestStepEntry::readingRule()
     QFETCH(bool, accepted);
     QFETCH(double, value);
     QFETCH(QString, refusal);
+    QFETCH(bool, incomplete);
     const CellEntry::Reading reading = CellEntry(minimum, maximum, decimals, unit).read(text);
     QCOMPARE(reading.accepted, accepted);
     QCOMPARE(reading.refusal, refusal);
+    QCOMPARE(reading.incomplete, incomplete);
     if (accepted)
         QCOMPARE(reading.value, value);
 }
@@ -422,6 +433,36 @@ void TestStepEntry::refusedTextOutlastsWhatWouldPutItBack()
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!editing(entry.view));
     QCOMPARE(entry.step.currentARms, 25);
+}
+
+// While a number is being typed, what can still become one the cell takes is not flagged; the
+// reason shows at once for what cannot, and on Enter for what was left unfinished.
+void TestStepEntry::textOnTheWayShowsNoReasonUntilEnter()
+{
+    Entry entry;
+    QAbstractSpinBox* editor = entry.type(1, 2, QStringLiteral("-"));
+    QVERIFY(editor);
+    QCoreApplication::processEvents();
+    QCOMPARE(refusalOf(editor), QString());
+    QVERIFY(!shownNote(entry.view));
+    typeText(editor, QStringLiteral("12,"));
+    QCOMPARE(refusalOf(editor), QString());
+    typeText(editor, QStringLiteral("5"));
+    QVERIFY(refusalOf(editor).startsWith(QStringLiteral("Только целые значения")));
+    QVERIFY(shownNote(entry.view));
+    QTest::keyClick(editor, Qt::Key_Escape);
+    QTRY_VERIFY(!editing(entry.view));
+
+    editor = entry.type(0, kDuration, QStringLiteral("0"));
+    QVERIFY(editor);
+    QCoreApplication::processEvents();
+    QVERIFY(!shownNote(entry.view));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCOMPARE(openEditor(entry.view), editor);
+    QCOMPARE(refusalOf(editor), QStringLiteral("Вне пределов: от 0.1 до 100 с, точность 0.001 с"));
+    QVERIFY(shownNote(entry.view));
+    QCOMPARE(entry.step.timeout, 1.0f);
 }
 
 // A smooth change lasts at most 5 s: a longer duration typed for a smooth step is refused, not
