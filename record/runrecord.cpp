@@ -16,9 +16,11 @@ namespace {
 constexpr int kPlayedRate = 48000;
 constexpr int kDefaultLineFrequency = 50;
 
-qint64 sampleOf(float seconds)
+// Where the record holds no sample (a file written before it was kept), the nearest to its
+// float time.
+qint64 sampleOf(const BlockState& record)
 {
-    return std::llround(double(seconds) * kPlayedRate);
+    return record.sample >= 0 ? record.sample : std::llround(double(record.time) * kPlayedRate);
 }
 
 const char* phaseOf(OutputSignal signal)
@@ -45,7 +47,7 @@ public:
     bool at(qint64 sample)
     {
         const int count = std::clamp(mStep.blockStatesCount, 0, kMaxBlockStates);
-        while (mNext < count && sampleOf(mStep.blockStates[mNext].time) <= sample)
+        while (mNext < count && sampleOf(mStep.blockStates[mNext]) <= sample)
             mState = mStep.blockStates[mNext++].state;
         return mState;
     }
@@ -79,7 +81,7 @@ std::vector<PlayedStep> playedSteps(const Test& test)
             continue;
         }
         const int count = std::clamp(step.blockStatesCount, 0, kMaxBlockStates);
-        const qint64 seen = count > 0 ? sampleOf(step.blockStates[count - 1].time) + 1 : 0;
+        const qint64 seen = count > 0 ? sampleOf(step.blockStates[count - 1]) + 1 : 0;
         played.push_back({i, std::min(planned, seen)});
         break;
     }

@@ -181,8 +181,11 @@ void TestCmdRun::runSavesResultsOnlyWhenAsked()
     QCOMPARE(ProjectFile::load(path, cipher, results), ProjectFile::LoadResult::Loaded);
     QCOMPARE(results.activeTestIndex, 0); // the choice of --test is not saved
     QCOMPARE(results.tests[1].step(1)->blockStatesCount, 2);
-    QCOMPARE(double(results.tests[1].step(1)->blockStates[1].time),
-             records.at(1).toObject().value("time").toDouble());
+    // The saved record keeps the sample it shows: the time printed is that sample / 48000.
+    const BlockState& trip = results.tests[1].step(1)->blockStates[1];
+    QVERIFY(trip.sample > 0);
+    QCOMPARE(records.at(1).toObject().value("time").toDouble(), double(trip.sample) / 48000.0);
+    QCOMPARE(double(trip.time), double(float(double(trip.sample) / 48000.0)));
 }
 
 // 500 A stays under the device's pickup: a fault marked to end on the trip plays its whole
@@ -350,7 +353,7 @@ void TestCmdRun::demoAutoRecloseTripsTwice()
         QCOMPARE(records.size(), int(expected[k].size()));
         for (int r = 0; r < records.size(); ++r) {
             const QJsonObject record = records.at(r).toObject();
-            QCOMPARE(record.value("time").toDouble(), double(expected[k][size_t(r)].time));
+            QCOMPARE(record.value("time").toDouble(), expected[k][size_t(r)].seconds());
             QCOMPARE(record.value("state").toBool(), expected[k][size_t(r)].state);
         }
     }
@@ -412,7 +415,8 @@ void TestCmdRun::verdictsAndExitStatuses()
     const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
     QCOMPARE(expected.size(), size_t(2));
     QCOMPARE(expected[1].size(), size_t(2));
-    const double tripTime = double(expected[1][1].time);
+    // The time shown is the trip's sample / 48000, not its float.
+    const double tripTime = double(expected[1][1].sample) / 48000.0;
 
     const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
     QCOMPARE(json.exitCode, exitCode);
