@@ -183,9 +183,12 @@ void TestCmdRun::runSavesResultsOnlyWhenAsked()
     QCOMPARE(ProjectFile::load(path, cipher, results), ProjectFile::LoadResult::Loaded);
     QCOMPARE(results.activeTestIndex, 0); // the choice of --test is not saved
     QCOMPARE(results.tests[1].step(1)->blockStatesCount, 2);
-    // The saved record keeps the sample it shows: the time printed is that sample / 48000.
+    // The saved record keeps the sample the device's definition gives for the trip, and the
+    // time printed is that sample / 48000.
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(2));
     const BlockState& trip = results.tests[1].step(1)->blockStates[1];
-    QVERIFY(trip.sample > 0);
+    QCOMPARE(trip.sample, expected[1][1].sample);
     QCOMPARE(records.at(1).toObject().value("time").toDouble(), double(trip.sample) / 48000.0);
     QCOMPARE(double(trip.time), double(float(double(trip.sample) / 48000.0)));
 }
