@@ -9,8 +9,8 @@ namespace {
 void appendRecords(const BlockState* records, int count, double start, double end, std::vector<ContactSpan>* spans)
 {
     for (int k = 0; k < count; ++k) {
-        const double from = start + double(records[k].time);
-        const double to = k + 1 < count ? start + double(records[k + 1].time) : end;
+        const double from = start + records[k].seconds();
+        const double to = k + 1 < count ? start + records[k + 1].seconds() : end;
         if (from < end && to > from)
             spans->push_back(ContactSpan{from, std::min(to, end), records[k].state});
     }

@@ -19,9 +19,11 @@ namespace {
 constexpr int kPlayedRate = 48000;
 constexpr int kDefaultLineFrequency = 50;
 
-qint64 sampleOf(float seconds)
+// Where the record holds no sample (a file written before it was kept), the nearest to its
+// float time.
+qint64 sampleOf(const BlockState& record)
 {
-    return std::llround(double(seconds) * kPlayedRate);
+    return record.sample >= 0 ? record.sample : std::llround(double(record.time) * kPlayedRate);
 }
 
 const char* phaseOf(OutputSignal signal)
@@ -48,7 +50,7 @@ public:
     bool at(qint64 sample)
     {
         const int count = std::clamp(mStep.blockStatesCount, 0, kMaxBlockStates);
-        while (mNext < count && sampleOf(mStep.blockStates[mNext].time) <= sample)
+        while (mNext < count && sampleOf(mStep.blockStates[mNext]) <= sample)
             mState = mStep.blockStates[mNext++].state;
         return mState;
     }

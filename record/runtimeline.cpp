@@ -21,7 +21,10 @@ int recordCount(const ManualStep& step)
 qint64 lastRecordEnd(const ManualStep& step)
 {
     const int count = recordCount(step);
-    return count > 0 ? samplesOf(double(step.blockStates[count - 1].time)) + 1 : 0;
+    if (count == 0)
+        return 0;
+    const BlockState& last = step.blockStates[count - 1];
+    return (last.sample >= 0 ? last.sample : samplesOf(double(last.time))) + 1;
 }
 
 // The steps are those of a test or of a copy of them: stepAt(i) for i below count.

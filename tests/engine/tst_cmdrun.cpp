@@ -66,6 +66,8 @@ private slots:
     void runRefusesWhatIsNotAProjectFile();
     void runSavesResultsOnlyWhenAsked();
     void runReportsTheRunError();
+    void runNeedingAnAbsentSlaveIsRefused_data();
+    void runNeedingAnAbsentSlaveIsRefused();
     void badArguments_data();
     void badArguments();
     void demoProjectBehavesAsTheGuideSays_data();
@@ -184,8 +186,14 @@ void TestCmdRun::runSavesResultsOnlyWhenAsked()
     QCOMPARE(ProjectFile::load(path, cipher, results), ProjectFile::LoadResult::Loaded);
     QCOMPARE(results.activeTestIndex, 0); // the choice of --test is not saved
     QCOMPARE(results.tests[1].step(1)->blockStatesCount, 2);
-    QCOMPARE(double(results.tests[1].step(1)->blockStates[1].time),
-             records.at(1).toObject().value("time").toDouble());
+    // The saved record keeps the sample the device's definition gives for the trip, and the
+    // time printed is that sample / 48000.
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(2));
+    const BlockState& trip = results.tests[1].step(1)->blockStates[1];
+    QCOMPARE(trip.sample, expected[1][1].sample);
+    QCOMPARE(records.at(1).toObject().value("time").toDouble(), double(trip.sample) / 48000.0);
+    QCOMPARE(double(trip.time), double(float(double(trip.sample) / 48000.0)));
 }
 
 // 500 A stays under the device's pickup: a fault marked to end on the trip plays its whole
@@ -232,6 +240,66 @@ void TestCmdRun::runReportsTheRunError()
     QCOMPARE(json.exitCode, 1);
     QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("error").toString(),
              QStringLiteral("Значения выходят за границы диапазона (IA)"));
+}
+
+// An assessed fault whose step also sets UR: with the slave refused or missing, nothing plays,
+// the run ends with 1 and names the output and the module; a test of the master's outputs
+// still plays and passes on the master alone.
+void TestCmdRun::runNeedingAnAbsentSlaveIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<int>("voltageR");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray faulted = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "faults": {"open": "always"}}]}]})";
+    const QByteArray old = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "version": 23}]}]})";
+    const QByteArray alone = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})";
+    const QString uses = QStringLiteral("Тест использует выход UR дополнительного модуля VMK70, а ");
+    QTest::newRow("slave faulted") << faulted << 57 << 1 << uses + "модуль в слоте 2 не открылся";
+    QTest::newRow("slave below version 24") << old << 57 << 1
+                                            << uses + "модуль в слоте 2 не подходит: версия 23, нужна не ниже 24";
+    QTest::newRow("no slave") << alone << 57 << 1 << uses + "в крейте его нет";
+    QTest::newRow("master outputs only, no slave") << alone << 0 << 0 << "";
+}
+
+void TestCmdRun::runNeedingAnAbsentSlaveIsRefused()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(int, voltageR);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    Project project = tripProject(2000);
+    ManualStep& fault = *project.tests[1].step(1);
+    fault.voltageRRms = voltageR;
+    fault.expectedChange = ExpectedChange::Trip;
+    fault.expectedTime = 0.1;
+    fault.tolerancePlus = 0.03;
+    const QString path = writeProject(project);
+
+    const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(object.value("error").toString(), error);
+    const QJsonArray steps = object.value("steps").toArray();
+    if (error.isEmpty()) {
+        QCOMPARE(object.value("result").toString(), QStringLiteral("Пройден"));
+        QCOMPARE(steps.at(1).toObject().value("verdict").toString(), QStringLiteral("pass"));
+        return;
+    }
+    QVERIFY(object.value("result").toString() != QStringLiteral("Пройден"));
+    for (const QJsonValue step : steps) {
+        QVERIFY(step.toObject().value("records").toArray().isEmpty());
+        QVERIFY(step.toObject().value("verdict").isNull());
+    }
+    QCOMPARE(bench.control().moduleStatus("C", 1).value("run").toInt(), 0);
+
+    const Result text = cli({"run", path, "--test", "2"}, bench.port());
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY2(text.out.contains(QStringLiteral("error: ") + error + "\n"), qPrintable(text.out));
+    QVERIFY(!text.out.contains(QStringLiteral("passed")));
 }
 
 void TestCmdRun::badArguments_data()
@@ -353,7 +421,7 @@ void TestCmdRun::demoAutoRecloseTripsTwice()
         QCOMPARE(records.size(), int(expected[k].size()));
         for (int r = 0; r < records.size(); ++r) {
             const QJsonObject record = records.at(r).toObject();
-            QCOMPARE(record.value("time").toDouble(), double(expected[k][size_t(r)].time));
+            QCOMPARE(record.value("time").toDouble(), expected[k][size_t(r)].seconds());
             QCOMPARE(record.value("state").toBool(), expected[k][size_t(r)].state);
         }
     }
@@ -415,7 +483,8 @@ void TestCmdRun::verdictsAndExitStatuses()
     const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
     QCOMPARE(expected.size(), size_t(2));
     QCOMPARE(expected[1].size(), size_t(2));
-    const double tripTime = double(expected[1][1].time);
+    // The time shown is the trip's sample / 48000, not its float.
+    const double tripTime = double(expected[1][1].sample) / 48000.0;
 
     const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
     QCOMPARE(json.exitCode, exitCode);

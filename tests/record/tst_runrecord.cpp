@@ -230,6 +230,17 @@ void TestRunRecord::playedSteps()
     brief.timeout = 1e-5f;
     shortSteps.addStep(brief);
     QCOMPARE(list(RunRecord::playedSteps(shortSteps)), Played({{0, 2400}}));
+
+    // A 600-s step stopped after a record at sample 28799881: its float, 599.9974976 s, lies
+    // nearer sample 28799880; the record's own sample says how far it played.
+    Test stopped(QByteArray("l"));
+    ManualStep long600 = RecordReadBack::loadStep();
+    long600.timeout = 600.0f;
+    long600.addBlockState(BlockState{0.0f, false, 0});
+    long600.addBlockState(BlockState{float(28799881 / 48000.0), true, 28799881});
+    stopped.addStep(long600);
+    stopped.markInterrupted(0);
+    QCOMPARE(list(RunRecord::playedSteps(stopped)), Played({{0, 28799882}}));
 }
 
 namespace {
