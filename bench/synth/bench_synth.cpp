@@ -10,6 +10,7 @@
 #include "hardware/signalassignment.h"
 #include "synth/dacblockmaker.h"
 #include "synth/manualsignal.h"
+#include "synth/synth.h"
 
 #include <benchmark/benchmark.h>
 
@@ -365,4 +366,21 @@ BENCHMARK(BM_ManualStepWithStdSin)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+// --lanes=sse2 measures the synthesizer's SSE2 lanes alone, as a processor without AVX2 draws.
+int main(int argc, char** argv)
+{
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--lanes=sse2") == 0)
+            chooseSynthLanes(SynthLanes::Sse2);
+        else
+            args.push_back(argv[i]);
+    }
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
