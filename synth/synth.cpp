@@ -758,7 +758,7 @@ RELVEX_WIDE inline __attribute__((always_inline)) void addInto(double* sum, __m2
 // Adds a voice's values for samples base … base + padded of the stretch into the chunk's sum.
 template <bool Differentiate, bool Ramping, bool First>
 RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count, std::size_t padded,
-                          bool steadyPhase, double* sum)
+                          bool steadyPhase, const double* phases, double* sum)
 {
     const Lerper& amplitude = wide.voice->amplitudeRamp;
     VoiceValues<Differentiate, Ramping> values{
@@ -766,8 +766,26 @@ RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base,
         _mm256_add_pd(_mm256_set1_pd(double(amplitude.counter) + double(base)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0)),
         _mm256_set1_pd(kDerivativeGainPerHz * wide.step)};
     if (!wide.period) {
-        for (std::size_t local = 0; local < padded; local += 4)
-            addInto<First>(sum + local, values(voiceSines(synth, wide, steadyPhase, base + local)));
+        // From sample to sample four on, each position moves by four steps, wrapped once at most
+        // where they are less than a cycle; exact, as every sum is whole.
+        const double fourSteps = 4.0 * wide.step;
+        if (fourSteps >= kTableUnits) {
+            for (std::size_t local = 0; local < padded; local += 4)
+                addInto<First>(sum + local, values(voiceSines(synth, wide, steadyPhase, base + local)));
+            return;
+        }
+        const __m256d cycle = _mm256_set1_pd(kTableUnits);
+        const __m256d advance = _mm256_set1_pd(fourSteps);
+        const __m256d harmonic = _mm256_set1_pd(wide.voice->harmonic);
+        const __m256d lead = _mm256_set1_pd(leadDegrees(synth));
+        __m256d positions = wholePositions(wide.start, wide.step, base);
+        for (std::size_t local = 0; local < padded; local += 4) {
+            const __m256d offset = steadyPhase ? _mm256_set1_pd(wide.voice->phaseOffset)
+                                               : phaseOffsets(_mm256_load_pd(phases + local), harmonic, lead);
+            addInto<First>(sum + local, values(tableSine4(_mm256_add_pd(offset, positions))));
+            positions = _mm256_add_pd(positions, advance);
+            positions = _mm256_sub_pd(positions, _mm256_and_pd(_mm256_cmp_pd(positions, cycle, _CMP_GE_OQ), cycle));
+        }
         return;
     }
     // Along the period, in runs that do not reach past its end (the table holds three more).
@@ -786,15 +804,15 @@ RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base,
 
 template <bool First>
 RELVEX_WIDE void addVoiceAs(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count,
-                            std::size_t padded, bool steadyPhase, double* sum)
+                            std::size_t padded, bool steadyPhase, const double* phases, double* sum)
 {
     const bool ramping = wide.voice->amplitudeRamp.running;
     if (synth.differentiate)
-        ramping ? addVoice<true, true, First>(synth, wide, base, count, padded, steadyPhase, sum)
-                : addVoice<true, false, First>(synth, wide, base, count, padded, steadyPhase, sum);
+        ramping ? addVoice<true, true, First>(synth, wide, base, count, padded, steadyPhase, phases, sum)
+                : addVoice<true, false, First>(synth, wide, base, count, padded, steadyPhase, phases, sum);
     else
-        ramping ? addVoice<false, true, First>(synth, wide, base, count, padded, steadyPhase, sum)
-                : addVoice<false, false, First>(synth, wide, base, count, padded, steadyPhase, sum);
+        ramping ? addVoice<false, true, First>(synth, wide, base, count, padded, steadyPhase, phases, sum)
+                : addVoice<false, false, First>(synth, wide, base, count, padded, steadyPhase, phases, sum);
 }
 
 RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::size_t stride)
@@ -841,12 +859,18 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         const std::size_t count = std::min(n - base, kWideChunk);
         const std::size_t padded = (count + 3) & ~std::size_t(3);
         alignas(32) double sum[kWideChunk];
+        // The phase of every sample of the chunk, the same for every voice.
+        alignas(32) double phases[kWideChunk];
+        if (!steadyPhase) {
+            for (std::size_t i = 0; i < padded; i += 4)
+                _mm256_store_pd(phases + i, lerperAhead(synth.phaseRamp, base + i));
+        }
         bool first = true;
         for (std::size_t v = 0; v < voiceCount; ++v) {
             if (!wide[v].sounds)
                 continue;
-            first ? addVoiceAs<true>(synth, wide[v], base, count, padded, steadyPhase, sum)
-                  : addVoiceAs<false>(synth, wide[v], base, count, padded, steadyPhase, sum);
+            first ? addVoiceAs<true>(synth, wide[v], base, count, padded, steadyPhase, phases, sum)
+                  : addVoiceAs<false>(synth, wide[v], base, count, padded, steadyPhase, phases, sum);
             first = false;
         }
         if (first)
