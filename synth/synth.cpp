@@ -638,18 +638,24 @@ bool isWhole(double x)
     return x == std::floor(x);
 }
 
-// Whether n samples from now fit: few enough voices, the frequency steady, and every oscillator
-// on a whole unit stepping forward by whole units, less than a cycle.
+// Whether n samples from now fit: few enough voices, the frequency steady, every oscillator
+// stepping forward by less than a cycle, and, where one is not at a whole step from a whole
+// position (its walk and look-ups cost here what they cost in the SSE2 lanes), phases that turn.
 bool wideFits(const Synth& synth, std::size_t n)
 {
     if (synth.voices.empty() || synth.voices.size() > kMaxWideVoices || !steadyAhead(synth.frequencyRamp))
         return false;
     const double frequency = valueAhead(synth.frequencyRamp, 0);
+    bool walked = false;
     for (const Voice& voice : synth.voices) {
         const double hf = voice.harmonic * frequency;
-        if (!(hf >= 0.0 && hf < kTableUnits) || !isWhole(hf) || !isWhole(voice.position))
+        if (!(hf >= 0.0 && hf < kTableUnits))
             return false;
+        walked = walked || !isWhole(hf) || !isWhole(voice.position);
     }
+    const bool phaseSteady = steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
+    if (walked && phaseSteady)
+        return false;
     return std::isfinite(valueAhead(synth.phaseRamp, 0)) && std::isfinite(valueAhead(synth.phaseRamp, n - 1));
 }
 
@@ -705,11 +711,56 @@ double wholePositionAfter(double start, double step, std::size_t count)
     return double((std::uint64_t(start) + (count % cycle) * std::uint64_t(step)) % cycle);
 }
 
+// One step of four oscillators, as advancePosition makes it for a step below a cycle.
+RELVEX_WIDE inline __m256d stepOscillators(__m256d position, __m256d step)
+{
+    const __m256d cycle = _mm256_set1_pd(kTableUnits);
+    const __m256d next = _mm256_add_pd(position, step);
+    return _mm256_sub_pd(next, _mm256_and_pd(_mm256_cmp_pd(next, cycle, _CMP_GE_OQ), cycle));
+}
+
+// The positions of four oscillators before each of `padded` samples (a multiple of 4), walked
+// step by step as next walks them, into rows[v][0 … padded], the last one the position after
+// them all.
+RELVEX_WIDE void walkOscillators(__m256d position, __m256d step, double* const* rows, std::size_t padded)
+{
+    const __m256d cycle = _mm256_set1_pd(kTableUnits);
+    for (std::size_t i = 0; i < padded; i += 4) {
+        const __m256d p0 = position;
+        __m256d p1 = _mm256_add_pd(p0, step);
+        __m256d p2 = _mm256_add_pd(p1, step);
+        __m256d p3 = _mm256_add_pd(p2, step);
+        position = _mm256_add_pd(p3, step);
+        // The positions only grow until one wraps: where the last has not reached a cycle, none
+        // has, and the four additions were the steps.
+        if (__builtin_expect(_mm256_movemask_pd(_mm256_cmp_pd(position, cycle, _CMP_GE_OQ)) != 0, 0)) {
+            p1 = stepOscillators(p0, step);
+            p2 = stepOscillators(p1, step);
+            p3 = stepOscillators(p2, step);
+            position = stepOscillators(p3, step);
+        }
+        const __m256d t0 = _mm256_unpacklo_pd(p0, p1);
+        const __m256d t1 = _mm256_unpackhi_pd(p0, p1);
+        const __m256d t2 = _mm256_unpacklo_pd(p2, p3);
+        const __m256d t3 = _mm256_unpackhi_pd(p2, p3);
+        _mm256_storeu_pd(rows[0] + i, _mm256_permute2f128_pd(t0, t2, 0x20));
+        _mm256_storeu_pd(rows[1] + i, _mm256_permute2f128_pd(t1, t3, 0x20));
+        _mm256_storeu_pd(rows[2] + i, _mm256_permute2f128_pd(t0, t2, 0x31));
+        _mm256_storeu_pd(rows[3] + i, _mm256_permute2f128_pd(t1, t3, 0x31));
+    }
+    alignas(32) double last[4];
+    _mm256_store_pd(last, position);
+    for (std::size_t v = 0; v < 4; ++v)
+        rows[v][padded] = last[v];
+}
+
 // A voice as the lanes draw it over a stretch.
 struct WideVoice {
     const Voice* voice = nullptr;
     double step = 0.0;              // its step per sample
     double start = 0.0;             // its position where the stretch starts
+    bool whole = false;             // a whole step from a whole position: positions in closed form
+    const double* positions = nullptr; // the chunk's positions, walked, where not whole
     bool sounds = false;            // whether it adds anything to the samples
     const double* period = nullptr; // the sines of one period and three more, where they repeat
     std::size_t periodLength = 0;
@@ -766,25 +817,26 @@ RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base,
         _mm256_add_pd(_mm256_set1_pd(double(amplitude.counter) + double(base)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0)),
         _mm256_set1_pd(kDerivativeGainPerHz * wide.step)};
     if (!wide.period) {
-        // From sample to sample four on, each position moves by four steps, wrapped once at most
-        // where they are less than a cycle; exact, as every sum is whole.
-        const double fourSteps = 4.0 * wide.step;
-        if (fourSteps >= kTableUnits) {
-            for (std::size_t local = 0; local < padded; local += 4)
-                addInto<First>(sum + local, values(voiceSines(synth, wide, steadyPhase, base + local)));
-            return;
-        }
+        // A whole step moves each position by four steps from sample to sample four on, wrapped
+        // once at most where they are less than a cycle; exact, as every sum is whole. Other
+        // positions were walked.
         const __m256d cycle = _mm256_set1_pd(kTableUnits);
-        const __m256d advance = _mm256_set1_pd(fourSteps);
+        const __m256d advance = _mm256_set1_pd(4.0 * wide.step);
         const __m256d harmonic = _mm256_set1_pd(wide.voice->harmonic);
         const __m256d lead = _mm256_set1_pd(leadDegrees(synth));
-        __m256d positions = wholePositions(wide.start, wide.step, base);
+        const bool stepping = wide.whole && 4.0 * wide.step < kTableUnits;
+        __m256d positions = wide.whole ? wholePositions(wide.start, wide.step, base) : _mm256_setzero_pd();
         for (std::size_t local = 0; local < padded; local += 4) {
             const __m256d offset = steadyPhase ? _mm256_set1_pd(wide.voice->phaseOffset)
                                                : phaseOffsets(_mm256_load_pd(phases + local), harmonic, lead);
-            addInto<First>(sum + local, values(tableSine4(_mm256_add_pd(offset, positions))));
-            positions = _mm256_add_pd(positions, advance);
-            positions = _mm256_sub_pd(positions, _mm256_and_pd(_mm256_cmp_pd(positions, cycle, _CMP_GE_OQ), cycle));
+            const __m256d at = !wide.whole ? _mm256_loadu_pd(wide.positions + local)
+                : stepping                 ? positions
+                                           : wholePositions(wide.start, wide.step, base + local);
+            addInto<First>(sum + local, values(tableSine4(_mm256_add_pd(offset, at))));
+            if (stepping) {
+                positions = _mm256_add_pd(positions, advance);
+                positions = _mm256_sub_pd(positions, _mm256_and_pd(_mm256_cmp_pd(positions, cycle, _CMP_GE_OQ), cycle));
+            }
         }
         return;
     }
@@ -833,12 +885,13 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         w.voice = &voice;
         w.step = voice.harmonic * frequency;
         w.start = voice.position;
+        w.whole = isWhole(w.step) && isWhole(voice.position);
         // Above half the rate a component adds 0, as does one at amplitude 0, and the sum, never
         // −0, stays as it is.
         w.sounds = (voice.amplitudeRamp.running || voice.amplitudeRamp.target != 0.0) && w.step <= kHighestSoundingHz;
         const auto units = std::uint64_t(w.step);
         const std::size_t period = std::size_t(std::uint64_t(kSineTableSize) / std::gcd(std::uint64_t(kSineTableSize), units));
-        if (!w.sounds || !steadyPhase || period > kLongestRepeatingPeriod)
+        if (!w.whole || !w.sounds || !steadyPhase || period > kLongestRepeatingPeriod)
             continue;
         // The sines of a period and three more, for the lanes that reach into the next, drawn
         // unless the last call left them for this step, offset and position.
@@ -859,6 +912,33 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         const std::size_t count = std::min(n - base, kWideChunk);
         const std::size_t padded = (count + 3) & ~std::size_t(3);
         alignas(32) double sum[kWideChunk];
+        // Positions that are not whole are walked, four voices at a time; lanes beyond them
+        // write to the spare row.
+        alignas(32) double walkedRows[kMaxWideVoices + 1][kWideChunk + 1];
+        std::size_t walked[kMaxWideVoices];
+        std::size_t walkedCount = 0;
+        for (std::size_t v = 0; v < voiceCount; ++v) {
+            if (!wide[v].whole)
+                walked[walkedCount++] = v;
+        }
+        for (std::size_t first = 0; first < walkedCount; first += 4) {
+            alignas(32) double starts[4] = {};
+            alignas(32) double steps[4] = {};
+            double* rows[4];
+            for (std::size_t j = 0; j < 4; ++j) {
+                const bool lane = first + j < walkedCount;
+                rows[j] = walkedRows[lane ? first + j : kMaxWideVoices];
+                if (lane) {
+                    starts[j] = synth.voices[walked[first + j]].position;
+                    steps[j] = wide[walked[first + j]].step;
+                }
+            }
+            walkOscillators(_mm256_load_pd(starts), _mm256_load_pd(steps), rows, padded);
+            for (std::size_t j = 0; j < 4 && first + j < walkedCount; ++j) {
+                wide[walked[first + j]].positions = rows[j];
+                synth.voices[walked[first + j]].position = rows[j][count];
+            }
+        }
         // The phase of every sample of the chunk, the same for every voice.
         alignas(32) double phases[kWideChunk];
         if (!steadyPhase) {
@@ -890,7 +970,8 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
     skipDraws(synth.phaseRamp, n);
     for (std::size_t v = 0; v < voiceCount; ++v) {
         Voice& voice = synth.voices[v];
-        voice.position = wholePositionAfter(wide[v].start, wide[v].step, n);
+        if (wide[v].whole)
+            voice.position = wholePositionAfter(wide[v].start, wide[v].step, n);
         skipDraws(voice.amplitudeRamp, n);
         if (!steadyPhase)
             placePhase(voice, synth.phaseRamp.value, leadDegrees(synth));
