@@ -610,17 +610,18 @@ bool renderRamp(Synth&, double*, std::size_t, std::size_t)
 
 #if defined(RELVEX_WIDE_LANES)
 
-// AVX2, four samples of one voice side by side, for a steady frequency at which every oscillator
-// sits on a whole table unit and steps by whole units (50 or 60 Hz, and their harmonics). The
-// lanes above draw voices side by side and pay for every sample's sum across them; these draw one
-// voice at a time along the samples, into a sum that takes the voices in order, so that each
-// sample gets drawSample's operations in drawSample's order and the same bits. An oscillator's
-// additions are then exact: its position at any sample is its start plus that many steps, less
-// whole cycles, with no walk from sample to sample; and while its phase stays, its sines repeat
-// after its period, which is drawn once for the whole stretch, however its amplitude ramps.
-// Elsewhere (a frequency off the whole hertz or ramping) the lanes above are as fast as these:
-// there every sample of every voice needs its own look-up in the table, which costs the same
-// per lane in either, so they stay as they are.
+// AVX2, four samples of one voice side by side, for a steady frequency. The lanes above draw
+// voices side by side and pay for every sample's sum across them; these draw one voice at a time
+// along the samples, into a sum that takes the voices in order, so that each sample gets
+// drawSample's operations in drawSample's order and the same bits. Where an oscillator sits on a
+// whole table unit and steps by whole units (50 or 60 Hz, and their harmonics) its additions are
+// exact: its position at any sample is its start plus that many steps, less whole cycles, with no
+// walk from sample to sample; and while its phase stays, its sines repeat after its period, which
+// is drawn once and kept from call to call, however its amplitude ramps. While the phases turn,
+// each sample's offsets are worked out in the lanes, and an oscillator off the whole steps is
+// walked as next walks it. Off the whole steps with the phases steady, and along a frequency ramp,
+// the lanes above are as fast as these (every sample of every voice needs its own look-up in the
+// table either way), so they draw there.
 #define RELVEX_WIDE __attribute__((target("avx2")))
 
 constexpr std::size_t kMaxWideVoices = 16;
