@@ -634,6 +634,12 @@ std::atomic<bool>& wideLanesChosen()
     return chosen;
 }
 
+// Whether the phase offsets stay as they are over the stretch.
+bool phaseStays(const Synth& synth)
+{
+    return steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
+}
+
 bool isWhole(double x)
 {
     return x == std::floor(x);
@@ -654,8 +660,7 @@ bool wideFits(const Synth& synth, std::size_t n)
             return false;
         walked = walked || !isWhole(hf) || !isWhole(voice.position);
     }
-    const bool phaseSteady = steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
-    if (walked && phaseSteady)
+    if (walked && phaseStays(synth))
         return false;
     return std::isfinite(valueAhead(synth.phaseRamp, 0)) && std::isfinite(valueAhead(synth.phaseRamp, n - 1));
 }
@@ -768,15 +773,11 @@ struct WideVoice {
     std::size_t periodAt = 0;       // where the chunk starts in the period
 };
 
-// The table's sines for a voice at samples i … i + 3 of the stretch.
-RELVEX_WIDE inline __attribute__((always_inline)) __m256d voiceSines(const Synth& synth, const WideVoice& wide,
-                                                                     bool steadyPhase, std::size_t i)
+// The table's sines for a voice at a whole step and a steady phase at samples i … i + 3 of the
+// stretch.
+RELVEX_WIDE inline __m256d periodSines(const WideVoice& wide, std::size_t i)
 {
-    const Voice& voice = *wide.voice;
-    const __m256d offset = steadyPhase ? _mm256_set1_pd(voice.phaseOffset)
-                                       : phaseOffsets(lerperAhead(synth.phaseRamp, i), _mm256_set1_pd(voice.harmonic),
-                                                      _mm256_set1_pd(leadDegrees(synth)));
-    return tableSine4(_mm256_add_pd(offset, wholePositions(wide.start, wide.step, i)));
+    return tableSine4(_mm256_add_pd(_mm256_set1_pd(wide.voice->phaseOffset), wholePositions(wide.start, wide.step, i)));
 }
 
 // amplitude × sine, times the derivative's gain, for one voice on four samples.
@@ -870,7 +871,7 @@ RELVEX_WIDE void addVoiceAs(const Synth& synth, WideVoice& wide, std::size_t bas
 
 RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::size_t stride)
 {
-    const bool steadyPhase = steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
+    const bool steadyPhase = phaseStays(synth);
     const double frequency = valueAhead(synth.frequencyRamp, 0);
     const std::size_t voiceCount = synth.voices.size();
     Synth::KeptPeriods& kept = synth.keptPeriods;
@@ -901,7 +902,7 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
         if (!(known.step == w.step && known.offset == voice.phaseOffset && known.nextPosition == voice.position
               && known.length == period)) {
             for (std::size_t i = 0; i < period + 3; i += 4)
-                _mm256_storeu_pd(sines + i, voiceSines(synth, w, true, i));
+                _mm256_storeu_pd(sines + i, periodSines(w, i));
             known = Synth::KeptPeriods::Period{w.step, voice.phaseOffset, voice.position, 0, period};
         }
         w.period = sines;
