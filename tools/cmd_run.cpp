@@ -1,4 +1,5 @@
 #include "buildconfig.h"
+#include "engine/resultreading.h"
 #include "model/stepend.h"
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
@@ -220,8 +221,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         session.run();
         error = session.error();
         // The step it failed in keeps no verdict, and later ones have no records.
-        if (!error.isEmpty() && lastStep >= 0)
+        if (!error.isEmpty() && lastStep >= 0) {
             test->markInterrupted(lastStep);
+            test->stampResults(lastStep, project.settings, processResultContext());
+        }
     }
 
     const RunRecord::Kept record = RunRecord::keep(project, project.activeTestIndex, options.file, start);

@@ -96,6 +96,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void connectParts();
@@ -122,6 +123,9 @@ private:
     bool ask(const QString& text);
     void removeSelectedTestIfConfirmed();
     void applyHistory();
+    // Test::keepResultsThatHold over the project; the list, the step table and the preview show
+    // what is left. True when something that showed went.
+    bool dropResultsThatNoLongerHold();
     void showRestoredEdit(const std::vector<int>& selectedSteps);
 
     QSettings settings;

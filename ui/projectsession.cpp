@@ -1,5 +1,7 @@
 #include "ui/projectsession.h"
 
+#include "engine/resultreading.h"
+
 #include "buildconfig.h"
 #include "storage/autosavecopy.h"
 #include "ui/dialogs.h"
@@ -109,7 +111,12 @@ bool ProjectSession::loadFrom(const QString& fileName)
 {
     const ProjectFile::LoadResult result = ProjectFile::load(fileName, mCipher, mProject);
     reportLoadFailure(dialogParent, result);
-    return result == ProjectFile::LoadResult::Loaded;
+    if (result != ProjectFile::LoadResult::Loaded)
+        return false;
+    // The results read are taken as made on what the file holds: an edit from now on leaves
+    // the ones that depend on it.
+    mProject.stampAllResults(processResultContext());
+    return true;
 }
 
 void ProjectSession::removeAutosaveCopy()

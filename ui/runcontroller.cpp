@@ -187,10 +187,11 @@ void RunController::onTestStarted()
 
 void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 {
+    bool played = false;
     if (activeStepIndex >= 0)
         outcome.stepStarted(activeStepIndex);
     else
-        outcome.end(*project);
+        played = outcome.end(*project);
     emit testProgress(activeStepIndex, percentageComplete);
     if (activeStepIndex >= 0) {
         if (activeStepIndex != mPlayingStep) {
@@ -202,6 +203,8 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
     mPlayingStep = -1;
     const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
     emit runTimeChanged(QString());
+    if (played && known)
+        emit resultsKept(mRunTest);
     leaveRunState();
     if (known)
         emit runFinished(mRunTest, mRunStart);

@@ -1,5 +1,7 @@
 #include "ui/runoutcome.h"
 
+#include "engine/resultreading.h"
+
 namespace {
 
 Test* testAt(Project& project, int index)
@@ -37,16 +39,21 @@ void RunOutcome::stopRequested()
     mStopRequested = true;
 }
 
-void RunOutcome::end(Project& project)
+bool RunOutcome::end(Project& project)
 {
     Test* test = mBefore ? testAt(project, mTestIndex) : nullptr;
+    const bool played = test && mLastStep >= 0;
     if (test) {
         // Nothing of the test has played: its earlier results still describe it. The step views
         // point into its steps, which keep their places (same count, assigned in place).
-        if (mLastStep < 0)
+        if (mLastStep < 0) {
             *test = *mBefore;
-        else if (mFailed || mStopRequested)
+        } else if (mFailed || mStopRequested) {
             test->markInterrupted(mLastStep);
+            // A step an error cut short keeps no records; its mark holds on what it played.
+            test->stampResults(mLastStep, project.settings, processResultContext());
+        }
     }
     *this = RunOutcome();
+    return played;
 }

@@ -228,8 +228,25 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QVERIFY(stopped.interrupted);
     QCOMPARE(stopped.interruptedStep, 0);
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
-    // What the run recorded cannot be undone away with the edits made before it.
-    QVERIFY(!fixture.action("actionEditUndo")->isEnabled());
+    // The edits made before the run can still be undone. The minute is undone to the second a
+    // new step lasts, which never played: the records of the minute go with the mark of the
+    // stop in it; redone, they are back, since they are what the minute played.
+    QVERIFY(fixture.action("actionEditUndo")->isEnabled());
+    const int records = stopped.step(0)->blockStatesCount;
+    QVERIFY(records > 0);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    const Test& undone = window.currentProject().tests[0];
+    QCOMPARE(undone.step(0)->timeout, 1.0f);
+    QCOMPARE(undone.step(0)->blockStatesCount, 0);
+    QVERIFY(!undone.interrupted);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    const Test& redone = window.currentProject().tests[0];
+    QCOMPARE(redone.step(0)->timeout, 60.0f);
+    QCOMPARE(redone.step(0)->blockStatesCount, records);
+    QVERIFY(redone.interrupted);
+    QCOMPARE(redone.interruptedStep, 0);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
 }
 
 // Half a second, then a minute: the bar moves within the long step, the status line counts

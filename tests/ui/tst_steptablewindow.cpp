@@ -598,14 +598,15 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     const ManualStep& first = *window.currentProject().tests[0].step(0);
     QVERIFY(first.blockStatesCount > 0);
 
-    // A click on the check box marks the step; the results of its old ending go.
+    // A click on the check box marks the step; the results of its old ending go, and so do those
+    // of the step after it, which would now begin where the contact ended the first.
     QTableView* view = fixture.stepView(0);
     const QModelIndex mark = view->model()->index(0, ManualModel::ColumnEndOnContact);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxCentre(view, mark));
     QVERIFY(first.endOnContact);
     QCOMPARE(first.blockStatesCount, 0);
     QVERIFY(window.isModified());
-    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 2);
+    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 0);
 
     // The delay is typed as any time is, to the millisecond.
     view = fixture.stepView(0);
@@ -636,6 +637,7 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     undo->trigger();
     QVERIFY(!window.currentProject().tests[0].step(0)->endOnContact);
     QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 2);
+    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 2);
     QCOMPARE(fixture.stepView(0)->model()->index(0, ManualModel::ColumnEndOnContact).data(Qt::CheckStateRole),
              QVariant(Qt::Unchecked));
 

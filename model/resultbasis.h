@@ -1,0 +1,94 @@
+#pragma once
+
+#include "model/outputsignal.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class Test;
+struct ComtradeSignal;
+struct ManualStep;
+struct ProjectSettings;
+
+// The files of a COMTRADE recording as they are on disk: a rewritten file has another size or
+// modification time. A file that cannot be found has size -1.
+struct RecordingStamp {
+    qint64 configSize = -1;
+    qint64 configModified = 0; // milliseconds since the epoch, UTC
+    qint64 dataSize = -1;
+    qint64 dataModified = 0;
+
+    static RecordingStamp ofFiles(const QString& configPath, const QString& dataPath);
+
+    bool operator==(const RecordingStamp& other) const;
+    bool operator!=(const RecordingStamp& other) const { return !(*this == other); }
+};
+
+// What a run's results are read against besides the project: the debounce time of the block
+// contact ("BlockStateIgnoreTime"), and the recording's files as they are now.
+struct ResultContext {
+    double debounceSeconds = 0.03;
+    // The stamp of the files of the recording named by its configuration file; without it the
+    // files are not looked at.
+    std::function<RecordingStamp(const QByteArray& configFileName)> recordingStamp;
+
+    RecordingStamp stampOf(const QByteArray& configFileName) const;
+};
+
+// What the results of one step of a manual test (its records, verdict, end and played length,
+// the mark of a run that ended in it), or those of a COMTRADE test, were made of. They hold
+// while their basis is what the test and the settings make now; any other change leaves them.
+//
+// A step's basis:
+// - what the step plays (ManualStep::playsLike);
+// - the step it follows: the nearest earlier step that plays (steps that do not play change
+//   nothing), or the outputs at rest before the first; the device answers the change from that
+//   step into this one, and a smooth step ramps from its values. When that step ends on the
+//   contact, where it ended depends on its own basis, so the chain goes on through it;
+// - for every output that a step of the chain plays (some RMS value other than 0), its
+//   coefficient, its sensor type (which also decides the inversion) and its 1:10 output;
+// - the debounce time.
+// A recording's basis: its file, the channel chosen per output, its files' size and
+// modification time, the settings of the outputs that play a channel, and the debounce time.
+class ResultBasis {
+public:
+    static ResultBasis ofStep(const Test& test, quint16 index, const ProjectSettings& settings,
+                              const ResultContext& context);
+    static ResultBasis ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
+                                   const ResultContext& context);
+
+    // A step plays when it is used and lasts at least one sample at 48000 samples per second,
+    // as a run counts it.
+    static bool plays(const ManualStep& step);
+
+    double debounceSeconds() const { return mDebounce; }
+    const RecordingStamp& recordingStamp() const { return mFiles; }
+    // The basis of results loaded from a file that says how they were read.
+    void setRecorded(double debounceSeconds, const RecordingStamp& files);
+
+    bool operator==(const ResultBasis& other) const;
+    bool operator!=(const ResultBasis& other) const { return !(*this == other); }
+
+private:
+    struct OutputSetting {
+        OutputSignal signal;
+        float coefficient;
+        bool outDiv;
+        qint32 sensorType;
+
+        bool operator==(const OutputSetting& other) const;
+    };
+    void addOutputSetting(OutputSignal signal, const ProjectSettings& settings);
+
+    bool recording = false;
+    // The step itself first, then the steps it follows back as far as they count.
+    std::vector<ManualStep> chain;
+    QByteArray fileName;
+    std::vector<QByteArray> channels;
+    RecordingStamp mFiles;
+    std::vector<OutputSetting> outputs;
+    double mDebounce = 0.0;
+};
