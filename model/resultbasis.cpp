@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 
 namespace {
 
@@ -70,18 +72,33 @@ ResultBasis ResultBasis::ofStep(const Test& test, quint16 index, const ProjectSe
 {
     ResultBasis basis;
     basis.mDebounce = context.debounceSeconds;
-    const ManualStep* step = test.step(index);
-    if (!step)
+    if (!test.step(index))
         return basis;
-    basis.chain.push_back(*step);
-    for (int before = int(index) - 1; before >= 0; --before) {
-        const ManualStep& earlier = *test.step(quint16(before));
+    // The steps whose values count, latest first: this one, the one it follows, and every
+    // earlier one that ends on the contact with the one that one follows.
+    std::set<int, std::greater<int>> counted{int(index)};
+    int follows = -1;
+    for (int k = int(index) - 1; k >= 0; --k) {
+        const ManualStep& earlier = *test.step(quint16(k));
         if (!plays(earlier))
             continue;
-        basis.chain.push_back(earlier);
-        if (!earlier.endsOnContact())
-            break;
+        if (follows < 0) {
+            follows = k;
+            counted.insert(k);
+        }
+        if (earlier.endsOnContact()) {
+            counted.insert(k);
+            for (int j = k - 1; j >= 0; --j) {
+                if (plays(*test.step(quint16(j)))) {
+                    counted.insert(j);
+                    break;
+                }
+            }
+        }
+        basis.timing.emplace_back(earlier.timeout, earlier.frequency);
     }
+    for (int k : counted)
+        basis.chain.push_back(*test.step(quint16(k)));
     for (OutputSignal signal : kAllOutputSignals) {
         if (std::any_of(basis.chain.cbegin(), basis.chain.cend(),
                         [signal](const ManualStep& s) { return playsSignal(s, signal); }))
@@ -119,7 +136,7 @@ bool ResultBasis::operator==(const ResultBasis& o) const
         return false;
     if (recording)
         return fileName == o.fileName && channels == o.channels && mFiles == o.mFiles;
-    return chain.size() == o.chain.size()
+    return timing == o.timing && chain.size() == o.chain.size()
         && std::equal(chain.cbegin(), chain.cend(), o.chain.cbegin(),
                       [](const ManualStep& a, const ManualStep& b) { return a.playsLike(b); });
 }

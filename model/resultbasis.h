@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 class Test;
@@ -44,13 +45,18 @@ struct ResultContext {
 //
 // A step's basis:
 // - what the step plays (ManualStep::playsLike);
-// - the step it follows: the nearest earlier step that plays (steps that do not play change
-//   nothing), or the outputs at rest before the first; the device answers the change from that
-//   step into this one, and a smooth step ramps from its values. When that step ends on the
-//   contact, where it ended depends on its own basis, so the chain goes on through it;
-// - for every output that a step of the chain plays (some RMS value other than 0), its
-//   coefficient, its sensor type (which also decides the inversion) and its 1:10 output;
+// - what the step it follows plays: the nearest earlier step that plays (a step that does not
+//   play changes nothing), or the outputs at rest before the first. The device answers the
+//   change from that step into this one, and a smooth step ramps from its values;
+// - where the oscillators stand as it begins: they run on from step to step, so the duration
+//   and frequency of every earlier step that plays count; an earlier step that ends on the
+//   contact ends where the contact made it, so its own values and those of the step it follows
+//   count as well;
+// - for every output one of those steps plays (some RMS value other than 0), its coefficient,
+//   its sensor type (which also decides the inversion) and its 1:10 output;
 // - the debounce time.
+// What the assessment expects is not part of it: the verdict follows the records and the
+// assessment as they are.
 // A recording's basis: its file, the channel chosen per output, its files' size and
 // modification time, the settings of the outputs that play a channel, and the debounce time.
 class ResultBasis {
@@ -84,8 +90,10 @@ private:
     void addOutputSetting(OutputSignal signal, const ProjectSettings& settings);
 
     bool recording = false;
-    // The step itself first, then the steps it follows back as far as they count.
+    // The steps whose values count, latest first, and the duration and frequency of every
+    // earlier step that plays.
     std::vector<ManualStep> chain;
+    std::vector<std::pair<float, float>> timing;
     QByteArray fileName;
     std::vector<QByteArray> channels;
     RecordingStamp mFiles;
