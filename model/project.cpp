@@ -549,14 +549,25 @@ void Test::stampResults(int index, const ProjectSettings& settings, const Result
 void Test::stampAllResults(const ProjectSettings& settings, const ResultContext& context)
 {
     if (mType == TestType::Comtrade) {
-        if (mSignalComtrade.blockStatesCount != 0 || interrupted)
+        if (!mRecordingBasis && (mSignalComtrade.blockStatesCount != 0 || interrupted))
             stampResults(0, settings, context);
         return;
     }
     for (int i = 0; i < int(mSignalManual.size()); ++i) {
-        if (hasRecords(mSignalManual[size_t(i)]) || (interrupted && interruptedStep == i))
+        if (!mStepBases[size_t(i)] && (hasRecords(mSignalManual[size_t(i)]) || (interrupted && interruptedStep == i)))
             stampResults(i, settings, context);
     }
+}
+
+const ResultBasis* Test::knownBasis() const
+{
+    if (mRecordingBasis && mType == TestType::Comtrade && mRecordingBasis->known())
+        return mRecordingBasis.get();
+    for (const auto& basis : mStepBases) {
+        if (basis && mType == TestType::Manual && basis->known())
+            return basis.get();
+    }
+    return nullptr;
 }
 
 const ResultBasis* Test::resultBasis(int index) const

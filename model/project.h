@@ -266,10 +266,15 @@ public:
     // step at `index` (for a COMTRADE test, 0: the recording's), its records or the mark of a
     // run that ended in it, were made on what the test and the settings are now.
     void stampResults(int index, const ProjectSettings& settings, const ResultContext& context);
-    // Every result of the test, and its mark, were made on what it is now: a project just read.
+    // Every result of the test, and its mark, that has no basis yet was made on what the test
+    // is now, in this context: a project just read.
     void stampAllResults(const ProjectSettings& settings, const ResultContext& context);
     // The basis the results at `index` were stamped with; none when they never were.
     const ResultBasis* resultBasis(int index) const;
+    // A basis of the signal in force whose context is known (ResultContext::known): what a
+    // project file says of how the test's results were read. All results of a test come from
+    // one run, so any of them says it.
+    const ResultBasis* knownBasis() const;
     // Drops the results whose basis is no longer what the test and the settings make, and the
     // mark of a run that ended in their step; results never stamped are left alone. True when
     // something that shows went.
@@ -321,7 +326,7 @@ public:
 
     // Test::keepResultsThatHold for every test under the project's settings.
     bool keepResultsThatHold(const ResultContext& context);
-    // Test::stampAllResults for every test.
+    // Test::stampAllResults for every test under the project's settings.
     void stampAllResults(const ResultContext& context);
 
     // The smallest n from 1 to 1000 that no test's name takes as the number after its last

@@ -72,6 +72,7 @@ ResultBasis ResultBasis::ofStep(const Test& test, quint16 index, const ProjectSe
 {
     ResultBasis basis;
     basis.mDebounce = context.debounceSeconds;
+    basis.mKnown = context.known;
     if (!test.step(index))
         return basis;
     // The steps whose values count, latest first: this one, the one it follows, and every
@@ -113,6 +114,7 @@ ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const Project
     ResultBasis basis;
     basis.recording = true;
     basis.mDebounce = context.debounceSeconds;
+    basis.mKnown = context.known;
     basis.fileName = signal.fileName;
     basis.channels.assign(signal.channels, signal.channels + kOutputSignalCount);
     basis.mFiles = context.stampOf(signal.fileName);
@@ -121,13 +123,6 @@ ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const Project
             basis.addOutputSetting(output, settings);
     }
     return basis;
-}
-
-void ResultBasis::setRecorded(double debounceSeconds, const RecordingStamp& files)
-{
-    mDebounce = debounceSeconds;
-    if (recording)
-        mFiles = files;
 }
 
 bool ResultBasis::operator==(const ResultBasis& o) const

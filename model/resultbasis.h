@@ -32,6 +32,10 @@ struct RecordingStamp {
 // contact ("BlockStateIgnoreTime"), and the recording's files as they are now.
 struct ResultContext {
     double debounceSeconds = 0.03;
+    // The results were read in this context: a run's, or one a project file says. False for
+    // results read from a file that does not say how they were read: they are taken as read in
+    // this one, and a file written again does not claim it either.
+    bool known = true;
     // The stamp of the files of the recording named by its configuration file; without it the
     // files are not looked at.
     std::function<RecordingStamp(const QByteArray& configFileName)> recordingStamp;
@@ -72,8 +76,8 @@ public:
 
     double debounceSeconds() const { return mDebounce; }
     const RecordingStamp& recordingStamp() const { return mFiles; }
-    // The basis of results loaded from a file that says how they were read.
-    void setRecorded(double debounceSeconds, const RecordingStamp& files);
+    // ResultContext::known of the context it was taken in; not compared.
+    bool known() const { return mKnown; }
 
     bool operator==(const ResultBasis& other) const;
     bool operator!=(const ResultBasis& other) const { return !(*this == other); }
@@ -99,4 +103,5 @@ private:
     RecordingStamp mFiles;
     std::vector<OutputSetting> outputs;
     double mDebounce = 0.0;
+    bool mKnown = true;
 };

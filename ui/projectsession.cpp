@@ -1,5 +1,6 @@
 #include "ui/projectsession.h"
 
+#include "engine/engine.h"
 #include "engine/resultreading.h"
 
 #include "buildconfig.h"
@@ -113,9 +114,7 @@ bool ProjectSession::loadFrom(const QString& fileName)
     reportLoadFailure(dialogParent, result);
     if (result != ProjectFile::LoadResult::Loaded)
         return false;
-    // The results read are taken as made on what the file holds: an edit from now on leaves
-    // the ones that depend on it.
-    mProject.stampAllResults(processResultContext());
+    keepResultsReadHere(mProject, Engine::blockStateIgnoreTime());
     return true;
 }
 

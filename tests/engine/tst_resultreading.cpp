@@ -1,0 +1,129 @@
+// How a project file keeps what its results were read against, and what of them holds when it
+// is read again: the window's and relvex-cli's keepResultsReadHere.
+
+#include "../common/resultchanges.h"
+
+#include "engine/engine.h"
+#include "engine/resultreading.h"
+#include "engine/steprecords.h"
+#include "storage/projectdocument.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+
+using ResultChanges::Bench;
+
+namespace {
+
+Project reread(const QByteArray& text)
+{
+    Project project;
+    if (!ProjectDocument::fromText(text, project))
+        qWarning("the document does not read");
+    return project;
+}
+
+// A run of both tests of the bench, stored as the engine hands records out.
+void runBoth(Project& project)
+{
+    for (qint32 test = 0; test < 2; ++test) {
+        project.tests[size_t(test)].resetResults();
+        const qint32 steps = test == 0 ? 4 : 1;
+        for (qint32 step = 0; step < steps; ++step) {
+            const QVector<BlockState> states{{0.0f, false}, {ResultChanges::kTimes[test * 4 + step], true}};
+            QVERIFY(storeStepRecords(project, {test, step, states, 0.459}));
+        }
+    }
+}
+
+QString marks(const Project& project)
+{
+    QString text;
+    for (quint16 i = 0; i < 4; ++i)
+        text += project.tests[0].step(i)->blockStatesCount > 0 ? QLatin1Char('+') : QLatin1Char('-');
+    text += project.tests[1].comtrade()->blockStatesCount > 0 ? QLatin1Char('+') : QLatin1Char('-');
+    return text;
+}
+
+} // namespace
+
+class TestResultReading : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init() { Engine::setBlockStateIgnoreTime(0.03); }
+    void filesWithoutTheKeysReadAndWriteAsBefore();
+    void whatARunReadHoldsWhereItWasRead_data();
+    void whatARunReadHoldsWhereItWasRead();
+};
+
+void TestResultReading::filesWithoutTheKeysReadAndWriteAsBefore()
+{
+    // Results put in by another build: nothing says how they were read.
+    Bench bench;
+    const QByteArray old = ProjectDocument::toText(bench.project);
+    QVERIFY(!old.contains("blockStateIgnoreTime"));
+    QVERIFY(!old.contains("recordingFiles"));
+
+    // Read where the debounce is another: taken as read here, and written as they were.
+    Engine::setBlockStateIgnoreTime(0.05);
+    Project project = reread(old);
+    keepResultsReadHere(project, Engine::blockStateIgnoreTime());
+    QCOMPARE(marks(project), QStringLiteral("+++++"));
+    QCOMPARE(ProjectDocument::toText(project), old);
+    // From now on they hold on what they were taken as: an edit leaves what depends on it.
+    project.tests[0].step(3)->voltageARms = 11000;
+    QVERIFY(project.keepResultsThatHold(processResultContext()));
+    QCOMPARE(marks(project), QStringLiteral("+++-+"));
+}
+
+void TestResultReading::whatARunReadHoldsWhereItWasRead_data()
+{
+    QTest::addColumn<double>("debounce");
+    QTest::addColumn<bool>("rewritten");
+    QTest::addColumn<bool>("detecting");
+    QTest::addColumn<QString>("kept");
+
+    QTest::newRow("as it was read") << 0.03 << false << true << "+++++";
+    QTest::newRow("another debounce time") << 0.05 << false << true << "-----";
+    QTest::newRow("the recording rewritten") << 0.03 << true << true << "++++-";
+    // relvex-cli detects nothing when it exports or reports: the debounce a results was read
+    // with is all it knows of, but the recording is on disk for it too.
+    QTest::newRow("a reader that detects nothing") << 0.0 << false << false << "+++++";
+    QTest::newRow("a reader that detects nothing, the recording rewritten") << 0.0 << true << false << "++++-";
+}
+
+void TestResultReading::whatARunReadHoldsWhereItWasRead()
+{
+    QFETCH(double, debounce);
+    QFETCH(bool, rewritten);
+    QFETCH(bool, detecting);
+    QFETCH(QString, kept);
+    Bench bench;
+    // The bench's recording is named by its path: the data file beside it is found as a run
+    // finds it.
+    runBoth(bench.project);
+    const QByteArray text = ProjectDocument::toText(bench.project);
+    const QJsonObject root = QJsonDocument::fromJson(text).object();
+    const QJsonArray tests = root.value("tests").toArray();
+    QCOMPARE(tests.at(0).toObject().value("blockStateIgnoreTime").toDouble(), 0.03);
+    const QJsonObject files = tests.at(1).toObject().value("signalComtrade").toObject().value("recordingFiles").toObject();
+    QCOMPARE(files.value("datSize").toDouble(), 10.0);
+    QCOMPARE(files.value("cfgSize").toDouble(), 3.0);
+    QVERIFY(files.value("datModified").toDouble() > 0.0);
+
+    Engine::setBlockStateIgnoreTime(debounce);
+    if (rewritten)
+        bench.apply(ResultChanges::Change::RecordingRewritten);
+    Project project = reread(text);
+    keepResultsReadHere(project, detecting ? std::optional<double>(debounce) : std::nullopt);
+    QCOMPARE(marks(project), kept);
+    // What holds is written back as it was read.
+    if (kept == QLatin1String("+++++"))
+        QCOMPARE(ProjectDocument::toText(project), text);
+}
+
+QTEST_GUILESS_MAIN(TestResultReading)
+#include "tst_resultreading.moc"
