@@ -72,6 +72,7 @@ private slots:
     void settingsChangeMarksTheProject_data();
     void settingsChangeMarksTheProject();
     void settingsRenameShowsInTheTitle();
+    void settingsChangeLeavesTheResultsMadeWithTheOldOnes();
     void settingsWithoutAcceptedChange_data();
     void settingsWithoutAcceptedChange();
     void comtradeDialogReadsTheFileCell();
@@ -98,6 +99,43 @@ MainWindow& TestWindowDialogs::openComtrade(WindowFixture& fixture, const QByteA
     if (fixture.rememberProject(project("p", {comtradeTest("C", stored)})).isEmpty())
         qWarning("the project was not written");
     return fixture.open();
+}
+
+// The IA coefficient changes what test A plays (its steps play IA) and not what B plays (UB
+// alone): A's results go at once, in the list and the step table, and come back with the undo.
+void TestWindowDialogs::settingsChangeLeavesTheResultsMadeWithTheOldOnes()
+{
+    WindowFixture fixture;
+    Test voltageOnly("B");
+    ManualStep ub;
+    ub.voltageBRms = 5000;
+    ub.addBlockState({0.0f, false});
+    ub.addBlockState({0.125f, true});
+    voltageOnly.addStep(ub);
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 0, 2), voltageOnly})).isEmpty());
+    MainWindow& window = fixture.open();
+    const Project& opened = window.currentProject();
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Есть"));
+    const float before = opened.settings.coefficient(OutputSignal::CurrentA);
+
+    QVERIFY(runSettings(window, fixture.action("actionProjectSetup"), [](ParametersSetup& dialog) {
+        changeCoefficient(dialog);
+        button(dialog, QDialogButtonBox::Save)->click();
+    }));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Есть"));
+    QCOMPARE(opened.tests[0].step(1)->blockStatesCount, 0);
+    QCOMPARE(fixture.stepView(0)->model()->index(0, 15).data().toString(), QString());
+    QCOMPARE(fixture.action("actionEditUndo")->text(), QStringLiteral("Отменить: параметры проекта"));
+
+    fixture.action("actionEditUndo")->trigger();
+    QCOMPARE(opened.settings.coefficient(OutputSignal::CurrentA), before);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QCOMPARE(fixture.stepView(0)->model()->index(0, 15).data().toString(), QStringLiteral("0.000\n0.125"));
+    fixture.action("actionEditRedo")->trigger();
+    QVERIFY(opened.settings.coefficient(OutputSignal::CurrentA) != before);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
 }
 
 void TestWindowDialogs::settingsChangeMarksTheProject_data()
