@@ -1,7 +1,5 @@
 #include "engine/steprecords.h"
 
-#include "engine/resultreading.h"
-
 #include <algorithm>
 
 namespace {
@@ -22,7 +20,6 @@ bool storeStepRecords(Project& project, const StepRecords& records)
     Test& test = project.tests[std::size_t(records.testIndex)];
     if (test.type() == TestType::Comtrade && records.stepIndex == 0) {
         store(*test.comtrade(), records.states);
-        test.stampResults(0, project.settings, processResultContext());
         return true;
     }
     ManualStep* step = test.type() == TestType::Manual && records.stepIndex >= 0 && records.stepIndex <= 0xFFFF
@@ -32,6 +29,5 @@ bool storeStepRecords(Project& project, const StepRecords& records)
         return false;
     store(*step, records.states);
     step->playedDuration = step->endsOnContact() ? records.playedSeconds : 0.0;
-    test.stampResults(records.stepIndex, project.settings, processResultContext());
     return true;
 }

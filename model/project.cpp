@@ -542,7 +542,7 @@ void Test::stampResults(int index, const ProjectSettings& settings, const Result
         mRecordingBasis = std::make_shared<const ResultBasis>(ResultBasis::ofRecording(mSignalComtrade, settings, context));
     } else if (mType == TestType::Manual && index >= 0 && index < int(mSignalManual.size())) {
         mStepBases[size_t(index)] =
-            std::make_shared<const ResultBasis>(ResultBasis::ofStep(*this, quint16(index), settings, context));
+            std::make_shared<const ResultBasis>(std::move(ResultBasis::ofSteps(*this, settings, context)[size_t(index)]));
     }
 }
 
@@ -553,9 +553,13 @@ void Test::stampAllResults(const ProjectSettings& settings, const ResultContext&
             stampResults(0, settings, context);
         return;
     }
+    std::vector<ResultBasis> bases;
     for (int i = 0; i < int(mSignalManual.size()); ++i) {
-        if (!mStepBases[size_t(i)] && (hasRecords(mSignalManual[size_t(i)]) || (interrupted && interruptedStep == i)))
-            stampResults(i, settings, context);
+        if (mStepBases[size_t(i)] || !(hasRecords(mSignalManual[size_t(i)]) || (interrupted && interruptedStep == i)))
+            continue;
+        if (bases.empty())
+            bases = ResultBasis::ofSteps(*this, settings, context);
+        mStepBases[size_t(i)] = std::make_shared<const ResultBasis>(std::move(bases[size_t(i)]));
     }
 }
 
@@ -597,11 +601,13 @@ bool Test::keepResultsThatHold(const ProjectSettings& settings, const ResultCont
         }
         return shownChanged;
     }
-    if (mType != TestType::Manual)
+    if (mType != TestType::Manual
+        || std::none_of(mStepBases.cbegin(), mStepBases.cend(), [](const auto& basis) { return bool(basis); }))
         return false;
+    const std::vector<ResultBasis> now = ResultBasis::ofSteps(*this, settings, context);
     for (int i = 0; i < int(mSignalManual.size()); ++i) {
         std::shared_ptr<const ResultBasis>& basis = mStepBases[size_t(i)];
-        if (!basis || *basis == ResultBasis::ofStep(*this, quint16(i), settings, context))
+        if (!basis || *basis == now[size_t(i)])
             continue;
         ManualStep& step = mSignalManual[size_t(i)];
         shownChanged = shownChanged || hasRecords(step) || step.playedDuration != 0.0;
@@ -633,10 +639,11 @@ void Test::takeResultsOf(const Test& ran, const ProjectSettings& settings, const
         }
         return;
     }
+    const std::vector<ResultBasis> here = ResultBasis::ofSteps(*this, settings, context);
     for (int i = 0; i < int(mSignalManual.size()); ++i) {
         ManualStep& step = mSignalManual[size_t(i)];
         const ResultBasis* theirs = ran.resultBasis(i);
-        if (theirs && *theirs == ResultBasis::ofStep(*this, quint16(i), settings, context)) {
+        if (theirs && *theirs == here[size_t(i)]) {
             const ManualStep& played = *ran.step(quint16(i));
             step.blockStatesCount = played.blockStatesCount;
             std::copy_n(played.blockStates, kMaxBlockStates, step.blockStates);

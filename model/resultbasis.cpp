@@ -2,12 +2,12 @@
 
 #include "model/project.h"
 
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDateTime>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <functional>
-#include <set>
 
 namespace {
 
@@ -67,45 +67,90 @@ void ResultBasis::addOutputSetting(OutputSignal signal, const ProjectSettings& s
     outputs.push_back({signal, settings.coefficient(signal), settings.outDiv(signal), settings.sensorType(signal)});
 }
 
-ResultBasis ResultBasis::ofStep(const Test& test, quint16 index, const ProjectSettings& settings,
-                                const ResultContext& context)
+namespace {
+
+// What a step plays, as bytes: the fields ManualStep::playsLike compares, in a fixed order.
+void addPlayedBytes(QCryptographicHash& hash, const ManualStep& step)
 {
-    ResultBasis basis;
-    basis.mDebounce = context.debounceSeconds;
-    basis.mKnown = context.known;
-    if (!test.step(index))
-        return basis;
-    // The steps whose values count, latest first: this one, the one it follows, and every
-    // earlier one that ends on the contact with the one that one follows.
-    std::set<int, std::greater<int>> counted{int(index)};
-    int follows = -1;
-    for (int k = int(index) - 1; k >= 0; --k) {
-        const ManualStep& earlier = *test.step(quint16(k));
-        if (!plays(earlier))
-            continue;
-        if (follows < 0) {
-            follows = k;
-            counted.insert(k);
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setFloatingPointPrecision(QDataStream::DoublePrecision);
+    out << step.used << double(step.timeout) << double(step.frequency) << step.isInterpolated;
+    for (OutputSignal signal : kAllOutputSignals)
+        out << step.rms(signal) << step.phase(signal);
+    const int harmonics = std::clamp(step.harmonicsCount, 0, kMaxHarmonics);
+    out << step.harmonicsCount;
+    for (int h = 0; h < harmonics; ++h) {
+        out << step.harmonics[h].h;
+        for (OutputSignal signal : kAllOutputSignals)
+            out << step.harmonics[h].rms(signal);
+    }
+    out << step.endsOnContact();
+    if (step.endsOnContact())
+        out << qint32(step.expectedChange) << step.triggerDelay;
+    hash.addData(bytes);
+}
+
+quint32 signalsPlayed(const ManualStep& step)
+{
+    quint32 mask = 0;
+    for (OutputSignal signal : kAllOutputSignals) {
+        if (playsSignal(step, signal))
+            mask |= 1u << signalIndex(signal);
+    }
+    return mask;
+}
+
+} // namespace
+
+std::vector<ResultBasis> ResultBasis::ofSteps(const Test& test, const ProjectSettings& settings,
+                                              const ResultContext& context)
+{
+    std::vector<ResultBasis> bases;
+    bases.reserve(test.stepCount());
+    // What the steps before the one at hand leave to it, worked out in one pass: the step it
+    // follows, a digest of every earlier played step's duration and frequency (and of the values
+    // of those that end on the contact, with the step each follows), and the outputs they play.
+    const ManualStep* follows = nullptr;
+    QByteArray before;
+    quint32 earlierSignals = 0;
+    for (quint16 i = 0; i < test.stepCount(); ++i) {
+        const ManualStep& step = *test.step(i);
+        ResultBasis basis;
+        basis.mDebounce = context.debounceSeconds;
+        basis.mKnown = context.known;
+        basis.chain.push_back(step);
+        quint32 played = earlierSignals | signalsPlayed(step);
+        if (follows) {
+            basis.chain.push_back(*follows);
+            played |= signalsPlayed(*follows);
         }
-        if (earlier.endsOnContact()) {
-            counted.insert(k);
-            for (int j = k - 1; j >= 0; --j) {
-                if (plays(*test.step(quint16(j)))) {
-                    counted.insert(j);
-                    break;
-                }
+        basis.before = before;
+        for (OutputSignal signal : kAllOutputSignals) {
+            if (played & (1u << signalIndex(signal)))
+                basis.addOutputSetting(signal, settings);
+        }
+        bases.push_back(std::move(basis));
+
+        if (!plays(step))
+            continue;
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(before);
+        QByteArray timing;
+        QDataStream(&timing, QIODevice::WriteOnly) << double(step.timeout) << double(step.frequency);
+        hash.addData(timing);
+        if (step.endsOnContact()) {
+            addPlayedBytes(hash, step);
+            earlierSignals |= signalsPlayed(step);
+            if (follows) {
+                addPlayedBytes(hash, *follows);
+                earlierSignals |= signalsPlayed(*follows);
             }
         }
-        basis.timing.emplace_back(earlier.timeout, earlier.frequency);
+        before = hash.result();
+        follows = &step;
     }
-    for (int k : counted)
-        basis.chain.push_back(*test.step(quint16(k)));
-    for (OutputSignal signal : kAllOutputSignals) {
-        if (std::any_of(basis.chain.cbegin(), basis.chain.cend(),
-                        [signal](const ManualStep& s) { return playsSignal(s, signal); }))
-            basis.addOutputSetting(signal, settings);
-    }
-    return basis;
+    return bases;
 }
 
 ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
@@ -131,7 +176,7 @@ bool ResultBasis::operator==(const ResultBasis& o) const
         return false;
     if (recording)
         return fileName == o.fileName && channels == o.channels && mFiles == o.mFiles;
-    return timing == o.timing && chain.size() == o.chain.size()
+    return before == o.before && chain.size() == o.chain.size()
         && std::equal(chain.cbegin(), chain.cend(), o.chain.cbegin(),
                       [](const ManualStep& a, const ManualStep& b) { return a.playsLike(b); });
 }

@@ -6,7 +6,6 @@
 #include <QString>
 
 #include <functional>
-#include <utility>
 #include <vector>
 
 class Test;
@@ -65,8 +64,9 @@ struct ResultContext {
 // modification time, the settings of the outputs that play a channel, and the debounce time.
 class ResultBasis {
 public:
-    static ResultBasis ofStep(const Test& test, quint16 index, const ProjectSettings& settings,
-                              const ResultContext& context);
+    // The bases of all steps of a manual test, in step order, in one pass over them.
+    static std::vector<ResultBasis> ofSteps(const Test& test, const ProjectSettings& settings,
+                                            const ResultContext& context);
     static ResultBasis ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
                                    const ResultContext& context);
 
@@ -94,10 +94,11 @@ private:
     void addOutputSetting(OutputSignal signal, const ProjectSettings& settings);
 
     bool recording = false;
-    // The steps whose values count, latest first, and the duration and frequency of every
-    // earlier step that plays.
+    // The step, then the step it follows. What the steps before those leave to it is held as a
+    // digest (SHA-1): of every earlier played step's duration and frequency in order, and of the
+    // values of those that end on the contact with the step each follows.
     std::vector<ManualStep> chain;
-    std::vector<std::pair<float, float>> timing;
+    QByteArray before;
     QByteArray fileName;
     std::vector<QByteArray> channels;
     RecordingStamp mFiles;

@@ -148,16 +148,6 @@ void printResult(QTextStream& out, const TestVerdict& verdict)
     }
 }
 
-void clearResults(Test& test)
-{
-    for (quint16 i = 0; i < test.stepCount(); ++i)
-        test.step(i)->clearResults();
-    if (ComtradeSignal* signal = test.comtrade())
-        signal->blockStatesCount = 0;
-    test.interrupted = false;
-    test.interruptedStep = -1;
-}
-
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     Options options;
@@ -195,7 +185,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             << "\n";
         return 2;
     }
-    clearResults(*test);
+    test->resetResults();
 
     EngineSession session(&project);
     QString error;
@@ -221,10 +211,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         session.run();
         error = session.error();
         // The step it failed in keeps no verdict, and later ones have no records.
-        if (!error.isEmpty() && lastStep >= 0) {
+        if (!error.isEmpty() && lastStep >= 0)
             test->markInterrupted(lastStep);
-            test->stampResults(lastStep, project.settings, processResultContext());
-        }
+        test->stampAllResults(project.settings, processResultContext());
     }
 
     const RunRecord::Kept record = RunRecord::keep(project, project.activeTestIndex, options.file, start);

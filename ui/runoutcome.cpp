@@ -48,10 +48,12 @@ bool RunOutcome::end(Project& project)
         // point into its steps, which keep their places (same count, assigned in place).
         if (mLastStep < 0) {
             *test = *mBefore;
-        } else if (mFailed || mStopRequested) {
-            test->markInterrupted(mLastStep);
-            // A step an error cut short keeps no records; its mark holds on what it played.
-            test->stampResults(mLastStep, project.settings, processResultContext());
+        } else {
+            if (mFailed || mStopRequested)
+                test->markInterrupted(mLastStep);
+            // The run's results, and the mark of a step an error cut short before any record,
+            // hold on what the test and the settings are now.
+            test->stampAllResults(project.settings, processResultContext());
         }
     }
     *this = RunOutcome();

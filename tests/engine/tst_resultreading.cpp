@@ -25,7 +25,8 @@ Project reread(const QByteArray& text)
     return project;
 }
 
-// A run of both tests of the bench, stored as the engine hands records out.
+// A run of both tests of the bench, stored as the engine hands records out and stamped as the
+// window and relvex-cli do at its end.
 void runBoth(Project& project)
 {
     for (qint32 test = 0; test < 2; ++test) {
@@ -36,6 +37,7 @@ void runBoth(Project& project)
             QVERIFY(storeStepRecords(project, {test, step, states, 0.459}));
         }
     }
+    project.stampAllResults(processResultContext());
 }
 
 QString marks(const Project& project)

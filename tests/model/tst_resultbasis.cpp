@@ -150,10 +150,14 @@ void TestResultBasis::statesKeptTakeARunsResultsWhereTheyHold()
     // Before an edit of step 1 from 200 A to 250 A; the results then are of an earlier run.
     Test before = testOf({stepOf(100), stepOf(200), stepOf(300)});
     before.stampAllResults(settings, context);
+    // The run clears them and records its own.
     Test ran = before;
+    ran.resetResults();
     ran.step(1)->currentARms = 250;
-    for (quint16 i = 0; i < 3; ++i)
-        ran.step(i)->blockStates[1].time = 0.5f + i;
+    for (quint16 i = 0; i < 3; ++i) {
+        ran.step(i)->addBlockState({0.0f, false});
+        ran.step(i)->addBlockState({0.5f + i, true});
+    }
     ran.markInterrupted(2);
     ran.stampAllResults(settings, context);
 

@@ -293,6 +293,7 @@ void TestEditHistory::runResultsStayThroughUndoWhereTheirValuesAre()
     project.tests[1].resetResults();
     for (qint32 i = 0; i < 2; ++i)
         QVERIFY(storeStepRecords(project, {1, i, {{0.0f, false}, {0.75f, true}}, 1.0}));
+    project.tests[1].stampAllResults(project.settings, processResultContext());
     history.keepRun(1);
     QVERIFY(history.stack()->canUndo());
 
