@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -101,6 +102,46 @@ quint32 signalsPlayed(const ManualStep& step)
     return mask;
 }
 
+// Where the fundamental's oscillator stands, in sine-table units (48000 to a cycle): the
+// oscillators run on from step to step, and a harmonic stands at its order times that. While
+// every step has a whole frequency that does not ramp, each sample moves it by whole units and
+// the place is exact (a step of 1 s at 50 Hz leaves it where it was); otherwise it is a digest
+// of the durations and frequencies that brought it there.
+class OscillatorPlace {
+public:
+    void advance(float frequency, qint64 samples, bool ramps)
+    {
+        const bool whole = std::isfinite(frequency) && frequency >= 0.0f && frequency < kTableUnits
+            && frequency == std::floor(frequency);
+        if (exact && whole && !ramps) {
+            units = (units + qint64(frequency) * (samples % kTableUnits)) % kTableUnits;
+            return;
+        }
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        hash.addData(key());
+        QByteArray moved;
+        QDataStream(&moved, QIODevice::WriteOnly) << double(frequency) << samples << ramps;
+        hash.addData(moved);
+        digest = hash.result();
+        exact = false;
+    }
+
+    QByteArray key() const
+    {
+        if (!exact)
+            return digest;
+        QByteArray bytes;
+        QDataStream(&bytes, QIODevice::WriteOnly) << units;
+        return bytes;
+    }
+
+private:
+    static constexpr qint64 kTableUnits = 48000;
+    bool exact = true;
+    qint64 units = 0;
+    QByteArray digest;
+};
+
 } // namespace
 
 std::vector<ResultBasis> ResultBasis::ofSteps(const Test& test, const ProjectSettings& settings,
@@ -109,11 +150,18 @@ std::vector<ResultBasis> ResultBasis::ofSteps(const Test& test, const ProjectSet
     std::vector<ResultBasis> bases;
     bases.reserve(test.stepCount());
     // What the steps before the one at hand leave to it, worked out in one pass: the step it
-    // follows, a digest of every earlier played step's duration and frequency (and of the values
-    // of those that end on the contact, with the step each follows), and the outputs they play.
+    // follows, where the oscillators stand, what decided where the last contact end came, and
+    // the outputs those steps play.
     const ManualStep* follows = nullptr;
-    QByteArray before;
+    OscillatorPlace place;
+    QByteArray lastContactEnd;
     quint32 earlierSignals = 0;
+    const bool anyDifferentiates = std::any_of(kAllOutputSignals.cbegin(), kAllOutputSignals.cend(),
+                                               [&settings](OutputSignal s) { return settings.differentiates(s); });
+    // The derivative of the first sample needs one before it: drawn at the first step's
+    // frequency, never played.
+    if (test.stepCount() > 0 && plays(*test.step(0)) && anyDifferentiates)
+        place.advance(test.step(0)->frequency, 1, false);
     for (quint16 i = 0; i < test.stepCount(); ++i) {
         const ManualStep& step = *test.step(i);
         ResultBasis basis;
@@ -125,7 +173,7 @@ std::vector<ResultBasis> ResultBasis::ofSteps(const Test& test, const ProjectSet
             basis.chain.push_back(*follows);
             played |= signalsPlayed(*follows);
         }
-        basis.before = before;
+        basis.before = lastContactEnd + place.key();
         for (OutputSignal signal : kAllOutputSignals) {
             if (played & (1u << signalIndex(signal)))
                 basis.addOutputSetting(signal, settings);
@@ -134,20 +182,23 @@ std::vector<ResultBasis> ResultBasis::ofSteps(const Test& test, const ProjectSet
 
         if (!plays(step))
             continue;
-        QCryptographicHash hash(QCryptographicHash::Sha1);
-        hash.addData(before);
-        QByteArray timing;
-        QDataStream(&timing, QIODevice::WriteOnly) << double(step.timeout) << double(step.frequency);
-        hash.addData(timing);
         if (step.endsOnContact()) {
+            // Where it ended, and so where everything after it begins, is the contact's answer
+            // to all that this step's results depend on.
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            hash.addData(bases.back().before);
             addPlayedBytes(hash, step);
             earlierSignals |= signalsPlayed(step);
             if (follows) {
                 addPlayedBytes(hash, *follows);
                 earlierSignals |= signalsPlayed(*follows);
             }
+            lastContactEnd = hash.result();
+            place = OscillatorPlace();
+        } else {
+            const bool ramps = step.isInterpolated && (!follows || follows->frequency != step.frequency);
+            place.advance(step.frequency, qint64(double(step.timeout) * kPlayedRate), ramps);
         }
-        before = hash.result();
         follows = &step;
     }
     return bases;

@@ -51,9 +51,10 @@ struct ResultContext {
 // - what the step it follows plays: the nearest earlier step that plays (a step that does not
 //   play changes nothing), or the outputs at rest before the first. The device answers the
 //   change from that step into this one, and a smooth step ramps from its values;
-// - where the oscillators stand as it begins: they run on from step to step, so the duration
-//   and frequency of every earlier step that plays count; an earlier step that ends on the
-//   contact ends where the contact made it, so its own values and those of the step it follows
+// - where the oscillators stand as it begins: they run on from step to step, so the durations
+//   and frequencies of the earlier steps count as far as they move them (a step of whole
+//   cycles leaves them where they were). An earlier step that ends on the contact ends where
+//   the contact made it, so its own values, those of the step it follows and where it began
 //   count as well;
 // - for every output one of those steps plays (some RMS value other than 0), its coefficient,
 //   its sensor type (which also decides the inversion) and its 1:10 output;
@@ -94,9 +95,9 @@ private:
     void addOutputSetting(OutputSignal signal, const ProjectSettings& settings);
 
     bool recording = false;
-    // The step, then the step it follows. What the steps before those leave to it is held as a
-    // digest (SHA-1): of every earlier played step's duration and frequency in order, and of the
-    // values of those that end on the contact with the step each follows.
+    // The step, then the step it follows. What the steps before those leave to it: where the
+    // oscillators stand, and a digest (SHA-1) of what decided where the last contact end before
+    // it came (the values of that step and of the one it follows, and where it began).
     std::vector<ManualStep> chain;
     QByteArray before;
     QByteArray fileName;

@@ -36,6 +36,7 @@ enum class Change {
     StepAfterContactEnd,
     DelayAfterContact,
     FirstStepDuration,
+    FirstStepWholeCycles,
     Assessment,
     CoefficientOfIA,
     CoefficientOfUA,
@@ -118,6 +119,7 @@ struct Bench {
         case Change::StepAfterContactEnd: step(3).voltageARms = 11000; break;
         case Change::DelayAfterContact: step(2).triggerDelay = 0.2; break;
         case Change::FirstStepDuration: step(0).timeout = 1.005f; break;
+        case Change::FirstStepWholeCycles: step(0).timeout = 2.0f; break;
         case Change::Assessment: step(2).expectedTime = 0.3; break;
         case Change::CoefficientOfIA: settings.setCoefficient(OutputSignal::CurrentA, 0.5f); break;
         case Change::CoefficientOfUA: settings.setCoefficient(OutputSignal::VoltageA, 0.03f); break;
@@ -159,8 +161,11 @@ inline void addEditRows()
         << Change::SmoothStepAfterIt << "+---+";
     QTest::newRow("the step after the contact end") << Change::StepAfterContactEnd << "+++-+";
     QTest::newRow("the delay after the contact") << Change::DelayAfterContact << "++--+";
+    // 1.005 s at 50 Hz is a quarter of a cycle more: every later step begins at another phase.
     QTest::newRow("the first step's duration: the oscillators of every later step")
         << Change::FirstStepDuration << "----+";
+    // 2 s is 50 cycles more: only the step that follows it sees the change.
+    QTest::newRow("the first step's duration by whole cycles") << Change::FirstStepWholeCycles << "--+++";
     QTest::newRow("an expected time") << Change::Assessment << "+++++";
     QTest::newRow("the IA coefficient") << Change::CoefficientOfIA << "-----";
     QTest::newRow("the UA coefficient") << Change::CoefficientOfUA << "+++-+";
