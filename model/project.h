@@ -227,6 +227,8 @@ public:
     // are the contact's answers to the change from the step before it into this one (a smooth
     // step even ramps from that step's values), so they stay with a step only while it follows
     // the same step as when they were recorded; a step the edit brings in starts without any.
+    // This is the part of the result basis (model/resultbasis) that needs no settings: the
+    // bases move with their steps, and keepResultsThatHold judges the rest.
     // The mark of an interrupted run follows its step, and steps after it keep no records, as
     // the run never reached them.
     //
