@@ -3,12 +3,15 @@
 #include "hardware/signalassignment.h"
 #include "record/comtradewriter.h"
 #include "record/primarysignal.h"
+#include "record/runtimeline.h"
 #include "synth/manualrun.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -16,9 +19,11 @@ namespace {
 constexpr int kPlayedRate = 48000;
 constexpr int kDefaultLineFrequency = 50;
 
-qint64 sampleOf(float seconds)
+// Where the record holds no sample (a file written before it was kept), the nearest to its
+// float time.
+qint64 sampleOf(const BlockState& record)
 {
-    return std::llround(double(seconds) * kPlayedRate);
+    return record.sample >= 0 ? record.sample : std::llround(double(record.time) * kPlayedRate);
 }
 
 const char* phaseOf(OutputSignal signal)
@@ -45,7 +50,7 @@ public:
     bool at(qint64 sample)
     {
         const int count = std::clamp(mStep.blockStatesCount, 0, kMaxBlockStates);
-        while (mNext < count && sampleOf(mStep.blockStates[mNext].time) <= sample)
+        while (mNext < count && sampleOf(mStep.blockStates[mNext]) <= sample)
             mState = mStep.blockStates[mNext++].state;
         return mState;
     }
@@ -56,6 +61,47 @@ private:
     int mNext = 0;
 };
 
+// The samples of the steps drawn at a time, at 48 kHz.
+constexpr qint64 kBlockSamples = 4800;
+
+// Writes the data of the played steps, every `every`-th sample of the run from its first,
+// made again block by block.
+bool writeSamples(const Test& test, const std::vector<RunRecord::PlayedStep>& played, qint64 every,
+                  ComtradeWriter& writer)
+{
+    std::array<std::vector<double>, kOutputSignalCount> blocks;
+    std::array<double*, kOutputSignalCount> out{};
+    for (std::size_t s = 0; s < blocks.size(); ++s) {
+        blocks[s].resize(std::size_t(kBlockSamples));
+        out[s] = blocks[s].data();
+    }
+    PrimarySignal signal;
+    std::array<double, kOutputSignalCount> values{};
+    qint64 sampleOfRun = 0;
+    bool contact = false;
+    for (const RunRecord::PlayedStep& p : played) {
+        const ManualStep* step = test.step(p.index);
+        if (!step)
+            continue;
+        signal.setStep(*step);
+        StepContact stepContact(*step, contact);
+        for (qint64 done = 0; done < p.samples;) {
+            const qint64 count = std::min(kBlockSamples, p.samples - done);
+            signal.render(std::size_t(count), out);
+            for (qint64 n = 0; n < count; ++n, ++sampleOfRun) {
+                contact = stepContact.at(done + n);
+                if (sampleOfRun % every != 0)
+                    continue;
+                for (std::size_t s = 0; s < values.size(); ++s)
+                    values[s] = blocks[s][std::size_t(n)];
+                writer.append(values.data(), contact ? 1u : 0u);
+            }
+            done += count;
+        }
+    }
+    return writer.finish();
+}
+
 } // namespace
 
 namespace RunRecord {
@@ -63,76 +109,13 @@ namespace RunRecord {
 std::vector<PlayedStep> playedSteps(const Test& test)
 {
     std::vector<PlayedStep> played;
-    for (quint16 i = 0; i < test.stepCount(); ++i) {
-        const ManualStep& step = *test.step(i);
-        if (!ManualRun::isPlayed(step))
-            continue;
-        const qint64 planned = ManualRun::stepSamples(step);
-        if (!test.interrupted) {
-            played.push_back({i, planned});
-            continue;
-        }
-        if (test.interruptedStep < 0 || i > test.interruptedStep)
+    for (const RunTimeline::Step& step : RunTimeline::of(test)) {
+        played.push_back({step.index, step.played});
+        // The run ended early in this step.
+        if (step.played < step.samples)
             break;
-        if (i < test.interruptedStep) {
-            played.push_back({i, planned});
-            continue;
-        }
-        const int count = std::clamp(step.blockStatesCount, 0, kMaxBlockStates);
-        const qint64 seen = count > 0 ? sampleOf(step.blockStates[count - 1].time) + 1 : 0;
-        played.push_back({i, std::min(planned, seen)});
-        break;
     }
     return played;
-}
-
-Files make(const Test& test, int testIndex, int rate, const QDateTime& start, const std::vector<PlayedStep>& played)
-{
-    if (test.type() != TestType::Manual || !ProjectSettings::isRunRecordRate(rate))
-        return {};
-    std::vector<const ManualStep*> steps;
-    qint64 total = 0;
-    for (const PlayedStep& p : played) {
-        if (const ManualStep* step = test.step(p.index)) {
-            steps.push_back(step);
-            total += std::max<qint64>(0, p.samples);
-        }
-    }
-    if (total == 0)
-        return {};
-
-    std::vector<ComtradeWriter::AnalogChannel> channels;
-    for (OutputSignal signal : kAllOutputSignals) {
-        const OutputSignalInfo& info = outputSignalInfo(signal);
-        channels.push_back({QByteArray(signalAssignment(signal).name), QByteArray(phaseOf(signal)),
-                            QByteArray(info.tableLabel), isVoltage(signal) ? QByteArray("V") : QByteArray("A"),
-                            PrimarySignal::peakBound(steps, signal)});
-    }
-    const float firstFrequency = steps.front()->frequency;
-    const int lineFrequency = firstFrequency >= 1.0f ? int(std::lround(firstFrequency)) : kDefaultLineFrequency;
-    ComtradeWriter writer("Relvex", "test" + QByteArray::number(testIndex + 1), lineFrequency, rate, start, channels,
-                          {QByteArray("contact")});
-
-    // Every kPlayedRate / rate-th sample played is recorded, counted from the run's start.
-    const qint64 every = kPlayedRate / rate;
-    PrimarySignal signal;
-    PrimarySignal::Sample values{};
-    qint64 sampleOfRun = 0;
-    bool contact = false;
-    for (const PlayedStep& p : played) {
-        const ManualStep* step = test.step(p.index);
-        if (!step)
-            continue;
-        signal.setStep(*step);
-        StepContact stepContact(*step, contact);
-        for (qint64 n = 0; n < p.samples; ++n, ++sampleOfRun) {
-            signal.next(values);
-            contact = stepContact.at(n);
-            if (sampleOfRun % every == 0)
-                writer.append(values.data(), contact ? 1u : 0u);
-        }
-    }
-    return {writer.configuration(), writer.data()};
 }
 
 QString basePath(const QString& projectFile, int testIndex, const QDateTime& start)
@@ -144,36 +127,96 @@ QString basePath(const QString& projectFile, int testIndex, const QDateTime& sta
                                    .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
 }
 
-RegularFile::WriteResult save(const Files& files, const QString& basePath)
+Kept write(const Test& test, int testIndex, int rate, const QDateTime& start, const std::vector<PlayedStep>& played,
+           const QString& basePath)
 {
-    const RegularFile::WriteResult data = RegularFile::write(basePath + QStringLiteral(".dat"), files.data);
-    if (data != RegularFile::WriteResult::Written)
-        return data;
-    return RegularFile::write(basePath + QStringLiteral(".cfg"), files.configuration);
+    Kept kept;
+    if (test.type() != TestType::Manual || !ProjectSettings::isRunRecordRate(rate))
+        return kept;
+    std::vector<const ManualStep*> steps;
+    qint64 total = 0;
+    for (const PlayedStep& p : played) {
+        if (const ManualStep* step = test.step(p.index)) {
+            steps.push_back(step);
+            total += std::max<qint64>(0, p.samples);
+        }
+    }
+    if (total == 0) {
+        kept.outcome = Kept::Outcome::NothingPlayed;
+        return kept;
+    }
+
+    const QString dataPath = basePath + QStringLiteral(".dat");
+    kept.configurationPath = basePath + QStringLiteral(".cfg");
+    kept.outcome = Kept::Outcome::Failed;
+    if (RegularFile::isRefusedTarget(dataPath) || RegularFile::isRefusedTarget(kept.configurationPath)) {
+        kept.failure = RegularFile::WriteResult::NotRegularFile;
+        return kept;
+    }
+    QSaveFile data(dataPath);
+    data.setDirectWriteFallback(true);
+    if (!data.open(QIODevice::WriteOnly)) {
+        kept.failure = RegularFile::WriteResult::CannotOpen;
+        return kept;
+    }
+
+    std::vector<ComtradeWriter::AnalogChannel> channels;
+    for (OutputSignal signal : kAllOutputSignals) {
+        const OutputSignalInfo& info = outputSignalInfo(signal);
+        channels.push_back({QByteArray(signalAssignment(signal).name), QByteArray(phaseOf(signal)),
+                            QByteArray(info.tableLabel), isVoltage(signal) ? QByteArray("V") : QByteArray("A"),
+                            PrimarySignal::peakBound(steps, signal)});
+    }
+    const float firstFrequency = steps.front()->frequency;
+    const int lineFrequency = firstFrequency >= 1.0f ? int(std::lround(firstFrequency)) : kDefaultLineFrequency;
+    ComtradeWriter writer("Relvex", "test" + QByteArray::number(testIndex + 1), lineFrequency, rate, start, channels,
+                          {QByteArray("contact")}, &data);
+    // Without a commit the data written so far is dropped.
+    if (!writeSamples(test, played, kPlayedRate / rate, writer) || !data.commit()) {
+        kept.failure = RegularFile::WriteResult::WriteFailed;
+        return kept;
+    }
+    kept.failure = RegularFile::write(kept.configurationPath, writer.configuration());
+    if (kept.failure == RegularFile::WriteResult::Written)
+        kept.outcome = Kept::Outcome::Written;
+    return kept;
+}
+
+Job jobFor(const Project& project, int testIndex, const QString& projectFile, const QDateTime& start)
+{
+    Job job;
+    job.declined = Kept::Outcome::NotWanted;
+    if (testIndex < 0 || testIndex >= int(project.tests.size()) || !project.settings.saveRunRecord)
+        return job;
+    const Test& test = project.tests[std::size_t(testIndex)];
+    if (test.type() != TestType::Manual)
+        return job;
+    if (projectFile.isEmpty()) {
+        job.declined = Kept::Outcome::NoProjectFile;
+        return job;
+    }
+    job.declined.reset();
+    job.test = test;
+    job.testIndex = testIndex;
+    job.rate = project.settings.runRecordRate;
+    job.start = start;
+    job.basePath = basePath(projectFile, testIndex, start);
+    return job;
+}
+
+Kept keep(const Job& job)
+{
+    if (job.declined) {
+        Kept kept;
+        kept.outcome = *job.declined;
+        return kept;
+    }
+    return write(job.test, job.testIndex, job.rate, job.start, playedSteps(job.test), job.basePath);
 }
 
 Kept keep(const Project& project, int testIndex, const QString& projectFile, const QDateTime& start)
 {
-    Kept kept;
-    if (testIndex < 0 || testIndex >= int(project.tests.size()) || !project.settings.saveRunRecord)
-        return kept;
-    const Test& test = project.tests[std::size_t(testIndex)];
-    if (test.type() != TestType::Manual)
-        return kept;
-    if (projectFile.isEmpty()) {
-        kept.outcome = Kept::Outcome::NoProjectFile;
-        return kept;
-    }
-    const Files files = make(test, testIndex, project.settings.runRecordRate, start, playedSteps(test));
-    if (files.isEmpty()) {
-        kept.outcome = Kept::Outcome::NothingPlayed;
-        return kept;
-    }
-    const QString base = basePath(projectFile, testIndex, start);
-    kept.configurationPath = base + QStringLiteral(".cfg");
-    kept.failure = save(files, base);
-    kept.outcome = kept.failure == RegularFile::WriteResult::Written ? Kept::Outcome::Written : Kept::Outcome::Failed;
-    return kept;
+    return keep(jobFor(project, testIndex, projectFile, start));
 }
 
 } // namespace RunRecord

@@ -67,7 +67,7 @@ void resultCells(const ManualStep& step, QString& times, QString& states)
     const int count = std::min(step.blockStatesCount, kMaxBlockStates);
     for (int i = 0; i < count; ++i) {
         const BlockState& record = step.blockStates[i];
-        timeLines << QString::number(static_cast<double>(record.time), 'f', 3);
+        timeLines << QString::number(record.seconds(), 'f', 3);
         stateLines << (record.state ? text("Откл") : text("Вкл"));
     }
     times = QLatin1Char('"') + timeLines.join(kLineEnd) + QLatin1Char('"');

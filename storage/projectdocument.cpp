@@ -56,6 +56,9 @@ const QLatin1String kConfigSize("cfgSize");
 const QLatin1String kConfigModified("cfgModified");
 const QLatin1String kDataSize("datSize");
 const QLatin1String kDataModified("datModified");
+// A record's time in samples at 48000 per second, beside its float "time": exact for steps of
+// any length.
+const QLatin1String kSample("sample");
 
 struct ExpectedChangeName {
     ExpectedChange change;
@@ -157,6 +160,8 @@ QJsonArray blockStatesToJson(const BlockState* states, qint32 count)
         QJsonObject object;
         object.insert(kTime, number(states[i].time));
         object.insert(kState, states[i].state);
+        if (states[i].sample >= 0)
+            object.insert(kSample, states[i].sample);
         array.append(object);
     }
     return array;
@@ -272,6 +277,15 @@ ProjectSettings settingsFromJson(const QJsonObject& object)
     return settings;
 }
 
+// A whole number of samples from 0 up, as a double holds it exactly; -1 for anything else, so
+// that the record keeps its float time alone, as a file without the key gives it.
+qint64 readSample(const QJsonObject& object)
+{
+    constexpr double kLargestExact = 9007199254740992.0; // 2^53
+    const double value = object.value(kSample).toDouble(-1.0);
+    return value >= 0.0 && value <= kLargestExact && std::floor(value) == value ? qint64(value) : -1;
+}
+
 template <typename Owner>
 void readBlockStates(const QJsonObject& object, Owner& owner)
 {
@@ -279,7 +293,7 @@ void readBlockStates(const QJsonObject& object, Owner& owner)
     const int count = std::min(array.size(), kMaxBlockStates);
     for (int i = 0; i < count; ++i) {
         const QJsonObject state = array.at(i).toObject();
-        owner.addBlockState(BlockState{readFloat(state, kTime), readBool(state, kState)});
+        owner.addBlockState(BlockState{readFloat(state, kTime), readBool(state, kState), readSample(state)});
     }
 }
 

@@ -70,7 +70,7 @@ QJsonArray recordsJson(const BlockState* states, qint32 count)
 {
     QJsonArray records;
     for (qint32 i = 0; i < count; ++i) {
-        records.append(QJsonObject{{"time", double(states[i].time)},
+        records.append(QJsonObject{{"time", states[i].seconds()},
                                    {"state", states[i].state},
                                    {"text", stateText(states[i].state)}});
     }
@@ -80,7 +80,7 @@ QJsonArray recordsJson(const BlockState* states, qint32 count)
 void printRecords(QTextStream& out, const BlockState* states, qint32 count)
 {
     for (qint32 i = 0; i < count; ++i)
-        out << "  " << QString::number(double(states[i].time), 'f', 3) << "  " << stateText(states[i].state) << "\n";
+        out << "  " << QString::number(states[i].seconds(), 'f', 3) << "  " << stateText(states[i].state) << "\n";
 }
 
 QJsonValue verdictJson(const StepVerdict& verdict)

@@ -144,6 +144,7 @@ void MainWindow::connectParts()
     // The step being played is highlighted as it begins; within it, the user may select another.
     connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
+    connect(&runRecords, &RunRecordKeeper::kept, this, &MainWindow::showKeptRunRecord);
     connect(&run, &RunController::testError, this,
             [this](const QString& message) { Dialogs::instance().critical(this, tr("Ошибка в тесте"), message); });
 
@@ -354,7 +355,11 @@ void MainWindow::testError(const QString& errorMessage)
 
 void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
 {
-    const RunRecord::Kept kept = RunRecord::keep(session.project(), testIndex, session.fileName(), start);
+    runRecords.keep(RunRecord::jobFor(session.project(), testIndex, session.fileName(), start));
+}
+
+void MainWindow::showKeptRunRecord(const RunRecord::Kept& kept)
+{
     switch (kept.outcome) {
     case RunRecord::Kept::Outcome::Written:
         statusBar()->showMessage(tr("Запись испытания: %1").arg(kept.configurationPath), kStatusMessageMs);

@@ -17,6 +17,8 @@
 
 #include <sys/stat.h>
 
+#include <tuple>
+
 namespace {
 
 struct Result {
@@ -64,6 +66,8 @@ private slots:
     void runRefusesWhatIsNotAProjectFile();
     void runSavesResultsOnlyWhenAsked();
     void runReportsTheRunError();
+    void runNeedingAnAbsentSlaveIsRefused_data();
+    void runNeedingAnAbsentSlaveIsRefused();
     void badArguments_data();
     void badArguments();
     void demoProjectBehavesAsTheGuideSays_data();
@@ -73,6 +77,7 @@ private slots:
     void verdictsAndExitStatuses_data();
     void verdictsAndExitStatuses();
     void runRecordReadsBack();
+    void demoAutoRecloseRecordIsWhatPlayed();
 
 private:
     QTemporaryDir mDir;
@@ -181,8 +186,14 @@ void TestCmdRun::runSavesResultsOnlyWhenAsked()
     QCOMPARE(ProjectFile::load(path, cipher, results), ProjectFile::LoadResult::Loaded);
     QCOMPARE(results.activeTestIndex, 0); // the choice of --test is not saved
     QCOMPARE(results.tests[1].step(1)->blockStatesCount, 2);
-    QCOMPARE(double(results.tests[1].step(1)->blockStates[1].time),
-             records.at(1).toObject().value("time").toDouble());
+    // The saved record keeps the sample the device's definition gives for the trip, and the
+    // time printed is that sample / 48000.
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(2));
+    const BlockState& trip = results.tests[1].step(1)->blockStates[1];
+    QCOMPARE(trip.sample, expected[1][1].sample);
+    QCOMPARE(records.at(1).toObject().value("time").toDouble(), double(trip.sample) / 48000.0);
+    QCOMPARE(double(trip.time), double(float(double(trip.sample) / 48000.0)));
 }
 
 // 500 A stays under the device's pickup: a fault marked to end on the trip plays its whole
@@ -229,6 +240,66 @@ void TestCmdRun::runReportsTheRunError()
     QCOMPARE(json.exitCode, 1);
     QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("error").toString(),
              QStringLiteral("Значения выходят за границы диапазона (IA)"));
+}
+
+// An assessed fault whose step also sets UR: with the slave refused or missing, nothing plays,
+// the run ends with 1 and names the output and the module; a test of the master's outputs
+// still plays and passes on the master alone.
+void TestCmdRun::runNeedingAnAbsentSlaveIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<int>("voltageR");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray faulted = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "faults": {"open": "always"}}]}]})";
+    const QByteArray old = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "version": 23}]}]})";
+    const QByteArray alone = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})";
+    const QString uses = QStringLiteral("Тест использует выход UR дополнительного модуля VMK70, а ");
+    QTest::newRow("slave faulted") << faulted << 57 << 1 << uses + "модуль в слоте 2 не открылся";
+    QTest::newRow("slave below version 24") << old << 57 << 1
+                                            << uses + "модуль в слоте 2 не подходит: версия 23, нужна не ниже 24";
+    QTest::newRow("no slave") << alone << 57 << 1 << uses + "в крейте его нет";
+    QTest::newRow("master outputs only, no slave") << alone << 0 << 0 << "";
+}
+
+void TestCmdRun::runNeedingAnAbsentSlaveIsRefused()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(int, voltageR);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    Project project = tripProject(2000);
+    ManualStep& fault = *project.tests[1].step(1);
+    fault.voltageRRms = voltageR;
+    fault.expectedChange = ExpectedChange::Trip;
+    fault.expectedTime = 0.1;
+    fault.tolerancePlus = 0.03;
+    const QString path = writeProject(project);
+
+    const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(object.value("error").toString(), error);
+    const QJsonArray steps = object.value("steps").toArray();
+    if (error.isEmpty()) {
+        QCOMPARE(object.value("result").toString(), QStringLiteral("Пройден"));
+        QCOMPARE(steps.at(1).toObject().value("verdict").toString(), QStringLiteral("pass"));
+        return;
+    }
+    QVERIFY(object.value("result").toString() != QStringLiteral("Пройден"));
+    for (const QJsonValue step : steps) {
+        QVERIFY(step.toObject().value("records").toArray().isEmpty());
+        QVERIFY(step.toObject().value("verdict").isNull());
+    }
+    QCOMPARE(bench.control().moduleStatus("C", 1).value("run").toInt(), 0);
+
+    const Result text = cli({"run", path, "--test", "2"}, bench.port());
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY2(text.out.contains(QStringLiteral("error: ") + error + "\n"), qPrintable(text.out));
+    QVERIFY(!text.out.contains(QStringLiteral("passed")));
 }
 
 void TestCmdRun::badArguments_data()
@@ -350,7 +421,7 @@ void TestCmdRun::demoAutoRecloseTripsTwice()
         QCOMPARE(records.size(), int(expected[k].size()));
         for (int r = 0; r < records.size(); ++r) {
             const QJsonObject record = records.at(r).toObject();
-            QCOMPARE(record.value("time").toDouble(), double(expected[k][size_t(r)].time));
+            QCOMPARE(record.value("time").toDouble(), expected[k][size_t(r)].seconds());
             QCOMPARE(record.value("state").toBool(), expected[k][size_t(r)].state);
         }
     }
@@ -412,7 +483,8 @@ void TestCmdRun::verdictsAndExitStatuses()
     const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
     QCOMPARE(expected.size(), size_t(2));
     QCOMPARE(expected[1].size(), size_t(2));
-    const double tripTime = double(expected[1][1].time);
+    // The time shown is the trip's sample / 48000, not its float.
+    const double tripTime = double(expected[1][1].sample) / 48000.0;
 
     const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
     QCOMPARE(json.exitCode, exitCode);
@@ -531,6 +603,88 @@ void TestCmdRun::runRecordReadsBack()
     for (size_t i = 0; i < changes.size(); ++i) {
         const double seen = changes[i] / 4000.0;
         QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 4000.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
+    }
+}
+
+// The record of the demo's auto-reclose test, every sample played: each step lies where it
+// played, both faults as long as they played before giving way (well under their 2-s limit),
+// and every change of the results is in the record within a sample of its time. Where a step
+// lies is read from phase A's current alone, against the value each step's table gives it at
+// each sample: 400 A ∠ −25° under load, 2400 A ∠ −75° in a fault, 0 A otherwise, as
+// √2 · I · sin(2π · 50 Hz · t + φ) with t from the record's first sample.
+void TestCmdRun::demoAutoRecloseRecordIsWhatPlayed()
+{
+    Project demo;
+    QCOMPARE(ProjectFile::load(QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj"),
+                               ProjectCipher(BuildConfig::kProjectKey), demo),
+             ProjectFile::LoadResult::Loaded);
+    demo.settings.saveRunRecord = true;
+    demo.settings.runRecordRate = 48000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("demo.prj"));
+    QCOMPARE(ProjectFile::save(demo, ProjectCipher(BuildConfig::kProjectKey), path), ProjectFile::SaveResult::Saved);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const Result run = cli({"run", path, "--test", "4", "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonArray steps = object.value("steps").toArray();
+    QCOMPARE(steps.size(), 5);
+    // 0.5 s, the fault as it played, 0.3 s, the fault again, 0.5 s.
+    std::vector<int> lengths{24000, 0, 14400, 0, 24000};
+    for (int fault : {1, 3}) {
+        lengths[size_t(fault)] = int(std::lround(steps.at(fault).toObject().value("playedDuration").toDouble() * 48000.0));
+        QVERIFY2(lengths[size_t(fault)] > 4800 && lengths[size_t(fault)] < 24000, qPrintable(QString::number(lengths[size_t(fault)])));
+    }
+    std::vector<int> starts{0};
+    for (int length : lengths)
+        starts.push_back(starts.back() + length);
+
+    const RecordReadBack::Record record = RecordReadBack::read(object.value("record").toString());
+    QVERIFY(record.ok);
+    QCOMPARE(record.rate, 48000.0);
+    QCOMPARE(record.samples, starts.back());
+
+    constexpr double kPi = 3.14159265358979323846;
+    const auto phaseA = [&](int step, int n) {
+        const double amperes = step == 0 ? 400.0 : step == 1 || step == 3 ? 2400.0 : 0.0;
+        const double degrees = step == 0 ? -25.0 : -75.0;
+        return std::sqrt(2.0) * amperes * std::sin(2.0 * kPi * 50.0 * n / 48000.0 + degrees * kPi / 180.0);
+    };
+    // Half a millisecond on each side of every boundary follows its own step within 1 % of the
+    // fault's peak and differs from the step on the other side by far more.
+    const std::vector<double>& ia = record.analog[0];
+    const double ownTolerance = 0.01 * 2400.0 * std::sqrt(2.0);
+    for (int k = 1; k < 5; ++k) {
+        for (const auto& [from, step, other] : {std::tuple<int, int, int>{starts[size_t(k)] - 24, k - 1, k},
+                                                std::tuple<int, int, int>{starts[size_t(k)], k, k - 1}}) {
+            double own = 0.0;
+            double across = 0.0;
+            for (int n = from; n < from + 24; ++n) {
+                own = std::max(own, std::fabs(ia[size_t(n)] - phaseA(step, n)));
+                across = std::max(across, std::fabs(ia[size_t(n)] - phaseA(other, n)));
+            }
+            const QString where = QStringLiteral("step %1 at sample %2: %3 A from its own, %4 A from step %5")
+                                      .arg(step + 1).arg(from).arg(own).arg(across).arg(other + 1);
+            QVERIFY2(own < ownTolerance && across > 100.0, qPrintable(where));
+        }
+    }
+
+    std::vector<double> resultChanges;
+    for (int k = 0; k < steps.size(); ++k) {
+        const QJsonArray records = steps.at(k).toObject().value("records").toArray();
+        for (int r = 1; r < records.size(); ++r)
+            resultChanges.push_back(starts[size_t(k)] / 48000.0 + records.at(r).toObject().value("time").toDouble());
+    }
+    // Each fault trips, and the dead time and the post-fault each see the reset.
+    QCOMPARE(resultChanges.size(), size_t(4));
+    const std::vector<int> changes = RecordReadBack::contactChanges(record);
+    QCOMPARE(changes.size(), resultChanges.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const double seen = changes[i] / 48000.0;
+        QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 48000.0,
                  qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
     }
 }

@@ -495,7 +495,7 @@ void TestRunController::stoppedRunIsMarkedWhereItEnded()
     QCOMPARE(stopped.interruptedStep, 1);
     // The quiet second played whole: the contact stayed closed.
     QCOMPARE(stopped.step(0)->blockStatesCount, 1);
-    QCOMPARE(stopped.step(0)->blockStates[0], (BlockState{0.0f, false}));
+    QCOMPARE(stopped.step(0)->blockStates[0], (BlockState{0.0f, false, 0}));
     // Nothing of the earlier run is left in the steps that did not play to their end.
     QCOMPARE(stopped.step(2)->blockStatesCount, 0);
     QVERIFY(stopped.step(1)->blockStatesCount <= 2);
