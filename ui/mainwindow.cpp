@@ -192,16 +192,20 @@ void MainWindow::setModified(bool m)
     // What a run writes is its results, not an edit to undo. An edit leaves the results that
     // depend on what it changed before the history keeps it.
     if (m && !runLock.isRunning()) {
-        dropResultsThatNoLongerHold();
+        dropResultsThatNoLongerHold(true);
         history.record();
     }
     session.setModified(m);
 }
 
-bool MainWindow::dropResultsThatNoLongerHold()
+bool MainWindow::dropResultsThatNoLongerHold(bool byEdit)
 {
     if (!session.project().keepResultsThatHold(processResultContext()))
         return false;
+    // Results that a rewritten recording left are no edit to undo: the history takes the
+    // project as it is before the list, rebuilt, can report a change.
+    if (!byEdit)
+        history.resultsLeft();
     testsList->refill();
     testsList->processSelection();
     previewPane->testEdited();
@@ -214,10 +218,8 @@ void MainWindow::changeEvent(QEvent* event)
     // A recording may have been rewritten while the user was in another program: its results go
     // as the window is back, not as the next edit is made.
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && !run.isRunning()
-        && dropResultsThatNoLongerHold()) {
-        history.resultsLeft();
+        && dropResultsThatNoLongerHold(false))
         session.setModified(true);
-    }
 }
 
 void MainWindow::applyHistory()

@@ -126,8 +126,9 @@ private:
     void removeSelectedTestIfConfirmed();
     void applyHistory();
     // Test::keepResultsThatHold over the project; the list, the step table and the preview show
-    // what is left. True when something that showed went.
-    bool dropResultsThatNoLongerHold();
+    // what is left. True when something that showed went. `byEdit`: an edit about to be kept
+    // in the history left them, not a change outside the project.
+    bool dropResultsThatNoLongerHold(bool byEdit);
     void showRestoredEdit(const std::vector<int>& selectedSteps);
 
     QSettings settings;

@@ -82,6 +82,7 @@ private slots:
     void dialogsUnreachableDuringRun();
     void otherChannelsDropTheResults_data();
     void otherChannelsDropTheResults();
+    void rewrittenRecordingLeavesItsResults();
 
 private:
     // A window on a remembered project with one COMTRADE test whose stored file is `stored`;
@@ -381,6 +382,45 @@ void TestWindowDialogs::otherChannelsDropTheResults()
     QCOMPARE(fixture.testRow(0)[4], another ? QStringLiteral("Нет") : QStringLiteral("Есть"));
     QCOMPARE(fixture.stepTable()->item(0, 3)->text().isEmpty(), another);
     QCOMPARE(window.isModified(), another);
+}
+
+// The recording's data file is written again while the user is in another program: as the
+// window is back, the results read of the old file go. That is no edit to undo.
+void TestWindowDialogs::rewrittenRecordingLeavesItsResults()
+{
+    WindowFixture fixture;
+    QFile file(configuration(fixture));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kConfiguration) > 0);
+    file.close();
+    QFile data(fixture.path(QStringLiteral("rec.dat")));
+    QVERIFY(data.open(QIODevice::WriteOnly) && data.write("1,0,10,20,30\n") > 0);
+    data.close();
+    Test recording = comtradeTest("C", configuration(fixture).toUtf8(), 2);
+    recording.comtrade()->channel(OutputSignal::CurrentA) = "IA";
+    fixture.rememberProject(project("p", {recording}));
+    MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    // Back without a change: the results stay.
+    QVERIFY(reactivate(window));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QVERIFY(!window.isModified());
+
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QVERIFY(data.open(QIODevice::WriteOnly | QIODevice::Truncate) && data.write("1,0,10,20,30\n2,1000,11,21,31\n") > 0);
+    data.close();
+    QVERIFY(reactivate(window));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QCOMPARE(window.currentProject().tests[0].comtrade()->blockStatesCount, 0);
+    QVERIFY(fixture.stepTable()->item(0, 3)->text().isEmpty());
+    QVERIFY(window.isModified());
+    QVERIFY(!fixture.action("actionEditUndo")->isEnabled());
 }
 
 QTEST_MAIN(TestWindowDialogs)
