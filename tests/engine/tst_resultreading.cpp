@@ -6,7 +6,12 @@
 #include "engine/engine.h"
 #include "engine/resultreading.h"
 #include "engine/steprecords.h"
+#include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
+#include "storage/projectfile.h"
+#include "tests/common/clirun.h"
+
+#include <QFile>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -59,6 +64,7 @@ private slots:
     void filesWithoutTheKeysReadAndWriteAsBefore();
     void whatARunReadHoldsWhereItWasRead_data();
     void whatARunReadHoldsWhereItWasRead();
+    void relvexCliShowsNoResultOfARewrittenRecording();
 };
 
 void TestResultReading::filesWithoutTheKeysReadAndWriteAsBefore()
@@ -125,6 +131,53 @@ void TestResultReading::whatARunReadHoldsWhereItWasRead()
     // What holds is written back as it was read.
     if (kept == QLatin1String("+++++"))
         QCOMPARE(ProjectDocument::toText(project), text);
+}
+
+// The saved project as relvex-cli reads it: project info, the report and the CSV show the
+// recording's results until its data file is written again, and the manual test's throughout,
+// whatever debounce time the window ran with.
+void TestResultReading::relvexCliShowsNoResultOfARewrittenRecording()
+{
+    Bench bench;
+    runBoth(bench.project);
+    const QString prj = bench.dir.filePath(QStringLiteral("p.prj"));
+    const ProjectCipher cipher(0x0123456789ABCDEFULL);
+    const QString key = QStringLiteral("0x0123456789ABCDEF");
+    QCOMPARE(ProjectFile::save(bench.project, cipher, prj), ProjectFile::SaveResult::Saved);
+    const QString html = bench.dir.filePath(QStringLiteral("report.html"));
+    const QString csv = bench.dir.filePath(QStringLiteral("export.csv"));
+    const auto shown = [&] {
+        const CliRun info = runCli({QStringLiteral("project"), QStringLiteral("info"), prj, QStringLiteral("--json"),
+                                    QStringLiteral("--key"), key});
+        const CliRun report = runCli({QStringLiteral("report"), prj, html, QStringLiteral("--key"), key});
+        const CliRun exported = runCli({QStringLiteral("export-csv"), prj, csv, QStringLiteral("--key"), key});
+        if (info.exitCode != 0 || report.exitCode != 0 || exported.exitCode != 0)
+            return QStringLiteral("relvex-cli failed: ") + QString::fromUtf8(info.err + report.err + exported.err);
+        QFile reportFile(html);
+        QFile csvFile(csv);
+        if (!reportFile.open(QIODevice::ReadOnly) || !csvFile.open(QIODevice::ReadOnly))
+            return QStringLiteral("no report or CSV");
+        const QString reportText = QString::fromUtf8(reportFile.readAll());
+        const QByteArray csvText = csvFile.readAll();
+        const QJsonArray tests = QJsonDocument::fromJson(info.out).object().value("tests").toArray();
+        QString text;
+        for (int t = 0; t < 2; ++t)
+            text += tests.at(t).toObject().value("hasResults").toBool() ? QLatin1Char('+') : QLatin1Char('-');
+        text += QLatin1Char(' ');
+        for (float time : ResultChanges::kTimes) {
+            const QString seconds = QString::number(double(time), 'f', 3);
+            text += reportText.contains(seconds) ? QLatin1Char('+') : QLatin1Char('-');
+        }
+        text += QLatin1Char(' ');
+        for (int r = 0; r < 4; ++r) {
+            const QByteArray seconds = QByteArray::number(double(ResultChanges::kTimes[r]), 'f', 3);
+            text += csvText.contains(seconds) ? QLatin1Char('+') : QLatin1Char('-');
+        }
+        return text;
+    };
+    QCOMPARE(shown(), QStringLiteral("++ +++++ ++++"));
+    bench.apply(ResultChanges::Change::RecordingRewritten);
+    QCOMPARE(shown(), QStringLiteral("+- ++++- ++++"));
 }
 
 QTEST_GUILESS_MAIN(TestResultReading)
