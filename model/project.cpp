@@ -21,6 +21,7 @@ quint64 nextTestIdentity()
     static std::atomic<quint64> last{0};
     return ++last;
 }
+
 // In the origins of rearranged steps: a step that was not among them before the edit.
 constexpr int kNewStep = -2;
 

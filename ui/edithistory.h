@@ -43,6 +43,9 @@ public:
         EditHistory& history;
     };
 
+    // A Named edit is being made (a dialog of it may still be open).
+    bool editing() const { return !editName.isEmpty(); }
+
     // The project has just been edited; an edit that changed nothing is not kept.
     void record();
     // The project was replaced: the history starts again from the project as it is.

@@ -217,7 +217,9 @@ void MainWindow::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
     // A recording may have been rewritten while the user was in another program: its results go
     // as the window is back, not as the next edit is made.
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !run.isRunning()
+    // A dialog of an edit that closes gives the activation back too: that edit is still to be
+    // kept, with what it leaves.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !run.isRunning() && !history.editing()
         && dropResultsThatNoLongerHold(false))
         session.setModified(true);
 }
@@ -628,9 +630,10 @@ void MainWindow::on_actionProtocolReport_triggered()
 
 void MainWindow::on_actionProjectSetup_triggered()
 {
+    // The dialog writes into the project as it is used: the edit begins before it shows.
+    const EditHistory::Named edit(history, tr("параметры проекта"));
     if (settingsDialog->exec() != QDialog::Accepted || !settingsDialog->changed())
         return;
-    const EditHistory::Named edit(history, tr("параметры проекта"));
     session.settingsChanged();
     // What the settings changed leaves the results made with them, in every test.
     setModified(true);
