@@ -6,6 +6,7 @@
 #include "synth/manualrun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -138,18 +139,32 @@ Files make(const Test& test, int testIndex, int rate, const QDateTime& start, co
 QString basePath(const QString& projectFile, int testIndex, const QDateTime& start)
 {
     const QFileInfo info(projectFile);
-    return info.dir().filePath(QStringLiteral("%1-%2-%3")
-                                   .arg(info.completeBaseName())
-                                   .arg(testIndex + 1)
-                                   .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString named = info.dir().filePath(QStringLiteral("%1-%2-%3")
+                                                  .arg(info.completeBaseName())
+                                                  .arg(testIndex + 1)
+                                                  .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const auto taken = [](const QString& base) {
+        return QFileInfo::exists(base + QStringLiteral(".cfg")) || QFileInfo::exists(base + QStringLiteral(".dat"))
+               || QFileInfo(base + QStringLiteral(".cfg")).isSymLink()
+               || QFileInfo(base + QStringLiteral(".dat")).isSymLink();
+    };
+    QString base = named;
+    for (int counter = 2; taken(base); ++counter)
+        base = named + QLatin1Char('-') + QString::number(counter);
+    return base;
 }
 
-RegularFile::WriteResult save(const Files& files, const QString& basePath)
+RegularFile::WriteResult save(const Files& files, const QString& basePath, QString* reason)
 {
-    const RegularFile::WriteResult data = RegularFile::write(basePath + QStringLiteral(".dat"), files.data);
+    const RegularFile::WriteResult data = RegularFile::write(basePath + QStringLiteral(".dat"), files.data, reason);
     if (data != RegularFile::WriteResult::Written)
         return data;
-    return RegularFile::write(basePath + QStringLiteral(".cfg"), files.configuration);
+    const RegularFile::WriteResult configuration =
+        RegularFile::write(basePath + QStringLiteral(".cfg"), files.configuration, reason);
+    // The name was free: the data file is this record's own, and useless without its configuration.
+    if (configuration != RegularFile::WriteResult::Written)
+        QFile::remove(basePath + QStringLiteral(".dat"));
+    return configuration;
 }
 
 Kept keep(const Project& project, int testIndex, const QString& projectFile, const QDateTime& start)
@@ -171,7 +186,7 @@ Kept keep(const Project& project, int testIndex, const QString& projectFile, con
     }
     const QString base = basePath(projectFile, testIndex, start);
     kept.configurationPath = base + QStringLiteral(".cfg");
-    kept.failure = save(files, base);
+    kept.failure = save(files, base, &kept.reason);
     kept.outcome = kept.failure == RegularFile::WriteResult::Written ? Kept::Outcome::Written : Kept::Outcome::Failed;
     return kept;
 }

@@ -41,11 +41,14 @@ std::vector<PlayedStep> playedSteps(const Test& test);
 Files make(const Test& test, int testIndex, int rate, const QDateTime& start, const std::vector<PlayedStep>& played);
 
 // "<folder of the project file>/<its base name>-<test number>-<yyyyMMdd-HHmmss>", without an
-// extension.
+// extension; where a .cfg or .dat of that name is there already (two runs in one second), the
+// first of "-2", "-3", … after the time that is free of both, so no record replaces another.
 QString basePath(const QString& projectFile, int testIndex, const QDateTime& start);
 
-// Writes "<basePath>.cfg" and "<basePath>.dat"; the first failure is returned.
-RegularFile::WriteResult save(const Files& files, const QString& basePath);
+// Writes "<basePath>.cfg" and "<basePath>.dat" under a name basePath() found free; the first
+// failure is returned, with the system's reason in `reason` when given, and a data file already
+// written for it is removed.
+RegularFile::WriteResult save(const Files& files, const QString& basePath, QString* reason = nullptr);
 
 // What became of the record of a run that has just ended.
 struct Kept {
@@ -59,6 +62,7 @@ struct Kept {
     Outcome outcome = Outcome::NotWanted;
     QString configurationPath; // the .cfg written, or the one that failed
     RegularFile::WriteResult failure = RegularFile::WriteResult::Written;
+    QString reason; // the system's reason for the failure
 };
 
 // At the end of a run of the test at testIndex (its results stored, an interruption marked):

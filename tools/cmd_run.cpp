@@ -1,8 +1,10 @@
 #include "buildconfig.h"
+#include "model/runoutcome.h"
 #include "model/stepend.h"
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
 #include "record/runrecord.h"
+#include "storage/filestamp.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "tools/clicommand.h"
@@ -147,16 +149,6 @@ void printResult(QTextStream& out, const TestVerdict& verdict)
     }
 }
 
-void clearResults(Test& test)
-{
-    for (quint16 i = 0; i < test.stepCount(); ++i)
-        test.step(i)->clearResults();
-    if (ComtradeSignal* signal = test.comtrade())
-        signal->blockStatesCount = 0;
-    test.interrupted = false;
-    test.interruptedStep = -1;
-}
-
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     Options options;
@@ -166,6 +158,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     const ProjectCipher cipher(options.key);
+    // Taken before the read: a change between the two makes the file look changed, never the
+    // other way round.
+    const FileStamp loadedStamp = FileStamp::of(options.file, ProjectFile::kMaxFileSize);
     Project project;
     RegularFile::ReadResult read = RegularFile::ReadResult::Read;
     const ProjectFile::LoadResult loaded = ProjectFile::load(options.file, cipher, project, &read);
@@ -194,12 +189,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             << "\n";
         return 2;
     }
-    clearResults(*test);
+    // The test's earlier results stay unless something of it plays, as in the window.
+    RunOutcome outcome;
+    outcome.begin(project, project.activeTestIndex);
 
     EngineSession session(&project);
     QString error;
-    int lastStep = -1;
-    QObject::connect(&session, &EngineSession::progress, [&lastStep](int step, int) { lastStep = step; });
+    QObject::connect(&session, &EngineSession::progress, [&outcome](int step, int) { outcome.stepStarted(step); });
     const QDateTime start = QDateTime::currentDateTime();
     if (!session.discover()) {
         error = QStringLiteral("the crate server is unreachable");
@@ -220,11 +216,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         session.run();
         error = session.error();
         // The step it failed in keeps no verdict, and later ones have no records.
-        if (!error.isEmpty() && lastStep >= 0)
-            test->markInterrupted(lastStep);
+        if (!error.isEmpty())
+            outcome.failed();
     }
+    const bool played = outcome.end(project);
 
-    const RunRecord::Kept record = RunRecord::keep(project, project.activeTestIndex, options.file, start);
+    const RunRecord::Kept record =
+        played ? RunRecord::keep(project, project.activeTestIndex, options.file, start) : RunRecord::Kept();
     const bool recordFailed = record.outcome == RunRecord::Kept::Outcome::Failed;
     const QString recordPath = record.outcome == RunRecord::Kept::Outcome::Written ? record.configurationPath : QString();
     const TestVerdict testVerdict = TestVerdict::of(*test);
@@ -276,15 +274,22 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (recordFailed)
         err << "relvex-cli run: the run record could not be written: "
-            << RegularFile::describe(record.failure, record.configurationPath) << "\n";
+            << RegularFile::describe(record.failure, record.configurationPath, record.reason) << "\n";
 
-    // The results of a run that ended early are kept as well, as the window keeps them.
+    // The results of a run that ended early are kept as well, as the window keeps them; what
+    // another program wrote to the file during the run is not written over.
     if (options.save) {
+        if (FileStamp::of(options.file, ProjectFile::kMaxFileSize) != loadedStamp) {
+            err << "relvex-cli run: the results were not saved: " << options.file
+                << " was changed by another program during the run; it is left as it is\n";
+            return 1;
+        }
         project.activeTestIndex = activeTestIndex;
-        const ProjectFile::SaveResult saved = ProjectFile::save(project, cipher, options.file);
+        QString reason;
+        const ProjectFile::SaveResult saved = ProjectFile::save(project, cipher, options.file, &reason);
         if (saved != ProjectFile::SaveResult::Saved) {
-            err << "relvex-cli run: the results could not be saved to " << options.file
-                << (saved == ProjectFile::SaveResult::NotRegularFile ? ": it is not a regular file" : "") << "\n";
+            err << "relvex-cli run: the results were not saved: " << ProjectFile::describe(saved, options.file, reason)
+                << "\n";
             return 1;
         }
     }

@@ -129,19 +129,26 @@ void TestCsvExportWindow::exportsTheOpenProject()
 void TestCsvExportWindow::nothingWrittenWithoutAFile_data()
 {
     QTest::addColumn<QString>("answer");
-    QTest::newRow("cancelled") << QString();
-    QTest::newRow("folder missing") << QStringLiteral("missing/out.csv");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("cancelled") << QString() << QStringList{"save"};
+    // The user is told which file could not be written and why.
+    QTest::newRow("folder missing") << QStringLiteral("missing/out.csv") << QStringList{"save", "critical"};
 }
 
 void TestCsvExportWindow::nothingWrittenWithoutAFile()
 {
     QFETCH(QString, answer);
+    QFETCH(QStringList, shown);
     WindowFixture fixture;
     fixture.rememberProject(sample());
     MainWindow& window = fixture.open();
     fixture.dialogs.fileNames.enqueue(answer.isEmpty() ? answer : fixture.path(answer));
     fixture.action("actionExportToCSV")->trigger();
-    QCOMPARE(fixture.dialogs.kinds(), QStringList{"save"});
+    QCOMPARE(fixture.dialogs.kinds(), shown);
+    if (shown.size() > 1) {
+        QCOMPARE(fixture.dialogs.shown.last().text,
+                 QStringLiteral("Невозможно открыть файл\n\n%1: No such file or directory").arg(fixture.path(answer)));
+    }
     QVERIFY(QDir(fixture.path(QString())).entryList({QStringLiteral("*.csv")}, QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(fixture.path(QStringLiteral("missing"))));
     QVERIFY(!window.isModified());
