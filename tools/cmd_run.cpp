@@ -277,8 +277,11 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             << RegularFile::describe(record.failure, record.configurationPath, record.reason) << "\n";
 
     // The results of a run that ended early are kept as well, as the window keeps them; what
-    // another program wrote to the file during the run is not written over.
-    if (options.save) {
+    // another program wrote to the file during the run is not written over. A run that played
+    // nothing changed nothing: the file keeps every byte.
+    if (options.save && !played)
+        err << "relvex-cli run: nothing played; " << options.file << " is left as it was\n";
+    if (options.save && played) {
         if (FileStamp::of(options.file, ProjectFile::kMaxFileSize) != loadedStamp) {
             err << "relvex-cli run: the results were not saved: " << options.file
                 << " was changed by another program during the run; it is left as it is\n";

@@ -4,6 +4,7 @@
 #include "comtrade/comtradechannelmatch.h"
 #include "record/runrecord.h"
 #include "tests/common/recordreadback.h"
+#include "tests/storage/filebytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -82,6 +83,9 @@ private slots:
     void playedSteps();
     void nothingPlayedNoRecord();
     void keepFollowsTheSetting();
+    void recordsOfOneSecondNeverReplaceEachOther();
+    void failedWriteLeavesNoHalfRecord_data();
+    void failedWriteLeavesNoHalfRecord();
 };
 
 void TestRunRecord::readBackGivesTheSteps_data()
@@ -259,6 +263,64 @@ void TestRunRecord::keepFollowsTheSetting()
     const RunRecord::Kept failed = RunRecord::keep(project, 1, dir.filePath(QStringLiteral("gone/p.prj")), start);
     QCOMPARE(failed.outcome, RunRecord::Kept::Outcome::Failed);
     QCOMPARE(failed.failure, RegularFile::WriteResult::CannotOpen);
+}
+
+// Two runs started in the same second (a second run right after a refused one) each keep their
+// own record; a name taken by anything, a link included, is passed over.
+void TestRunRecord::recordsOfOneSecondNeverReplaceEachOther()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Project project(QByteArray("p"));
+    project.settings.saveRunRecord = true;
+    project.tests.push_back(recordedTest());
+    const QString projectFile = dir.filePath(QStringLiteral("p.prj"));
+    const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30));
+
+    const RunRecord::Kept first = RunRecord::keep(project, 0, projectFile, start);
+    QCOMPARE(first.configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091530.cfg")));
+    const QByteArray firstData = FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530.dat")));
+    QVERIFY(!firstData.isEmpty());
+
+    project.tests[0].step(1)->currentARms = 3000;
+    const RunRecord::Kept second = RunRecord::keep(project, 0, projectFile, start);
+    QCOMPARE(second.outcome, RunRecord::Kept::Outcome::Written);
+    QCOMPARE(second.configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091530-2.cfg")));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530.dat"))), firstData);
+    QVERIFY(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530-2.dat"))) != firstData);
+
+    // Only a data file of the third name is there, and a link that leads nowhere holds the fourth.
+    QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("p-1-20240305-091530-3.dat")), "someone's"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("p-1-20240305-091530-4.cfg"))));
+    QCOMPARE(RunRecord::keep(project, 0, projectFile, start).configurationPath,
+             dir.filePath(QStringLiteral("p-1-20240305-091530-5.cfg")));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530-3.dat"))), QByteArray("someone's"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+}
+
+void TestRunRecord::failedWriteLeavesNoHalfRecord_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::newRow("open") << int(RegularFile::Stage::Open);
+    QTest::newRow("write") << int(RegularFile::Stage::Write);
+    QTest::newRow("flush") << int(RegularFile::Stage::Flush);
+    QTest::newRow("commit") << int(RegularFile::Stage::Commit);
+}
+
+void TestRunRecord::failedWriteLeavesNoHalfRecord()
+{
+    QFETCH(int, stage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Project project(QByteArray("p"));
+    project.settings.saveRunRecord = true;
+    project.tests.push_back(recordedTest());
+    RegularFile::failWritesAt(RegularFile::Stage(stage));
+    const RunRecord::Kept kept = RunRecord::keep(project, 0, dir.filePath(QStringLiteral("p.prj")), QDateTime::currentDateTime());
+    RegularFile::failWritesAt(std::nullopt);
+    QCOMPARE(kept.outcome, RunRecord::Kept::Outcome::Failed);
+    QCOMPARE(kept.reason, QStringLiteral("No space left on device"));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)
