@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using RegularFile::Stage;
@@ -82,6 +84,8 @@ private slots:
     void autosaveCopyKeepsTheEarlierCopy_data();
     void autosaveCopyKeepsTheEarlierCopy();
     void writesAfterTheFailureEndedSucceed();
+    void writtenInPlaceGetsItsOldContentBack_data();
+    void writtenInPlaceGetsItsOldContentBack();
     void fullFileSystem_data();
     void fullFileSystem();
     void sameFile_data();
@@ -163,6 +167,78 @@ void TestRegularFile::writesAfterTheFailureEndedSucceed()
     QCOMPARE(RegularFile::write(fileName, "new", &reason), WriteResult::Written);
     QCOMPARE(reason, QString());
     QCOMPARE(FileBytes::read(fileName), QByteArray("new"));
+}
+
+void TestRegularFile::writtenInPlaceGetsItsOldContentBack_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::newRow("write") << int(Stage::Write);
+    QTest::newRow("flush") << int(Stage::Flush);
+    QTest::newRow("commit") << int(Stage::Commit);
+}
+
+// A folder that takes no new file but holds a writable one: the file is written in place, so its
+// old content is gone the moment it is opened, and a failure must put it back. Directory
+// permissions do not hold root back, so as root the writes are made by a child process that
+// has become an ordinary user.
+void TestRegularFile::writtenInPlaceGetsItsOldContentBack()
+{
+    QFETCH(int, stage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
+    const QString fileName = folder + QStringLiteral("/target");
+    QVERIFY(FileBytes::write(fileName, kEarlier));
+    const QByteArray native = QFile::encodeName(fileName);
+    struct stat before {};
+    QCOMPARE(::stat(native.constData(), &before), 0);
+
+    // Both writes, the failing and the good one, with the exit status telling how they went.
+    const auto writeBoth = [&fileName, stage]() {
+        RegularFile::failWritesAt(Stage(stage));
+        const WriteResult failed = RegularFile::write(fileName, QByteArray(100000, 'n'));
+        RegularFile::failWritesAt(std::nullopt);
+        if (failed != WriteResult::WriteFailed)
+            return 1;
+        if (FileBytes::read(fileName) != kEarlier)
+            return 2;
+        return RegularFile::write(fileName, "new") == WriteResult::Written ? 0 : 3;
+    };
+    const bool root = ::geteuid() == 0;
+    constexpr uid_t kNobody = 65534;
+    if (root) {
+        QCOMPARE(::chown(QFile::encodeName(folder).constData(), kNobody, kNobody), 0);
+        QCOMPARE(::chown(native.constData(), kNobody, kNobody), 0);
+        QCOMPARE(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    }
+    QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    int status = -1;
+    if (root) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+                ::_exit(4);
+            ::_exit(writeBoth());
+        }
+        int wait = 0;
+        QCOMPARE(::waitpid(child, &wait, 0), child);
+        QVERIFY(WIFEXITED(wait));
+        status = WEXITSTATUS(wait);
+    } else {
+        status = writeBoth();
+    }
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (status == 4)
+        QSKIP("no ordinary user to become");
+    QCOMPARE(status, 0);
+    QCOMPARE(FileBytes::read(fileName), QByteArray("new"));
+    // Written in place indeed: the file is the one that was there, not a renamed new one.
+    struct stat after {};
+    QCOMPARE(::stat(native.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("target")});
 }
 
 void TestRegularFile::fullFileSystem_data()
