@@ -126,13 +126,12 @@ Writer::~Writer()
         restoreOldContent();
 }
 
-bool Writer::fail(const QString& reason)
+void Writer::fail(const QString& reason)
 {
     if (!mFailed) {
         mFailed = true;
         mReason = reason;
     }
-    return false;
 }
 
 WriteResult Writer::open()

@@ -54,7 +54,7 @@ public:
     const QString& reason() const { return mReason; }
 
 private:
-    bool fail(const QString& reason);
+    void fail(const QString& reason);
     void restoreOldContent();
 
     QString mFileName;
