@@ -3,6 +3,7 @@
 
 #include "windowfixture.h"
 
+#include "storage/regularfile.h"
 #include "tests/storage/sampleproject.h"
 
 #include <QAction>
@@ -82,6 +83,7 @@ private slots:
     void nothingWrittenWithoutAFile_data();
     void nothingWrittenWithoutAFile();
     void pipeInPlaceOfTheFileIsRefused();
+    void failedWriteKeepsTheEarlierExport();
     void writableFileInAReadOnlyFolderIsWritten();
     void projectWithoutTestsAsksNothing();
     void actionNeedsAManualTest();
@@ -171,6 +173,30 @@ void TestCsvExportWindow::pipeInPlaceOfTheFileIsRefused()
                             "устройство или сокет. Он оставлен как есть."));
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
     QVERIFY(!window.isModified());
+}
+
+// The disk fails the export at its commit: the earlier export stays, and the box says which
+// file and why.
+void TestCsvExportWindow::failedWriteKeepsTheEarlierExport()
+{
+    WindowFixture fixture;
+    fixture.rememberProject(sample());
+    fixture.open();
+    const QString csv = fixture.path(QStringLiteral("out.csv"));
+    QFile earlier(csv);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier export\r\n") > 0);
+    earlier.close();
+    fixture.dialogs.fileNames.enqueue(csv);
+    RegularFile::failWritesAt(RegularFile::Stage::Commit);
+    fixture.action("actionExportToCSV")->trigger();
+    RegularFile::failWritesAt(std::nullopt);
+    QCOMPARE(fixture.dialogs.kinds(), (QStringList{"save", "critical"}));
+    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Ошибка записи файла"));
+    QCOMPARE(fixture.dialogs.shown.last().text,
+             QStringLiteral("Невозможно записать файл %1 целиком: No space left on device. Прежнее содержимое файла "
+                            "оставлено как было.")
+                 .arg(csv));
+    QCOMPARE(fileBytes(csv), QByteArray("earlier export\r\n"));
 }
 
 void TestCsvExportWindow::writableFileInAReadOnlyFolderIsWritten()
