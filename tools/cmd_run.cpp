@@ -225,25 +225,31 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         played ? RunRecord::keep(project, project.activeTestIndex, options.file, start) : RunRecord::Kept();
     const bool recordFailed = record.outcome == RunRecord::Kept::Outcome::Failed;
     const QString recordPath = record.outcome == RunRecord::Kept::Outcome::Written ? record.configurationPath : QString();
-    const TestVerdict testVerdict = TestVerdict::of(*test);
+    // What is printed is this run's: a run that played nothing recorded nothing and passed
+    // nothing, whatever earlier results the test keeps for its file.
+    Test nothingRecorded = *test;
+    if (!played)
+        nothingRecorded.resetResults();
+    const Test& shown = played ? *test : nothingRecorded;
+    const TestVerdict testVerdict = TestVerdict::of(shown);
 
     if (options.json) {
-        QJsonObject result{{"test", QString::fromUtf8(test->name)}, {"error", error}};
-        if (test->type() == TestType::Manual) {
+        QJsonObject result{{"test", QString::fromUtf8(shown.name)}, {"error", error}};
+        if (shown.type() == TestType::Manual) {
             QJsonArray steps;
-            for (quint16 i = 0; i < test->stepCount(); ++i) {
-                const ManualStep& step = *test->step(i);
-                const StepVerdict verdict = StepVerdict::of(*test, i);
+            for (quint16 i = 0; i < shown.stepCount(); ++i) {
+                const ManualStep& step = *shown.step(i);
+                const StepVerdict verdict = StepVerdict::of(shown, i);
                 QJsonObject stepObject{{"index", int(i)},
                                        {"records", recordsJson(step.blockStates, step.blockStatesCount)},
                                        {"verdict", verdictJson(verdict)},
                                        {"deviationMs", verdict.deviationMs ? QJsonValue(*verdict.deviationMs)
                                                                            : QJsonValue(QJsonValue::Null)}};
-                addStepEnd(stepObject, step, StepEnd::of(*test, i));
+                addStepEnd(stepObject, step, StepEnd::of(shown, i));
                 steps.append(stepObject);
             }
             result["steps"] = steps;
-        } else if (const ComtradeSignal* signal = test->comtrade()) {
+        } else if (const ComtradeSignal* signal = shown.comtrade()) {
             result["steps"] = QJsonArray{QJsonObject{{"index", 0},
                                                      {"records", recordsJson(signal->blockStates, signal->blockStatesCount)},
                                                      {"verdict", QJsonValue::Null},
@@ -254,16 +260,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             result["record"] = recordPath;
         out << QJsonDocument(result).toJson(QJsonDocument::Indented);
     } else {
-        if (test->type() == TestType::Manual) {
-            for (quint16 i = 0; i < test->stepCount(); ++i) {
-                const ManualStep& step = *test->step(i);
+        if (shown.type() == TestType::Manual) {
+            for (quint16 i = 0; i < shown.stepCount(); ++i) {
+                const ManualStep& step = *shown.step(i);
                 out << "step " << i + 1 << ":\n";
                 printRecords(out, step.blockStates, step.blockStatesCount);
-                printVerdict(out, step, StepVerdict::of(*test, i));
-                printStepEnd(out, StepEnd::of(*test, i));
+                printVerdict(out, step, StepVerdict::of(shown, i));
+                printStepEnd(out, StepEnd::of(shown, i));
             }
             printResult(out, testVerdict);
-        } else if (const ComtradeSignal* signal = test->comtrade()) {
+        } else if (const ComtradeSignal* signal = shown.comtrade()) {
             out << "recording:\n";
             printRecords(out, signal->blockStates, signal->blockStatesCount);
         }

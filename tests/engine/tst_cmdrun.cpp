@@ -8,6 +8,7 @@
 #include "tests/common/recordreadback.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
+#include "model/testverdict.h"
 #include "storage/projectfile.h"
 
 #include <QDir>
@@ -557,7 +558,7 @@ void TestCmdRun::runRecordReadsBack()
 
 // Nothing of the test played: the server was not there, the values were out of range, the
 // modules refused the configuration or the start. The file keeps every byte, its earlier
-// results with it, and no record of a run is made.
+// results with it (among them a trip that would pass the step), and no record of a run is made.
 void TestCmdRun::runThatPlayedNothingKeepsTheFile_data()
 {
     QTest::addColumn<int>("amperes");
@@ -577,6 +578,11 @@ void TestCmdRun::runThatPlayedNothingKeepsTheFile()
     QFETCH(QString, error);
     Project project = withEarlierResults(tripProject(amperes));
     project.settings.saveRunRecord = true;
+    ManualStep& assessed = *project.tests[1].step(1);
+    assessed.expectedChange = ExpectedChange::Trip;
+    assessed.expectedTime = 0.1;
+    assessed.tolerancePlus = 0.01;
+    QCOMPARE(TestVerdict::of(project.tests[1]).summary, TestVerdict::Summary::Passed);
     const QString path = writeProject(project, QStringLiteral("kept.prj"));
     const QByteArray before = [&path] {
         QFile file(path);
@@ -603,10 +609,11 @@ void TestCmdRun::runThatPlayedNothingKeepsTheFile()
     const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QVERIFY2(!object.value("error").toString().isEmpty(), qPrintable(run.out));
     QVERIFY2(object.value("error").toString().contains(error), qPrintable(object.value("error").toString()));
-    // What is shown is what the test holds: the earlier results.
-    const QJsonArray records = object.value("steps").toArray().at(1).toObject().value("records").toArray();
-    QCOMPARE(records.size(), 2);
-    QCOMPARE(records.at(1).toObject().value("time").toDouble(), double(0.103f));
+    // What is shown is this run's: nothing recorded, nothing passed; the earlier results stay in
+    // the file only.
+    for (const QJsonValue step : object.value("steps").toArray())
+        QVERIFY(step.toObject().value("records").toArray().isEmpty());
+    QCOMPARE(object.value("result").toString(), QStringLiteral("Нет"));
     QVERIFY2(run.err.contains(QStringLiteral("nothing played; %1 is left as it was").arg(path)), qPrintable(run.err));
     QVERIFY(!object.contains("record"));
 
