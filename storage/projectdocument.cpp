@@ -435,6 +435,16 @@ QByteArray toText(const Project& project)
     return QJsonDocument(toJson(project)).toJson(QJsonDocument::Indented);
 }
 
+QByteArray toStoredText(const Project& project, qint64 maxSize)
+{
+    const QJsonDocument document(toJson(project));
+    QByteArray text = document.toJson(QJsonDocument::Indented);
+    if (text.size() <= maxSize)
+        return text;
+    text = document.toJson(QJsonDocument::Compact);
+    return text.size() <= maxSize ? text : QByteArray();
+}
+
 bool withinLimits(const QJsonObject& root)
 {
     const QJsonArray tests = root.value(kTests).toArray();

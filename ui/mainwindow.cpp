@@ -16,6 +16,7 @@
 #include "ui/steptable.h"
 #include "ui/testslist.h"
 #include "ui/windowstate.h"
+#include "ui/writefailure.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -374,11 +375,7 @@ void MainWindow::showKeptRunRecord(const RunRecord::Kept& kept)
                                         "её можно положить. Сохраните проект."));
         break;
     case RunRecord::Kept::Outcome::Failed:
-        if (kept.failure == RegularFile::WriteResult::NotRegularFile)
-            ProjectSession::showNotRegularFile(this);
-        else
-            Dialogs::instance().critical(this, tr("Запись испытания"),
-                                         tr("Невозможно записать файл %1").arg(kept.configurationPath));
+        WriteFailure::show(this, kept.failure, kept.configurationPath, kept.reason);
         break;
     case RunRecord::Kept::Outcome::NotWanted:
     case RunRecord::Kept::Outcome::NothingPlayed:
@@ -591,11 +588,15 @@ void MainWindow::on_actionExportToCSV_triggered()
     const QString fileName = Dialogs::instance().saveFileName(this, request);
     if (fileName.isEmpty())
         return;
-    // An export that cannot be written simply does not happen; a pipe or a device in place of
-    // the file is refused, and the user told why nothing was written.
-    if (CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName)
-        == RegularFile::WriteResult::NotRegularFile)
-        ProjectSession::showNotRegularFile(this);
+    // An export that cannot be written simply does not happen, and the user is told why nothing
+    // was written; the project's own file is never written over.
+    if (RegularFile::sameFile(fileName, session.fileName())) {
+        WriteFailure::showWouldOverwriteSource(this, fileName);
+        return;
+    }
+    QString reason;
+    WriteFailure::show(this, CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName, &reason), fileName,
+                       reason);
 }
 
 void MainWindow::on_actionProtocolReport_triggered()
@@ -621,11 +622,12 @@ void MainWindow::on_actionProtocolReport_triggered()
     const QString target = ReportFile::formatOf(fileName) == ReportFile::Format::Unknown
                                ? fileName + QStringLiteral(".pdf")
                                : fileName;
-    const RegularFile::WriteResult written = ReportFile::save(target, project, context);
-    if (written == RegularFile::WriteResult::NotRegularFile)
-        ProjectSession::showNotRegularFile(this);
-    else if (written != RegularFile::WriteResult::Written)
-        Dialogs::instance().critical(this, tr("Ошибка открытия файла"), tr("Невозможно открыть файл"));
+    if (RegularFile::sameFile(target, session.fileName())) {
+        WriteFailure::showWouldOverwriteSource(this, target);
+        return;
+    }
+    QString reason;
+    WriteFailure::show(this, ReportFile::save(target, project, context, &reason), target, reason);
 }
 
 void MainWindow::on_actionProjectSetup_triggered()

@@ -17,7 +17,7 @@ public:
     void failed();
     void stopRequested();
     // The run is over, or never started: the test keeps what this run decides. True when
-    // something played, so that the test holds this run's results.
+    // something of the test played (a record of the run has something to hold).
     bool end(Project& project);
 
 private:

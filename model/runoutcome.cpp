@@ -1,6 +1,4 @@
-#include "ui/runoutcome.h"
-
-#include "engine/resultreading.h"
+#include "model/runoutcome.h"
 
 namespace {
 
@@ -41,20 +39,15 @@ void RunOutcome::stopRequested()
 
 bool RunOutcome::end(Project& project)
 {
+    const bool played = mBefore && mLastStep >= 0;
     Test* test = mBefore ? testAt(project, mTestIndex) : nullptr;
-    const bool played = test && mLastStep >= 0;
     if (test) {
         // Nothing of the test has played: its earlier results still describe it. The step views
         // point into its steps, which keep their places (same count, assigned in place).
-        if (mLastStep < 0) {
+        if (mLastStep < 0)
             *test = *mBefore;
-        } else {
-            if (mFailed || mStopRequested)
-                test->markInterrupted(mLastStep);
-            // The run's results, and the mark of a step an error cut short before any record,
-            // hold on what the test and the settings are now.
-            test->stampAllResults(project.settings, processResultContext());
-        }
+        else if (mFailed || mStopRequested)
+            test->markInterrupted(mLastStep);
     }
     *this = RunOutcome();
     return played;
