@@ -1,6 +1,5 @@
 #include "record/comtradewriter.h"
 
-#include <QIODevice>
 #include <QtEndian>
 
 #include <algorithm>
@@ -41,7 +40,7 @@ void appendLittleEndian32(QByteArray& bytes, quint32 value)
 
 ComtradeWriter::ComtradeWriter(const QByteArray& station, const QByteArray& device, int lineFrequency, int rate,
                                const QDateTime& start, const std::vector<AnalogChannel>& analog,
-                               const QList<QByteArray>& digital, QIODevice* data)
+                               const QList<QByteArray>& digital, RegularFile::Writer* data)
     : mStation(station), mDevice(device), mLineFrequency(lineFrequency), mRate(rate), mStart(start),
       mAnalog(analog), mDigital(digital), mData(data)
 {
@@ -73,16 +72,13 @@ void ComtradeWriter::append(const double* analog, quint32 digital)
 
 void ComtradeWriter::handOver()
 {
-    // Once the device has refused some data, the file is not whole whatever follows.
-    if (!mDataRefused && mData->write(mBlock) != mBlock.size())
-        mDataRefused = true;
+    mData->write(mBlock);
     mBlock.resize(0);
 }
 
-bool ComtradeWriter::finish()
+void ComtradeWriter::finish()
 {
     handOver();
-    return !mDataRefused;
 }
 
 QByteArray ComtradeWriter::configuration() const

@@ -7,8 +7,8 @@
 #include "synth/manualrun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <array>
@@ -66,7 +66,7 @@ constexpr qint64 kBlockSamples = 4800;
 
 // Writes the data of the played steps, every `every`-th sample of the run from its first,
 // made again block by block.
-bool writeSamples(const Test& test, const std::vector<RunRecord::PlayedStep>& played, qint64 every,
+void writeSamples(const Test& test, const std::vector<RunRecord::PlayedStep>& played, qint64 every,
                   ComtradeWriter& writer)
 {
     std::array<std::vector<double>, kOutputSignalCount> blocks;
@@ -99,7 +99,7 @@ bool writeSamples(const Test& test, const std::vector<RunRecord::PlayedStep>& pl
             done += count;
         }
     }
-    return writer.finish();
+    writer.finish();
 }
 
 } // namespace
@@ -121,10 +121,19 @@ std::vector<PlayedStep> playedSteps(const Test& test)
 QString basePath(const QString& projectFile, int testIndex, const QDateTime& start)
 {
     const QFileInfo info(projectFile);
-    return info.dir().filePath(QStringLiteral("%1-%2-%3")
-                                   .arg(info.completeBaseName())
-                                   .arg(testIndex + 1)
-                                   .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const QString named = info.dir().filePath(QStringLiteral("%1-%2-%3")
+                                                  .arg(info.completeBaseName())
+                                                  .arg(testIndex + 1)
+                                                  .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const auto taken = [](const QString& base) {
+        return QFileInfo::exists(base + QStringLiteral(".cfg")) || QFileInfo::exists(base + QStringLiteral(".dat"))
+               || QFileInfo(base + QStringLiteral(".cfg")).isSymLink()
+               || QFileInfo(base + QStringLiteral(".dat")).isSymLink();
+    };
+    QString base = named;
+    for (int counter = 2; taken(base); ++counter)
+        base = named + QLatin1Char('-') + QString::number(counter);
+    return base;
 }
 
 Kept write(const Test& test, int testIndex, int rate, const QDateTime& start, const std::vector<PlayedStep>& played,
@@ -153,10 +162,10 @@ Kept write(const Test& test, int testIndex, int rate, const QDateTime& start, co
         kept.failure = RegularFile::WriteResult::NotRegularFile;
         return kept;
     }
-    QSaveFile data(dataPath);
-    data.setDirectWriteFallback(true);
-    if (!data.open(QIODevice::WriteOnly)) {
-        kept.failure = RegularFile::WriteResult::CannotOpen;
+    RegularFile::Writer data(dataPath);
+    kept.failure = data.open();
+    if (kept.failure != RegularFile::WriteResult::Written) {
+        kept.reason = data.reason();
         return kept;
     }
 
@@ -171,14 +180,20 @@ Kept write(const Test& test, int testIndex, int rate, const QDateTime& start, co
     const int lineFrequency = firstFrequency >= 1.0f ? int(std::lround(firstFrequency)) : kDefaultLineFrequency;
     ComtradeWriter writer("Relvex", "test" + QByteArray::number(testIndex + 1), lineFrequency, rate, start, channels,
                           {QByteArray("contact")}, &data);
+    writeSamples(test, played, kPlayedRate / rate, writer);
     // Without a commit the data written so far is dropped.
-    if (!writeSamples(test, played, kPlayedRate / rate, writer) || !data.commit()) {
-        kept.failure = RegularFile::WriteResult::WriteFailed;
+    kept.failure = data.commit();
+    if (kept.failure != RegularFile::WriteResult::Written) {
+        kept.reason = data.reason();
         return kept;
     }
-    kept.failure = RegularFile::write(kept.configurationPath, writer.configuration());
-    if (kept.failure == RegularFile::WriteResult::Written)
-        kept.outcome = Kept::Outcome::Written;
+    kept.failure = RegularFile::write(kept.configurationPath, writer.configuration(), &kept.reason);
+    // The name was free: the data file is this record's own, and useless without its configuration.
+    if (kept.failure != RegularFile::WriteResult::Written) {
+        QFile::remove(dataPath);
+        return kept;
+    }
+    kept.outcome = Kept::Outcome::Written;
     return kept;
 }
 
@@ -200,7 +215,7 @@ Job jobFor(const Project& project, int testIndex, const QString& projectFile, co
     job.testIndex = testIndex;
     job.rate = project.settings.runRecordRate;
     job.start = start;
-    job.basePath = basePath(projectFile, testIndex, start);
+    job.projectFile = projectFile;
     return job;
 }
 
@@ -211,7 +226,10 @@ Kept keep(const Job& job)
         kept.outcome = *job.declined;
         return kept;
     }
-    return write(job.test, job.testIndex, job.rate, job.start, playedSteps(job.test), job.basePath);
+    // The name is chosen as the record is written, so that records waiting their turn never
+    // take the same free name.
+    return write(job.test, job.testIndex, job.rate, job.start, playedSteps(job.test),
+                 basePath(job.projectFile, job.testIndex, job.start));
 }
 
 Kept keep(const Project& project, int testIndex, const QString& projectFile, const QDateTime& start)

@@ -32,7 +32,8 @@ struct PlayedStep {
 std::vector<PlayedStep> playedSteps(const Test& test);
 
 // "<folder of the project file>/<its base name>-<test number>-<yyyyMMdd-HHmmss>", without an
-// extension.
+// extension; where a .cfg or .dat of that name is there already (two runs in one second), the
+// first of "-2", "-3", … after the time that is free of both, so no record replaces another.
 QString basePath(const QString& projectFile, int testIndex, const QDateTime& start);
 
 // What became of the record of a run.
@@ -47,6 +48,7 @@ struct Kept {
     Outcome outcome = Outcome::NotWanted;
     QString configurationPath; // the .cfg written, or the one that failed
     RegularFile::WriteResult failure = RegularFile::WriteResult::Written;
+    QString reason; // the system's reason for the failure
 };
 
 // Writes "<basePath>.dat" as the signal is made again, a block at a time, then "<basePath>.cfg";
@@ -65,7 +67,7 @@ struct Job {
     int testIndex = -1;
     int rate = 0;
     QDateTime start;
-    QString basePath;
+    QString projectFile; // the record goes beside it, under the first free name when written
 };
 
 // At the end of a run of the test at testIndex (its results stored, an interruption marked):

@@ -220,9 +220,10 @@ QByteArray encode(const Project& project, const QString& dateLine)
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
 }
 
-RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName)
+RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName,
+                              QString* reason)
 {
-    return RegularFile::write(fileName, encode(project, dateLine));
+    return RegularFile::write(fileName, encode(project, dateLine), reason);
 }
 
 } // namespace CsvExport

@@ -12,8 +12,12 @@
 // Later keys are optional and written only where they hold something, so a project that uses
 // none of them is stored byte for byte as before: a step's assessment ("expectedChange" with
 // "expectedTime", "toleranceMinus", "tolerancePlus", "tolerancePercent"), an interrupted run
-// ("interrupted", "interruptedStep") and the run record ("saveRunRecord", "runRecordRate",
-// missing: off at 4000 per second).
+// ("interrupted", "interruptedStep"), the run record ("saveRunRecord", "runRecordRate",
+// missing: off at 4000 per second) and how a run of this program read a test's results
+// ("blockStateIgnoreTime" of the test; "recordingFiles" of a COMTRADE signal with "cfgSize",
+// "cfgModified", "datSize", "datModified": the files' sizes and modification times in
+// milliseconds since the epoch, -1 for a file not found). Results read with those keys hold on
+// them (model/resultbasis); without them, they are taken as read where the file is opened.
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a
@@ -28,6 +32,11 @@ Project fromJson(const QJsonObject& root);
 
 // UTF-8 text in the toolkit's indented form.
 QByteArray toText(const Project& project);
+// The text a project file holds: the indented form, or the compact one where the indented form
+// is longer than `maxSize` (indentation can make a project of many steps several times longer
+// than its content, past what the reader accepts; the reader takes either form). Empty when
+// even the compact form is longer.
+QByteArray toStoredText(const Project& project, qint64 maxSize);
 // False when the text is not JSON or holds more tests or steps than a project may; a top level
 // that is not an object reads as an empty object.
 bool fromText(const QByteArray& text, Project& project);

@@ -1,5 +1,6 @@
 #include "tools/projectoutput.h"
 
+#include "engine/resultreading.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "tools/clicommand.h"
@@ -43,7 +44,16 @@ QString load(const Options& options, Project& project)
     case ProjectFile::LoadResult::Loaded:
         break;
     }
+    keepResultsReadHere(project, std::nullopt);
     return {};
+}
+
+QString outputIsInput(const Options& options)
+{
+    if (!RegularFile::sameFile(options.output, options.project))
+        return {};
+    return QStringLiteral("refusing to write %1: it is the project file %2 itself; nothing was written")
+        .arg(options.output, options.project);
 }
 
 } // namespace ProjectOutput

@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "comtrade/comtradesetup.h"
+#include "engine/resultreading.h"
 #include "hardware/simulatorprobe.h"
 #include "record/runrecord.h"
 #include "report/reportfile.h"
@@ -15,6 +16,7 @@
 #include "ui/steptable.h"
 #include "ui/testslist.h"
 #include "ui/windowstate.h"
+#include "ui/writefailure.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -129,6 +131,8 @@ void MainWindow::connectParts()
     connect(&run, &RunController::stopEnabledChanged, this,
             [this](bool enabled) { setEnabledByRule(ui->actionTestStop, enabled); });
     connect(&run, &RunController::runStateChanged, this, &MainWindow::applyRunState);
+    // A run is not an edit: the history takes its results before the window shows them.
+    connect(&run, &RunController::resultsKept, &history, &EditHistory::keepRun);
     connect(&run, &RunController::testStarted, this, [this] {
         // A record the status line names belongs to an earlier run.
         statusBar()->clearMessage();
@@ -162,6 +166,7 @@ void MainWindow::connectParts()
     connect(ui->actionEditUndo, &QAction::triggered, &history, &EditHistory::undo);
     connect(ui->actionEditRedo, &QAction::triggered, &history, &EditHistory::redo);
     connect(&history, &EditHistory::restored, this, &MainWindow::showRestoredEdit);
+    connect(testsList.get(), &TestsList::testSelected, &history, &EditHistory::activeTestChanged);
     connect(history.stack(), &QUndoStack::canUndoChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::canRedoChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::undoTextChanged, this, &MainWindow::applyHistory);
@@ -185,10 +190,39 @@ const std::vector<int>& MainWindow::stepColumnWidths() const
 
 void MainWindow::setModified(bool m)
 {
-    // What a run writes is its results, not an edit to undo.
-    if (m && !runLock.isRunning())
+    // What a run writes is its results, not an edit to undo. An edit leaves the results that
+    // depend on what it changed before the history keeps it.
+    if (m && !runLock.isRunning()) {
+        dropResultsThatNoLongerHold(true);
         history.record();
+    }
     session.setModified(m);
+}
+
+bool MainWindow::dropResultsThatNoLongerHold(bool byEdit)
+{
+    if (!session.project().keepResultsThatHold(processResultContext()))
+        return false;
+    // Results that a rewritten recording left are no edit to undo: the history takes the
+    // project as it is before the list, rebuilt, can report a change.
+    if (!byEdit)
+        history.resultsLeft();
+    testsList->refill();
+    testsList->processSelection();
+    previewPane->testEdited();
+    return true;
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A recording may have been rewritten while the user was in another program: its results go
+    // as the window is back, not as the next edit is made.
+    // A dialog of an edit that closes gives the activation back too: that edit is still to be
+    // kept, with what it leaves.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !run.isRunning() && !history.editing()
+        && dropResultsThatNoLongerHold(false))
+        session.setModified(true);
 }
 
 void MainWindow::applyHistory()
@@ -273,7 +307,6 @@ void MainWindow::applyRunState(bool running)
     ui->tableWidgetMain->setFocus();
     // The results of the run show in the rebuilt list and step table.
     testsList->refill();
-    history.restart();
     if (closeAfterRun) {
         closeAfterRun = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -342,11 +375,7 @@ void MainWindow::showKeptRunRecord(const RunRecord::Kept& kept)
                                         "её можно положить. Сохраните проект."));
         break;
     case RunRecord::Kept::Outcome::Failed:
-        if (kept.failure == RegularFile::WriteResult::NotRegularFile)
-            ProjectSession::showNotRegularFile(this);
-        else
-            Dialogs::instance().critical(this, tr("Запись испытания"),
-                                         tr("Невозможно записать файл %1").arg(kept.configurationPath));
+        WriteFailure::show(this, kept.failure, kept.configurationPath, kept.reason);
         break;
     case RunRecord::Kept::Outcome::NotWanted:
     case RunRecord::Kept::Outcome::NothingPlayed:
@@ -559,11 +588,15 @@ void MainWindow::on_actionExportToCSV_triggered()
     const QString fileName = Dialogs::instance().saveFileName(this, request);
     if (fileName.isEmpty())
         return;
-    // An export that cannot be written simply does not happen; a pipe or a device in place of
-    // the file is refused, and the user told why nothing was written.
-    if (CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName)
-        == RegularFile::WriteResult::NotRegularFile)
-        ProjectSession::showNotRegularFile(this);
+    // An export that cannot be written simply does not happen, and the user is told why nothing
+    // was written; the project's own file is never written over.
+    if (RegularFile::sameFile(fileName, session.fileName())) {
+        WriteFailure::showWouldOverwriteSource(this, fileName);
+        return;
+    }
+    QString reason;
+    WriteFailure::show(this, CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName, &reason), fileName,
+                       reason);
 }
 
 void MainWindow::on_actionProtocolReport_triggered()
@@ -589,17 +622,23 @@ void MainWindow::on_actionProtocolReport_triggered()
     const QString target = ReportFile::formatOf(fileName) == ReportFile::Format::Unknown
                                ? fileName + QStringLiteral(".pdf")
                                : fileName;
-    const RegularFile::WriteResult written = ReportFile::save(target, project, context);
-    if (written == RegularFile::WriteResult::NotRegularFile)
-        ProjectSession::showNotRegularFile(this);
-    else if (written != RegularFile::WriteResult::Written)
-        Dialogs::instance().critical(this, tr("Ошибка открытия файла"), tr("Невозможно открыть файл"));
+    if (RegularFile::sameFile(target, session.fileName())) {
+        WriteFailure::showWouldOverwriteSource(this, target);
+        return;
+    }
+    QString reason;
+    WriteFailure::show(this, ReportFile::save(target, project, context, &reason), target, reason);
 }
 
 void MainWindow::on_actionProjectSetup_triggered()
 {
-    if (settingsDialog->exec() == QDialog::Accepted && settingsDialog->changed())
-        session.settingsChanged();
+    // The dialog writes into the project as it is used: the edit begins before it shows.
+    const EditHistory::Named edit(history, tr("параметры проекта"));
+    if (settingsDialog->exec() != QDialog::Accepted || !settingsDialog->changed())
+        return;
+    session.settingsChanged();
+    // What the settings changed leaves the results made with them, in every test.
+    setModified(true);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -4,16 +4,21 @@
 #include "../platform/simbench.h"
 #include "tests/common/clirun.h"
 #include "tests/common/expectedtrip.h"
+#include "tests/common/fulldisk.h"
 #include "tests/common/recordreadback.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
+#include "model/testverdict.h"
 #include "storage/projectfile.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -53,6 +58,17 @@ Project tripProject(int amperes)
     return project;
 }
 
+// The trip test of tripProject with the results of an earlier run stored: the first step's
+// contact stayed off, the second tripped at 0.103 s.
+Project withEarlierResults(Project project)
+{
+    Test& test = project.tests[1];
+    test.step(0)->addBlockState({0.0f, false});
+    test.step(1)->addBlockState({0.0f, false});
+    test.step(1)->addBlockState({0.103f, true});
+    return project;
+}
+
 } // namespace
 
 class TestCmdRun : public QObject {
@@ -78,6 +94,11 @@ private slots:
     void verdictsAndExitStatuses();
     void runRecordReadsBack();
     void demoAutoRecloseRecordIsWhatPlayed();
+    void runThatPlayedNothingKeepsTheFile_data();
+    void runThatPlayedNothingKeepsTheFile();
+    void runThatFailsWhilePlayingKeepsTheFinishedSteps();
+    void saveRefusedWhenAnotherProgramChangedTheFile();
+    void saveOnAFullDiskKeepsTheFile();
 
 private:
     QTemporaryDir mDir;
@@ -687,6 +708,162 @@ void TestCmdRun::demoAutoRecloseRecordIsWhatPlayed()
         QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 48000.0,
                  qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
     }
+}
+
+// Nothing of the test played: the server was not there, the values were out of range, the
+// modules refused the configuration or the start. The file keeps every byte, its earlier
+// results with it (among them a trip that would pass the step), and no record of a run is made.
+void TestCmdRun::runThatPlayedNothingKeepsTheFile_data()
+{
+    QTest::addColumn<int>("amperes");
+    QTest::addColumn<QString>("fault"); // "no server", "configure", "start" or "" (none)
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("server unreachable") << 2000 << "no server" << "the crate server is unreachable";
+    QTest::newRow("values out of range") << 31500 << "" << "Значения выходят за границы диапазона (IA)";
+    QTest::newRow("configuration refused") << 2000 << "configure" << "Configure error";
+    QTest::newRow("start refused") << 2000 << "start" << "";
+}
+
+void TestCmdRun::runThatPlayedNothingKeepsTheFile()
+{
+    QFETCH(int, amperes);
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    Project project = withEarlierResults(tripProject(amperes));
+    project.settings.saveRunRecord = true;
+    ManualStep& assessed = *project.tests[1].step(1);
+    assessed.expectedChange = ExpectedChange::Trip;
+    assessed.expectedTime = 0.1;
+    assessed.tolerancePlus = 0.01;
+    QCOMPARE(TestVerdict::of(project.tests[1]).summary, TestVerdict::Summary::Passed);
+    const QString path = writeProject(project, QStringLiteral("kept.prj"));
+    const QByteArray before = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+
+    std::unique_ptr<SimBench> bench;
+    int port = 0;
+    if (fault == QLatin1String("no server")) {
+        SimBench gone;
+        port = gone.port();
+    } else {
+        bench = std::make_unique<SimBench>();
+        QVERIFY(bench->ok());
+        port = bench->port();
+        vmksim::ModuleFaults faults;
+        faults.configure = fault == QLatin1String("configure");
+        faults.start = fault == QLatin1String("start");
+        QVERIFY(bench->control().setModuleFaults("SIM-CRATE-01", 1, faults));
+    }
+    const Result run = cli({"run", path, "--test", "2", "--save", "--json"}, port);
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QVERIFY2(!object.value("error").toString().isEmpty(), qPrintable(run.out));
+    QVERIFY2(object.value("error").toString().contains(error), qPrintable(object.value("error").toString()));
+    // What is shown is this run's: nothing recorded, nothing passed; the earlier results stay in
+    // the file only.
+    for (const QJsonValue step : object.value("steps").toArray())
+        QVERIFY(step.toObject().value("records").toArray().isEmpty());
+    QCOMPARE(object.value("result").toString(), QStringLiteral("Нет"));
+    QVERIFY2(run.err.contains(QStringLiteral("nothing played; %1 is left as it was").arg(path)), qPrintable(run.err));
+    QVERIFY(!object.contains("record"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(mDir.path()).entryList({QStringLiteral("kept-*")}, QDir::Files), QStringList());
+}
+
+// Six steps of a second; the master's sends (0.1 s of signal each) fail from the 46th on, with
+// 4.5 s of the signal sent, 2.2 s ahead of playback: the run breaks off in its third second. The steps it finished keep what they
+// recorded, the test is marked as interrupted where it ended, and that is what is saved.
+void TestCmdRun::runThatFailsWhilePlayingKeepsTheFinishedSteps()
+{
+    Project project = withEarlierResults(tripProject(2000));
+    Test& test = project.tests[1];
+    ManualStep quiet;
+    quiet.timeout = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        test.addStep(quiet);
+    const QString path = writeProject(project, QStringLiteral("broken.prj"));
+    SimBench bench;
+    QVERIFY(bench.ok());
+    vmksim::ModuleFaults faults;
+    faults.sendFailAfter = 45;
+    QVERIFY(bench.control().setModuleFaults("SIM-CRATE-01", 1, faults));
+
+    const Result run = cli({"run", path, "--test", "2", "--save"}, bench.port());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("result: interrupted")), qPrintable(run.out));
+    Project saved;
+    QCOMPARE(ProjectFile::load(path, ProjectCipher(BuildConfig::kProjectKey), saved), ProjectFile::LoadResult::Loaded);
+    const Test& kept = saved.tests[1];
+    QVERIFY(kept.interrupted);
+    QCOMPARE(kept.interruptedStep, 2);
+    // This run's trip: at 2000 A the device operates in its second step, not at the earlier 0.103 s.
+    for (int i = 0; i < kept.interruptedStep; ++i)
+        QVERIFY2(kept.step(quint16(i))->blockStatesCount >= 1, qPrintable(QString::number(i)));
+    QVERIFY(kept.step(1)->blockStatesCount < 2 || kept.step(1)->blockStates[1].time != 0.103f);
+}
+
+// Another program saved the project while the run played: --save does not write over it.
+void TestCmdRun::saveRefusedWhenAnotherProgramChangedTheFile()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString path = writeProject(tripProject(2000), QStringLiteral("shared.prj"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VMK_SERVER"), QStringLiteral("127.0.0.1:%1").arg(bench.port()));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(RELVEX_CLI), {"run", path, "--test", "2", "--save"});
+    QVERIFY(process.waitForStarted());
+    // The first step plays for a second: the other program saves within it.
+    QVERIFY(QTest::qWaitFor([&process] { return process.canReadLine() || process.state() != QProcess::Running; },
+                            30000));
+    QCOMPARE(process.readLine(), QByteArray("step 1: 0%\n"));
+    const QString theirs = writeProject(Project(QByteArray("theirs")), QStringLiteral("shared.prj"));
+    QFile file(theirs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray theirBytes = file.readAll();
+    file.close();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("the results were not saved: " + path.toUtf8()
+                          + " was changed by another program during the run; it is left as it is"),
+             err.constData());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), theirBytes);
+}
+
+void TestCmdRun::saveOnAFullDiskKeepsTheFile()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("no right to mount a file system of the test's own");
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString path = disk.path(QStringLiteral("p.prj"));
+    QCOMPARE(ProjectFile::save(withEarlierResults(tripProject(2000)), ProjectCipher(BuildConfig::kProjectKey), path),
+             ProjectFile::SaveResult::Saved);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(disk.fill());
+
+    const Result run = cli({"run", path, "--test", "2", "--save"}, bench.port());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("the results were not saved: cannot write %1 whole (No space left on "
+                                             "device); what was there before is left as it was")
+                                  .arg(path)),
+             qPrintable(run.err));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_GUILESS_MAIN(TestCmdRun)

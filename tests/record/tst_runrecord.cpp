@@ -4,6 +4,7 @@
 #include "comtrade/comtradechannelmatch.h"
 #include "record/runrecord.h"
 #include "tests/common/recordreadback.h"
+#include "tests/storage/filebytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -92,6 +93,9 @@ private slots:
     void recordOfAStepThatEndedOnTheContact();
     void nothingPlayedNoRecord();
     void keepFollowsTheSetting();
+    void recordsOfOneSecondNeverReplaceEachOther();
+    void failedWriteLeavesNoHalfRecord_data();
+    void failedWriteLeavesNoHalfRecord();
 };
 
 void TestRunRecord::readBackGivesTheSteps_data()
@@ -369,14 +373,82 @@ void TestRunRecord::keepFollowsTheSetting()
     QCOMPARE(failed.outcome, RunRecord::Kept::Outcome::Failed);
     QCOMPARE(failed.failure, RegularFile::WriteResult::CannotOpen);
 
-    // A pipe where the data would go is left as it is, and nothing is written beside it.
+    // A pipe where the data would go is left as it is: its name is taken, so the record goes
+    // under the next free one.
     const QDateTime later = start.addSecs(1);
     const QString pipe = RunRecord::basePath(projectFile, 1, later) + QStringLiteral(".dat");
     QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    const RunRecord::Kept refused = RunRecord::keep(project, 1, projectFile, later);
-    QCOMPARE(refused.outcome, RunRecord::Kept::Outcome::Failed);
-    QCOMPARE(refused.failure, RegularFile::WriteResult::NotRegularFile);
-    QVERIFY(!QFileInfo::exists(RunRecord::basePath(projectFile, 1, later) + QStringLiteral(".cfg")));
+    const RunRecord::Kept beside = RunRecord::keep(project, 1, projectFile, later);
+    QCOMPARE(beside.outcome, RunRecord::Kept::Outcome::Written);
+    QCOMPARE(beside.configurationPath, dir.filePath(QStringLiteral("подстанция-2-20240305-091531-2.cfg")));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("подстанция-2-20240305-091531.cfg"))));
+}
+
+// Two runs started in the same second (a second run right after a refused one) each keep their
+// own record; a name taken by anything, a link included, is passed over.
+void TestRunRecord::recordsOfOneSecondNeverReplaceEachOther()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Project project(QByteArray("p"));
+    project.settings.saveRunRecord = true;
+    project.tests.push_back(recordedTest());
+    const QString projectFile = dir.filePath(QStringLiteral("p.prj"));
+    const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30));
+
+    const RunRecord::Kept first = RunRecord::keep(project, 0, projectFile, start);
+    QCOMPARE(first.configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091530.cfg")));
+    const QByteArray firstData = FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530.dat")));
+    QVERIFY(!firstData.isEmpty());
+
+    project.tests[0].step(1)->currentARms = 3000;
+    const RunRecord::Kept second = RunRecord::keep(project, 0, projectFile, start);
+    QCOMPARE(second.outcome, RunRecord::Kept::Outcome::Written);
+    QCOMPARE(second.configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091530-2.cfg")));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530.dat"))), firstData);
+    QVERIFY(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530-2.dat"))) != firstData);
+
+    // Only a data file of the third name is there, and a link that leads nowhere holds the fourth.
+    QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("p-1-20240305-091530-3.dat")), "someone's"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("p-1-20240305-091530-4.cfg"))));
+    QCOMPARE(RunRecord::keep(project, 0, projectFile, start).configurationPath,
+             dir.filePath(QStringLiteral("p-1-20240305-091530-5.cfg")));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530-3.dat"))), QByteArray("someone's"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+
+    // Records of two runs waiting their turn to be written take their names as they are
+    // written, not as they were asked for, so neither replaces the other.
+    const QDateTime later = start.addSecs(1);
+    const RunRecord::Job earlier = RunRecord::jobFor(project, 0, projectFile, later);
+    const RunRecord::Job next = RunRecord::jobFor(project, 0, projectFile, later);
+    QCOMPARE(RunRecord::keep(earlier).configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091531.cfg")));
+    QCOMPARE(RunRecord::keep(next).configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091531-2.cfg")));
+}
+
+void TestRunRecord::failedWriteLeavesNoHalfRecord_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::newRow("open") << int(RegularFile::Stage::Open);
+    QTest::newRow("write") << int(RegularFile::Stage::Write);
+    QTest::newRow("flush") << int(RegularFile::Stage::Flush);
+    QTest::newRow("commit") << int(RegularFile::Stage::Commit);
+}
+
+void TestRunRecord::failedWriteLeavesNoHalfRecord()
+{
+    QFETCH(int, stage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Project project(QByteArray("p"));
+    project.settings.saveRunRecord = true;
+    project.tests.push_back(recordedTest());
+    RegularFile::failWritesAt(RegularFile::Stage(stage));
+    const RunRecord::Kept kept = RunRecord::keep(project, 0, dir.filePath(QStringLiteral("p.prj")), QDateTime::currentDateTime());
+    RegularFile::failWritesAt(std::nullopt);
+    QCOMPARE(kept.outcome, RunRecord::Kept::Outcome::Failed);
+    QCOMPARE(kept.reason, QStringLiteral("No space left on device"));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)

@@ -432,6 +432,7 @@ void TestRunController::earlierResultsStayWhenNothingPlays()
     RunController run(&project);
     QSignalSpy texts(&run, &RunController::statusTextChanged);
     QSignalSpy errors(&run, &RunController::testError);
+    QSignalSpy finished(&run, &RunController::runFinished);
     run.startEngine();
     QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
     QVERIFY(run.startFor(&project.tests[0]) == RunController::Start::Overwriting);
@@ -439,6 +440,8 @@ void TestRunController::earlierResultsStayWhenNothingPlays()
     run.start();
     QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
     QCOMPARE(errors.count(), 1);
+    // Nothing to record either: the run record would show the earlier results as played.
+    QCOMPARE(finished.count(), 0);
     QVERIFY(errors.first().at(0).toString().startsWith(QStringLiteral("Значения выходят за границы диапазона")));
     QVERIFY(project == before);
     QCOMPARE(project.tests[0].step(1)->blockStatesCount, 3);
