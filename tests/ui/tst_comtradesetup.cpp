@@ -2,6 +2,7 @@
 #include "comtrade/comtradeconditioning.h"
 #include "comtrade/comtradesetup.h"
 #include "preview/waveformpreviewer.h"
+#include "tests/comtrade/plainsettings.h"
 #include "tests/comtrade/warningcapture.h"
 
 #include <QComboBox>
@@ -39,23 +40,10 @@ QByteArray dataText()
     return text;
 }
 
-// A run without the slave, every output its recording as it is, on the 10 V outputs.
+// The modules of a run without the slave.
 ModuleLayout masterOnly()
 {
     return ModuleLayout{7, 8, 48000.0, 48000.0, false};
-}
-
-ProjectSettings plainSettings()
-{
-    ProjectSettings settings;
-    for (OutputSignal s : kAllOutputSignals) {
-        settings.setCoefficient(s, 1000.0f);
-        settings.setOutDiv(s, false);
-    }
-    settings.sensorTypePhaseCurrent = CtPlain;
-    settings.sensorTypePhaseVoltage = DividerPlain;
-    settings.sensorTypeNullCurrent = CtPlain;
-    return settings;
 }
 
 // The volts master DAC channel `channel` plays over the whole run; empty when prepare refused it.
