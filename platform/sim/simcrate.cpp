@@ -12,13 +12,6 @@ namespace vmksim {
 
 namespace {
 
-int64_t samplesDue(const SimModule& m, int64_t tick)
-{
-    if (tick < m.startTick || m.config.outDivider == 0)
-        return 0;
-    return (tick - m.startTick) / static_cast<int64_t>(m.config.outDivider);
-}
-
 std::string fileSafe(const std::string& text)
 {
     std::string out = text;
@@ -139,7 +132,7 @@ void SimCrate::advance(int64_t tick)
     }
     for (auto& m : modules) {
         if (m->running && m.get() != master)
-            playModule(*m, samplesDue(*m, tick), m.get() == slave);
+            playModule(*m, m->samplesDue(tick), m.get() == slave);
     }
     if (!master)
         return;
@@ -150,7 +143,7 @@ void SimCrate::advance(int64_t tick)
     std::array<int32_t, kSignalCount> signalCodes{};
     std::array<double, kSignalCount> ranges{};
     std::vector<int32_t> recorded(master->enabled.size());
-    const int64_t target = samplesDue(*master, tick);
+    const int64_t target = master->samplesDue(tick);
     for (; master->played < target; ++master->played) {
         const int64_t n = master->played;
         noteUnderrun(*master, !master->playSample());

@@ -146,6 +146,33 @@ size_t SimModule::deliverableWords() const
     return static_cast<size_t>(std::min<uint64_t>(left, diWords.size()));
 }
 
+int64_t SimModule::playedWhenRoomFor(size_t words) const
+{
+    if (!running || enabled.empty())
+        return -1;
+    const size_t capacity = capacityWords();
+    const size_t room = mBuffer.size() < capacity ? capacity - mBuffer.size() : 0;
+    if (room >= words)
+        return played;
+    // Each sample takes one word per enabled channel from the front of the buffer.
+    const size_t frames = (std::min(words - room, mBuffer.size()) + enabled.size() - 1) / enabled.size();
+    return played + static_cast<int64_t>(std::max<size_t>(frames, 1));
+}
+
+int64_t SimModule::playedWhenInputQueued(size_t words) const
+{
+    if (!running || !streamsInput() || spec.faults.inputStallAfterWords >= 0)
+        return -1;
+    if (words == 0)
+        return played;
+    // Input sample k is produced with the first output sample n for which
+    // (n + 1) × outDivider > k × diDivider (see produceInput).
+    const int64_t lastInput = diSamples - diBits + static_cast<int64_t>(words) * VMK70_DI_SAMPLES_PER_WORD - 1;
+    const auto od = static_cast<int64_t>(config.outDivider);
+    const auto dd = static_cast<int64_t>(config.diDivider);
+    return std::max(played, lastInput * dd / od + 1);
+}
+
 void SimModule::beginRun(int64_t tick, uint32_t run)
 {
     armed = false;
