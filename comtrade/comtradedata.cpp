@@ -322,6 +322,22 @@ int ComtradeData::scale(int i, std::vector<double>* values) const
     return missing;
 }
 
+bool ComtradeData::scaledRows(int first, int count, double* out) const
+{
+    if (!mError.isEmpty() || first < 0 || count < 0 || count > mSampleCount - first)
+        return false;
+    const size_t columns = mScales.size();
+    for (int k = 0; k < count; ++k) {
+        double* row = out + static_cast<size_t>(k) * columns;
+        for (size_t i = 0; i < columns; ++i) {
+            // As scale() works them out, so both give the same bits.
+            const Scale linear = mScales[i];
+            row[i] = linear.multiplier * rawValue(static_cast<int>(i), first + k) + linear.offset;
+        }
+    }
+    return true;
+}
+
 bool ComtradeData::analogValues(int i, std::vector<double>* values) const
 {
     const int missing = scale(i, values);

@@ -32,6 +32,11 @@ public:
     // multiplier × raw + offset of analog channel i for every sample; NaN where the file marks
     // the value missing. False for a channel the record does not have or unusable data.
     bool scaledValues(int i, std::vector<double>* values) const;
+    // The same values for every analog channel at once, a stretch of samples at a time:
+    // channel i of sample first + k at out[k × analogCount + i]. A writer goes through the
+    // recording with one stretch's worth of memory. False for unusable data or samples beyond
+    // the ones read.
+    bool scaledRows(int first, int count, double* out) const;
     // The same as played: a missing value is bridged linearly from the nearest samples that
     // have one (held at the ends); a channel with no value at all plays 0.
     bool analogValues(int i, std::vector<double>* values) const;

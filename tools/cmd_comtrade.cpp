@@ -2,6 +2,7 @@
 #include "comtrade/comtradedigitalchannel.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
+#include "comtrade/shortestnumber.h"
 #include "storage/regularfile.h"
 #include "tools/clicommand.h"
 #include "tools/terminaltext.h"
@@ -15,7 +16,9 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -270,9 +273,6 @@ bool writeValues(const ComtradeRecording& recording, const QString& configPath, 
     }
     const ComtradeRecord& record = *recording.record();
     const ComtradeData& data = recording.data();
-    std::vector<std::vector<double>> columns(static_cast<size_t>(record.analogCount()));
-    for (int i = 0; i < record.analogCount(); ++i)
-        data.scaledValues(i, &columns[static_cast<size_t>(i)]);
     const std::vector<double>& times = recording.timeAxis().times();
 
     QSaveFile file(path);
@@ -284,19 +284,28 @@ bool writeValues(const ComtradeRecording& recording, const QString& configPath, 
     for (const ComtradeAnalogChannel* channel : record.analogChannels())
         header += QLatin1Char(',') + csvField(channel->name());
     file.write(header.toUtf8() + '\n');
-    QByteArray row;
-    for (int s = 0; s < data.sampleCount(); ++s) {
-        row.clear();
-        if (static_cast<size_t>(s) < times.size())
-            row += number(times[static_cast<size_t>(s)]).toLatin1();
-        for (const std::vector<double>& column : columns) {
-            row += ',';
-            const double value = column[static_cast<size_t>(s)];
-            if (!std::isnan(value))
-                row += number(value).toLatin1();
+    // A stretch of samples at a time, each value's text made in place in the output buffer.
+    const size_t channels = static_cast<size_t>(record.analogCount());
+    constexpr int kStretch = 4096;
+    std::vector<double> values(kStretch * channels);
+    std::vector<char> text((channels + 1) * (shortestnumber::kMaxChars + 1) * kStretch);
+    for (int first = 0; first < data.sampleCount(); first += kStretch) {
+        const int count = std::min(kStretch, data.sampleCount() - first);
+        data.scaledRows(first, count, values.data());
+        char* out = text.data();
+        for (int k = 0; k < count; ++k) {
+            const auto s = static_cast<size_t>(first + k);
+            if (s < times.size())
+                out = shortestnumber::write(out, times[s]);
+            for (size_t i = 0; i < channels; ++i) {
+                *out++ = ',';
+                const double value = values[static_cast<size_t>(k) * channels + i];
+                if (!std::isnan(value))
+                    out = shortestnumber::write(out, value);
+            }
+            *out++ = '\n';
         }
-        row += '\n';
-        file.write(row);
+        file.write(text.data(), out - text.data());
     }
     if (!file.commit()) {
         *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
