@@ -1,21 +1,36 @@
 #include "ui/customdoublespinbox.h"
 
-#include "ui/cellentry.h"
-
-#include <QKeyEvent>
-
-void CustomDoubleSpinBox::keyPressEvent(QKeyEvent* event)
+void CustomDoubleSpinBox::setEntry(const CellEntry& entry)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && cleanText().isEmpty())
-        setValue(0.0);
-    QDoubleSpinBox::keyPressEvent(event);
+    typed.setEntry(entry);
+    setDecimals(entry.decimals());
+    setRange(entry.minimum(), entry.maximum());
 }
 
-QValidator::State CustomDoubleSpinBox::validate(QString& input, int& pos) const
+QValidator::State CustomDoubleSpinBox::validate(QString& input, int&) const
 {
-    // The step editors read numbers with a point whatever the system's language; a comma typed
-    // out of habit becomes that point.
-    if (locale().decimalPoint() == QLatin1Char('.'))
-        input = CellEntry::withDecimalPoint(input);
-    return QDoubleSpinBox::validate(input, pos);
+    return typed.validate(input);
+}
+
+void CustomDoubleSpinBox::fixup(QString&) const
+{
+    // The text means what was typed: nothing is taken away or put in.
+}
+
+void CustomDoubleSpinBox::stepBy(int steps)
+{
+    if (!typed.holdsRefused())
+        QDoubleSpinBox::stepBy(steps);
+}
+
+double CustomDoubleSpinBox::valueFromText(const QString& text) const
+{
+    const CellEntry::Reading reading = typed.read(text);
+    return reading.accepted ? reading.value : value();
+}
+
+void CustomDoubleSpinBox::showEvent(QShowEvent* event)
+{
+    QDoubleSpinBox::showEvent(event);
+    typed.shown();
 }

@@ -174,10 +174,10 @@ const SequenceColumn kSequenceColumns[] = {
 ManualModel::EditorRange rmsRange(int column)
 {
     if (column <= kLastCurrentColumn)
-        return {ManualModel::Editor::Int, 0, 31500, 1, {}, {}};
+        return {ManualModel::Editor::Int, 0, 31500, 1, {}, {}, 1, QStringLiteral("А")};
     if (column <= kLastVoltageColumn)
-        return {ManualModel::Editor::Decimal, 0, 45, 0.1, {}, {}, 0.01};
-    return {ManualModel::Editor::Decimal, 0, 80, 0.01, {}, {}};
+        return {ManualModel::Editor::Decimal, 0, 45, 0.1, {}, {}, 0.01, QStringLiteral("кВ")};
+    return {ManualModel::Editor::Decimal, 0, 80, 0.01, {}, {}, 0.01, QStringLiteral("А")};
 }
 
 // Which cells take an editor, and which kind; it does not depend on the step's values.
@@ -213,7 +213,7 @@ ManualModel::Editor editorOf(int row, int column)
 
 ManualModel::EditorRange listOf(const QStringList& choices, const QVariantList& values)
 {
-    return {ManualModel::Editor::List, 0, 0, 0, choices, values};
+    return {ManualModel::Editor::List, 0, 0, 0, choices, values, 0, QString()};
 }
 
 } // namespace
@@ -308,14 +308,14 @@ ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
     if (row == 0 && column == ColumnTriggerDelay) {
         if (!step->endsOnContact())
             return {};
-        return {Editor::Decimal, 0, 100, 0.001, {}, {}};
+        return {Editor::Decimal, 0, 100, 0.001, {}, {}, 0.001, QStringLiteral("с")};
     }
     if (holdsAssessment(row, column)) {
         if (!timedAssessment())
             return {};
         if (column == ColumnTolerancePercent)
-            return {Editor::Decimal, 0, 100, 0.1, {}, {}};
-        return {Editor::Decimal, 0, 100, 0.001, {}, {}};
+            return {Editor::Decimal, 0, 100, 0.1, {}, {}, 0.1, QStringLiteral("%")};
+        return {Editor::Decimal, 0, 100, 0.001, {}, {}, 0.001, QStringLiteral("с")};
     }
     switch (editorOf(row, column)) {
     case Editor::None:
@@ -323,12 +323,14 @@ ManualModel::EditorRange ManualModel::rangeOf(int row, int column) const
     case Editor::Int:
     case Editor::Decimal:
         if (row == 1)
-            return {Editor::Decimal, -180, 180, 1, {}, {}};
+            return {Editor::Decimal, -180, 180, 1, {}, {}, 1, QStringLiteral("°")};
         if (isSignalColumn(column))
             return rmsRange(column);
         if (column == ColumnFrequency)
-            return {Editor::Decimal, 40, 1000, 0.01, {}, {}};
-        return {Editor::Decimal, 0.1, 100, 0.1, {}, {}, 0.001}; // the transition condition
+            return {Editor::Decimal, 40, 1000, 0.01, {}, {}, 0.01, QStringLiteral("Гц")};
+        // The transition condition; a smooth change lasts at most kMaxSmoothSeconds.
+        return {Editor::Decimal, 0.1, step->isInterpolated ? kMaxSmoothSeconds : 100, 0.1, {}, {}, 0.001,
+                QStringLiteral("с")};
     case Editor::List:
         break;
     }

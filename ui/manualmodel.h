@@ -26,6 +26,8 @@ class ManualModel : public QAbstractTableModel {
 
 public:
     static constexpr int kColumnCount = 32;
+    // A smooth change lasts at most this long.
+    static constexpr double kMaxSmoothSeconds = 5.0;
 
     enum class Editor { None, Int, Decimal, List };
 
@@ -41,6 +43,8 @@ public:
         // The finest value that can be typed, finer than `step` where the arrows move coarsely;
         // 0: the step.
         double resolution = 0.0;
+        // What the value is typed in ("А", "кВ", "Гц", "с", "°", "%").
+        QString unit;
     };
 
     enum Column {

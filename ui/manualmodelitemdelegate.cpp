@@ -9,30 +9,18 @@
 #include <QComboBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
 #include <QStyle>
-#include <QToolTip>
 
+#include <cmath>
 #include <limits>
 
 namespace {
 
-constexpr double kMaxSmoothTimeout = 5.0;
-
 QLocale editorLocale()
 {
     return QLocale(QLocale::English, QLocale::UnitedStates);
-}
-
-// As many decimals as the step shows in its shortest form: 0.1 gives 1, 0.01 gives 2, 1 gives 0.
-int decimalsOf(double step)
-{
-    const QLocale locale = editorLocale();
-    const QString text = locale.toString(step, 'g', 6);
-    const int point = text.indexOf(locale.decimalPoint());
-    return point < 0 ? 0 : text.size() - point - 1;
 }
 
 ManualModel::EditorRange rangeOf(const QModelIndex& index)
@@ -41,9 +29,35 @@ ManualModel::EditorRange rangeOf(const QModelIndex& index)
     return model ? model->editorRange(index) : ManualModel::EditorRange{};
 }
 
+// The text a cell's editor takes: its range, its unit and as many places as its resolution (or
+// its step) has; an emptied field is 0, or the range's bound nearest to it.
+CellEntry entryOf(const ManualModel::EditorRange& range)
+{
+    const int decimals = CellEntry::decimalsOf(range.resolution > 0.0 ? range.resolution : range.step);
+    return CellEntry(range.minimum, range.maximum, decimals, range.unit).emptyAsZero();
+}
+
 bool isSmooth(const QModelIndex& index)
 {
     return index.sibling(index.row(), ManualModel::ColumnChange).data(Qt::EditRole).toBool();
+}
+
+// The events on which the view stores an editor's value and closes it.
+bool endsEditing(const QEvent* event)
+{
+    if (event->type() == QEvent::FocusOut)
+        return true;
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    switch (static_cast<const QKeyEvent*>(event)->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -57,15 +71,14 @@ QWidget* ManualModelItemDelegate::createEditor(QWidget* parent, const QStyleOpti
         return nullptr;
     case ManualModel::Editor::Int: {
         auto* spin = new CustomSpinBox(parent);
-        spin->setRange(static_cast<int>(range.minimum), static_cast<int>(range.maximum));
+        spin->setEntry(entryOf(range));
         spin->setSingleStep(static_cast<int>(range.step));
         return spin;
     }
     case ManualModel::Editor::Decimal: {
         auto* spin = new CustomDoubleSpinBox(parent);
         spin->setLocale(editorLocale());
-        spin->setDecimals(decimalsOf(range.resolution > 0.0 ? range.resolution : range.step));
-        spin->setRange(range.minimum, range.maximum);
+        spin->setEntry(entryOf(range));
         spin->setSingleStep(range.step);
         return spin;
     }
@@ -91,29 +104,33 @@ void ManualModelItemDelegate::setEditorData(QWidget* editor, const QModelIndex& 
         // leaves no entry chosen, so that leaving the editor writes nothing.
         combo->setCurrentIndex(combo->findData(value));
     }
+    if (TypedEntry* typed = TypedEntry::of(editor))
+        typed->showStored(value.toDouble());
 }
 
 void ManualModelItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                            const QModelIndex& index) const
 {
-    if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
-        model->setData(index, spin->value(), Qt::EditRole);
-    } else if (auto* spin = qobject_cast<QDoubleSpinBox*>(editor)) {
-        // A smooth change lasts at most 5 seconds.
-        double v = spin->value();
-        if (index.column() == ManualModel::ColumnTimeout && v > kMaxSmoothTimeout && isSmooth(index))
-            v = kMaxSmoothTimeout;
-        model->setData(index, v, Qt::EditRole);
+    if (TypedEntry* typed = TypedEntry::of(editor)) {
+        // The number the text spells, or nothing: a refused text stores no value at all.
+        const CellEntry::Reading reading = typed->reading();
+        if (!reading.accepted)
+            return;
+        if (qobject_cast<QSpinBox*>(editor))
+            model->setData(index, static_cast<int>(std::lround(reading.value)), Qt::EditRole);
+        else
+            model->setData(index, reading.value, Qt::EditRole);
     } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
         // No current entry (an empty order list, or a value the list does not hold): nothing
         // was chosen, so nothing is written.
         if (combo->currentIndex() < 0)
             return;
         model->setData(index, combo->currentData(), Qt::EditRole);
+        // A smooth change lasts at most 5 seconds: a longer step made smooth is shortened to it.
         if (index.column() == ManualModel::ColumnChange && isSmooth(index)) {
             const QModelIndex timeout = index.sibling(index.row(), ManualModel::ColumnTimeout);
-            if (timeout.data(Qt::EditRole).toDouble() > kMaxSmoothTimeout)
-                model->setData(timeout, kMaxSmoothTimeout, Qt::EditRole);
+            if (timeout.data(Qt::EditRole).toDouble() > ManualModel::kMaxSmoothSeconds)
+                model->setData(timeout, ManualModel::kMaxSmoothSeconds, Qt::EditRole);
         }
     }
 }
@@ -145,73 +162,12 @@ QSize ManualModelItemDelegate::sizeHint(const QStyleOptionViewItem& option,
 
 bool ManualModelItemDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    auto* spin = qobject_cast<QAbstractSpinBox*>(object);
-    if (spin && event->type() == QEvent::KeyPress) {
-        const QString refusal = refusalOf(spin, static_cast<const QKeyEvent*>(event));
-        showRefusal(spin, refusal);
-        if (!refusal.isEmpty())
-            return true;
-    }
+    // A refused text is not stored and its editor stays open with it: a key that would end the
+    // edit is used up, and the loss of the focus goes on to the editor, which keeps its text.
+    TypedEntry* typed = TypedEntry::of(qobject_cast<QWidget*>(object));
+    if (typed && endsEditing(event) && typed->holdsRefused())
+        return event->type() == QEvent::KeyPress;
     return QStyledItemDelegate::eventFilter(object, event);
-}
-
-QString ManualModelItemDelegate::refusalOf(const QAbstractSpinBox* editor, const QKeyEvent* key)
-{
-    double minimum = 0.0;
-    double maximum = 0.0;
-    int decimals = 0;
-    if (const auto* spin = qobject_cast<const QDoubleSpinBox*>(editor)) {
-        minimum = spin->minimum();
-        maximum = spin->maximum();
-        decimals = spin->decimals();
-    } else if (const auto* spin = qobject_cast<const QSpinBox*>(editor)) {
-        minimum = spin->minimum();
-        maximum = spin->maximum();
-    }
-    switch (key->key()) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        // An emptied field stores 0 (or the minimum); a value still being typed is not stored
-        // as the previous one, which the editor would fall back to.
-        if (editor->hasAcceptableInput() || editor->text().trimmed().isEmpty())
-            return QString();
-        return CellEntry::refusal(editor->text(), minimum, maximum, decimals);
-    default:
-        break;
-    }
-    const QString typed = key->text();
-    if (typed.isEmpty() || !typed.at(0).isPrint())
-        return QString();
-    const auto* line = editor->findChild<QLineEdit*>();
-    if (!line)
-        return QString();
-    QString attempted = line->text();
-    int position = line->cursorPosition();
-    if (line->hasSelectedText()) {
-        position = line->selectionStart();
-        attempted.remove(position, line->selectedText().size());
-    }
-    attempted.insert(position, typed);
-    position += typed.size();
-    if (editor->validate(attempted, position) != QValidator::Invalid)
-        return QString();
-    const QString refusal = CellEntry::refusal(attempted, minimum, maximum, decimals);
-    // A key the validator does not take but the rule would (a second point) still counts.
-    return refusal.isEmpty() ? CellEntry::refusal(QStringLiteral("x"), minimum, maximum, decimals) : refusal;
-}
-
-void ManualModelItemDelegate::showRefusal(QAbstractSpinBox* editor, const QString& refusal)
-{
-    if (editor->property(kRefusalProperty).toString() == refusal)
-        return;
-    editor->setProperty(kRefusalProperty, refusal);
-    editor->setStyleSheet(refusal.isEmpty() ? QString() : QStringLiteral("QAbstractSpinBox { border: 2px solid #d32f2f; }"));
-    if (refusal.isEmpty())
-        QToolTip::hideText();
-    else
-        QToolTip::showText(editor->mapToGlobal(QPoint(0, editor->height())), refusal, editor);
 }
 
 QSize ManualModelItemDelegate::spinBoxSize() const

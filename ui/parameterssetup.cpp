@@ -1,5 +1,7 @@
 #include "ui/parameterssetup.h"
 
+#include "ui/customdoublespinbox.h"
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -56,6 +58,17 @@ const std::vector<OutputSignal> kVoltageFollowers = {OutputSignal::VoltageB, Out
 // The record rates offered; a rate stored in a project that is not among them is offered too.
 const qint32 kRunRecordRates[] = {1000, 2000, 2400, 4000, 4800, 8000, 9600, 12000, 16000, 24000, 48000};
 
+// What a coefficient's field takes, to 0.01 in the unit it is shown in; an emptied field is no
+// coefficient.
+CellEntry coefficientEntry(OutputSignal signal)
+{
+    if (isVoltage(signal))
+        return CellEntry(1.0, 1000.0, 2, QObject::tr("мВ/кВ"));
+    if (signal == OutputSignal::CurrentNull)
+        return CellEntry(1.0, 20.0, 2, QObject::tr("В/кА"));
+    return CellEntry(0.10, 3.50, 2, QObject::tr("В/кА"));
+}
+
 // Voltage coefficients are stored in V/kV and shown in mV/kV.
 double shownCoefficient(const ProjectSettings& settings, OutputSignal signal)
 {
@@ -104,20 +117,17 @@ void ParametersSetup::buildForm()
     auto* grid = new QGridLayout(coefficients);
     for (int row = 0; row < kOutputSignalCount; ++row) {
         const SignalWidgets& w = kWidgets[row];
-        auto* spin = new QDoubleSpinBox(coefficients);
+        auto* spin = new CustomDoubleSpinBox(coefficients);
         spin->setObjectName(QLatin1String(w.spinBox));
-        spin->setDecimals(2);
+        spin->setEntry(coefficientEntry(w.signal));
         spin->setSingleStep(0.01);
-        if (isVoltage(w.signal))
-            spin->setRange(1.0, 1000.0);
-        else if (w.signal == OutputSignal::CurrentNull)
-            spin->setRange(1.0, 20.0);
-        else
-            spin->setRange(0.10, 3.50);
+        // A coefficient reaches the project when its field is finished (Enter, leaving it,
+        // "Сохранить"): "35" on the way to "3.5" would otherwise write 3 first.
+        spin->setKeyboardTracking(false);
         spinBoxes[idx(w.signal)] = spin;
         grid->addWidget(new QLabel(tr(w.coefficientLabel), coefficients), row, 0);
         grid->addWidget(spin, row, 1);
-        grid->addWidget(new QLabel(isVoltage(w.signal) ? tr("мВ/кВ") : tr("В/кА"), coefficients), row, 2);
+        grid->addWidget(new QLabel(spin->typedEntry().entry().unit(), coefficients), row, 2);
     }
     checkBoxCurrGroup = new QCheckBox(tr("Применить ко всем"), coefficients);
     checkBoxCurrGroup->setObjectName(QStringLiteral("checkBoxCurrGroup"));
@@ -232,6 +242,22 @@ void ParametersSetup::closeEvent(QCloseEvent* event)
     if (isVisible())
         reject();
     event->accept();
+}
+
+void ParametersSetup::accept()
+{
+    // A coefficient typed but refused keeps the dialog open with its reason: what the project
+    // holds for it is the value before, which the user did not confirm.
+    for (QDoubleSpinBox* spin : spinBoxes) {
+        TypedEntry* typed = TypedEntry::of(spin);
+        if (spin->isEnabled() && typed && typed->holdsRefused()) {
+            spin->setFocus();
+            return;
+        }
+    }
+    for (QDoubleSpinBox* spin : spinBoxes)
+        spin->interpretText();
+    QDialog::accept();
 }
 
 void ParametersSetup::reject()

@@ -26,6 +26,8 @@ public:
     bool changed() const { return mChanged; }
 
 public slots:
+    // Refused while a coefficient's field holds a text it does not take.
+    void accept() override;
     void reject() override;
 
 protected:

@@ -161,6 +161,28 @@ bool ProgramWindow::typeIntoStep(int step, int row, int column, const QString& t
     return confirm(editor);
 }
 
+QWidget* ProgramWindow::enterIntoStep(int step, int row, int column, const QString& text)
+{
+    stepTable()->scrollTo(stepTable()->model()->index(step, 0));
+    QWidget* editor = openEditor(stepView(step), row, column, false);
+    if (!editor)
+        return nullptr;
+    const QPointer<QWidget> open(editor);
+    QTest::keySequence(editor, QKeySequence::SelectAll);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Enter);
+    constexpr int kRefusedMs = 1000;
+    QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, kRefusedMs);
+    return open && open->isVisible() ? editor : nullptr;
+}
+
+bool ProgramWindow::retype(QWidget* editor, const QString& text)
+{
+    QTest::keySequence(editor, QKeySequence::SelectAll);
+    QTest::keyClicks(editor, text);
+    return confirm(editor);
+}
+
 bool ProgramWindow::confirm(QWidget* editor)
 {
     // The view commits and closes the editor from the event loop.

@@ -51,6 +51,11 @@ public:
     // Opens the editor of a cell of a step's table (a double click, or a click and the edit
     // key), types over its text and presses Enter. False when no editor opened.
     bool typeIntoStep(int step, int row, int column, const QString& text, bool editKey = false);
+    // The same for a text the cell may refuse: the editor when it is still open a second after
+    // Enter, null when it closed.
+    QWidget* enterIntoStep(int step, int row, int column, const QString& text);
+    // Types over the text of an open editor and presses Enter: true when the editor closed.
+    bool retype(QWidget* editor, const QString& text);
     // Chooses an entry of the list editor of a cell the same way: of a step's table, or of
     // any table (a dialog's).
     bool chooseInStep(int step, int row, int column, const QString& entry);

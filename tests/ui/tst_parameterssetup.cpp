@@ -1,13 +1,17 @@
 #include "ui/parameterssetup.h"
+#include "ui/typedentry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+
+#include <cmath>
 
 class TestParametersSetup : public QObject {
     Q_OBJECT
@@ -25,6 +29,8 @@ private slots:
     void cancelPutsBackWhatTheDialogOpenedWith_data();
     void cancelPutsBackWhatTheDialogOpenedWith();
     void runRecordSetting();
+    void typedCoefficientIsTakenWholeOrRefused_data();
+    void typedCoefficientIsTakenWholeOrRefused();
 
 private:
     template <typename T>
@@ -316,6 +322,92 @@ void TestParametersSetup::runRecordSetting()
     QCOMPARE(rate->currentText(), QStringLiteral("1600"));
     QCOMPARE(project.settings.runRecordRate, 1600);
     QVERIFY(!dialog.changed());
+}
+
+// (field, typed text, locale) -> the coefficient the project holds, or the refusal and its
+// reason; typed as a user does and finished with Enter. A default project holds 0.45 V/kA for
+// the phase currents, 22.6 mV/kV for the voltages and 1 V/kA for the zero-sequence current.
+void TestParametersSetup::typedCoefficientIsTakenWholeOrRefused_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    // In the unit the project keeps: V/kA, V/kV.
+    QTest::addColumn<float>("stored");
+    QTest::addColumn<QStringList>("reason");
+    for (const char* locale : {"ru_RU", "C"}) {
+        const auto row = [locale](const char* name) -> QTestData& { return QTest::addRow("%s, %s", locale, name); };
+        row("Ia 2,5") << locale << "doubleSpinBoxPhaseCurA" << "2,5" << true << 2.5f << QStringList();
+        row("Ia 2.5") << locale << "doubleSpinBoxPhaseCurA" << "2.5" << true << 2.5f << QStringList();
+        // Not 3 on the way to a refused 35, nor 3.5 cut from it.
+        row("Ia 35") << locale << "doubleSpinBoxPhaseCurA" << "35" << false << 0.45f
+                     << QStringList{"Вне пределов", "от 0.1 до 3.5 В/кА"};
+        row("Ia 0,455") << locale << "doubleSpinBoxPhaseCurA" << "0,455" << false << 0.45f
+                        << QStringList{"Не больше 2 знаков", "точность 0.01 В/кА"};
+        // Shown in mV/kV, kept in V/kV.
+        row("Ua 30") << locale << "doubleSpinBoxPhaseVoltA" << "30" << true << 0.03f << QStringList();
+        row("Ua 22,61") << locale << "doubleSpinBoxPhaseVoltA" << "22,61" << true << float(22.61 / 1000.0)
+                        << QStringList();
+        row("Ua 1500") << locale << "doubleSpinBoxPhaseVoltA" << "1500" << false << 0.0226f
+                       << QStringList{"Вне пределов", "до 1000 мВ/кВ"};
+        row("I0 emptied") << locale << "doubleSpinBoxNullCur" << "" << false << 1.0f
+                          << QStringList{"Введите число", "от 1 до 20 В/кА"};
+    }
+}
+
+void TestParametersSetup::typedCoefficientIsTakenWholeOrRefused()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    QFETCH(float, stored);
+    QFETCH(QStringList, reason);
+    QLocale::setDefault(QLocale(locale));
+    Project project;
+    project.settings.multNullCurrent = 1.0f;
+    ParametersSetup dialog(&project);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* spin = child<QDoubleSpinBox>(dialog, qPrintable(field));
+    const OutputSignal signal = field.endsWith(QLatin1String("CurA"))   ? OutputSignal::CurrentA
+                                : field.endsWith(QLatin1String("VoltA")) ? OutputSignal::VoltageA
+                                                                         : OutputSignal::CurrentNull;
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::keyClicks(spin, typed);
+    QTest::keyClick(spin, Qt::Key_Return);
+    QCOMPARE(project.settings.coefficient(signal), stored);
+    QLocale::setDefault(QLocale::c());
+    if (accepted) {
+        // Enter went on to "Сохранить".
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        return;
+    }
+    // The dialog stays, the text as typed, the reason beside the field; "Сохранить" does not
+    // close it either.
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(spin->findChild<QLineEdit*>()->text(), typed);
+    const QString refusal = spin->property(TypedEntry::kRefusalProperty).toString();
+    for (const QString& part : reason)
+        QVERIFY2(refusal.contains(part), qPrintable(refusal));
+    const auto* note = dialog.findChild<QLabel*>(QStringLiteral("typedEntryRefusal"));
+    QVERIFY(note && note->isVisible());
+    QCOMPARE(note->text(), refusal);
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(project.settings.coefficient(signal), stored);
+    // Mended, the value is taken and "Сохранить" closes the dialog.
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClicks(spin, QStringLiteral("2,5"));
+    QVERIFY(!note->isVisible());
+    child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Save)->click();
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(project.settings.coefficient(signal), signal == OutputSignal::VoltageA ? 0.0025f : 2.5f);
 }
 
 QTEST_MAIN(TestParametersSetup)

@@ -311,18 +311,20 @@ void TestStepEditors::typedValuesReachTheStep_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QVariant>("shown");
+    QTest::addColumn<bool>("stored");
 
-    QTest::newRow("kilovolts with a point") << 0 << 4 << "12.5" << QVariant(12.5);
-    QTest::newRow("kilovolts, binary error") << 0 << 8 << "32.3" << QVariant(32.3);
-    QTest::newRow("current") << 0 << 2 << "31500" << QVariant(31500);
-    QTest::newRow("current above the range") << 0 << 2 << "40000" << QVariant(4000);
-    QTest::newRow("phase") << 1 << 5 << "-179" << QVariant(-179);
-    QTest::newRow("phase takes no fraction") << 1 << 5 << "-17.5" << QVariant(-17);
-    QTest::newRow("frequency") << 0 << 11 << "999.99" << QVariant(999.99f);
-    QTest::newRow("zero-sequence current") << 0 << 10 << "0.01" << QVariant(0.01f);
-    QTest::newRow("harmonic kilovolts") << 2 << 6 << "0.3" << QVariant(0.3);
-    QTest::newRow("harmonic current") << 2 << 1 << "15" << QVariant(15);
-    QTest::newRow("transition condition, stepped") << 0 << 14 << "50" << QVariant(50.0f);
+    QTest::newRow("kilovolts with a point") << 0 << 4 << "12.5" << QVariant(12.5) << true;
+    QTest::newRow("kilovolts, binary error") << 0 << 8 << "32.3" << QVariant(32.3) << true;
+    QTest::newRow("current") << 0 << 2 << "31500" << QVariant(31500) << true;
+    // Refused whole, not cut to "4000" or "-17": the cell keeps its value and nothing is written.
+    QTest::newRow("current above the range") << 0 << 2 << "40000" << QVariant(7) << false;
+    QTest::newRow("phase") << 1 << 5 << "-179" << QVariant(-179) << true;
+    QTest::newRow("phase takes no fraction") << 1 << 5 << "-17.5" << QVariant(-30) << false;
+    QTest::newRow("frequency") << 0 << 11 << "999.99" << QVariant(999.99f) << true;
+    QTest::newRow("zero-sequence current") << 0 << 10 << "0.01" << QVariant(0.01f) << true;
+    QTest::newRow("harmonic kilovolts") << 2 << 6 << "0.3" << QVariant(0.3) << true;
+    QTest::newRow("harmonic current") << 2 << 1 << "15" << QVariant(15) << true;
+    QTest::newRow("transition condition, stepped") << 0 << 14 << "50" << QVariant(50.0f) << true;
 }
 
 void TestStepEditors::typedValuesReachTheStep()
@@ -331,14 +333,18 @@ void TestStepEditors::typedValuesReachTheStep()
     QFETCH(int, column);
     QFETCH(QString, typed);
     QFETCH(QVariant, shown);
-    Fixture f(stepWithHarmonics(1));
+    QFETCH(bool, stored);
+    ManualStep step = stepWithHarmonics(1);
+    step.currentBRms = 7;
+    step.voltageBPhase = -30;
+    Fixture f(step);
     QSignalSpy spy(&f.model, &ManualModel::editCompleted);
 
     std::unique_ptr<QWidget> editor(f.editor(row, column));
     typeInto(qobject_cast<QAbstractSpinBox*>(editor.get()), typed);
     f.commit(editor.get(), row, column);
     QCOMPARE(f.shown(row, column), shown);
-    QCOMPARE(spy.count(), 1);
+    QCOMPARE(spy.count(), stored ? 1 : 0);
 }
 
 void TestStepEditors::emptyFieldInView_data()
@@ -390,27 +396,29 @@ void TestStepEditors::emptyFieldInView()
 void TestStepEditors::smoothTimeoutLimit_data()
 {
     QTest::addColumn<bool>("smooth");
-    QTest::addColumn<double>("entered");
+    QTest::addColumn<QString>("entered");
     QTest::addColumn<float>("stored");
 
-    QTest::newRow("smooth, 50 s") << true << 50.0 << 5.0f;
-    QTest::newRow("smooth, 5.1 s") << true << 5.1 << 5.0f;
-    QTest::newRow("smooth, 5 s") << true << 5.0 << 5.0f;
-    QTest::newRow("smooth, 4.5 s") << true << 4.5 << 4.5f;
-    QTest::newRow("stepped, 50 s") << false << 50.0 << 50.0f;
+    // Typed over 5 s, a smooth step's duration is refused and the step keeps its 1 s.
+    QTest::newRow("smooth, 50 s") << true << "50" << 1.0f;
+    QTest::newRow("smooth, 5.1 s") << true << "5.1" << 1.0f;
+    QTest::newRow("smooth, 5 s") << true << "5" << 5.0f;
+    QTest::newRow("smooth, 4.5 s") << true << "4.5" << 4.5f;
+    QTest::newRow("stepped, 50 s") << false << "50" << 50.0f;
 }
 
 void TestStepEditors::smoothTimeoutLimit()
 {
     QFETCH(bool, smooth);
-    QFETCH(double, entered);
+    QFETCH(QString, entered);
     QFETCH(float, stored);
     ManualStep step;
     step.isInterpolated = smooth;
+    step.timeout = 1.0f;
     Fixture f(step);
 
     std::unique_ptr<QWidget> editor(f.editor(0, 14));
-    qobject_cast<QDoubleSpinBox*>(editor.get())->setValue(entered);
+    typeInto(qobject_cast<QAbstractSpinBox*>(editor.get()), entered);
     f.commit(editor.get(), 0, 14);
     QCOMPARE(f.step.timeout, stored);
 }
