@@ -328,19 +328,29 @@ void CrateServer::admit(int fd, const std::string& peer)
 
 void CrateServer::playbackLoop()
 {
+    constexpr int64_t stretchTicks = vmk70::kModuleClockTicksPerSecond * kPlaybackStretch.count() / 1000;
     std::unique_lock<std::mutex> lock(mMutex);
     while (!mStopping) {
-        advanceAll();
-        bool playing = false;
+        // Due once a running crate has gone a stretch without being played, whoever played it.
+        int64_t dueAt = -1;
         for (const auto& crate : mCrates) {
-            for (const auto& m : crate->modules)
-                playing = playing || m->running;
+            if (crate->anyRunning() && (dueAt < 0 || crate->advancedTo() + stretchTicks < dueAt))
+                dueAt = crate->advancedTo() + stretchTicks;
         }
         // Idle, nothing is due until a module starts, which notifies.
-        if (playing)
-            mCond.wait_for(lock, kPlaybackStretch);
-        else
+        if (dueAt < 0) {
             mCond.wait(lock);
+            continue;
+        }
+        if (nowTick() < dueAt) {
+            mCond.wait_until(lock, timeOfTick(dueAt));
+            continue;
+        }
+        const int64_t tick = nowTick();
+        for (auto& crate : mCrates) {
+            if (crate->anyRunning() && crate->advancedTo() + stretchTicks <= tick)
+                crate->advance(tick);
+        }
     }
 }
 

@@ -121,8 +121,14 @@ void SimCrate::playModule(SimModule& m, int64_t target, bool keepChunk)
     }
 }
 
+bool SimCrate::anyRunning() const
+{
+    return std::any_of(modules.begin(), modules.end(), [](const auto& m) { return m->running; });
+}
+
 void SimCrate::advance(int64_t tick)
 {
+    mAdvancedTo = std::max(mAdvancedTo, tick);
     SimModule* master = deviceMaster();
     SimModule* slave = deviceSlave();
     mSlaveChunk.clear();
