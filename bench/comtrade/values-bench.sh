@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # relvex-cli comtrade --values on a generated recording of 60 s, 30 channels at 10 kHz, ASCII and
-# BINARY: values per second and peak memory (/usr/bin/time -v), beside a plain reference in the
-# same run: Python's csv module writing the same scaled values from the BINARY file (struct).
+# BINARY: values per second and peak memory (/usr/bin/time -v), beside two plain references in
+# the same run writing the same scaled values from the BINARY file: values_reference (std::to_chars,
+# the file read whole) and Python's csv module (struct).
 #
 # usage: bench/comtrade/values-bench.sh [SECONDS]     (default 60; BUILD_DIR defaults to build/)
 set -euo pipefail
@@ -11,7 +12,7 @@ build=${BUILD_DIR:-$root/build}
 seconds=${1:-60}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cmake --build "$build" --target relvex-cli -j2 >/dev/null
+cmake --build "$build" --target relvex-cli values_reference -j2 >/dev/null
 
 python3 - "$work" "$seconds" <<'PY'
 import math, struct, sys
@@ -49,7 +50,14 @@ measure() {
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 for fmt in ASCII BINARY; do
     measure "relvex-cli comtrade --values ($fmt)" "$build/tools/relvex-cli" comtrade "$work/$fmt.cfg" --values "$work/$fmt.csv"
+    # OTHER_CLI: another build's relvex-cli to compare with, such as one from before a change.
+    if [ -n "${OTHER_CLI:-}" ]; then
+        measure "$OTHER_CLI ($fmt)" "$OTHER_CLI" comtrade "$work/$fmt.cfg" --values "$work/other-$fmt.csv"
+        cmp -s "$work/$fmt.csv" "$work/other-$fmt.csv" && echo "the same bytes as $OTHER_CLI"
+    fi
 done
+measure "values_reference, to_chars (BINARY)" "$build/bench/comtrade/values_reference" "$work/BINARY.dat" 30 10000 \
+    0.0123456 0.5 "$work/plain.csv"
 measure "python3 csv module (BINARY, same values)" python3 -c '
 import csv, struct, sys
 channels = 30
