@@ -1,14 +1,21 @@
 #include "engine/blockcontact.h"
 
+#include <cmath>
+
 BlockContactDetector::BlockContactDetector(double inputRate, double ignoreTime)
     : mInputRate(inputRate), mIgnoreTime(ignoreTime)
 {
 }
 
-void BlockContactDetector::append(float time, bool state)
+void BlockContactDetector::append(float time, bool state, qint64 inputSample)
 {
+    // A module reports a rate near the one asked for, not always to the hertz; the project's
+    // records count samples at 48000 per second, as the steps' lengths do.
+    const qint64 sample = mInputRate == BlockState::kSampleRate
+        ? inputSample
+        : std::llround(double(inputSample) * BlockState::kSampleRate / mInputRate);
     if (mRecords.size() < kMaxBlockStates)
-        mRecords.append(BlockState{time, state});
+        mRecords.append(BlockState{time, state, sample});
 }
 
 void BlockContactDetector::feed(quint32 bits, int count)
@@ -16,7 +23,7 @@ void BlockContactDetector::feed(quint32 bits, int count)
     int bit = count - 1;
     if (mSamples == 0) {
         mCurrent = (bits >> bit) & 1;
-        append(0.0f, mCurrent);
+        append(0.0f, mCurrent, 0);
         ++mSamples;
         if (--bit < 0)
             return;
@@ -39,7 +46,7 @@ void BlockContactDetector::feed(quint32 bits, int count)
             }
         } else if (sample == mPendingState) {
             if (t - static_cast<double>(mPendingTime) > mIgnoreTime) {
-                append(mPendingTime, mPendingState);
+                append(mPendingTime, mPendingState, mPendingSample);
                 qint64& first = mFirstChange[mPendingState ? 1 : 0];
                 if (first < 0)
                     first = mPendingSample;

@@ -9,7 +9,8 @@
 
 // Turns the block-contact samples of one entry of a run (a step, or the recording) into
 // debounced changes as they arrive. Sample n lies at n / inputRate seconds after the start of
-// the entry. The first record is the level at time 0; a later change is recorded, at the time
+// the entry; a record holds that time as a float and as the sample at 48000 per second (n itself
+// at that rate). The first record is the level at time 0; a later change is recorded, at the time
 // of its first sample, once the new level has lasted longer than ignoreTime. A change still
 // pending when the entry ends is dropped. Records beyond kMaxBlockStates are dropped while
 // detection goes on.
@@ -30,7 +31,7 @@ public:
     const QVector<BlockState>& records() const { return mRecords; }
 
 private:
-    void append(float time, bool state);
+    void append(float time, bool state, qint64 inputSample);
 
     double mInputRate;
     double mIgnoreTime;

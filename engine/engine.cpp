@@ -3,6 +3,7 @@
 #include "comtrade/comtradeconditioning.h"
 #include "engine/blockcontact.h"
 #include "engine/enginetransmitter.h"
+#include "engine/moduleuse.h"
 #include "hardware/errortext.h"
 #include "hardware/modulelimits.h"
 #include "hardware/signalassignment.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr const char kServerAddress[] = "127.0.0.1";
 constexpr int kServerPort = 11111;
 constexpr int kRetryPauseMs = 250;
-constexpr uint16_t kMinimumModuleVersion = 24;
 constexpr double kRequestedRate = 48000.0;
 constexpr int kReceiveTimeoutMs = 3000;
 
@@ -146,6 +146,7 @@ void Engine::refreshHardware()
         crateSerial.clear();
         slotMaster = Slot();
         slotSlave = Slot();
+        mSlaveAbsence = ModuleUse::SlaveAbsence();
         report.outcome = searchCrates();
     } catch (...) {
         qCritical("Hardware discovery failed: %s", qUtf8Printable(thrownText()));
@@ -201,6 +202,7 @@ HardwareReport::Outcome Engine::searchCrates()
             continue;
         }
         last = Outcome::NoModules;
+        mSlaveAbsence = ModuleUse::SlaveAbsence();
 
         uint16_t types[VMK_MAX_SLOTS] = {};
         VMK_GetCrateModules(&crate, types);
@@ -241,10 +243,13 @@ bool Engine::openModule(VMK_Handle& crate, VMK70_Handle& handle, int slot)
         VMK_ResetModule(&crate, 0, serial.constData(), slot, 0);
         QThread::msleep(kRetryPauseMs);
         VMK70_Init(&handle);
-        if (VMK70_Open(&handle, kServerAddress, kServerPort, serial.constData(), slot) != 0)
+        if (VMK70_Open(&handle, kServerAddress, kServerPort, serial.constData(), slot) != 0) {
+            noteRefused(slot, -1);
             return false;
+        }
     }
-    if (handle.version < kMinimumModuleVersion) {
+    if (handle.version < ModuleLimits::kMinimumVersion) {
+        noteRefused(slot, handle.version);
         VMK70_Close(&handle);
         return false;
     }
@@ -277,6 +282,12 @@ void Engine::configureSlave()
     fillCommonConfig(config);
     config.role = VMK70_ROLE_SLAVE;
     VMK70_Configure(&mSlaveHandle);
+}
+
+void Engine::noteRefused(int slot, int version)
+{
+    if (mSlaveAbsence.refusedSlot == 0)
+        mSlaveAbsence = ModuleUse::SlaveAbsence{slot, version};
 }
 
 int Engine::slaveChannelCount() const
@@ -358,6 +369,9 @@ void Engine::stepper()
 QString Engine::play(const RunRequest& run)
 {
     QString error = mMasterAvailable ? configureForRun(run.settings) : startFailure();
+    // Without the slave the run would play the master's outputs alone.
+    if (error.isEmpty() && !mAllChannelsAvailable)
+        error = ModuleUse::missingSlave(run.test, mSlaveAbsence);
     std::unique_ptr<SignalSource> source;
     if (error.isEmpty())
         source = prepare(run, error);
@@ -487,9 +501,9 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
         cutAsked = false;
         reportPlayback();
     };
-    const auto recordEntry = [&]() {
+    const auto recordEntry = [&](bool stopped) {
         emit stepRecorded(StepRecords{run.testIndex, entries[k].stepIndex, detector->records(),
-                                      double(detector->samples()) / inputRate});
+                                      double(detector->samples()) / inputRate, stopped});
     };
     // Once the expected change has been seen, the entry ends after the delay, or as soon after
     // as what was sent of it has played.
@@ -512,7 +526,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
         if (mStopRequested.available() > 0) {
             // The step being played keeps what was read of it.
             if (detector->started())
-                recordEntry();
+                recordEntry(true);
             break;
         }
         const int chunk = entries[k].endsOnContact ? contactChunk : blockChunk;
@@ -546,7 +560,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
                     endOnContact();
                 }
                 if (taken == ends[k]) {
-                    recordEntry();
+                    recordEntry(false);
                     if (++k < entries.size())
                         beginEntry();
                 }

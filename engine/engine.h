@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/hardwarereport.h"
+#include "engine/moduleuse.h"
 #include "engine/steprecords.h"
 #include "model/project.h"
 #include "platform/vmk70api/vmk70api.h"
@@ -90,6 +91,8 @@ private:
 
     HardwareReport::Outcome searchCrates();
     bool openModule(VMK_Handle& crate, VMK70_Handle& handle, int slot);
+    // The search passed over the module in the slot: version -1 when it did not open.
+    void noteRefused(int slot, int version);
     void configureMaster();
     void configureSlave();
     QString configureForRun(const ProjectSettings& settings);
@@ -114,6 +117,9 @@ private:
     std::atomic<bool> mMasterAvailable{false};
     std::atomic<bool> mAllChannelsAvailable{false};
     std::atomic<bool> mSearching{false};
+    // Why there is no slave, for a run that needs it; written by the search, read by the run,
+    // both in the engine thread.
+    ModuleUse::SlaveAbsence mSlaveAbsence;
     QSemaphore mTestRunning;
     QSemaphore mStopRequested;
     QThread mTransmitterThread;

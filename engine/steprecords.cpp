@@ -28,6 +28,6 @@ bool storeStepRecords(Project& project, const StepRecords& records)
     if (!step)
         return false;
     store(*step, records.states);
-    step->playedDuration = step->endsOnContact() ? records.playedSeconds : 0.0;
+    step->playedDuration = step->endsOnContact() || records.stopped ? records.playedSeconds : 0.0;
     return true;
 }

@@ -15,10 +15,13 @@ struct StepRecords {
     // How long the step played, in seconds from its input's sample count (up to the stop, for a
     // step a stop cut short).
     double playedSeconds = 0.0;
+    // A stop ended the run while the step played.
+    bool stopped = false;
 };
 
 // Replaces the results of that step (or of the recording) by the records, and for a step that
-// ends on the contact notes how long it played; false when the project has no such step.
+// ends on the contact or that a stop cut short notes how long it played; false when the project
+// has no such step.
 bool storeStepRecords(Project& project, const StepRecords& records);
 
 Q_DECLARE_METATYPE(StepRecords)

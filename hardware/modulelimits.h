@@ -11,6 +11,9 @@
 // bound or records nothing and says it succeeded.
 namespace ModuleLimits {
 
+// The engine plays no module that reports a lower version number.
+constexpr int kMinimumVersion = 24;
+
 // How far a rate may lie from the one asked for: the module makes its rates by dividing its
 // clock, so it comes close to the request, not always to the hertz.
 constexpr double kRateTolerance = 0.01;

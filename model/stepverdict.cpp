@@ -7,9 +7,10 @@
 
 namespace {
 
-// Contact times are whole samples (20.8 µs apart at 48 kHz) held as 32-bit floats, and the
-// band is typed in decimals: a time on an edge must not fall out of the band by the rounding
-// of either. One microsecond is far below a sample, so no time a sample away counts as inside.
+// Contact times are whole samples (20.8 µs apart at 48 kHz), in files written before the sample
+// was kept only as 32-bit floats, and the band is typed in decimals: a time on an edge must not
+// fall out of the band by the rounding of either. One microsecond is far below a sample, so no
+// time a sample away counts as inside.
 constexpr double kEdgeSlack = 1e-6;
 
 double nonNegative(double value)
@@ -57,7 +58,7 @@ StepVerdict StepVerdict::of(const ManualStep& step, bool finished)
     const BlockState* end = step.blockStates + count;
     const BlockState* change = std::find_if(first, end, [&](const BlockState& r) { return changesTo(step, tripped, r); });
     if (change != end)
-        verdict.changeTime = double(change->time);
+        verdict.changeTime = change->seconds();
 
     if (step.expectedChange == ExpectedChange::NoChange) {
         verdict.outcome = verdict.changeTime ? Outcome::Fail : Outcome::Pass;

@@ -1,5 +1,7 @@
 #include "preview/contacttrace.h"
 
+#include "synth/manualrun.h"
+
 #include <algorithm>
 
 namespace {
@@ -7,8 +9,8 @@ namespace {
 void appendRecords(const BlockState* records, int count, double start, double end, std::vector<ContactSpan>* spans)
 {
     for (int k = 0; k < count; ++k) {
-        const double from = start + double(records[k].time);
-        const double to = k + 1 < count ? start + double(records[k + 1].time) : end;
+        const double from = start + records[k].seconds();
+        const double to = k + 1 < count ? start + records[k + 1].seconds() : end;
         if (from < end && to > from)
             spans->push_back(ContactSpan{from, std::min(to, end), records[k].state});
     }
@@ -17,13 +19,13 @@ void appendRecords(const BlockState* records, int count, double start, double en
 } // namespace
 
 std::vector<ContactSpan> ContactTrace::ofSteps(const std::vector<ManualStep>& steps,
-                                               const std::vector<ManualWaveformSource::PlayedStep>& played)
+                                               const std::vector<RunTimeline::Step>& timeline)
 {
     std::vector<ContactSpan> spans;
-    for (const ManualWaveformSource::PlayedStep& p : played) {
-        const ManualStep& step = steps[std::size_t(p.stepIndex)];
-        const double start = double(p.first) / ManualWaveformSource::kSampleRate;
-        const double end = double(p.first + p.samples) / ManualWaveformSource::kSampleRate;
+    for (const RunTimeline::Step& p : timeline) {
+        const ManualStep& step = steps[std::size_t(p.index)];
+        const double start = double(p.first) / ManualRun::kSampleRate;
+        const double end = double(p.first + p.played) / ManualRun::kSampleRate;
         appendRecords(step.blockStates, std::clamp(step.blockStatesCount, 0, kMaxBlockStates), start, end, &spans);
     }
     return spans;

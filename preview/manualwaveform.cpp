@@ -15,8 +15,9 @@ constexpr qint64 kMaxCheckpoints = 64;
 
 } // namespace
 
-ManualWaveform::ManualWaveform(const std::vector<ManualStep>& steps)
-    : mSteps(std::make_shared<const std::vector<ManualStep>>(steps)), mStart(mSteps)
+ManualWaveform::ManualWaveform(const std::vector<ManualStep>& steps, bool interrupted, qint32 interruptedStep)
+    : mSteps(std::make_shared<const std::vector<ManualStep>>(steps)),
+      mTimeline(RunTimeline::of(*mSteps, interrupted, interruptedStep)), mStart(mSteps, mTimeline)
 {
     const qint64 spacing = (mStart.sampleCount() + kMaxCheckpoints - 1) / kMaxCheckpoints;
     // Whole blocks, so that a checkpoint falls where a block starts.
@@ -152,7 +153,8 @@ std::optional<ManualWaveform::Traces> ManualWaveform::stretch(double from, doubl
 
 std::size_t ManualWaveform::keptBytes() const
 {
-    std::size_t bytes = sizeof(*this) + mSteps->size() * sizeof(ManualStep);
+    std::size_t bytes = sizeof(*this) + mSteps->size() * sizeof(ManualStep)
+        + mTimeline.capacity() * sizeof(RunTimeline::Step);
     for (const TracePoints& trace : mOverview)
         bytes += (trace.times.capacity() + trace.values.capacity()) * sizeof(double);
     for (const ManualWaveformSource& checkpoint : mCheckpoints)

@@ -20,8 +20,10 @@ class ManualWaveform {
 public:
     using Traces = std::array<TracePoints, kOutputSignalCount>;
 
-    // The steps are copied: the test may change while the waveform is made.
-    explicit ManualWaveform(const std::vector<ManualStep>& steps);
+    // The steps are copied: the test may change while the waveform is made. Where they hold the
+    // results of a run, each step lies where it played (RunTimeline; `interrupted` and
+    // `interruptedStep` say how the run ended, as a Test's do).
+    explicit ManualWaveform(const std::vector<ManualStep>& steps, bool interrupted = false, qint32 interruptedStep = -1);
 
     // Walks the whole test; false when cancelled before the end.
     bool build(int buckets, const std::atomic<bool>& cancel);
@@ -30,6 +32,8 @@ public:
     qint64 sampleCount() const { return mStart.sampleCount(); }
     const std::vector<ManualWaveformSource::PlayedStep>& playedSteps() const { return mStart.playedSteps(); }
     const std::vector<ManualStep>& steps() const { return *mSteps; }
+    // Where each step lies and how much of it the last run played.
+    const std::vector<RunTimeline::Step>& timeline() const { return mTimeline; }
     // Of the whole test, indexed by signalIndex.
     const Traces& overview() const { return mOverview; }
 
@@ -46,6 +50,7 @@ private:
               qint64 checkpointSpacing) const;
 
     std::shared_ptr<const std::vector<ManualStep>> mSteps;
+    std::vector<RunTimeline::Step> mTimeline;
     ManualWaveformSource mStart;
     qint64 mCheckpointSpacing = 0;
     std::vector<ManualWaveformSource> mCheckpoints;

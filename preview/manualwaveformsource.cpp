@@ -16,19 +16,16 @@ double primaryPeak(double rms)
 
 } // namespace
 
-ManualWaveformSource::ManualWaveformSource(std::shared_ptr<const std::vector<ManualStep>> steps)
+ManualWaveformSource::ManualWaveformSource(std::shared_ptr<const std::vector<ManualStep>> steps,
+                                           const std::vector<RunTimeline::Step>& timeline)
     : mSteps(std::move(steps))
 {
     buildSineTable();
     for (Synth& synth : mSynths)
         synth.allocateVoices(ManualRun::kVoicesPerSynth);
-    for (std::size_t i = 0; i < mSteps->size(); ++i) {
-        const ManualStep& step = (*mSteps)[i];
-        if (!ManualRun::isPlayed(step))
-            continue;
-        const qint64 samples = ManualRun::stepSamples(step);
-        mPlayed.push_back(PlayedStep{int(i), mSampleCount, samples});
-        mSampleCount += samples;
+    for (const RunTimeline::Step& step : timeline) {
+        mPlayed.push_back(PlayedStep{int(step.index), step.first, step.samples});
+        mSampleCount = step.first + step.samples;
     }
 }
 
@@ -37,9 +34,11 @@ void ManualWaveformSource::enterStep(const PlayedStep& played)
     const ManualStep& step = (*mSteps)[std::size_t(played.stepIndex)];
     const int harmonicCount =
         std::min(std::clamp(step.harmonicsCount, 0, kMaxHarmonics), ManualRun::kHarmonicsPerStep);
-    // A smooth step ramps over its whole length.
-    const qint32 rampLength =
-        step.isInterpolated ? qint32(std::min<qint64>(played.samples, std::numeric_limits<qint32>::max())) : 0;
+    // A smooth step ramps over its whole length, as the run sets it up, also where the step
+    // ended on the contact before its ramp did.
+    const qint32 rampLength = step.isInterpolated
+        ? qint32(std::min<qint64>(ManualRun::stepSamples(step), std::numeric_limits<qint32>::max()))
+        : 0;
     std::vector<HarmonicLevel> harmonics(static_cast<std::size_t>(harmonicCount));
     for (OutputSignal signal : kAllOutputSignals) {
         for (int j = 0; j < harmonicCount; ++j)

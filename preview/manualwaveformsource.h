@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/project.h"
+#include "record/runtimeline.h"
 #include "synth/synth.h"
 
 #include <QtGlobal>
@@ -13,7 +14,8 @@
 // measure, before a coefficient turns them into output volts or a sensor differentiates or
 // inverts them), drawn by the run's synthesizers as a run plays the test: the played steps
 // back to back, each set up on the synthesizers as the run sets it up, smooth steps ramping
-// from where the step before left them.
+// from where the step before left them; a step that ended on the contact in the last run lasts
+// as long as it played there.
 //
 // This is the one place the preview takes the run's synthesis from. A copy is a checkpoint: it
 // goes on from where the original stood.
@@ -27,7 +29,9 @@ public:
         qint64 samples; // how many it plays
     };
 
-    explicit ManualWaveformSource(std::shared_ptr<const std::vector<ManualStep>> steps);
+    // The steps lie as the timeline says (RunTimeline::of the same steps).
+    ManualWaveformSource(std::shared_ptr<const std::vector<ManualStep>> steps,
+                         const std::vector<RunTimeline::Step>& timeline);
 
     // The steps a run plays, in order, with the samples each takes.
     const std::vector<PlayedStep>& playedSteps() const { return mPlayed; }

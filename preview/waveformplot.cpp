@@ -95,7 +95,7 @@ WaveformPlot WaveformPlot::ofManual(const ManualWaveform& waveform)
         if (played.samples > 0)
             plot.mStepMarks.push_back(StepMark{played.stepIndex + 1, double(played.first) / ManualWaveformSource::kSampleRate});
     }
-    plot.mContact = ContactTrace::ofSteps(waveform.steps(), waveform.playedSteps());
+    plot.mContact = ContactTrace::ofSteps(waveform.steps(), waveform.timeline());
     plot.rescale();
     return plot;
 }

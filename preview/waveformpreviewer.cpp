@@ -62,7 +62,7 @@ void WaveformPreviewer::showManual(const Test& test)
     std::vector<ManualStep> steps;
     for (quint16 i = 0; i < test.stepCount(); ++i)
         steps.push_back(*test.step(i));
-    auto waveform = std::make_shared<ManualWaveform>(steps);
+    auto waveform = std::make_shared<ManualWaveform>(steps, test.interrupted, test.interruptedStep);
     const int buckets = overviewBuckets();
     std::shared_ptr<std::atomic<bool>> cancel = mCancelShow;
     beginJob();

@@ -8,6 +8,8 @@
 namespace {
 
 const char* const kLineEnd = "\r\n";
+// The data handed to the device at a time.
+constexpr int kBlockBytes = 64 * 1024;
 
 QByteArray number(double value)
 {
@@ -38,10 +40,11 @@ void appendLittleEndian32(QByteArray& bytes, quint32 value)
 
 ComtradeWriter::ComtradeWriter(const QByteArray& station, const QByteArray& device, int lineFrequency, int rate,
                                const QDateTime& start, const std::vector<AnalogChannel>& analog,
-                               const QList<QByteArray>& digital)
+                               const QList<QByteArray>& digital, RegularFile::Writer* data)
     : mStation(station), mDevice(device), mLineFrequency(lineFrequency), mRate(rate), mStart(start),
-      mAnalog(analog), mDigital(digital)
+      mAnalog(analog), mDigital(digital), mData(data)
 {
+    mBlock.reserve(kBlockBytes);
     for (const AnalogChannel& channel : mAnalog) {
         // A channel that stays at 0 still needs a multiplier other than 0.
         const double peak = std::isfinite(channel.peak) && channel.peak > 0.0 ? channel.peak : double(kFullScale);
@@ -52,17 +55,30 @@ ComtradeWriter::ComtradeWriter(const QByteArray& station, const QByteArray& devi
 void ComtradeWriter::append(const double* analog, quint32 digital)
 {
     ++mSamples;
-    appendLittleEndian32(mData, quint32(mSamples));
+    appendLittleEndian32(mBlock, quint32(mSamples));
     // Microseconds from the first sample; the field wraps after 71 minutes, and readers take
     // the times from the sampling rate.
-    appendLittleEndian32(mData, quint32(qint64(std::llround(double(mSamples - 1) * 1e6 / mRate)) & 0xffffffff));
+    appendLittleEndian32(mBlock, quint32(qint64(std::llround(double(mSamples - 1) * 1e6 / mRate)) & 0xffffffff));
     for (std::size_t i = 0; i < mAnalog.size(); ++i) {
         const double scaled = std::round(analog[i] / mMultipliers[i]);
         const double held = std::isfinite(scaled) ? std::clamp(scaled, double(-kFullScale), double(kFullScale)) : 0.0;
-        appendLittleEndian16(mData, quint16(qint16(held)));
+        appendLittleEndian16(mBlock, quint16(qint16(held)));
     }
     for (int word = 0; word < (mDigital.size() + 15) / 16; ++word)
-        appendLittleEndian16(mData, quint16(digital >> (16 * word)));
+        appendLittleEndian16(mBlock, quint16(digital >> (16 * word)));
+    if (mBlock.size() >= kBlockBytes)
+        handOver();
+}
+
+void ComtradeWriter::handOver()
+{
+    mData->write(mBlock);
+    mBlock.resize(0);
+}
+
+void ComtradeWriter::finish()
+{
+    handOver();
 }
 
 QByteArray ComtradeWriter::configuration() const

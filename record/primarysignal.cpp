@@ -53,14 +53,14 @@ void PrimarySignal::setStep(const ManualStep& step)
     }
 }
 
-void PrimarySignal::next(Sample& values)
+void PrimarySignal::render(std::size_t count, const std::array<double*, kOutputSignalCount>& out)
 {
-    if (mSilent) {
-        values.fill(0.0);
-        return;
+    for (std::size_t i = 0; i < mSynths.size(); ++i) {
+        if (mSilent)
+            std::fill(out[i], out[i] + count, 0.0);
+        else
+            mSynths[i].render(out[i], count);
     }
-    for (std::size_t i = 0; i < mSynths.size(); ++i)
-        values[i] = mSynths[i].next();
 }
 
 double PrimarySignal::peakBound(const std::vector<const ManualStep*>& steps, OutputSignal signal)

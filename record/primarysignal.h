@@ -14,14 +14,13 @@
 // independent of the DAC path.
 class PrimarySignal {
 public:
-    using Sample = std::array<double, kOutputSignalCount>;
-
     PrimarySignal();
 
     // Sets the next step up; call it for the steps a run sets up, in their order.
     void setStep(const ManualStep& step);
-    // The next sample of every signal, in OutputSignal order; 0 throughout a step at 0 Hz.
-    void next(Sample& values);
+    // The next `count` samples of every signal: out[signalIndex(s)] receives those of signal s;
+    // 0 throughout a step at 0 Hz. Drawn as a sample at a time would draw them, bit for bit.
+    void render(std::size_t count, const std::array<double*, kOutputSignalCount>& out);
 
     // The largest magnitude the signal reaches over the steps: its fundamental and the
     // harmonics a step plays, at their peaks and added up, in the step where they add up

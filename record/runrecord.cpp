@@ -3,12 +3,15 @@
 #include "hardware/signalassignment.h"
 #include "record/comtradewriter.h"
 #include "record/primarysignal.h"
+#include "record/runtimeline.h"
 #include "synth/manualrun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -16,9 +19,11 @@ namespace {
 constexpr int kPlayedRate = 48000;
 constexpr int kDefaultLineFrequency = 50;
 
-qint64 sampleOf(float seconds)
+// Where the record holds no sample (a file written before it was kept), the nearest to its
+// float time.
+qint64 sampleOf(const BlockState& record)
 {
-    return std::llround(double(seconds) * kPlayedRate);
+    return record.sample >= 0 ? record.sample : std::llround(double(record.time) * kPlayedRate);
 }
 
 const char* phaseOf(OutputSignal signal)
@@ -45,7 +50,7 @@ public:
     bool at(qint64 sample)
     {
         const int count = std::clamp(mStep.blockStatesCount, 0, kMaxBlockStates);
-        while (mNext < count && sampleOf(mStep.blockStates[mNext].time) <= sample)
+        while (mNext < count && sampleOf(mStep.blockStates[mNext]) <= sample)
             mState = mStep.blockStates[mNext++].state;
         return mState;
     }
@@ -56,6 +61,47 @@ private:
     int mNext = 0;
 };
 
+// The samples of the steps drawn at a time, at 48 kHz.
+constexpr qint64 kBlockSamples = 4800;
+
+// Writes the data of the played steps, every `every`-th sample of the run from its first,
+// made again block by block.
+void writeSamples(const Test& test, const std::vector<RunRecord::PlayedStep>& played, qint64 every,
+                  ComtradeWriter& writer)
+{
+    std::array<std::vector<double>, kOutputSignalCount> blocks;
+    std::array<double*, kOutputSignalCount> out{};
+    for (std::size_t s = 0; s < blocks.size(); ++s) {
+        blocks[s].resize(std::size_t(kBlockSamples));
+        out[s] = blocks[s].data();
+    }
+    PrimarySignal signal;
+    std::array<double, kOutputSignalCount> values{};
+    qint64 sampleOfRun = 0;
+    bool contact = false;
+    for (const RunRecord::PlayedStep& p : played) {
+        const ManualStep* step = test.step(p.index);
+        if (!step)
+            continue;
+        signal.setStep(*step);
+        StepContact stepContact(*step, contact);
+        for (qint64 done = 0; done < p.samples;) {
+            const qint64 count = std::min(kBlockSamples, p.samples - done);
+            signal.render(std::size_t(count), out);
+            for (qint64 n = 0; n < count; ++n, ++sampleOfRun) {
+                contact = stepContact.at(done + n);
+                if (sampleOfRun % every != 0)
+                    continue;
+                for (std::size_t s = 0; s < values.size(); ++s)
+                    values[s] = blocks[s][std::size_t(n)];
+                writer.append(values.data(), contact ? 1u : 0u);
+            }
+            done += count;
+        }
+    }
+    writer.finish();
+}
+
 } // namespace
 
 namespace RunRecord {
@@ -63,33 +109,39 @@ namespace RunRecord {
 std::vector<PlayedStep> playedSteps(const Test& test)
 {
     std::vector<PlayedStep> played;
-    for (quint16 i = 0; i < test.stepCount(); ++i) {
-        const ManualStep& step = *test.step(i);
-        if (!ManualRun::isPlayed(step))
-            continue;
-        const qint64 planned = ManualRun::stepSamples(step);
-        if (!test.interrupted) {
-            played.push_back({i, planned});
-            continue;
-        }
-        if (test.interruptedStep < 0 || i > test.interruptedStep)
+    for (const RunTimeline::Step& step : RunTimeline::of(test)) {
+        played.push_back({step.index, step.played});
+        // The run ended early in this step.
+        if (step.played < step.samples)
             break;
-        if (i < test.interruptedStep) {
-            played.push_back({i, planned});
-            continue;
-        }
-        const int count = std::clamp(step.blockStatesCount, 0, kMaxBlockStates);
-        const qint64 seen = count > 0 ? sampleOf(step.blockStates[count - 1].time) + 1 : 0;
-        played.push_back({i, std::min(planned, seen)});
-        break;
     }
     return played;
 }
 
-Files make(const Test& test, int testIndex, int rate, const QDateTime& start, const std::vector<PlayedStep>& played)
+QString basePath(const QString& projectFile, int testIndex, const QDateTime& start)
 {
+    const QFileInfo info(projectFile);
+    const QString named = info.dir().filePath(QStringLiteral("%1-%2-%3")
+                                                  .arg(info.completeBaseName())
+                                                  .arg(testIndex + 1)
+                                                  .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    const auto taken = [](const QString& base) {
+        return QFileInfo::exists(base + QStringLiteral(".cfg")) || QFileInfo::exists(base + QStringLiteral(".dat"))
+               || QFileInfo(base + QStringLiteral(".cfg")).isSymLink()
+               || QFileInfo(base + QStringLiteral(".dat")).isSymLink();
+    };
+    QString base = named;
+    for (int counter = 2; taken(base); ++counter)
+        base = named + QLatin1Char('-') + QString::number(counter);
+    return base;
+}
+
+Kept write(const Test& test, int testIndex, int rate, const QDateTime& start, const std::vector<PlayedStep>& played,
+           const QString& basePath)
+{
+    Kept kept;
     if (test.type() != TestType::Manual || !ProjectSettings::isRunRecordRate(rate))
-        return {};
+        return kept;
     std::vector<const ManualStep*> steps;
     qint64 total = 0;
     for (const PlayedStep& p : played) {
@@ -98,8 +150,24 @@ Files make(const Test& test, int testIndex, int rate, const QDateTime& start, co
             total += std::max<qint64>(0, p.samples);
         }
     }
-    if (total == 0)
-        return {};
+    if (total == 0) {
+        kept.outcome = Kept::Outcome::NothingPlayed;
+        return kept;
+    }
+
+    const QString dataPath = basePath + QStringLiteral(".dat");
+    kept.configurationPath = basePath + QStringLiteral(".cfg");
+    kept.outcome = Kept::Outcome::Failed;
+    if (RegularFile::isRefusedTarget(dataPath) || RegularFile::isRefusedTarget(kept.configurationPath)) {
+        kept.failure = RegularFile::WriteResult::NotRegularFile;
+        return kept;
+    }
+    RegularFile::Writer data(dataPath);
+    kept.failure = data.open();
+    if (kept.failure != RegularFile::WriteResult::Written) {
+        kept.reason = data.reason();
+        return kept;
+    }
 
     std::vector<ComtradeWriter::AnalogChannel> channels;
     for (OutputSignal signal : kAllOutputSignals) {
@@ -111,69 +179,62 @@ Files make(const Test& test, int testIndex, int rate, const QDateTime& start, co
     const float firstFrequency = steps.front()->frequency;
     const int lineFrequency = firstFrequency >= 1.0f ? int(std::lround(firstFrequency)) : kDefaultLineFrequency;
     ComtradeWriter writer("Relvex", "test" + QByteArray::number(testIndex + 1), lineFrequency, rate, start, channels,
-                          {QByteArray("contact")});
-
-    // Every kPlayedRate / rate-th sample played is recorded, counted from the run's start.
-    const qint64 every = kPlayedRate / rate;
-    PrimarySignal signal;
-    PrimarySignal::Sample values{};
-    qint64 sampleOfRun = 0;
-    bool contact = false;
-    for (const PlayedStep& p : played) {
-        const ManualStep* step = test.step(p.index);
-        if (!step)
-            continue;
-        signal.setStep(*step);
-        StepContact stepContact(*step, contact);
-        for (qint64 n = 0; n < p.samples; ++n, ++sampleOfRun) {
-            signal.next(values);
-            contact = stepContact.at(n);
-            if (sampleOfRun % every == 0)
-                writer.append(values.data(), contact ? 1u : 0u);
-        }
+                          {QByteArray("contact")}, &data);
+    writeSamples(test, played, kPlayedRate / rate, writer);
+    // Without a commit the data written so far is dropped.
+    kept.failure = data.commit();
+    if (kept.failure != RegularFile::WriteResult::Written) {
+        kept.reason = data.reason();
+        return kept;
     }
-    return {writer.configuration(), writer.data()};
+    kept.failure = RegularFile::write(kept.configurationPath, writer.configuration(), &kept.reason);
+    // The name was free: the data file is this record's own, and useless without its configuration.
+    if (kept.failure != RegularFile::WriteResult::Written) {
+        QFile::remove(dataPath);
+        return kept;
+    }
+    kept.outcome = Kept::Outcome::Written;
+    return kept;
 }
 
-QString basePath(const QString& projectFile, int testIndex, const QDateTime& start)
+Job jobFor(const Project& project, int testIndex, const QString& projectFile, const QDateTime& start)
 {
-    const QFileInfo info(projectFile);
-    return info.dir().filePath(QStringLiteral("%1-%2-%3")
-                                   .arg(info.completeBaseName())
-                                   .arg(testIndex + 1)
-                                   .arg(start.toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+    Job job;
+    job.declined = Kept::Outcome::NotWanted;
+    if (testIndex < 0 || testIndex >= int(project.tests.size()) || !project.settings.saveRunRecord)
+        return job;
+    const Test& test = project.tests[std::size_t(testIndex)];
+    if (test.type() != TestType::Manual)
+        return job;
+    if (projectFile.isEmpty()) {
+        job.declined = Kept::Outcome::NoProjectFile;
+        return job;
+    }
+    job.declined.reset();
+    job.test = test;
+    job.testIndex = testIndex;
+    job.rate = project.settings.runRecordRate;
+    job.start = start;
+    job.projectFile = projectFile;
+    return job;
 }
 
-RegularFile::WriteResult save(const Files& files, const QString& basePath)
+Kept keep(const Job& job)
 {
-    const RegularFile::WriteResult data = RegularFile::write(basePath + QStringLiteral(".dat"), files.data);
-    if (data != RegularFile::WriteResult::Written)
-        return data;
-    return RegularFile::write(basePath + QStringLiteral(".cfg"), files.configuration);
+    if (job.declined) {
+        Kept kept;
+        kept.outcome = *job.declined;
+        return kept;
+    }
+    // The name is chosen as the record is written, so that records waiting their turn never
+    // take the same free name.
+    return write(job.test, job.testIndex, job.rate, job.start, playedSteps(job.test),
+                 basePath(job.projectFile, job.testIndex, job.start));
 }
 
 Kept keep(const Project& project, int testIndex, const QString& projectFile, const QDateTime& start)
 {
-    Kept kept;
-    if (testIndex < 0 || testIndex >= int(project.tests.size()) || !project.settings.saveRunRecord)
-        return kept;
-    const Test& test = project.tests[std::size_t(testIndex)];
-    if (test.type() != TestType::Manual)
-        return kept;
-    if (projectFile.isEmpty()) {
-        kept.outcome = Kept::Outcome::NoProjectFile;
-        return kept;
-    }
-    const Files files = make(test, testIndex, project.settings.runRecordRate, start, playedSteps(test));
-    if (files.isEmpty()) {
-        kept.outcome = Kept::Outcome::NothingPlayed;
-        return kept;
-    }
-    const QString base = basePath(projectFile, testIndex, start);
-    kept.configurationPath = base + QStringLiteral(".cfg");
-    kept.failure = save(files, base);
-    kept.outcome = kept.failure == RegularFile::WriteResult::Written ? Kept::Outcome::Written : Kept::Outcome::Failed;
-    return kept;
+    return keep(jobFor(project, testIndex, projectFile, start));
 }
 
 } // namespace RunRecord

@@ -200,7 +200,7 @@ QString stepsTable(const Test& test)
 
 QString recordTime(const BlockState& record)
 {
-    return seconds(double(record.time));
+    return seconds(record.seconds());
 }
 
 QString recordState(const BlockState& record)

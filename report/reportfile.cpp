@@ -33,12 +33,13 @@ QByteArray bytes(Format format, const Project& project, const ProtocolReport::Co
     return QByteArray();
 }
 
-RegularFile::WriteResult save(const QString& fileName, const Project& project, const ProtocolReport::Context& context)
+RegularFile::WriteResult save(const QString& fileName, const Project& project, const ProtocolReport::Context& context,
+                              QString* reason)
 {
     const Format format = formatOf(fileName);
     if (format == Format::Unknown)
         return RegularFile::WriteResult::CannotOpen;
-    return RegularFile::write(fileName, bytes(format, project, context));
+    return RegularFile::write(fileName, bytes(format, project, context), reason);
 }
 
 } // namespace ReportFile

@@ -18,6 +18,8 @@ Format formatOf(const QString& fileName);
 QByteArray bytes(Format format, const Project& project, const ProtocolReport::Context& context);
 
 // Whole or not at all, through RegularFile; nothing is written for an unknown format (CannotOpen).
-RegularFile::WriteResult save(const QString& fileName, const Project& project, const ProtocolReport::Context& context);
+// `reason`, when given, receives the system's reason for a failure.
+RegularFile::WriteResult save(const QString& fileName, const Project& project, const ProtocolReport::Context& context,
+                              QString* reason = nullptr);
 
 } // namespace ReportFile

@@ -118,7 +118,7 @@ QString AutosaveCopy::recoverable() const
     return privateName;
 }
 
-ProjectFile::SaveResult AutosaveCopy::save(const Project& project, const ProjectCipher& cipher) const
+ProjectFile::SaveResult AutosaveCopy::save(const Project& project, const ProjectCipher& cipher, QString* reason) const
 {
     const QString target = fileName();
     if (target.isEmpty())
@@ -137,7 +137,7 @@ ProjectFile::SaveResult AutosaveCopy::save(const Project& project, const Project
                  qUtf8Printable(target));
         return ProjectFile::SaveResult::NotRegularFile;
     }
-    return ProjectFile::save(project, cipher, target);
+    return ProjectFile::save(project, cipher, target, reason);
 }
 
 void AutosaveCopy::remove() const

@@ -42,7 +42,7 @@ public:
     // Writes the copy where fileName() says. A private folder that is not safe to use is
     // CannotOpen, anything but a plain file at the copy's name NotRegularFile; both are logged
     // with the reason, and nothing is written.
-    ProjectFile::SaveResult save(const Project& project, const ProjectCipher& cipher) const;
+    ProjectFile::SaveResult save(const Project& project, const ProjectCipher& cipher, QString* reason = nullptr) const;
     // Removes the copy wherever it is, beside and in the private folder.
     void remove() const;
 

@@ -67,7 +67,7 @@ void resultCells(const ManualStep& step, QString& times, QString& states)
     const int count = std::min(step.blockStatesCount, kMaxBlockStates);
     for (int i = 0; i < count; ++i) {
         const BlockState& record = step.blockStates[i];
-        timeLines << QString::number(static_cast<double>(record.time), 'f', 3);
+        timeLines << QString::number(record.seconds(), 'f', 3);
         stateLines << (record.state ? text("Откл") : text("Вкл"));
     }
     times = QLatin1Char('"') + timeLines.join(kLineEnd) + QLatin1Char('"');
@@ -220,9 +220,10 @@ QByteArray encode(const Project& project, const QString& dateLine)
     return QTextCodec::codecForName("Windows-1251")->fromUnicode(text);
 }
 
-RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName)
+RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName,
+                              QString* reason)
 {
-    return RegularFile::write(fileName, encode(project, dateLine));
+    return RegularFile::write(fileName, encode(project, dateLine), reason);
 }
 
 } // namespace CsvExport

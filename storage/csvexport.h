@@ -30,7 +30,9 @@ QString proposedFileName(const QDate& date, const QByteArray& projectName);
 QByteArray encode(const Project& project, const QString& dateLine);
 
 // Writes the file whole or not at all: whatever was there before stays when it fails, and a
-// pipe or a device of that name is refused.
-RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName);
+// pipe or a device of that name is refused. `reason`, when given, receives the system's reason
+// for a failure.
+RegularFile::WriteResult save(const Project& project, const QString& dateLine, const QString& fileName,
+                              QString* reason = nullptr);
 
 } // namespace CsvExport

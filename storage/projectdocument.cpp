@@ -47,6 +47,9 @@ const QLatin1String kTolerancePercent("tolerancePercent");
 const QLatin1String kEndOnContact("endOnContact");
 const QLatin1String kTriggerDelay("triggerDelay");
 const QLatin1String kPlayedDuration("playedDuration");
+// A record's time in samples at 48000 per second, beside its float "time": exact for steps of
+// any length.
+const QLatin1String kSample("sample");
 
 struct ExpectedChangeName {
     ExpectedChange change;
@@ -148,6 +151,8 @@ QJsonArray blockStatesToJson(const BlockState* states, qint32 count)
         QJsonObject object;
         object.insert(kTime, number(states[i].time));
         object.insert(kState, states[i].state);
+        if (states[i].sample >= 0)
+            object.insert(kSample, states[i].sample);
         array.append(object);
     }
     return array;
@@ -247,6 +252,15 @@ ProjectSettings settingsFromJson(const QJsonObject& object)
     return settings;
 }
 
+// A whole number of samples from 0 up, as a double holds it exactly; -1 for anything else, so
+// that the record keeps its float time alone, as a file without the key gives it.
+qint64 readSample(const QJsonObject& object)
+{
+    constexpr double kLargestExact = 9007199254740992.0; // 2^53
+    const double value = object.value(kSample).toDouble(-1.0);
+    return value >= 0.0 && value <= kLargestExact && std::floor(value) == value ? qint64(value) : -1;
+}
+
 template <typename Owner>
 void readBlockStates(const QJsonObject& object, Owner& owner)
 {
@@ -254,7 +268,7 @@ void readBlockStates(const QJsonObject& object, Owner& owner)
     const int count = std::min(array.size(), kMaxBlockStates);
     for (int i = 0; i < count; ++i) {
         const QJsonObject state = array.at(i).toObject();
-        owner.addBlockState(BlockState{readFloat(state, kTime), readBool(state, kState)});
+        owner.addBlockState(BlockState{readFloat(state, kTime), readBool(state, kState), readSample(state)});
     }
 }
 
@@ -368,6 +382,16 @@ Project fromJson(const QJsonObject& root)
 QByteArray toText(const Project& project)
 {
     return QJsonDocument(toJson(project)).toJson(QJsonDocument::Indented);
+}
+
+QByteArray toStoredText(const Project& project, qint64 maxSize)
+{
+    const QJsonDocument document(toJson(project));
+    QByteArray text = document.toJson(QJsonDocument::Indented);
+    if (text.size() <= maxSize)
+        return text;
+    text = document.toJson(QJsonDocument::Compact);
+    return text.size() <= maxSize ? text : QByteArray();
 }
 
 bool withinLimits(const QJsonObject& root)

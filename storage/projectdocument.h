@@ -28,6 +28,11 @@ Project fromJson(const QJsonObject& root);
 
 // UTF-8 text in the toolkit's indented form.
 QByteArray toText(const Project& project);
+// The text a project file holds: the indented form, or the compact one where the indented form
+// is longer than `maxSize` (indentation can make a project of many steps several times longer
+// than its content, past what the reader accepts; the reader takes either form). Empty when
+// even the compact form is longer.
+QByteArray toStoredText(const Project& project, qint64 maxSize);
 // False when the text is not JSON or holds more tests or steps than a project may; a top level
 // that is not an object reads as an empty object.
 bool fromText(const QByteArray& text, Project& project);

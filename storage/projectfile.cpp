@@ -9,7 +9,8 @@ namespace ProjectFile {
 
 QByteArray encode(const Project& project, const ProjectCipher& cipher)
 {
-    return cipher.encrypt(ProjectDocument::toText(project));
+    const QByteArray text = ProjectDocument::toStoredText(project, kMaxDocumentSize);
+    return text.isEmpty() ? QByteArray() : cipher.encrypt(text);
 }
 
 bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& project)
@@ -23,14 +24,17 @@ bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& pr
     }
 }
 
-SaveResult save(const Project& project, const ProjectCipher& cipher, const QString& fileName)
+SaveResult save(const Project& project, const ProjectCipher& cipher, const QString& fileName, QString* reason)
 {
     // Encrypted before the file is touched: an envelope that cannot be made must not cost the
     // previous file.
-    const QByteArray envelope = encode(project, cipher);
+    const QByteArray text = ProjectDocument::toStoredText(project, kMaxDocumentSize);
+    if (text.isEmpty())
+        return SaveResult::TooLarge;
+    const QByteArray envelope = cipher.encrypt(text);
     if (envelope.isEmpty())
         return SaveResult::WriteFailed;
-    switch (RegularFile::write(fileName, envelope)) {
+    switch (RegularFile::write(fileName, envelope, reason)) {
     case RegularFile::WriteResult::Written:
         return SaveResult::Saved;
     case RegularFile::WriteResult::CannotOpen:
@@ -41,6 +45,25 @@ SaveResult save(const Project& project, const ProjectCipher& cipher, const QStri
         break;
     }
     return SaveResult::WriteFailed;
+}
+
+QString describe(SaveResult result, const QString& fileName, const QString& reason)
+{
+    switch (result) {
+    case SaveResult::Saved:
+        break;
+    case SaveResult::CannotOpen:
+        return RegularFile::describe(RegularFile::WriteResult::CannotOpen, fileName, reason);
+    case SaveResult::NotRegularFile:
+        return RegularFile::describe(RegularFile::WriteResult::NotRegularFile, fileName, reason);
+    case SaveResult::WriteFailed:
+        return RegularFile::describe(RegularFile::WriteResult::WriteFailed, fileName, reason);
+    case SaveResult::TooLarge:
+        return QStringLiteral("cannot write %1: the project's document would be longer than %2 bytes, the most a "
+                              "project file can hold; what was there before is left as it was")
+            .arg(fileName, QString::number(kMaxDocumentSize));
+    }
+    return QString();
 }
 
 LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& project, RegularFile::ReadResult* read)

@@ -1,8 +1,12 @@
 #include "storage/regularfile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -15,6 +19,27 @@ namespace {
 constexpr qint64 kReadChunk = 1024 * 1024;
 
 using RegularFile::ReadResult;
+using RegularFile::Stage;
+
+// -1: no write is made to fail.
+std::atomic<int> gFailingStage{-1};
+
+bool failsAt(Stage stage)
+{
+    return gFailingStage.load() == int(stage);
+}
+
+QString fullDiskReason()
+{
+    return QString::fromLocal8Bit(std::strerror(ENOSPC));
+}
+
+// A folder that does not take the temporary file makes QSaveFile write the file in place.
+bool writtenInPlace(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    return file.isFile() && !QFileInfo(file.absolutePath()).isWritable();
+}
 
 #ifdef Q_OS_UNIX
 // Opened without waiting for a writer, so that a pipe is refused at once instead of blocking
@@ -87,18 +112,137 @@ bool isRefusedTarget(const QString& fileName)
     return target.exists() && !target.isFile() && !target.isDir();
 }
 
-WriteResult write(const QString& fileName, const QByteArray& bytes)
+Writer::Writer(const QString& fileName) : mFileName(fileName), mFile(fileName)
 {
-    if (isRefusedTarget(fileName))
+    mFile.setDirectWriteFallback(true);
+}
+
+Writer::~Writer()
+{
+    if (!mFile.isOpen())
+        return;
+    mFile.cancelWriting();
+    if (mInPlace)
+        restoreOldContent();
+}
+
+void Writer::fail(const QString& reason)
+{
+    if (!mFailed) {
+        mFailed = true;
+        mReason = reason;
+    }
+}
+
+WriteResult Writer::open()
+{
+    if (isRefusedTarget(mFileName))
         return WriteResult::NotRegularFile;
-    QSaveFile file(fileName);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly))
+    if (failsAt(Stage::Open)) {
+        fail(fullDiskReason());
         return WriteResult::CannotOpen;
-    // Without a commit the temporary file is discarded and the previous file stays.
-    if (file.write(bytes) != bytes.size())
-        return WriteResult::WriteFailed;
-    return file.commit() ? WriteResult::Written : WriteResult::WriteFailed;
+    }
+    // Written in place, the old content is gone the moment the file is opened: it is kept here
+    // to be put back if the new one cannot be stored whole.
+    if (writtenInPlace(mFileName)) {
+        QFile old(mFileName);
+        if (!old.open(QIODevice::ReadOnly)) {
+            fail(old.errorString());
+            return WriteResult::CannotOpen;
+        }
+        mOldContent = old.readAll();
+        mInPlace = true;
+    }
+    if (!mFile.open(QIODevice::WriteOnly)) {
+        fail(mFile.errorString());
+        return WriteResult::CannotOpen;
+    }
+    return WriteResult::Written;
+}
+
+void Writer::write(const QByteArray& bytes)
+{
+    if (mFailed || !mFile.isOpen())
+        return;
+    if (failsAt(Stage::Write) || mFile.write(bytes) != bytes.size())
+        fail(failsAt(Stage::Write) ? fullDiskReason() : mFile.errorString());
+}
+
+WriteResult Writer::commit()
+{
+    if (!mFile.isOpen())
+        return WriteResult::CannotOpen;
+    // The write only fills a buffer: a full disk shows when it is flushed, and QSaveFile's own
+    // commit loses an error of that flush and goes on to replace the old file with what was
+    // stored of the new one. So the flush and the sync are made and checked here first.
+    if (!mFailed && (failsAt(Stage::Flush) || !mFile.flush() || mFile.error() != QFileDevice::NoError))
+        fail(failsAt(Stage::Flush) ? fullDiskReason() : mFile.errorString());
+#ifdef Q_OS_UNIX
+    // Space a file system allots late (delayed allocation, quotas, network file systems) can
+    // run out only at the sync.
+    if (!mFailed && ::fsync(mFile.handle()) != 0 && errno != EINVAL && errno != EROFS)
+        fail(QString::fromLocal8Bit(std::strerror(errno)));
+#endif
+    if (!mFailed && failsAt(Stage::Commit))
+        fail(fullDiskReason());
+    if (!mFailed && !mFile.commit())
+        fail(mFile.errorString());
+    if (!mFailed)
+        return WriteResult::Written;
+    mFile.cancelWriting();
+    if (mInPlace)
+        restoreOldContent();
+    return WriteResult::WriteFailed;
+}
+
+void Writer::restoreOldContent()
+{
+    mFile.commit();
+    QFile file(mFileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(mOldContent) != mOldContent.size()
+        || !file.flush())
+        mReason += QStringLiteral("; the old content could not be put back");
+}
+
+WriteResult write(const QString& fileName, const QByteArray& bytes, QString* reason)
+{
+    Writer writer(fileName);
+    WriteResult result = writer.open();
+    if (result == WriteResult::Written) {
+        writer.write(bytes);
+        result = writer.commit();
+    }
+    if (reason)
+        *reason = writer.reason();
+    return result;
+}
+
+bool sameFile(const QString& output, const QString& input)
+{
+    const QString in = QFileInfo(input).canonicalFilePath();
+    if (in.isEmpty())
+        return false;
+    const QFileInfo out(output);
+    if (out.exists()) {
+#ifdef Q_OS_UNIX
+        struct stat outInfo {};
+        struct stat inInfo {};
+        if (::stat(QFile::encodeName(output).constData(), &outInfo) == 0
+            && ::stat(QFile::encodeName(input).constData(), &inInfo) == 0)
+            return outInfo.st_dev == inInfo.st_dev && outInfo.st_ino == inInfo.st_ino;
+#endif
+        return out.canonicalFilePath() == in;
+    }
+    // A link that leads nowhere yet would be written through to where it leads.
+    if (out.isSymLink())
+        return sameFile(out.symLinkTarget(), input);
+    const QString folder = QFileInfo(out.absolutePath()).canonicalFilePath();
+    return !folder.isEmpty() && QDir(folder).filePath(out.fileName()) == in;
+}
+
+void failWritesAt(std::optional<Stage> stage)
+{
+    gFailingStage.store(stage ? int(*stage) : -1);
 }
 
 QString describe(ReadResult result, const QString& fileName, qint64 maxSize, const QString& kind)
@@ -118,19 +262,21 @@ QString describe(ReadResult result, const QString& fileName, qint64 maxSize, con
     return QString();
 }
 
-QString describe(WriteResult result, const QString& fileName)
+QString describe(WriteResult result, const QString& fileName, const QString& reason)
 {
+    const QString because = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
     switch (result) {
     case WriteResult::Written:
         break;
     case WriteResult::CannotOpen:
-        return QStringLiteral("cannot write %1: it cannot be opened for writing").arg(fileName);
+        return QStringLiteral("cannot write %1: it cannot be opened for writing%2").arg(fileName, because);
     case WriteResult::NotRegularFile:
         return QStringLiteral("refusing to write %1: it exists and is not a regular file (a pipe, a device or a "
                               "socket); it was left as it is")
             .arg(fileName);
     case WriteResult::WriteFailed:
-        return QStringLiteral("cannot write %1 whole; what was there before is left as it was").arg(fileName);
+        return QStringLiteral("cannot write %1 whole%2; what was there before is left as it was")
+            .arg(fileName, because);
     }
     return QString();
 }

@@ -13,7 +13,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <algorithm>
@@ -259,14 +258,9 @@ bool writeValues(const ComtradeRecording& recording, const QString& configPath, 
         *error = QStringLiteral("%1 is a folder; nothing written").arg(path);
         return false;
     }
-    // Written as it is made, so the one-shot writer of whole files is not used, but its guard is.
-    if (RegularFile::isRefusedTarget(path)) {
-        *error = RegularFile::describe(RegularFile::WriteResult::NotRegularFile, path);
-        return false;
-    }
     // A slip of the keyboard must not cost the recording itself.
     for (const QString& source : {configPath, recording.dataPath()}) {
-        if (target.exists() && target.canonicalFilePath() == QFileInfo(source).canonicalFilePath()) {
+        if (RegularFile::sameFile(path, source)) {
             *error = QStringLiteral("%1 is the recording itself; nothing written").arg(path);
             return false;
         }
@@ -275,9 +269,11 @@ bool writeValues(const ComtradeRecording& recording, const QString& configPath, 
     const ComtradeData& data = recording.data();
     const std::vector<double>& times = recording.timeAxis().times();
 
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    // Written as it is made, piece by piece, with the checks of every other writer.
+    RegularFile::Writer file(path);
+    const RegularFile::WriteResult opened = file.open();
+    if (opened != RegularFile::WriteResult::Written) {
+        *error = RegularFile::describe(opened, path, file.reason());
         return false;
     }
     QString header = QStringLiteral("time");
@@ -305,10 +301,12 @@ bool writeValues(const ComtradeRecording& recording, const QString& configPath, 
             }
             *out++ = '\n';
         }
-        file.write(text.data(), out - text.data());
+        // Written at once, so the bytes need not be copied.
+        file.write(QByteArray::fromRawData(text.data(), static_cast<int>(out - text.data())));
     }
-    if (!file.commit()) {
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    const RegularFile::WriteResult written = file.commit();
+    if (written != RegularFile::WriteResult::Written) {
+        *error = RegularFile::describe(written, path, file.reason());
         return false;
     }
     return true;

@@ -28,14 +28,18 @@ int runExportCsv(const QStringList& args, QTextStream&, QTextStream& err)
         return 2;
     }
 
+    const QString overwrite = ProjectOutput::outputIsInput(options);
+    if (!overwrite.isEmpty())
+        return fail(err, overwrite);
     Project project;
     const QString notLoaded = ProjectOutput::load(options, project);
     if (!notLoaded.isEmpty())
         return fail(err, notLoaded);
     const QString dateLine = CsvExport::dateLine(QDateTime::currentDateTime(), QLocale());
-    const RegularFile::WriteResult written = CsvExport::save(project, dateLine, options.output);
+    QString reason;
+    const RegularFile::WriteResult written = CsvExport::save(project, dateLine, options.output, &reason);
     if (written != RegularFile::WriteResult::Written)
-        return fail(err, RegularFile::describe(written, options.output));
+        return fail(err, RegularFile::describe(written, options.output, reason));
     return 0;
 }
 

@@ -187,6 +187,9 @@ int runProject(const QStringList& args, QTextStream& out, QTextStream& err)
         return writeRaw(ProjectDocument::toText(project), out, err);
     }
 
+    if (!options.output.isEmpty() && RegularFile::sameFile(options.output, options.input))
+        return fail(err, QStringLiteral("refusing to write %1: it is the input %2 itself; nothing was written")
+                             .arg(options.output, options.input));
     QByteArray input;
     QString error;
     if (!readInput(options, input, error))
@@ -200,11 +203,14 @@ int runProject(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     const QByteArray envelope = cipher.encrypt(input);
+    if (envelope.isEmpty())
+        return fail(err, QStringLiteral("%1 could not be encrypted; nothing was written").arg(options.input));
     if (options.output.isEmpty())
         return writeRaw(envelope, out, err);
-    const RegularFile::WriteResult written = RegularFile::write(options.output, envelope);
+    QString reason;
+    const RegularFile::WriteResult written = RegularFile::write(options.output, envelope, &reason);
     if (written != RegularFile::WriteResult::Written)
-        return fail(err, RegularFile::describe(written, options.output));
+        return fail(err, RegularFile::describe(written, options.output, reason));
     return 0;
 }
 

@@ -56,15 +56,19 @@ int runReport(const QStringList& args, QTextStream&, QTextStream& err)
         return 2;
     }
 
+    const QString overwrite = ProjectOutput::outputIsInput(options);
+    if (!overwrite.isEmpty())
+        return fail(err, overwrite);
     Project project;
     const QString notLoaded = ProjectOutput::load(options, project);
     if (!notLoaded.isEmpty())
         return fail(err, notLoaded);
     const ProtocolReport::Context context{QFileInfo(options.project).absoluteFilePath(), QDateTime::currentDateTime(),
                                           currentBench()};
-    const RegularFile::WriteResult written = ReportFile::save(options.output, project, context);
+    QString reason;
+    const RegularFile::WriteResult written = ReportFile::save(options.output, project, context, &reason);
     if (written != RegularFile::WriteResult::Written)
-        return fail(err, RegularFile::describe(written, options.output));
+        return fail(err, RegularFile::describe(written, options.output, reason));
     return 0;
 }
 

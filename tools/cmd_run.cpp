@@ -1,8 +1,10 @@
 #include "buildconfig.h"
+#include "model/runoutcome.h"
 #include "model/stepend.h"
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
 #include "record/runrecord.h"
+#include "storage/filestamp.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "tools/clicommand.h"
@@ -69,7 +71,7 @@ QJsonArray recordsJson(const BlockState* states, qint32 count)
 {
     QJsonArray records;
     for (qint32 i = 0; i < count; ++i) {
-        records.append(QJsonObject{{"time", double(states[i].time)},
+        records.append(QJsonObject{{"time", states[i].seconds()},
                                    {"state", states[i].state},
                                    {"text", stateText(states[i].state)}});
     }
@@ -79,7 +81,7 @@ QJsonArray recordsJson(const BlockState* states, qint32 count)
 void printRecords(QTextStream& out, const BlockState* states, qint32 count)
 {
     for (qint32 i = 0; i < count; ++i)
-        out << "  " << QString::number(double(states[i].time), 'f', 3) << "  " << stateText(states[i].state) << "\n";
+        out << "  " << QString::number(states[i].seconds(), 'f', 3) << "  " << stateText(states[i].state) << "\n";
 }
 
 QJsonValue verdictJson(const StepVerdict& verdict)
@@ -147,16 +149,6 @@ void printResult(QTextStream& out, const TestVerdict& verdict)
     }
 }
 
-void clearResults(Test& test)
-{
-    for (quint16 i = 0; i < test.stepCount(); ++i)
-        test.step(i)->clearResults();
-    if (ComtradeSignal* signal = test.comtrade())
-        signal->blockStatesCount = 0;
-    test.interrupted = false;
-    test.interruptedStep = -1;
-}
-
 int run(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     Options options;
@@ -166,6 +158,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         return 2;
     }
     const ProjectCipher cipher(options.key);
+    // Taken before the read: a change between the two makes the file look changed, never the
+    // other way round.
+    const FileStamp loadedStamp = FileStamp::of(options.file, ProjectFile::kMaxFileSize);
     Project project;
     RegularFile::ReadResult read = RegularFile::ReadResult::Read;
     const ProjectFile::LoadResult loaded = ProjectFile::load(options.file, cipher, project, &read);
@@ -194,12 +189,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             << "\n";
         return 2;
     }
-    clearResults(*test);
+    // The test's earlier results stay unless something of it plays, as in the window.
+    RunOutcome outcome;
+    outcome.begin(project, project.activeTestIndex);
 
     EngineSession session(&project);
     QString error;
-    int lastStep = -1;
-    QObject::connect(&session, &EngineSession::progress, [&lastStep](int step, int) { lastStep = step; });
+    QObject::connect(&session, &EngineSession::progress, [&outcome](int step, int) { outcome.stepStarted(step); });
     const QDateTime start = QDateTime::currentDateTime();
     if (!session.discover()) {
         error = QStringLiteral("the crate server is unreachable");
@@ -220,32 +216,40 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         session.run();
         error = session.error();
         // The step it failed in keeps no verdict, and later ones have no records.
-        if (!error.isEmpty() && lastStep >= 0)
-            test->markInterrupted(lastStep);
+        if (!error.isEmpty())
+            outcome.failed();
     }
+    const bool played = outcome.end(project);
 
-    const RunRecord::Kept record = RunRecord::keep(project, project.activeTestIndex, options.file, start);
+    const RunRecord::Kept record =
+        played ? RunRecord::keep(project, project.activeTestIndex, options.file, start) : RunRecord::Kept();
     const bool recordFailed = record.outcome == RunRecord::Kept::Outcome::Failed;
     const QString recordPath = record.outcome == RunRecord::Kept::Outcome::Written ? record.configurationPath : QString();
-    const TestVerdict testVerdict = TestVerdict::of(*test);
+    // What is printed is this run's: a run that played nothing recorded nothing and passed
+    // nothing, whatever earlier results the test keeps for its file.
+    Test nothingRecorded = *test;
+    if (!played)
+        nothingRecorded.resetResults();
+    const Test& shown = played ? *test : nothingRecorded;
+    const TestVerdict testVerdict = TestVerdict::of(shown);
 
     if (options.json) {
-        QJsonObject result{{"test", QString::fromUtf8(test->name)}, {"error", error}};
-        if (test->type() == TestType::Manual) {
+        QJsonObject result{{"test", QString::fromUtf8(shown.name)}, {"error", error}};
+        if (shown.type() == TestType::Manual) {
             QJsonArray steps;
-            for (quint16 i = 0; i < test->stepCount(); ++i) {
-                const ManualStep& step = *test->step(i);
-                const StepVerdict verdict = StepVerdict::of(*test, i);
+            for (quint16 i = 0; i < shown.stepCount(); ++i) {
+                const ManualStep& step = *shown.step(i);
+                const StepVerdict verdict = StepVerdict::of(shown, i);
                 QJsonObject stepObject{{"index", int(i)},
                                        {"records", recordsJson(step.blockStates, step.blockStatesCount)},
                                        {"verdict", verdictJson(verdict)},
                                        {"deviationMs", verdict.deviationMs ? QJsonValue(*verdict.deviationMs)
                                                                            : QJsonValue(QJsonValue::Null)}};
-                addStepEnd(stepObject, step, StepEnd::of(*test, i));
+                addStepEnd(stepObject, step, StepEnd::of(shown, i));
                 steps.append(stepObject);
             }
             result["steps"] = steps;
-        } else if (const ComtradeSignal* signal = test->comtrade()) {
+        } else if (const ComtradeSignal* signal = shown.comtrade()) {
             result["steps"] = QJsonArray{QJsonObject{{"index", 0},
                                                      {"records", recordsJson(signal->blockStates, signal->blockStatesCount)},
                                                      {"verdict", QJsonValue::Null},
@@ -256,16 +260,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             result["record"] = recordPath;
         out << QJsonDocument(result).toJson(QJsonDocument::Indented);
     } else {
-        if (test->type() == TestType::Manual) {
-            for (quint16 i = 0; i < test->stepCount(); ++i) {
-                const ManualStep& step = *test->step(i);
+        if (shown.type() == TestType::Manual) {
+            for (quint16 i = 0; i < shown.stepCount(); ++i) {
+                const ManualStep& step = *shown.step(i);
                 out << "step " << i + 1 << ":\n";
                 printRecords(out, step.blockStates, step.blockStatesCount);
-                printVerdict(out, step, StepVerdict::of(*test, i));
-                printStepEnd(out, StepEnd::of(*test, i));
+                printVerdict(out, step, StepVerdict::of(shown, i));
+                printStepEnd(out, StepEnd::of(shown, i));
             }
             printResult(out, testVerdict);
-        } else if (const ComtradeSignal* signal = test->comtrade()) {
+        } else if (const ComtradeSignal* signal = shown.comtrade()) {
             out << "recording:\n";
             printRecords(out, signal->blockStates, signal->blockStatesCount);
         }
@@ -276,15 +280,25 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     if (recordFailed)
         err << "relvex-cli run: the run record could not be written: "
-            << RegularFile::describe(record.failure, record.configurationPath) << "\n";
+            << RegularFile::describe(record.failure, record.configurationPath, record.reason) << "\n";
 
-    // The results of a run that ended early are kept as well, as the window keeps them.
-    if (options.save) {
+    // The results of a run that ended early are kept as well, as the window keeps them; what
+    // another program wrote to the file during the run is not written over. A run that played
+    // nothing changed nothing: the file keeps every byte.
+    if (options.save && !played)
+        err << "relvex-cli run: nothing played; " << options.file << " is left as it was\n";
+    if (options.save && played) {
+        if (FileStamp::of(options.file, ProjectFile::kMaxFileSize) != loadedStamp) {
+            err << "relvex-cli run: the results were not saved: " << options.file
+                << " was changed by another program during the run; it is left as it is\n";
+            return 1;
+        }
         project.activeTestIndex = activeTestIndex;
-        const ProjectFile::SaveResult saved = ProjectFile::save(project, cipher, options.file);
+        QString reason;
+        const ProjectFile::SaveResult saved = ProjectFile::save(project, cipher, options.file, &reason);
         if (saved != ProjectFile::SaveResult::Saved) {
-            err << "relvex-cli run: the results could not be saved to " << options.file
-                << (saved == ProjectFile::SaveResult::NotRegularFile ? ": it is not a regular file" : "") << "\n";
+            err << "relvex-cli run: the results were not saved: " << ProjectFile::describe(saved, options.file, reason)
+                << "\n";
             return 1;
         }
     }

@@ -46,4 +46,12 @@ QString load(const Options& options, Project& project)
     return {};
 }
 
+QString outputIsInput(const Options& options)
+{
+    if (!RegularFile::sameFile(options.output, options.project))
+        return {};
+    return QStringLiteral("refusing to write %1: it is the project file %2 itself; nothing was written")
+        .arg(options.output, options.project);
+}
+
 } // namespace ProjectOutput

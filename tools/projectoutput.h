@@ -22,4 +22,8 @@ QString parse(const QStringList& args, Options& options);
 // An empty string when the project was loaded, else the reason, naming the file.
 QString load(const Options& options, Project& project);
 
+// An empty string unless the output is the project file itself (through links too), which is
+// then named: the command would destroy what it reads.
+QString outputIsInput(const Options& options);
+
 } // namespace ProjectOutput

@@ -1,5 +1,6 @@
 #include "ui/dialogs.h"
 
+#include <QPushButton>
 #include <QFileDialog>
 
 namespace {
@@ -39,6 +40,20 @@ QMessageBox::StandardButton Dialogs::question(QWidget* parent, const QString& ti
                                               QMessageBox::StandardButton defaultButton)
 {
     return QMessageBox::question(parent, title, text, buttons, defaultButton);
+}
+
+int Dialogs::choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton*> buttons;
+    for (int i = 0; i < answers.size(); ++i)
+        buttons.append(box.addButton(answers.at(i), i + 1 == answers.size() ? QMessageBox::RejectRole
+                                                                             : QMessageBox::AcceptRole));
+    if (!buttons.isEmpty())
+        box.setEscapeButton(buttons.last());
+    box.exec();
+    const int chosen = buttons.indexOf(box.clickedButton());
+    return chosen < 0 ? answers.size() - 1 : chosen;
 }
 
 QString Dialogs::openFileName(QWidget* parent, const QString& caption, const QString& directory,

@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -28,6 +29,9 @@ public:
                                                  const QString& text,
                                                  QMessageBox::StandardButtons buttons,
                                                  QMessageBox::StandardButton defaultButton);
+    // A question whose answers the caller names, the last one being the way out (Escape and the
+    // window's close button); returns the index of the answer chosen.
+    virtual int choose(QWidget* parent, const QString& title, const QString& text, const QStringList& answers);
     virtual QString openFileName(QWidget* parent, const QString& caption, const QString& directory,
                                  const QString& filter);
     virtual QString saveFileName(QWidget* parent, const SaveRequest& request);

@@ -15,6 +15,7 @@
 #include "ui/steptable.h"
 #include "ui/testslist.h"
 #include "ui/windowstate.h"
+#include "ui/writefailure.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -141,6 +142,7 @@ void MainWindow::connectParts()
     // The step being played is highlighted as it begins; within it, the user may select another.
     connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
+    connect(&runRecords, &RunRecordKeeper::kept, this, &MainWindow::showKeptRunRecord);
     connect(&run, &RunController::testError, this,
             [this](const QString& message) { Dialogs::instance().critical(this, tr("Ошибка в тесте"), message); });
 
@@ -326,7 +328,11 @@ void MainWindow::testError(const QString& errorMessage)
 
 void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
 {
-    const RunRecord::Kept kept = RunRecord::keep(session.project(), testIndex, session.fileName(), start);
+    runRecords.keep(RunRecord::jobFor(session.project(), testIndex, session.fileName(), start));
+}
+
+void MainWindow::showKeptRunRecord(const RunRecord::Kept& kept)
+{
     switch (kept.outcome) {
     case RunRecord::Kept::Outcome::Written:
         statusBar()->showMessage(tr("Запись испытания: %1").arg(kept.configurationPath), kStatusMessageMs);
@@ -337,11 +343,7 @@ void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
                                         "её можно положить. Сохраните проект."));
         break;
     case RunRecord::Kept::Outcome::Failed:
-        if (kept.failure == RegularFile::WriteResult::NotRegularFile)
-            ProjectSession::showNotRegularFile(this);
-        else
-            Dialogs::instance().critical(this, tr("Запись испытания"),
-                                         tr("Невозможно записать файл %1").arg(kept.configurationPath));
+        WriteFailure::show(this, kept.failure, kept.configurationPath, kept.reason);
         break;
     case RunRecord::Kept::Outcome::NotWanted:
     case RunRecord::Kept::Outcome::NothingPlayed:
@@ -554,11 +556,15 @@ void MainWindow::on_actionExportToCSV_triggered()
     const QString fileName = Dialogs::instance().saveFileName(this, request);
     if (fileName.isEmpty())
         return;
-    // An export that cannot be written simply does not happen; a pipe or a device in place of
-    // the file is refused, and the user told why nothing was written.
-    if (CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName)
-        == RegularFile::WriteResult::NotRegularFile)
-        ProjectSession::showNotRegularFile(this);
+    // An export that cannot be written simply does not happen, and the user is told why nothing
+    // was written; the project's own file is never written over.
+    if (RegularFile::sameFile(fileName, session.fileName())) {
+        WriteFailure::showWouldOverwriteSource(this, fileName);
+        return;
+    }
+    QString reason;
+    WriteFailure::show(this, CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName, &reason), fileName,
+                       reason);
 }
 
 void MainWindow::on_actionProtocolReport_triggered()
@@ -584,11 +590,12 @@ void MainWindow::on_actionProtocolReport_triggered()
     const QString target = ReportFile::formatOf(fileName) == ReportFile::Format::Unknown
                                ? fileName + QStringLiteral(".pdf")
                                : fileName;
-    const RegularFile::WriteResult written = ReportFile::save(target, project, context);
-    if (written == RegularFile::WriteResult::NotRegularFile)
-        ProjectSession::showNotRegularFile(this);
-    else if (written != RegularFile::WriteResult::Written)
-        Dialogs::instance().critical(this, tr("Ошибка открытия файла"), tr("Невозможно открыть файл"));
+    if (RegularFile::sameFile(target, session.fileName())) {
+        WriteFailure::showWouldOverwriteSource(this, target);
+        return;
+    }
+    QString reason;
+    WriteFailure::show(this, ReportFile::save(target, project, context, &reason), target, reason);
 }
 
 void MainWindow::on_actionProjectSetup_triggered()

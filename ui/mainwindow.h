@@ -5,6 +5,7 @@
 #include "ui/projectsession.h"
 #include "ui/runcontroller.h"
 #include "ui/runlock.h"
+#include "ui/runrecordkeeper.h"
 
 #include <QMainWindow>
 #include <QSettings>
@@ -119,6 +120,7 @@ private:
     // Insert above and the moves follow the selected steps.
     void applyStepOrderActions();
     void keepRunRecord(int testIndex, const QDateTime& start);
+    void showKeptRunRecord(const RunRecord::Kept& kept);
     bool ask(const QString& text);
     void removeSelectedTestIfConfirmed();
     void applyHistory();
@@ -132,6 +134,7 @@ private:
     ProjectSession session;
     RunController run;
     RunLock runLock;
+    RunRecordKeeper runRecords;
     EditHistory history;
     // The window was closed during a run: it closes once the run has ended.
     bool closeAfterRun = false;

@@ -3,8 +3,10 @@
 #include "buildconfig.h"
 #include "storage/autosavecopy.h"
 #include "ui/dialogs.h"
+#include "ui/writefailure.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,13 +26,6 @@ void showCannotOpen(QWidget* parent)
 }
 
 } // namespace
-
-void ProjectSession::showNotRegularFile(QWidget* parent)
-{
-    Dialogs::instance().critical(parent, tr("Ошибка открытия файла"),
-                                 tr("Невозможно записать файл: под этим именем находится не обычный файл, "
-                                    "а канал, устройство или сокет. Он оставлен как есть."));
-}
 
 ProjectSession::ProjectSession(QWidget* parent, QObject* objectParent)
     : QObject(objectParent),
@@ -93,23 +88,52 @@ void ProjectSession::reportLoadFailure(QWidget* parent, ProjectFile::LoadResult 
 
 bool ProjectSession::saveTo(const QString& fileName)
 {
-    return reportSave(ProjectFile::save(mProject, mCipher, fileName));
+    QString reason;
+    const ProjectFile::SaveResult result = ProjectFile::save(mProject, mCipher, fileName, &reason);
+    WriteFailure::show(dialogParent, result, fileName, reason);
+    return result == ProjectFile::SaveResult::Saved;
 }
 
-bool ProjectSession::reportSave(ProjectFile::SaveResult result)
+QMessageBox::StandardButton ProjectSession::saveOverOwnFile(bool adoptNewName)
 {
-    if (result == ProjectFile::SaveResult::CannotOpen)
-        showCannotOpen(dialogParent);
-    else if (result == ProjectFile::SaveResult::NotRegularFile)
-        showNotRegularFile(dialogParent);
-    return result == ProjectFile::SaveResult::Saved;
+    if (FileStamp::of(mFileName, ProjectFile::kMaxFileSize) != mStamp) {
+        enum Answer { Overwrite, SaveAs, Cancel };
+        const int answer = Dialogs::instance().choose(
+            dialogParent, tr("Внимание"),
+            tr("Файл проекта %1 изменён другой программой после того, как был открыт или сохранён здесь. "
+               "Перезаписать его этим проектом?")
+                .arg(QDir::toNativeSeparators(mFileName)),
+            {tr("Перезаписать"), tr("Сохранить как..."), tr("Отмена")});
+        if (answer == SaveAs) {
+            if (adoptNewName)
+                return saveUnderNewName() ? QMessageBox::Yes : QMessageBox::Cancel;
+            const QString target = askSaveFileName();
+            return !target.isEmpty() && saveTo(target) ? QMessageBox::Yes : QMessageBox::Cancel;
+        }
+        if (answer != Overwrite)
+            return QMessageBox::Cancel;
+    }
+    if (!saveTo(mFileName))
+        return QMessageBox::Cancel;
+    stampFile();
+    return QMessageBox::Yes;
 }
 
 bool ProjectSession::loadFrom(const QString& fileName)
 {
+    // Taken before the read: a change between the two makes the file look changed, never the
+    // other way round.
+    const FileStamp stamp = FileStamp::of(fileName, ProjectFile::kMaxFileSize);
     const ProjectFile::LoadResult result = ProjectFile::load(fileName, mCipher, mProject);
     reportLoadFailure(dialogParent, result);
+    if (result == ProjectFile::LoadResult::Loaded)
+        mStamp = stamp;
     return result == ProjectFile::LoadResult::Loaded;
+}
+
+void ProjectSession::stampFile()
+{
+    mStamp = FileStamp::of(mFileName, ProjectFile::kMaxFileSize);
 }
 
 void ProjectSession::removeAutosaveCopy()
@@ -127,6 +151,7 @@ ProjectSession::Restored ProjectSession::restore(const QString& lastFileName)
         if (!loadFrom(copy))
             return Restored::Nothing;
         mFileName = lastFileName;
+        stampFile();
         setTitle(fileTitle());
         setModified(true);
         return Restored::FromAutosaveCopy;
@@ -155,9 +180,14 @@ QMessageBox::StandardButton ProjectSession::saveIfConfirmed(QMessageBox::Standar
         return answer;
     // A project without its file is written under a name asked for, which does not become
     // its file: the project is about to be replaced or closed.
-    const QString target = !mFileName.isEmpty() && QFile::exists(mFileName) ? mFileName : askSaveFileName();
-    if (target.isEmpty() || !saveTo(target))
-        return QMessageBox::Cancel;
+    if (!mFileName.isEmpty() && QFile::exists(mFileName)) {
+        if (saveOverOwnFile(false) != QMessageBox::Yes)
+            return QMessageBox::Cancel;
+    } else {
+        const QString target = askSaveFileName();
+        if (target.isEmpty() || !saveTo(target))
+            return QMessageBox::Cancel;
+    }
     removeAutosaveCopy();
     setModified(false);
     return QMessageBox::Yes;
@@ -215,7 +245,8 @@ void ProjectSession::save()
         saveUnderNewName();
         return;
     }
-    if (saveTo(mFileName)) {
+    // Saved under another name instead, the project is no longer modified.
+    if (saveOverOwnFile(true) == QMessageBox::Yes && mModified) {
         removeAutosaveCopy();
         setModified(false);
     }
@@ -226,15 +257,17 @@ void ProjectSession::saveAs()
     saveUnderNewName();
 }
 
-void ProjectSession::saveUnderNewName()
+bool ProjectSession::saveUnderNewName()
 {
     const QString fileName = askSaveFileName();
     if (fileName.isEmpty() || !saveTo(fileName))
-        return;
+        return false;
     removeAutosaveCopy();
     mFileName = fileName;
+    stampFile();
     setTitle(fileTitle());
     setModified(false);
+    return true;
 }
 
 bool ProjectSession::mayClose()
@@ -249,8 +282,11 @@ bool ProjectSession::mayClose()
 
 void ProjectSession::autosave()
 {
-    if (mModified && !mFileName.isEmpty())
-        reportSave(AutosaveCopy(mFileName).save(mProject, mCipher));
+    if (!mModified || mFileName.isEmpty())
+        return;
+    const AutosaveCopy copy(mFileName);
+    QString reason;
+    WriteFailure::show(dialogParent, copy.save(mProject, mCipher, &reason), copy.fileName(), reason);
 }
 
 QString ProjectSession::askSaveFileName()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/project.h"
+#include "storage/filestamp.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 
@@ -60,8 +61,6 @@ public:
     QString askSaveFileName();
     // The boxes a failed read shows; nothing for a loaded file.
     static void reportLoadFailure(QWidget* parent, ProjectFile::LoadResult result);
-    // The box for a pipe, device or socket where a file was to be written.
-    static void showNotRegularFile(QWidget* parent);
 
 signals:
     void titleChanged(const QString& title);
@@ -76,16 +75,21 @@ private:
     QMessageBox::StandardButton askSaveChanges(bool exiting);
     QMessageBox::StandardButton saveIfConfirmed(QMessageBox::StandardButton answer);
     bool saveTo(const QString& fileName);
-    // Shows the box a failed save calls for; true when the project was saved.
-    bool reportSave(ProjectFile::SaveResult result);
+    // Saves over the project's own file, asking first when another program changed it since it
+    // was opened or saved here: Yes when saved (there or, chosen instead, under a name asked
+    // for, which becomes the project's file when `adoptNewName`), Cancel otherwise.
+    QMessageBox::StandardButton saveOverOwnFile(bool adoptNewName);
     bool loadFrom(const QString& fileName);
-    void saveUnderNewName();
+    // The file as this session last read or wrote it.
+    void stampFile();
+    bool saveUnderNewName();
     void removeAutosaveCopy();
 
     QWidget* dialogParent;
     ProjectCipher mCipher;
     Project mProject;
     QString mFileName;
+    FileStamp mStamp;
     bool mModified = false;
     QString mTitle;
 };

@@ -13,7 +13,7 @@ QString translated(const char* text)
 
 void appendRecord(ResultsText& text, const BlockState& record)
 {
-    text.times += QLatin1Char('\n') + QString::number(static_cast<double>(record.time), 'f', 3);
+    text.times += QLatin1Char('\n') + QString::number(record.seconds(), 'f', 3);
     text.states += QLatin1Char('\n') + blockStateText(record.state);
 }
 
@@ -22,7 +22,7 @@ ResultsText recordsText(const BlockState* records, int count, int limit)
     ResultsText text;
     if (count <= 0)
         return text;
-    text.times = QString::number(static_cast<double>(records[0].time), 'f', 3);
+    text.times = QString::number(records[0].seconds(), 'f', 3);
     text.states = blockStateText(records[0].state);
     if (count == 1)
         return text;

@@ -187,10 +187,11 @@ void RunController::onTestStarted()
 
 void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 {
+    bool played = false;
     if (activeStepIndex >= 0)
         outcome.stepStarted(activeStepIndex);
     else
-        outcome.end(*project);
+        played = outcome.end(*project);
     emit testProgress(activeStepIndex, percentageComplete);
     if (activeStepIndex >= 0) {
         if (activeStepIndex != mPlayingStep) {
@@ -203,7 +204,8 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
     const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
     emit runTimeChanged(QString());
     leaveRunState();
-    if (known)
+    // A run that played nothing has nothing to record.
+    if (known && played)
         emit runFinished(mRunTest, mRunStart);
     mRunTest = -1;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/engine.h"
-#include "ui/runoutcome.h"
+#include "model/runoutcome.h"
 
 #include <QDateTime>
 #include <QObject>
@@ -84,7 +84,8 @@ signals:
     void runTimeChanged(const QString& text);
     void testError(const QString& errorMessage);
     // After the run state was left at the end of a run of the test at testIndex, started at
-    // `start`: its results are stored, and a run that was stopped or failed is marked.
+    // `start`, that played something: its results are stored, and a run that was stopped or
+    // failed is marked.
     void runFinished(int testIndex, const QDateTime& start);
 
 private:

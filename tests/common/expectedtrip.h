@@ -14,7 +14,8 @@
 //   samples (20 ms) after all of them have stayed below 0.45 × 0.95 V; its contact reads 1
 //   while operated and 0 otherwise;
 // - every step records the contact's level at its first sample and each later change at the
-//   time of the change's first sample, counted from the step's start, as a float.
+//   time of the change's first sample, counted from the step's start, as a float and as the
+//   sample.
 // The input is a small table of what the test typed; every result is exact to the sample.
 
 #include "model/project.h"
@@ -106,7 +107,7 @@ inline std::vector<std::vector<BlockState>> records(const std::vector<Step>& ste
     size_t first = 0;
     for (const Step& step : steps) {
         const size_t end = first + size_t(step.samples);
-        std::vector<BlockState> stepRecords{{0.0f, first < end && contact[first] == 1}};
+        std::vector<BlockState> stepRecords{{0.0f, first < end && contact[first] == 1, 0}};
         size_t lastChange = first;
         for (size_t n = first + 1; n < end; ++n) {
             if (contact[n] == contact[n - 1])
@@ -115,7 +116,7 @@ inline std::vector<std::vector<BlockState>> records(const std::vector<Step>& ste
                 return {};
             if (end - n < kClearOfDebounce)
                 return {};
-            stepRecords.push_back({float(double(n - first) / kRate), contact[n] == 1});
+            stepRecords.push_back({float(double(n - first) / kRate), contact[n] == 1, qint64(n - first)});
             lastChange = n;
         }
         result.push_back(stepRecords);
@@ -129,8 +130,17 @@ inline QString timesText(const std::vector<BlockState>& states)
 {
     QStringList lines;
     for (const BlockState& state : states)
-        lines << QString::number(double(state.time), 'f', 3);
+        lines << QString::number(state.seconds(), 'f', 3);
     return lines.join(QLatin1Char('\n'));
+}
+
+// The samples of a list of records, for messages: "0, 4945".
+inline QString samplesText(const std::vector<BlockState>& states)
+{
+    QStringList samples;
+    for (const BlockState& state : states)
+        samples << QString::number(state.sample);
+    return samples.join(QLatin1String(", "));
 }
 
 inline QString statesText(const std::vector<BlockState>& states)

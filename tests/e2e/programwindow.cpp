@@ -172,7 +172,8 @@ QWidget* ProgramWindow::enterIntoStep(int step, int row, int column, const QStri
     QTest::keyClicks(editor, text);
     QTest::keyClick(editor, Qt::Key_Enter);
     constexpr int kRefusedMs = 1000;
-    QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, kRefusedMs);
+    // A refused text keeps the editor open: then the whole wait runs out, which is the answer.
+    (void)QTest::qWaitFor([&open] { return !open || !open->isVisible(); }, kRefusedMs);
     return open && open->isVisible() ? editor : nullptr;
 }
 

@@ -68,7 +68,7 @@ void TestTypedEntry::enterLeavesOnlyTheNumberTyped()
 
     // A fraction in whole amperes: refused, the editor open with the text as typed, the reason
     // under it, the cell as it was.
-    QWidget* editor = user.enterIntoStep(0, 0, kIa, QStringLiteral("2,5"));
+    QPointer<QWidget> editor = user.enterIntoStep(0, 0, kIa, QStringLiteral("2,5"));
     QVERIFY(editor);
     QCOMPARE(editorText(editor), QStringLiteral("2,5"));
     const QLabel* note = noteUnder(user.window(), editor);
@@ -94,7 +94,7 @@ void TestTypedEntry::enterLeavesOnlyTheNumberTyped()
     QCOMPARE(note->text(), QStringLiteral("Вне пределов: от 0 до 31500 А, точность 1 А"));
     QCOMPARE(user.stepCell(0, 0, kIa), QStringLiteral("7"));
     user.press(QKeySequence(Qt::Key_Escape));
-    QTRY_VERIFY(!editor->isVisible());
+    QTRY_VERIFY(!editor || !editor->isVisible());
     QCOMPARE(user.stepCell(0, 0, kIa), QStringLiteral("7"));
 
     // Kilovolts with a comma are stored to the 10 V; 46 kV is over the limit, never 4 kV.
@@ -105,7 +105,7 @@ void TestTypedEntry::enterLeavesOnlyTheNumberTyped()
     QVERIFY(noteUnder(user.window(), editor));
     QCOMPARE(user.stepCell(0, 0, kUa), QStringLiteral("2.5"));
     user.press(QKeySequence(Qt::Key_Escape));
-    QTRY_VERIFY(!editor->isVisible());
+    QTRY_VERIFY(!editor || !editor->isVisible());
 
     // A duration to the millisecond: 150 s is not 15 s, 0,1255 s not 0.125 s.
     for (const QString& typed : {QStringLiteral("150"), QStringLiteral("0,1255")}) {
@@ -114,7 +114,7 @@ void TestTypedEntry::enterLeavesOnlyTheNumberTyped()
         QCOMPARE(editorText(editor), typed);
         QCOMPARE(user.stepCell(0, 0, kDuration), QStringLiteral("1"));
         user.press(QKeySequence(Qt::Key_Escape));
-        QTRY_VERIFY(!editor->isVisible());
+        QTRY_VERIFY(!editor || !editor->isVisible());
     }
     QVERIFY(!user.enterIntoStep(0, 0, kDuration, QStringLiteral("0,125")));
     QCOMPARE(user.stepCell(0, 0, kDuration), QStringLiteral("0.125"));

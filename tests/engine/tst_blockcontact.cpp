@@ -26,6 +26,13 @@ std::vector<uint8_t> pack(const Segments& segments)
     return bytes;
 }
 
+// Feeds samples at one level, at most 32 at a time.
+void feedLevel(BlockContactDetector& detector, bool level, qint64 samples)
+{
+    for (; samples > 0; samples -= 32)
+        detector.feed(level ? ~0u : 0u, int(std::min<qint64>(samples, 32)));
+}
+
 int ms(double milliseconds)
 {
     return static_cast<int>(milliseconds * kRate / 1000.0);
@@ -45,6 +52,8 @@ private slots:
     void appendsAfterExistingRecords();
     void firstChangeToEachState_data();
     void firstChangeToEachState();
+    void recordsKeepTheirSample_data();
+    void recordsKeepTheirSample();
 };
 
 void TestBlockContact::detection_data()
@@ -193,6 +202,35 @@ void TestBlockContact::firstChangeToEachState()
         detector.feed(byte, 8);
     QCOMPARE(detector.firstChangeTo(true), toTrue);
     QCOMPARE(detector.firstChangeTo(false), toFalse);
+}
+
+// A trip 599.9975 s into an entry, far past where a float tells samples apart: the record
+// holds its sample at 48000 per second, which is the input's own sample at that rate and, at a
+// rate the module reports a little off, the nearest 48-kHz sample to the same time.
+void TestBlockContact::recordsKeepTheirSample_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<qint64>("sample");
+
+    QTest::newRow("48000 Hz") << 48000.0 << qint64(28799881);
+    // 28799881 × 48000 / 47999.5 = 28800181.0019
+    QTest::newRow("47999.5 Hz") << 47999.5 << qint64(28800181);
+}
+
+void TestBlockContact::recordsKeepTheirSample()
+{
+    QFETCH(double, rate);
+    QFETCH(qint64, sample);
+    constexpr qint64 kTrip = 28799881;
+    BlockContactDetector detector(rate, 0.03);
+    feedLevel(detector, false, kTrip);
+    feedLevel(detector, true, 2000);
+    const QVector<BlockState>& records = detector.records();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records[0], (BlockState{0.0f, false, 0}));
+    QCOMPARE(records[1].sample, sample);
+    QCOMPARE(records[1].time, float(double(kTrip) / rate));
+    QCOMPARE(detector.firstChangeTo(true), kTrip);
 }
 
 QTEST_APPLESS_MAIN(TestBlockContact)

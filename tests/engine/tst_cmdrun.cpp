@@ -4,18 +4,25 @@
 #include "../platform/simbench.h"
 #include "tests/common/clirun.h"
 #include "tests/common/expectedtrip.h"
+#include "tests/common/fulldisk.h"
 #include "tests/common/recordreadback.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
+#include "model/testverdict.h"
 #include "storage/projectfile.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 #include <sys/stat.h>
+
+#include <tuple>
 
 namespace {
 
@@ -51,6 +58,17 @@ Project tripProject(int amperes)
     return project;
 }
 
+// The trip test of tripProject with the results of an earlier run stored: the first step's
+// contact stayed off, the second tripped at 0.103 s.
+Project withEarlierResults(Project project)
+{
+    Test& test = project.tests[1];
+    test.step(0)->addBlockState({0.0f, false});
+    test.step(1)->addBlockState({0.0f, false});
+    test.step(1)->addBlockState({0.103f, true});
+    return project;
+}
+
 } // namespace
 
 class TestCmdRun : public QObject {
@@ -64,6 +82,8 @@ private slots:
     void runRefusesWhatIsNotAProjectFile();
     void runSavesResultsOnlyWhenAsked();
     void runReportsTheRunError();
+    void runNeedingAnAbsentSlaveIsRefused_data();
+    void runNeedingAnAbsentSlaveIsRefused();
     void badArguments_data();
     void badArguments();
     void demoProjectBehavesAsTheGuideSays_data();
@@ -73,6 +93,12 @@ private slots:
     void verdictsAndExitStatuses_data();
     void verdictsAndExitStatuses();
     void runRecordReadsBack();
+    void demoAutoRecloseRecordIsWhatPlayed();
+    void runThatPlayedNothingKeepsTheFile_data();
+    void runThatPlayedNothingKeepsTheFile();
+    void runThatFailsWhilePlayingKeepsTheFinishedSteps();
+    void saveRefusedWhenAnotherProgramChangedTheFile();
+    void saveOnAFullDiskKeepsTheFile();
 
 private:
     QTemporaryDir mDir;
@@ -181,8 +207,14 @@ void TestCmdRun::runSavesResultsOnlyWhenAsked()
     QCOMPARE(ProjectFile::load(path, cipher, results), ProjectFile::LoadResult::Loaded);
     QCOMPARE(results.activeTestIndex, 0); // the choice of --test is not saved
     QCOMPARE(results.tests[1].step(1)->blockStatesCount, 2);
-    QCOMPARE(double(results.tests[1].step(1)->blockStates[1].time),
-             records.at(1).toObject().value("time").toDouble());
+    // The saved record keeps the sample the device's definition gives for the trip, and the
+    // time printed is that sample / 48000.
+    const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(expected.size(), size_t(2));
+    const BlockState& trip = results.tests[1].step(1)->blockStates[1];
+    QCOMPARE(trip.sample, expected[1][1].sample);
+    QCOMPARE(records.at(1).toObject().value("time").toDouble(), double(trip.sample) / 48000.0);
+    QCOMPARE(double(trip.time), double(float(double(trip.sample) / 48000.0)));
 }
 
 // 500 A stays under the device's pickup: a fault marked to end on the trip plays its whole
@@ -229,6 +261,66 @@ void TestCmdRun::runReportsTheRunError()
     QCOMPARE(json.exitCode, 1);
     QCOMPARE(QJsonDocument::fromJson(json.out.toUtf8()).object().value("error").toString(),
              QStringLiteral("Значения выходят за границы диапазона (IA)"));
+}
+
+// An assessed fault whose step also sets UR: with the slave refused or missing, nothing plays,
+// the run ends with 1 and names the output and the module; a test of the master's outputs
+// still plays and passes on the master alone.
+void TestCmdRun::runNeedingAnAbsentSlaveIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<int>("voltageR");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray faulted = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "faults": {"open": "always"}}]}]})";
+    const QByteArray old = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "version": 23}]}]})";
+    const QByteArray alone = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})";
+    const QString uses = QStringLiteral("Тест использует выход UR дополнительного модуля VMK70, а ");
+    QTest::newRow("slave faulted") << faulted << 57 << 1 << uses + "модуль в слоте 2 не открылся";
+    QTest::newRow("slave below version 24") << old << 57 << 1
+                                            << uses + "модуль в слоте 2 не подходит: версия 23, нужна не ниже 24";
+    QTest::newRow("no slave") << alone << 57 << 1 << uses + "в крейте его нет";
+    QTest::newRow("master outputs only, no slave") << alone << 0 << 0 << "";
+}
+
+void TestCmdRun::runNeedingAnAbsentSlaveIsRefused()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(int, voltageR);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    Project project = tripProject(2000);
+    ManualStep& fault = *project.tests[1].step(1);
+    fault.voltageRRms = voltageR;
+    fault.expectedChange = ExpectedChange::Trip;
+    fault.expectedTime = 0.1;
+    fault.tolerancePlus = 0.03;
+    const QString path = writeProject(project);
+
+    const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
+    QCOMPARE(json.exitCode, exitCode);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(object.value("error").toString(), error);
+    const QJsonArray steps = object.value("steps").toArray();
+    if (error.isEmpty()) {
+        QCOMPARE(object.value("result").toString(), QStringLiteral("Пройден"));
+        QCOMPARE(steps.at(1).toObject().value("verdict").toString(), QStringLiteral("pass"));
+        return;
+    }
+    QVERIFY(object.value("result").toString() != QStringLiteral("Пройден"));
+    for (const QJsonValue step : steps) {
+        QVERIFY(step.toObject().value("records").toArray().isEmpty());
+        QVERIFY(step.toObject().value("verdict").isNull());
+    }
+    QCOMPARE(bench.control().moduleStatus("C", 1).value("run").toInt(), 0);
+
+    const Result text = cli({"run", path, "--test", "2"}, bench.port());
+    QCOMPARE(text.exitCode, 1);
+    QVERIFY2(text.out.contains(QStringLiteral("error: ") + error + "\n"), qPrintable(text.out));
+    QVERIFY(!text.out.contains(QStringLiteral("passed")));
 }
 
 void TestCmdRun::badArguments_data()
@@ -350,7 +442,7 @@ void TestCmdRun::demoAutoRecloseTripsTwice()
         QCOMPARE(records.size(), int(expected[k].size()));
         for (int r = 0; r < records.size(); ++r) {
             const QJsonObject record = records.at(r).toObject();
-            QCOMPARE(record.value("time").toDouble(), double(expected[k][size_t(r)].time));
+            QCOMPARE(record.value("time").toDouble(), expected[k][size_t(r)].seconds());
             QCOMPARE(record.value("state").toBool(), expected[k][size_t(r)].state);
         }
     }
@@ -412,7 +504,8 @@ void TestCmdRun::verdictsAndExitStatuses()
     const auto expected = ExpectedTrip::records({{{0, 0, 0}, {0, 0, 0}, 48000}, {{2000, 0, 0}, {0, 0, 0}, 48000}});
     QCOMPARE(expected.size(), size_t(2));
     QCOMPARE(expected[1].size(), size_t(2));
-    const double tripTime = double(expected[1][1].time);
+    // The time shown is the trip's sample / 48000, not its float.
+    const double tripTime = double(expected[1][1].sample) / 48000.0;
 
     const Result json = cli({"run", path, "--test", "2", "--json"}, bench.port());
     QCOMPARE(json.exitCode, exitCode);
@@ -533,6 +626,244 @@ void TestCmdRun::runRecordReadsBack()
         QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 4000.0,
                  qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
     }
+}
+
+// The record of the demo's auto-reclose test, every sample played: each step lies where it
+// played, both faults as long as they played before giving way (well under their 2-s limit),
+// and every change of the results is in the record within a sample of its time. Where a step
+// lies is read from phase A's current alone, against the value each step's table gives it at
+// each sample: 400 A ∠ −25° under load, 2400 A ∠ −75° in a fault, 0 A otherwise, as
+// √2 · I · sin(2π · 50 Hz · t + φ) with t from the record's first sample.
+void TestCmdRun::demoAutoRecloseRecordIsWhatPlayed()
+{
+    Project demo;
+    QCOMPARE(ProjectFile::load(QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj"),
+                               ProjectCipher(BuildConfig::kProjectKey), demo),
+             ProjectFile::LoadResult::Loaded);
+    demo.settings.saveRunRecord = true;
+    demo.settings.runRecordRate = 48000;
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("demo.prj"));
+    QCOMPARE(ProjectFile::save(demo, ProjectCipher(BuildConfig::kProjectKey), path), ProjectFile::SaveResult::Saved);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const Result run = cli({"run", path, "--test", "4", "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    const QJsonArray steps = object.value("steps").toArray();
+    QCOMPARE(steps.size(), 5);
+    // 0.5 s, the fault as it played, 0.3 s, the fault again, 0.5 s.
+    std::vector<int> lengths{24000, 0, 14400, 0, 24000};
+    for (int fault : {1, 3}) {
+        lengths[size_t(fault)] = int(std::lround(steps.at(fault).toObject().value("playedDuration").toDouble() * 48000.0));
+        QVERIFY2(lengths[size_t(fault)] > 4800 && lengths[size_t(fault)] < 24000, qPrintable(QString::number(lengths[size_t(fault)])));
+    }
+    std::vector<int> starts{0};
+    for (int length : lengths)
+        starts.push_back(starts.back() + length);
+
+    const RecordReadBack::Record record = RecordReadBack::read(object.value("record").toString());
+    QVERIFY(record.ok);
+    QCOMPARE(record.rate, 48000.0);
+    QCOMPARE(record.samples, starts.back());
+
+    constexpr double kPi = 3.14159265358979323846;
+    const auto phaseA = [&](int step, int n) {
+        const double amperes = step == 0 ? 400.0 : step == 1 || step == 3 ? 2400.0 : 0.0;
+        const double degrees = step == 0 ? -25.0 : -75.0;
+        return std::sqrt(2.0) * amperes * std::sin(2.0 * kPi * 50.0 * n / 48000.0 + degrees * kPi / 180.0);
+    };
+    // Half a millisecond on each side of every boundary follows its own step within 1 % of the
+    // fault's peak and differs from the step on the other side by far more.
+    const std::vector<double>& ia = record.analog[0];
+    const double ownTolerance = 0.01 * 2400.0 * std::sqrt(2.0);
+    for (int k = 1; k < 5; ++k) {
+        for (const auto& [from, step, other] : {std::tuple<int, int, int>{starts[size_t(k)] - 24, k - 1, k},
+                                                std::tuple<int, int, int>{starts[size_t(k)], k, k - 1}}) {
+            double own = 0.0;
+            double across = 0.0;
+            for (int n = from; n < from + 24; ++n) {
+                own = std::max(own, std::fabs(ia[size_t(n)] - phaseA(step, n)));
+                across = std::max(across, std::fabs(ia[size_t(n)] - phaseA(other, n)));
+            }
+            const QString where = QStringLiteral("step %1 at sample %2: %3 A from its own, %4 A from step %5")
+                                      .arg(step + 1).arg(from).arg(own).arg(across).arg(other + 1);
+            QVERIFY2(own < ownTolerance && across > 100.0, qPrintable(where));
+        }
+    }
+
+    std::vector<double> resultChanges;
+    for (int k = 0; k < steps.size(); ++k) {
+        const QJsonArray records = steps.at(k).toObject().value("records").toArray();
+        for (int r = 1; r < records.size(); ++r)
+            resultChanges.push_back(starts[size_t(k)] / 48000.0 + records.at(r).toObject().value("time").toDouble());
+    }
+    // Each fault trips, and the dead time and the post-fault each see the reset.
+    QCOMPARE(resultChanges.size(), size_t(4));
+    const std::vector<int> changes = RecordReadBack::contactChanges(record);
+    QCOMPARE(changes.size(), resultChanges.size());
+    for (size_t i = 0; i < changes.size(); ++i) {
+        const double seen = changes[i] / 48000.0;
+        QVERIFY2(std::abs(seen - resultChanges[i]) <= 1.0 / 48000.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(seen).arg(resultChanges[i])));
+    }
+}
+
+// Nothing of the test played: the server was not there, the values were out of range, the
+// modules refused the configuration or the start. The file keeps every byte, its earlier
+// results with it (among them a trip that would pass the step), and no record of a run is made.
+void TestCmdRun::runThatPlayedNothingKeepsTheFile_data()
+{
+    QTest::addColumn<int>("amperes");
+    QTest::addColumn<QString>("fault"); // "no server", "configure", "start" or "" (none)
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("server unreachable") << 2000 << "no server" << "the crate server is unreachable";
+    QTest::newRow("values out of range") << 31500 << "" << "Значения выходят за границы диапазона (IA)";
+    QTest::newRow("configuration refused") << 2000 << "configure" << "Configure error";
+    QTest::newRow("start refused") << 2000 << "start" << "";
+}
+
+void TestCmdRun::runThatPlayedNothingKeepsTheFile()
+{
+    QFETCH(int, amperes);
+    QFETCH(QString, fault);
+    QFETCH(QString, error);
+    Project project = withEarlierResults(tripProject(amperes));
+    project.settings.saveRunRecord = true;
+    ManualStep& assessed = *project.tests[1].step(1);
+    assessed.expectedChange = ExpectedChange::Trip;
+    assessed.expectedTime = 0.1;
+    assessed.tolerancePlus = 0.01;
+    QCOMPARE(TestVerdict::of(project.tests[1]).summary, TestVerdict::Summary::Passed);
+    const QString path = writeProject(project, QStringLiteral("kept.prj"));
+    const QByteArray before = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    QVERIFY(!before.isEmpty());
+
+    std::unique_ptr<SimBench> bench;
+    int port = 0;
+    if (fault == QLatin1String("no server")) {
+        SimBench gone;
+        port = gone.port();
+    } else {
+        bench = std::make_unique<SimBench>();
+        QVERIFY(bench->ok());
+        port = bench->port();
+        vmksim::ModuleFaults faults;
+        faults.configure = fault == QLatin1String("configure");
+        faults.start = fault == QLatin1String("start");
+        QVERIFY(bench->control().setModuleFaults("SIM-CRATE-01", 1, faults));
+    }
+    const Result run = cli({"run", path, "--test", "2", "--save", "--json"}, port);
+    QCOMPARE(run.exitCode, 1);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QVERIFY2(!object.value("error").toString().isEmpty(), qPrintable(run.out));
+    QVERIFY2(object.value("error").toString().contains(error), qPrintable(object.value("error").toString()));
+    // What is shown is this run's: nothing recorded, nothing passed; the earlier results stay in
+    // the file only.
+    for (const QJsonValue step : object.value("steps").toArray())
+        QVERIFY(step.toObject().value("records").toArray().isEmpty());
+    QCOMPARE(object.value("result").toString(), QStringLiteral("Нет"));
+    QVERIFY2(run.err.contains(QStringLiteral("nothing played; %1 is left as it was").arg(path)), qPrintable(run.err));
+    QVERIFY(!object.contains("record"));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+    QCOMPARE(QDir(mDir.path()).entryList({QStringLiteral("kept-*")}, QDir::Files), QStringList());
+}
+
+// Six steps of a second; the master's sends (0.1 s of signal each) fail from the 46th on, with
+// 4.5 s of the signal sent, 2.2 s ahead of playback: the run breaks off in its third second. The steps it finished keep what they
+// recorded, the test is marked as interrupted where it ended, and that is what is saved.
+void TestCmdRun::runThatFailsWhilePlayingKeepsTheFinishedSteps()
+{
+    Project project = withEarlierResults(tripProject(2000));
+    Test& test = project.tests[1];
+    ManualStep quiet;
+    quiet.timeout = 1.0f;
+    for (int i = 0; i < 4; ++i)
+        test.addStep(quiet);
+    const QString path = writeProject(project, QStringLiteral("broken.prj"));
+    SimBench bench;
+    QVERIFY(bench.ok());
+    vmksim::ModuleFaults faults;
+    faults.sendFailAfter = 45;
+    QVERIFY(bench.control().setModuleFaults("SIM-CRATE-01", 1, faults));
+
+    const Result run = cli({"run", path, "--test", "2", "--save"}, bench.port());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.out.contains(QStringLiteral("result: interrupted")), qPrintable(run.out));
+    Project saved;
+    QCOMPARE(ProjectFile::load(path, ProjectCipher(BuildConfig::kProjectKey), saved), ProjectFile::LoadResult::Loaded);
+    const Test& kept = saved.tests[1];
+    QVERIFY(kept.interrupted);
+    QCOMPARE(kept.interruptedStep, 2);
+    // This run's trip: at 2000 A the device operates in its second step, not at the earlier 0.103 s.
+    for (int i = 0; i < kept.interruptedStep; ++i)
+        QVERIFY2(kept.step(quint16(i))->blockStatesCount >= 1, qPrintable(QString::number(i)));
+    QVERIFY(kept.step(1)->blockStatesCount < 2 || kept.step(1)->blockStates[1].time != 0.103f);
+}
+
+// Another program saved the project while the run played: --save does not write over it.
+void TestCmdRun::saveRefusedWhenAnotherProgramChangedTheFile()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString path = writeProject(tripProject(2000), QStringLiteral("shared.prj"));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VMK_SERVER"), QStringLiteral("127.0.0.1:%1").arg(bench.port()));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(RELVEX_CLI), {"run", path, "--test", "2", "--save"});
+    QVERIFY(process.waitForStarted());
+    // The first step plays for a second: the other program saves within it.
+    QVERIFY(QTest::qWaitFor([&process] { return process.canReadLine() || process.state() != QProcess::Running; },
+                            30000));
+    QCOMPARE(process.readLine(), QByteArray("step 1: 0%\n"));
+    const QString theirs = writeProject(Project(QByteArray("theirs")), QStringLiteral("shared.prj"));
+    QFile file(theirs);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray theirBytes = file.readAll();
+    file.close();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray err = process.readAllStandardError();
+    QVERIFY2(err.contains("the results were not saved: " + path.toUtf8()
+                          + " was changed by another program during the run; it is left as it is"),
+             err.constData());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), theirBytes);
+}
+
+void TestCmdRun::saveOnAFullDiskKeepsTheFile()
+{
+    FullDisk disk;
+    if (!disk.mounted())
+        QSKIP("no right to mount a file system of the test's own");
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const QString path = disk.path(QStringLiteral("p.prj"));
+    QCOMPARE(ProjectFile::save(withEarlierResults(tripProject(2000)), ProjectCipher(BuildConfig::kProjectKey), path),
+             ProjectFile::SaveResult::Saved);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    QVERIFY(disk.fill());
+
+    const Result run = cli({"run", path, "--test", "2", "--save"}, bench.port());
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("the results were not saved: cannot write %1 whole (No space left on "
+                                             "device); what was there before is left as it was")
+                                  .arg(path)),
+             qPrintable(run.err));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
 }
 
 QTEST_GUILESS_MAIN(TestCmdRun)

@@ -6,6 +6,8 @@
 #include "../platform/comtradefile.h"
 #include "../platform/simbench.h"
 #include "tests/common/expectedtrip.h"
+#include "tests/common/recordreadback.h"
+#include "record/runrecord.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -58,9 +60,11 @@ void compareRecords(const Test& test, const std::vector<std::vector<BlockState>>
     for (quint16 i = 0; i < expected.size(); ++i) {
         const ManualStep& step = *test.step(i);
         const std::vector<BlockState> actual(step.blockStates, step.blockStates + step.blockStatesCount);
-        QVERIFY2(actual == expected[i], qPrintable(QStringLiteral("step %1: %2 instead of %3")
+        QVERIFY2(actual == expected[i], qPrintable(QStringLiteral("step %1: %2 (samples %3) instead of %4 (samples %5)")
                                                        .arg(i)
-                                                       .arg(ExpectedTrip::timesText(actual), ExpectedTrip::timesText(expected[i]))));
+                                                       .arg(ExpectedTrip::timesText(actual), ExpectedTrip::samplesText(actual),
+                                                            ExpectedTrip::timesText(expected[i]),
+                                                            ExpectedTrip::samplesText(expected[i]))));
     }
 }
 
@@ -213,6 +217,7 @@ private slots:
     void autoRecloseRecordsBothTrips();
     void resetStepEndsOnTheReset();
     void stopDuringAStepThatEndsOnTheContact();
+    void stoppedRunsRecordEndsWhereItStopped();
     void progressFollowsThePlayedBlocks_data();
     void progressFollowsThePlayedBlocks();
     void unplayedStepChangesNothing();
@@ -226,6 +231,8 @@ private slots:
     void failedStepKeepsNoResults();
     void stalledSendEndsTheRun();
     void configurationRefusedEndsTheRun();
+    void runNeedingAnAbsentSlaveIsRefused_data();
+    void runNeedingAnAbsentSlaveIsRefused();
     void bounceAndDebounce_data();
     void bounceAndDebounce();
     void comtradeRunRecordsFromTheStartOfTheRecording();
@@ -500,12 +507,17 @@ void TestEngine::manualRunRecordsTheTripToTheSample()
     QCOMPARE(second.blockStates[0].state, false);
     QCOMPARE(second.blockStates[1].state, true);
     QCOMPARE(second.blockStates[1].time, expected[1][1].time);
+    // The records keep the sample beside the float: the time shown is the sample's.
+    QCOMPARE(second.blockStates[0].sample, qint64(0));
+    QCOMPARE(second.blockStates[1].sample, expected[1][1].sample);
+    QCOMPARE(second.blockStates[1].seconds(), double(expected[1][1].sample) / 48000.0);
 
     const ManualStep& third = *test.step(2);
     QCOMPARE(third.blockStatesCount, 2);
     QCOMPARE(third.blockStates[0].state, true);
     QCOMPARE(third.blockStates[1].state, false);
     QCOMPARE(third.blockStates[1].time, expected[2][1].time);
+    QCOMPARE(third.blockStates[1].sample, expected[2][1].sample);
 
     // 3.5 s in all: the fault begins 1 s in (28 %), the last step 2.5 s in (71 %).
     const Progress progress = rig.recorder.progress();
@@ -927,6 +939,54 @@ void TestEngine::stopDuringAStepThatEndsOnTheContact()
     QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
 }
 
+// A stop in a step of its own length: the step keeps how long it played, and the record of the
+// run (every sample played) ends there, not at the step's last contact record (the reset, 34 ms
+// into it) nor at its 5 s. What the engine last reported played lies inside the record.
+void TestEngine::stoppedRunsRecordEndsWhereItStopped()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(2000, 1.0f, 120), currentStep(0, 5.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    // 6 s in all: the second step begins at 16 %.
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({1, 16}), kWaitMs);
+    QTest::qWait(1000);
+    rig.engine->requestStop();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    Test& test = project.tests[0];
+    // As the window marks a stopped run.
+    test.markInterrupted(1);
+    const double stoppedAfter = test.step(1)->playedDuration;
+    QVERIFY2(stoppedAfter > 0.5 && stoppedAfter < 5.0, qPrintable(QString::number(stoppedAfter)));
+    const qint64 stoppedSamples = std::llround(stoppedAfter * 48000.0);
+    QCOMPARE(stoppedAfter, double(stoppedSamples) / 48000.0);
+    QCOMPARE(test.step(1)->blockStatesCount, 2);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("stopped"));
+    QCOMPARE(RunRecord::write(test, 0, 48000, QDateTime::currentDateTime(), RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::Written);
+    const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
+    QVERIFY(record.ok);
+    QCOMPARE(qint64(record.samples), 48000 + stoppedSamples);
+    const qint64 reportedMs = rig.recorder.times().last().playedMs;
+    QVERIFY2(reportedMs * 48 <= record.samples && record.samples - reportedMs * 48 < 4800,
+             qPrintable(QStringLiteral("%1 ms reported, %2 samples recorded").arg(reportedMs).arg(record.samples)));
+    // The trip in the first step and the reset in the second, each within a sample of its record.
+    const std::vector<int> changes = RecordReadBack::contactChanges(record);
+    QCOMPARE(changes.size(), size_t(2));
+    const double expected[] = {double(test.step(0)->blockStates[1].time),
+                               1.0 + double(test.step(1)->blockStates[1].time)};
+    for (int k = 0; k < 2; ++k)
+        QVERIFY2(std::fabs(changes[std::size_t(k)] / 48000.0 - expected[k]) <= 1.0 / 48000.0,
+                 qPrintable(QStringLiteral("%1 against %2").arg(changes[std::size_t(k)]).arg(expected[k])));
+}
+
 // A step that is not played (here one shorter than a sample, holding a level no output can
 // play) neither fails the run nor moves the synthesizers: the smooth step after it ramps from
 // the step before, and the device sees what it would without it.
@@ -1262,6 +1322,84 @@ void TestEngine::configurationRefusedEndsTheRun()
     QVERIFY(!rig.engine->isRunning());
 }
 
+// A test that sets an output of the slave module plays only with the slave: without it, the
+// run is refused before either module is armed, naming the outputs and what became of the
+// module. The master's outputs still play on the master alone.
+void TestEngine::runNeedingAnAbsentSlaveIsRefused_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<QString>("output");  // the output the test sets beside IA
+    QTest::addColumn<bool>("comtrade");   // a recording with a channel chosen for it instead
+    QTest::addColumn<QString>("message"); // "" for a run that plays
+
+    const QByteArray masterOnly = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}]}]})";
+    const QByteArray slaveFaulted =
+        R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2, "faults": {"open": "always"}}]}]})";
+    const QByteArray slaveTooOld = R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 3, "version": 23}]}]})";
+    const QString uses = QStringLiteral("Тест использует выход %1 дополнительного модуля VMK70, а ");
+
+    QTest::newRow("UR, no second module") << masterOnly << "UR" << false << uses.arg("UR") + "в крейте его нет";
+    QTest::newRow("UT, the slave's slot faulted") << slaveFaulted << "UT" << false
+                                                  << uses.arg("UT") + "модуль в слоте 2 не открылся";
+    QTest::newRow("US, the slave's version below 24")
+        << slaveTooOld << "US" << false << uses.arg("US") + "модуль в слоте 3 не подходит: версия 23, нужна не ниже 24";
+    // Refused before the recording is opened: the file does not even exist.
+    QTest::newRow("COMTRADE channel for UR, no second module") << masterOnly << "UR" << true
+                                                               << uses.arg("UR") + "в крейте его нет";
+    QTest::newRow("UA on the master alone plays") << masterOnly << "UA" << false << "";
+    QTest::newRow("I0 beside a faulted slave plays") << slaveFaulted << "I0" << false << "";
+}
+
+void TestEngine::runNeedingAnAbsentSlaveIsRefused()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(QString, output);
+    QFETCH(bool, comtrade);
+    QFETCH(QString, message);
+
+    OutputSignal signal = OutputSignal::CurrentA;
+    for (const SignalAssignment& assignment : kSignalAssignments) {
+        if (output == QLatin1String(assignment.name))
+            signal = assignment.signal;
+    }
+    Test test(QByteArray("t"));
+    if (comtrade) {
+        ComtradeSignal recording;
+        recording.fileName = "/nonexistent/rec.cfg";
+        recording.channel(OutputSignal::CurrentA) = "IA";
+        recording.channel(signal) = "U";
+        test.setComtrade(recording);
+    } else {
+        ManualStep step = currentStep(2000, 0.5f);
+        step.setRms(signal, 10);
+        test.addStep(step);
+    }
+    Project project = projectWith(test);
+
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    useServer(bench);
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->masterAvailable());
+    QVERIFY(!rig.engine->allChannelsAvailable());
+    runToEnd(rig);
+
+    if (message.isEmpty()) {
+        QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+        QCOMPARE(rig.recorder.recordedSteps(), QList<int>{0});
+        QCOMPARE(bench.control().moduleStatus("C", 1).value("run").toInt(), 1);
+        return;
+    }
+    QCOMPARE(rig.recorder.errors(), QStringList{message});
+    QCOMPARE(rig.recorder.progress(), (Progress{{-1, 0}}));
+    QVERIFY(rig.recorder.recordedSteps().isEmpty());
+    const QJsonObject master = bench.control().moduleStatus("C", 1);
+    QCOMPARE(master.value("run").toInt(), 0);
+    QCOMPARE(master.value("playedSamples").toInt(), 0);
+    QCOMPARE(master.value("sendCalls").toInt(), 0);
+}
+
 void TestEngine::bounceAndDebounce_data()
 {
     QTest::addColumn<double>("ignoreTime");
@@ -1295,6 +1433,9 @@ void TestEngine::bounceAndDebounce()
         QCOMPARE(step.blockStates[2].state, false);
         QVERIFY(qAbs(step.blockStates[2].time - step.blockStates[1].time - 0.002f) < 1e-5f);
         QVERIFY(qAbs(step.blockStates[3].time - step.blockStates[2].time - 0.001f) < 1e-5f);
+        // 2 ms and 1 ms at 48 kHz.
+        QCOMPARE(step.blockStates[2].sample - step.blockStates[1].sample, qint64(96));
+        QCOMPARE(step.blockStates[3].sample - step.blockStates[2].sample, qint64(48));
     }
 }
 

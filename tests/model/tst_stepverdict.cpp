@@ -48,6 +48,12 @@ std::vector<BlockState> tripAt(float time)
     return {{0.0f, false}, {time, true}};
 }
 
+// A trip recorded with its sample, as runs record it now.
+std::vector<BlockState> tripAtSample(qint64 n)
+{
+    return {{0.0f, false, 0}, {float(double(n) / kRate), true, n}};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Assessment)
@@ -108,6 +114,15 @@ void TestStepVerdict::verdicts_data()
         << kTripAt100ms
         << std::vector<BlockState>{{0.0f, true}, {sampleTime(2400), false}, {sampleTime(5280), true}, {sampleTime(7200), false}, {sampleTime(9600), true}}
         << Outcome::Pass << std::optional<double>(0.110) << std::optional<double>(10.0);
+
+    // 600 s into a step a float holds times 61 µs apart: the sample before 600 s is stored as
+    // 600.0f, and only its sample tells that it came before the band.
+    const Assessment tripAt600s{ExpectedChange::Trip, 600.0, 0.0, 0.030, 0.0};
+    QTest::newRow("600 s: trip one sample before the band") << tripAt600s << tripAtSample(600 * 48000 - 1) << Outcome::Fail
+                                                            << std::optional<double>(600.0 - 1 / kRate)
+                                                            << std::optional<double>(-1000 / kRate);
+    QTest::newRow("600 s: trip on the early edge") << tripAt600s << tripAtSample(600 * 48000) << Outcome::Pass
+                                                   << std::optional<double>(600.0) << std::optional<double>(0.0);
 
     const Assessment resetAt50ms{ExpectedChange::Reset, 0.050, 0.010, 0.010, 0.0};
     QTest::newRow("reset inside") << resetAt50ms << std::vector<BlockState>{{0.0f, true}, {sampleTime(2640), false}}

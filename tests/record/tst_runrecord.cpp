@@ -4,6 +4,7 @@
 #include "comtrade/comtradechannelmatch.h"
 #include "record/runrecord.h"
 #include "tests/common/recordreadback.h"
+#include "tests/storage/filebytes.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +12,8 @@
 
 #include <array>
 #include <cmath>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -72,6 +75,11 @@ const char* const kChannels[] = {"IA", "IB", "IC", "I0", "UA", "UB", "UC", "UR",
 
 } // namespace
 
+// Played steps as (index, samples).
+using Played = QList<QPair<int, qint64>>;
+Q_DECLARE_METATYPE(Test)
+Q_DECLARE_METATYPE(Played)
+
 class TestRunRecord : public QObject {
     Q_OBJECT
 
@@ -80,8 +88,14 @@ private slots:
     void readBackGivesTheSteps();
     void harmonicsComeBack();
     void playedSteps();
+    void playedStepsFollowWhatPlayed_data();
+    void playedStepsFollowWhatPlayed();
+    void recordOfAStepThatEndedOnTheContact();
     void nothingPlayedNoRecord();
     void keepFollowsTheSetting();
+    void recordsOfOneSecondNeverReplaceEachOther();
+    void failedWriteLeavesNoHalfRecord_data();
+    void failedWriteLeavesNoHalfRecord();
 };
 
 void TestRunRecord::readBackGivesTheSteps_data()
@@ -99,10 +113,12 @@ void TestRunRecord::readBackGivesTheSteps()
     QVERIFY(dir.isValid());
     const Test test = recordedTest();
     const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30, 250));
-    const RunRecord::Files files = RunRecord::make(test, 0, rate, start, RunRecord::playedSteps(test));
-    QVERIFY(!files.isEmpty());
     const QString base = dir.filePath(QStringLiteral("r"));
-    QCOMPARE(RunRecord::save(files, base), RegularFile::WriteResult::Written);
+    QCOMPARE(RunRecord::write(test, 0, rate, start, RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::Written);
+    QFile cfg(base + QStringLiteral(".cfg"));
+    QVERIFY(cfg.open(QIODevice::ReadOnly));
+    const QByteArray configuration = cfg.readAll();
 
     const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
     QVERIFY(record.ok);
@@ -123,8 +139,8 @@ void TestRunRecord::readBackGivesTheSteps()
         ownChannels[std::size_t(k)] = k;
     QVERIFY(ComtradeChannelMatch::suggest(record.analogNames, record.units) == ownChannels);
     // The run's start is the first sample and the trigger.
-    QVERIFY(files.configuration.contains("\r\n05/03/2024,09:15:30.250000\r\n05/03/2024,09:15:30.250000\r\nBINARY\r\n1\r\n"));
-    QVERIFY(files.configuration.startsWith("Relvex,test1,1999\r\n11,10A,1D\r\n"));
+    QVERIFY(configuration.contains("\r\n05/03/2024,09:15:30.250000\r\n05/03/2024,09:15:30.250000\r\nBINARY\r\n1\r\n"));
+    QVERIFY(configuration.startsWith("Relvex,test1,1999\r\n11,10A,1D\r\n"));
 
     // Every stepped step over whole periods, clear of its edges: each signal's RMS within 0.5 %
     // and its phase within 0.5° of what the step table says.
@@ -165,10 +181,10 @@ void TestRunRecord::harmonicsComeBack()
 {
     const Test test = recordedTest();
     const int rate = 4000;
-    const RunRecord::Files files = RunRecord::make(test, 0, rate, QDateTime::currentDateTime(), RunRecord::playedSteps(test));
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("h"));
-    QCOMPARE(RunRecord::save(files, base), RegularFile::WriteResult::Written);
+    QCOMPARE(RunRecord::write(test, 0, rate, QDateTime::currentDateTime(), RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::Written);
     const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
     QVERIFY(record.ok);
     // The fault's fifth harmonic: 120 A at 250 Hz on phase A, at five times the fundamental's
@@ -198,8 +214,7 @@ void TestRunRecord::playedSteps()
             result << qMakePair(int(s.index), s.samples);
         return result;
     };
-    using Played = QList<QPair<int, qint64>>;
-    QCOMPARE(list(RunRecord::playedSteps(test)),
+        QCOMPARE(list(RunRecord::playedSteps(test)),
              Played({{0, 48000}, {1, 50399}, {2, 72000}, {4, 24000}}));
 
     // Stopped in the return: up to its last contact record, and nothing later.
@@ -219,19 +234,117 @@ void TestRunRecord::playedSteps()
     brief.timeout = 1e-5f;
     shortSteps.addStep(brief);
     QCOMPARE(list(RunRecord::playedSteps(shortSteps)), Played({{0, 2400}}));
+
+    // A 600-s step stopped after a record at sample 28799881: its float, 599.9974976 s, lies
+    // nearer sample 28799880; the record's own sample says how far it played.
+    Test stopped(QByteArray("l"));
+    ManualStep long600 = RecordReadBack::loadStep();
+    long600.timeout = 600.0f;
+    long600.addBlockState(BlockState{0.0f, false, 0});
+    long600.addBlockState(BlockState{float(28799881 / 48000.0), true, 28799881});
+    stopped.addStep(long600);
+    stopped.markInterrupted(0);
+    QCOMPARE(list(RunRecord::playedSteps(stopped)), Played({{0, 28799882}}));
+}
+
+namespace {
+
+// The fault of recordedTest marked to end on its trip, which it did: it played 12504 samples
+// of its 50399.
+Test endedOnContact()
+{
+    Test test = recordedTest();
+    ManualStep& fault = *test.step(1);
+    fault.expectedChange = ExpectedChange::Trip;
+    fault.endOnContact = true;
+    fault.playedDuration = 12504 / kPlayedRate;
+    return test;
+}
+
+} // namespace
+
+void TestRunRecord::playedStepsFollowWhatPlayed_data()
+{
+    QTest::addColumn<Test>("test");
+    QTest::addColumn<Played>("played");
+
+    QTest::newRow("a step that ended on the contact") << endedOnContact()
+                                                      << Played({{0, 48000}, {1, 12504}, {2, 72000}, {4, 24000}});
+    Test before = endedOnContact();
+    before.step(1)->playedDuration = 0.0;
+    QTest::newRow("marked, without a played length: its limit")
+        << before << Played({{0, 48000}, {1, 50399}, {2, 72000}, {4, 24000}});
+    // A mark without an expected change is no mark: the step played its length.
+    Test unmarked = endedOnContact();
+    unmarked.step(1)->expectedChange = ExpectedChange::Unassessed;
+    QTest::newRow("a mark not in force") << unmarked << Played({{0, 48000}, {1, 50399}, {2, 72000}, {4, 24000}});
+    // Stopped 0.9 s into the return, after its reset at 53712 samples was recorded... or not.
+    Test stopped = recordedTest();
+    stopped.step(2)->playedDuration = 64800 / kPlayedRate;
+    stopped.markInterrupted(2);
+    QTest::newRow("stopped where the input showed") << stopped << Played({{0, 48000}, {1, 50399}, {2, 64800}});
+    Test stoppedInTheFault = endedOnContact();
+    stoppedInTheFault.step(1)->playedDuration = 2400 / kPlayedRate;
+    stoppedInTheFault.markInterrupted(1);
+    QTest::newRow("stopped in a step waiting for the contact") << stoppedInTheFault << Played({{0, 48000}, {1, 2400}});
+    Test afterTheContact = endedOnContact();
+    afterTheContact.step(2)->playedDuration = 24000 / kPlayedRate;
+    afterTheContact.markInterrupted(2);
+    QTest::newRow("stopped after a step that ended on the contact")
+        << afterTheContact << Played({{0, 48000}, {1, 12504}, {2, 24000}});
+    // The step the run was stopped in was removed since: the steps with records played whole.
+    Test removed = endedOnContact();
+    removed.step(4)->blockStatesCount = 0;
+    removed.markInterrupted(-1);
+    QTest::newRow("stopped in a step since removed") << removed << Played({{0, 48000}, {1, 12504}, {2, 72000}, {4, 0}});
+}
+
+void TestRunRecord::playedStepsFollowWhatPlayed()
+{
+    QFETCH(Test, test);
+    QFETCH(Played, played);
+    Played found;
+    for (const RunRecord::PlayedStep& s : RunRecord::playedSteps(test))
+        found << qMakePair(int(s.index), s.samples);
+    QCOMPARE(found, played);
+}
+
+// Every sample played: the return starts where the fault ended, 48000 + 12504, and the contact
+// changes at the trip (4944 into the fault) and the reset (53712 into the return).
+void TestRunRecord::recordOfAStepThatEndedOnTheContact()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("c"));
+    const Test test = endedOnContact();
+    QCOMPARE(RunRecord::write(test, 0, 48000, QDateTime::currentDateTime(), RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::Written);
+    const RecordReadBack::Record record = RecordReadBack::read(base + QStringLiteral(".cfg"));
+    QVERIFY(record.ok);
+    QCOMPARE(record.samples, 48000 + 12504 + 72000 + 24000);
+    QCOMPARE(RecordReadBack::contactChanges(record), std::vector<int>({48000 + 4944, 48000 + 12504 + 53712}));
+    // Phase A's current is the fault's up to its last played sample and the return's (which
+    // ramps from the fault's 2400 A toward 400 A) after it: 2400 A ∠ −75° at the fault's end.
+    const RecordReadBack::Phasor fault = RecordReadBack::component(record.analog[0], 48000 + 12504 - 960, 960, 48000, 50.0);
+    QVERIFY2(std::fabs(fault.rms - 2400.0) < 12.0, qPrintable(QString::number(fault.rms)));
 }
 
 void TestRunRecord::nothingPlayedNoRecord()
 {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString base = dir.filePath(QStringLiteral("n"));
     const QDateTime now = QDateTime::currentDateTime();
     Test test = recordedTest();
-    QVERIFY(RunRecord::make(test, 0, 4000, now, {}).isEmpty());
-    QVERIFY(RunRecord::make(test, 0, 4500, now, RunRecord::playedSteps(test)).isEmpty());
+    QCOMPARE(RunRecord::write(test, 0, 4000, now, {}, base).outcome, RunRecord::Kept::Outcome::NothingPlayed);
+    QCOMPARE(RunRecord::write(test, 0, 4500, now, RunRecord::playedSteps(test), base).outcome,
+             RunRecord::Kept::Outcome::NotWanted);
     ComtradeSignal signal;
     signal.fileName = "r.cfg";
     Test recording(QByteArray("r"));
     recording.setComtrade(signal);
-    QVERIFY(RunRecord::make(recording, 0, 4000, now, {{0, 48000}}).isEmpty());
+    QCOMPARE(RunRecord::write(recording, 0, 4000, now, {{0, 48000}}, base).outcome, RunRecord::Kept::Outcome::NotWanted);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }
 
 void TestRunRecord::keepFollowsTheSetting()
@@ -259,6 +372,83 @@ void TestRunRecord::keepFollowsTheSetting()
     const RunRecord::Kept failed = RunRecord::keep(project, 1, dir.filePath(QStringLiteral("gone/p.prj")), start);
     QCOMPARE(failed.outcome, RunRecord::Kept::Outcome::Failed);
     QCOMPARE(failed.failure, RegularFile::WriteResult::CannotOpen);
+
+    // A pipe where the data would go is left as it is: its name is taken, so the record goes
+    // under the next free one.
+    const QDateTime later = start.addSecs(1);
+    const QString pipe = RunRecord::basePath(projectFile, 1, later) + QStringLiteral(".dat");
+    QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const RunRecord::Kept beside = RunRecord::keep(project, 1, projectFile, later);
+    QCOMPARE(beside.outcome, RunRecord::Kept::Outcome::Written);
+    QCOMPARE(beside.configurationPath, dir.filePath(QStringLiteral("подстанция-2-20240305-091531-2.cfg")));
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("подстанция-2-20240305-091531.cfg"))));
+}
+
+// Two runs started in the same second (a second run right after a refused one) each keep their
+// own record; a name taken by anything, a link included, is passed over.
+void TestRunRecord::recordsOfOneSecondNeverReplaceEachOther()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Project project(QByteArray("p"));
+    project.settings.saveRunRecord = true;
+    project.tests.push_back(recordedTest());
+    const QString projectFile = dir.filePath(QStringLiteral("p.prj"));
+    const QDateTime start(QDate(2024, 3, 5), QTime(9, 15, 30));
+
+    const RunRecord::Kept first = RunRecord::keep(project, 0, projectFile, start);
+    QCOMPARE(first.configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091530.cfg")));
+    const QByteArray firstData = FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530.dat")));
+    QVERIFY(!firstData.isEmpty());
+
+    project.tests[0].step(1)->currentARms = 3000;
+    const RunRecord::Kept second = RunRecord::keep(project, 0, projectFile, start);
+    QCOMPARE(second.outcome, RunRecord::Kept::Outcome::Written);
+    QCOMPARE(second.configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091530-2.cfg")));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530.dat"))), firstData);
+    QVERIFY(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530-2.dat"))) != firstData);
+
+    // Only a data file of the third name is there, and a link that leads nowhere holds the fourth.
+    QVERIFY(FileBytes::write(dir.filePath(QStringLiteral("p-1-20240305-091530-3.dat")), "someone's"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere")), dir.filePath(QStringLiteral("p-1-20240305-091530-4.cfg"))));
+    QCOMPARE(RunRecord::keep(project, 0, projectFile, start).configurationPath,
+             dir.filePath(QStringLiteral("p-1-20240305-091530-5.cfg")));
+    QCOMPARE(FileBytes::read(dir.filePath(QStringLiteral("p-1-20240305-091530-3.dat"))), QByteArray("someone's"));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("nowhere"))));
+
+    // Records of two runs waiting their turn to be written take their names as they are
+    // written, not as they were asked for, so neither replaces the other.
+    const QDateTime later = start.addSecs(1);
+    const RunRecord::Job earlier = RunRecord::jobFor(project, 0, projectFile, later);
+    const RunRecord::Job next = RunRecord::jobFor(project, 0, projectFile, later);
+    QCOMPARE(RunRecord::keep(earlier).configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091531.cfg")));
+    QCOMPARE(RunRecord::keep(next).configurationPath, dir.filePath(QStringLiteral("p-1-20240305-091531-2.cfg")));
+}
+
+void TestRunRecord::failedWriteLeavesNoHalfRecord_data()
+{
+    QTest::addColumn<int>("stage");
+    QTest::newRow("open") << int(RegularFile::Stage::Open);
+    QTest::newRow("write") << int(RegularFile::Stage::Write);
+    QTest::newRow("flush") << int(RegularFile::Stage::Flush);
+    QTest::newRow("commit") << int(RegularFile::Stage::Commit);
+}
+
+void TestRunRecord::failedWriteLeavesNoHalfRecord()
+{
+    QFETCH(int, stage);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    Project project(QByteArray("p"));
+    project.settings.saveRunRecord = true;
+    project.tests.push_back(recordedTest());
+    RegularFile::failWritesAt(RegularFile::Stage(stage));
+    const RunRecord::Kept kept = RunRecord::keep(project, 0, dir.filePath(QStringLiteral("p.prj")), QDateTime::currentDateTime());
+    RegularFile::failWritesAt(std::nullopt);
+    QCOMPARE(kept.outcome, RunRecord::Kept::Outcome::Failed);
+    QCOMPARE(kept.reason, QStringLiteral("No space left on device"));
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunRecord)

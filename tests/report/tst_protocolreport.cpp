@@ -108,6 +108,7 @@ private slots:
     void benchTexts();
     void fileFormatByExtension();
     void stepsThatEndOnTheContact();
+    void longStepTimesComeFromTheSample();
 };
 
 void TestProtocolReport::initTestCase()
@@ -284,6 +285,26 @@ void TestProtocolReport::stepsThatEndOnTheContact()
     QCOMPARE(lineWith(page, QStringLiteral("по времени")), QStringLiteral("1.000 конец по времени"));
     QCOMPARE(lineWith(page, QStringLiteral("без оценки")), QStringLiteral("2 0.000 Откл без оценки"));
     QCOMPARE(page.count(QStringLiteral("конец")), 2);
+}
+
+// A reset 599.9975208 s into a 600-s step (sample 28799881): the report shows that time,
+// 599.998, where its float, 599.9974976, would show 599.997.
+void TestProtocolReport::longStepTimesComeFromTheSample()
+{
+    const qint64 reset = 28799881;
+    ManualStep hold = step(2400, ExpectedChange::Unassessed,
+                           {{0.0f, false, 0}, {sampleTime(4944), true, 4944}, {float(reset / 48000.0), false, reset}});
+    hold.timeout = 600.0f;
+    Project project(QByteArray("p"));
+    project.tests.push_back(manualTest("Долгая ступень", {hold}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("report.html"));
+    QCOMPARE(ReportFile::save(path, project, context()), RegularFile::WriteResult::Written);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(file.readAll());
+    QVERIFY2(html.contains(QStringLiteral(">599.998<")), qPrintable(html));
+    QVERIFY(!html.contains(QStringLiteral("599.997")));
 }
 
 QTEST_MAIN(TestProtocolReport)

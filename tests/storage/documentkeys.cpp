@@ -36,9 +36,13 @@ void compare(const QString& where, const QJsonObject& object, QStringList expect
 
 void compareBlockStates(const QString& where, const QJsonArray& states, QStringList& problems)
 {
-    for (int i = 0; i < states.size(); ++i)
-        compare(QStringLiteral("%1.blockStates[%2]").arg(where).arg(i), states.at(i).toObject(),
-                keys({"time", "state"}), problems);
+    for (int i = 0; i < states.size(); ++i) {
+        // The sample is written beside the time where a run recorded it.
+        const QJsonObject state = states.at(i).toObject();
+        compare(QStringLiteral("%1.blockStates[%2]").arg(where).arg(i), state,
+                state.contains(QLatin1String("sample")) ? keys({"time", "state", "sample"}) : keys({"time", "state"}),
+                problems);
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
+#include "storage/csvexport.h"
+#include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
+#include "storage/projectfile.h"
 #include "tests/storage/documentkeys.h"
 #include "tests/storage/sampleproject.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -63,13 +67,17 @@ private slots:
     void olderFilesReadAndWriteAsBefore();
     void optionalKeysOutOfRange_data();
     void optionalKeysOutOfRange();
+    void longStepRecordsReadBackToTheSample_data();
+    void longStepRecordsReadBackToTheSample();
+    void sampleThatIsNoSampleLeavesTheTime_data();
+    void sampleThatIsNoSampleLeavesTheTime();
 };
 
 namespace {
 
 const char* const kOptionalKeys[] = {"expectedChange", "expectedTime", "toleranceMinus", "tolerancePlus",
                                      "tolerancePercent", "interrupted", "interruptedStep", "saveRunRecord",
-                                     "runRecordRate", "endOnContact", "triggerDelay", "playedDuration"};
+                                     "runRecordRate", "endOnContact", "triggerDelay", "playedDuration", "sample"};
 
 // The demo's trip test as the issue states it: no change under load, a trip 0.100 s −0/+30 ms
 // into the fault, a reset on the way back; and a stopped run.
@@ -87,6 +95,10 @@ Project assessedProject()
     fault.endOnContact = true;
     fault.triggerDelay = 0.02;
     fault.playedDuration = 0.123;
+    // The records of the last run at 48 kHz: the level at the start, the trip 4944 samples in.
+    fault.blockStatesCount = 0;
+    fault.addBlockState(BlockState{0.0f, false, 0});
+    fault.addBlockState(BlockState{0.103f, true, 4944});
     ManualStep& back = *test.step(2);
     back.expectedChange = ExpectedChange::Reset;
     back.expectedTime = 1.1175;
@@ -499,6 +511,11 @@ void TestProjectDocument::optionalKeysRoundTrip()
     QCOMPARE(fault.value("endOnContact").toBool(), true);
     QCOMPARE(fault.value("triggerDelay").toDouble(), 0.02);
     QCOMPARE(fault.value("playedDuration").toDouble(), 0.123);
+    const QJsonArray records = fault.value("blockStates").toArray();
+    QCOMPARE(records.at(1).toObject(), (QJsonObject{{"time", double(0.103f)}, {"state", true}, {"sample", 4944}}));
+    QCOMPARE(records.at(0).toObject().value("sample").toInt(-1), 0);
+    QVERIFY(!steps.at(0).toObject().value("blockStates").toArray().at(0).toObject().contains("sample"));
+    QVERIFY(ProjectDocument::toText(original).contains("\"sample\": 4944,\n"));
     const QJsonObject back = steps.at(2).toObject();
     QCOMPARE(back.value("expectedChange").toString(), QStringLiteral("reset"));
     QCOMPARE(back.value("expectedTime").toDouble(), 1.1175);
@@ -521,6 +538,8 @@ void TestProjectDocument::optionalKeysRoundTrip()
     QVERIFY(loaded.tests[0].step(1)->endOnContact);
     QCOMPARE(loaded.tests[0].step(1)->triggerDelay, 0.02);
     QCOMPARE(loaded.tests[0].step(1)->playedDuration, 0.123);
+    QCOMPARE(loaded.tests[0].step(1)->blockStates[1].sample, qint64(4944));
+    QCOMPARE(loaded.tests[0].step(0)->blockStates[1].sample, qint64(-1));
     QVERIFY(!loaded.tests[0].step(2)->endOnContact);
     QCOMPARE(loaded.tests[0].step(2)->triggerDelay, 0.5);
     QCOMPARE(loaded.tests[0].interruptedStep, 2);
@@ -538,6 +557,8 @@ void TestProjectDocument::optionalKeysAreTheOnlyDifference()
         step.endOnContact = false;
         step.triggerDelay = 0.0;
         step.playedDuration = 0.0;
+        for (int k = 0; k < step.blockStatesCount; ++k)
+            step.blockStates[k].sample = -1;
     }
     plain.tests[0].interrupted = false;
     plain.tests[0].interruptedStep = -1;
@@ -574,6 +595,9 @@ void TestProjectDocument::olderFilesReadAndWriteAsBefore()
     QCOMPARE(test.step(0)->playedDuration, 0.0);
     QVERIFY(!test.interrupted);
     QCOMPARE(test.interruptedStep, -1);
+    // Records without a sample show their float time.
+    QCOMPARE(test.step(0)->blockStates[1].sample, qint64(-1));
+    QCOMPARE(test.step(0)->blockStates[1].seconds(), double(0.103f));
     QVERIFY(!project.settings.saveRunRecord);
     QCOMPARE(project.settings.runRecordRate, 4000);
 
@@ -641,6 +665,87 @@ void TestProjectDocument::optionalKeysOutOfRange()
     QCOMPARE(project.settings.runRecordRate, rate);
     QCOMPARE(project.tests[0].step(0)->endOnContact, endOnContact);
     QCOMPARE(project.tests[0].step(0)->triggerDelay, triggerDelay);
+}
+
+// A step of 600 s records its trip long after a float stops telling samples apart (2^24
+// samples, 349.5 s at 48 kHz): written to a project file and read back, each record keeps its
+// sample, its time is that sample / 48000, and the CSV shows that time.
+void TestProjectDocument::longStepRecordsReadBackToTheSample_data()
+{
+    QTest::addColumn<qint64>("sample");
+    QTest::addColumn<QString>("shown"); // sample / 48000 with three decimals, by hand
+
+    // 16777217 = 349 × 48000 + 25217; 25217 / 48000 = 0.52535…
+    QTest::newRow("2^24 + 1 samples") << qint64(16777217) << "349.525";
+    // 28799881 = 599 × 48000 + 47881; 47881 / 48000 = 0.997520…, which rounds up; the nearest
+    // float, 599.9974976, would show 599.997.
+    QTest::newRow("599.997520 s") << qint64(28799881) << "599.998";
+    // 600 × 48000 − 1: 20.8 µs before 600 s, which is the nearest float.
+    QTest::newRow("the step's last sample") << qint64(600 * 48000 - 1) << "600.000";
+}
+
+void TestProjectDocument::longStepRecordsReadBackToTheSample()
+{
+    QFETCH(qint64, sample);
+    QFETCH(QString, shown);
+    const double exact = double(sample) / 48000.0;
+    Project project(QByteArray("long"));
+    Test test(QByteArray("t"));
+    ManualStep step;
+    step.timeout = 600.0f;
+    step.currentARms = 2000;
+    step.addBlockState(BlockState{0.0f, false, 0});
+    step.addBlockState(BlockState{float(exact), true, sample});
+    test.addStep(step);
+    project.tests.push_back(test);
+    project.activeTestIndex = 0;
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("long.prj"));
+    const ProjectCipher cipher(0x1122334455667788ULL);
+    QCOMPARE(ProjectFile::save(project, cipher, path), ProjectFile::SaveResult::Saved);
+    Project loaded;
+    QCOMPARE(ProjectFile::load(path, cipher, loaded), ProjectFile::LoadResult::Loaded);
+    const BlockState& record = loaded.tests[0].step(0)->blockStates[1];
+    QCOMPARE(record.sample, sample);
+    QVERIFY2(record.seconds() == exact, qPrintable(QString::number(record.seconds(), 'g', 17)));
+    // The float is still written for older readers, as it always was, and alone it misses the
+    // sample.
+    QCOMPARE(record.time, float(exact));
+    QVERIFY(double(record.time) != exact);
+    QVERIFY(loaded == project);
+
+    // The times are plain ASCII in the Windows-1251 file, one record per line of the cell.
+    const QByteArray csv = CsvExport::encode(loaded, QStringLiteral("date"));
+    QVERIFY2(csv.contains(QByteArray("\"0.000\r\n") + shown.toLatin1() + '"'), csv.constData());
+}
+
+// A "sample" that is no whole number of samples from 0 up is passed over: the record reads as
+// a file without the key gives it.
+void TestProjectDocument::sampleThatIsNoSampleLeavesTheTime_data()
+{
+    QTest::addColumn<QByteArray>("sample");
+    QTest::addColumn<qint64>("read");
+    QTest::newRow("whole") << QByteArray("4944") << qint64(4944);
+    QTest::newRow("negative") << QByteArray("-4944") << qint64(-1);
+    QTest::newRow("fraction") << QByteArray("4944.5") << qint64(-1);
+    QTest::newRow("text") << QByteArray("\"4944\"") << qint64(-1);
+    QTest::newRow("beyond 2^53") << QByteArray("1e300") << qint64(-1);
+    QTest::newRow("null") << QByteArray("null") << qint64(-1);
+}
+
+void TestProjectDocument::sampleThatIsNoSampleLeavesTheTime()
+{
+    QFETCH(QByteArray, sample);
+    QFETCH(qint64, read);
+    const QByteArray json = R"({"tests": [{"signalManual": [{"blockStates": [{"time": 0.103, "state": true, "sample": )"
+        + sample + "}]}]}]}";
+    Project project;
+    QVERIFY(ProjectDocument::fromText(json, project));
+    const BlockState& record = project.tests[0].step(0)->blockStates[0];
+    QCOMPARE(record.sample, read);
+    QCOMPARE(record.time, 0.103f);
+    QCOMPARE(record.seconds(), read >= 0 ? 0.103 : double(0.103f));
 }
 
 QTEST_GUILESS_MAIN(TestProjectDocument)

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -44,6 +45,8 @@ private slots:
     void inputsThatAreNotProjectFilesAreNotRead_data();
     void inputsThatAreNotProjectFilesAreNotRead();
     void failedSaveKeepsThePreviousFile();
+    void documentsStayWithinWhatTheReaderTakes();
+    void projectOfTwentyThousandStepsSavesAndReadsBack();
     void refusedPathsCannotBeOpened_data();
     void refusedPathsCannotBeOpened();
     void pipesAndDevicesAreNotReplaced_data();
@@ -193,6 +196,52 @@ void TestProjectFile::failedSaveKeepsThePreviousFile()
     QCOMPARE(ProjectFile::save(Project(), ProjectCipher(), fileName), SaveResult::WriteFailed);
     QCOMPARE(FileBytes::read(fileName), previous);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("a.prj")});
+}
+
+void TestProjectFile::documentsStayWithinWhatTheReaderTakes()
+{
+    const Project project = SampleProject::full();
+    const QByteArray indented = ProjectDocument::toText(project);
+    const QByteArray compact = QJsonDocument::fromJson(indented).toJson(QJsonDocument::Compact);
+    QVERIFY(compact.size() < indented.size());
+
+    // What fits is written as ever; what would not fit indented goes compact; what does not
+    // fit either way is not written at all.
+    QCOMPARE(ProjectDocument::toStoredText(project, indented.size()), indented);
+    QCOMPARE(ProjectDocument::toStoredText(project, indented.size() - 1), compact);
+    QCOMPARE(ProjectDocument::toStoredText(project, compact.size()), compact);
+    QCOMPARE(ProjectDocument::toStoredText(project, compact.size() - 1), QByteArray());
+
+    // The refusal names the limit.
+    QCOMPARE(ProjectFile::describe(SaveResult::TooLarge, QStringLiteral("a.prj")),
+             QStringLiteral("cannot write a.prj: the project's document would be longer than 268435456 bytes, the most "
+                            "a project file can hold; what was there before is left as it was"));
+}
+
+// Every step with all its harmonics and results: indented, such a project (about 440 MB) is
+// longer than the reader inflates, so it has to be written compact to be read again.
+void TestProjectFile::projectOfTwentyThousandStepsSavesAndReadsBack()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("long.prj"));
+    Project project(QByteArray("long"));
+    Test test(QByteArray("20000"));
+    const ManualStep step = SampleProject::richStep();
+    for (int i = 0; i < 20000; ++i)
+        test.addStep(step);
+    project.tests.push_back(test);
+
+    QVERIFY(ProjectDocument::toText(project).size() > ProjectCipher::kMaxInflatedSize);
+
+    const ProjectCipher cipher(kKey);
+    QCOMPARE(ProjectFile::save(project, cipher, fileName), SaveResult::Saved);
+    const QByteArray text = cipher.decrypt(FileBytes::read(fileName));
+    QVERIFY(text.size() <= ProjectCipher::kMaxInflatedSize);
+    QVERIFY(!text.contains('\n'));
+    Project loaded;
+    QCOMPARE(ProjectFile::load(fileName, cipher, loaded), LoadResult::Loaded);
+    QVERIFY(loaded == project);
 }
 
 void TestProjectFile::refusedPathsCannotBeOpened_data()

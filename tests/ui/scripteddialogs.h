@@ -10,7 +10,7 @@
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "critical", "information", "about", "question", "open", "save", "directory"
+        QString kind; // "critical", "information", "about", "question", "choice", "open", "save", "directory"
         QString title;
         QString text; // the message; for the open dialog, its filter
     };
@@ -20,8 +20,10 @@ public:
 
     QQueue<QMessageBox::StandardButton> answers; // for question(); No when empty
     QQueue<QString> fileNames;                   // for the file dialogs; "" (cancel) when empty
+    QQueue<int> choices;                         // for choose(); the last answer (the way out) when empty
     QList<Shown> shown;
     QList<SaveRequest> saveRequests;
+    QList<QStringList> choiceAnswers; // the answers each choose() offered
 
     void critical(QWidget*, const QString& title, const QString& text) override
     {
@@ -40,6 +42,12 @@ public:
     {
         shown.append({QStringLiteral("question"), title, text});
         return answers.isEmpty() ? QMessageBox::No : answers.dequeue();
+    }
+    int choose(QWidget*, const QString& title, const QString& text, const QStringList& answers) override
+    {
+        shown.append({QStringLiteral("choice"), title, text});
+        choiceAnswers.append(answers);
+        return choices.isEmpty() ? int(answers.size()) - 1 : choices.dequeue();
     }
     QString openFileName(QWidget*, const QString& caption, const QString&, const QString& filter) override
     {

@@ -3,6 +3,7 @@
 
 #include "windowfixture.h"
 
+#include "storage/regularfile.h"
 #include "tests/storage/sampleproject.h"
 
 #include <QAction>
@@ -82,6 +83,7 @@ private slots:
     void nothingWrittenWithoutAFile_data();
     void nothingWrittenWithoutAFile();
     void pipeInPlaceOfTheFileIsRefused();
+    void failedWriteKeepsTheEarlierExport();
     void writableFileInAReadOnlyFolderIsWritten();
     void projectWithoutTestsAsksNothing();
     void actionNeedsAManualTest();
@@ -129,19 +131,26 @@ void TestCsvExportWindow::exportsTheOpenProject()
 void TestCsvExportWindow::nothingWrittenWithoutAFile_data()
 {
     QTest::addColumn<QString>("answer");
-    QTest::newRow("cancelled") << QString();
-    QTest::newRow("folder missing") << QStringLiteral("missing/out.csv");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("cancelled") << QString() << QStringList{"save"};
+    // The user is told which file could not be written and why.
+    QTest::newRow("folder missing") << QStringLiteral("missing/out.csv") << QStringList{"save", "critical"};
 }
 
 void TestCsvExportWindow::nothingWrittenWithoutAFile()
 {
     QFETCH(QString, answer);
+    QFETCH(QStringList, shown);
     WindowFixture fixture;
     fixture.rememberProject(sample());
     MainWindow& window = fixture.open();
     fixture.dialogs.fileNames.enqueue(answer.isEmpty() ? answer : fixture.path(answer));
     fixture.action("actionExportToCSV")->trigger();
-    QCOMPARE(fixture.dialogs.kinds(), QStringList{"save"});
+    QCOMPARE(fixture.dialogs.kinds(), shown);
+    if (shown.size() > 1) {
+        QCOMPARE(fixture.dialogs.shown.last().text,
+                 QStringLiteral("Невозможно открыть файл\n\n%1: No such file or directory").arg(fixture.path(answer)));
+    }
     QVERIFY(QDir(fixture.path(QString())).entryList({QStringLiteral("*.csv")}, QDir::Files).isEmpty());
     QVERIFY(!QFile::exists(fixture.path(QStringLiteral("missing"))));
     QVERIFY(!window.isModified());
@@ -164,6 +173,30 @@ void TestCsvExportWindow::pipeInPlaceOfTheFileIsRefused()
                             "устройство или сокет. Он оставлен как есть."));
     QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
     QVERIFY(!window.isModified());
+}
+
+// The disk fails the export at its commit: the earlier export stays, and the box says which
+// file and why.
+void TestCsvExportWindow::failedWriteKeepsTheEarlierExport()
+{
+    WindowFixture fixture;
+    fixture.rememberProject(sample());
+    fixture.open();
+    const QString csv = fixture.path(QStringLiteral("out.csv"));
+    QFile earlier(csv);
+    QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("earlier export\r\n") > 0);
+    earlier.close();
+    fixture.dialogs.fileNames.enqueue(csv);
+    RegularFile::failWritesAt(RegularFile::Stage::Commit);
+    fixture.action("actionExportToCSV")->trigger();
+    RegularFile::failWritesAt(std::nullopt);
+    QCOMPARE(fixture.dialogs.kinds(), (QStringList{"save", "critical"}));
+    QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Ошибка записи файла"));
+    QCOMPARE(fixture.dialogs.shown.last().text,
+             QStringLiteral("Невозможно записать файл %1 целиком: No space left on device. Прежнее содержимое файла "
+                            "оставлено как было.")
+                 .arg(csv));
+    QCOMPARE(fileBytes(csv), QByteArray("earlier export\r\n"));
 }
 
 void TestCsvExportWindow::writableFileInAReadOnlyFolderIsWritten()

@@ -75,6 +75,7 @@ private slots:
     void earlierResultsStayWhenTheRunCannotStart();
     void closingDuringARunStopsItFirst();
     void verdictAndRecordAfterTheRun();
+    void testOfAnAbsentSlaveIsRefused();
 
 private:
     std::unique_ptr<SimulatedCrate> crate;
@@ -450,7 +451,8 @@ void TestMainWindowRun::verdictAndRecordAfterTheRun()
     QCOMPARE(fixture.stepView(1)->model()->index(0, 29).data().toString(), shown(double(expected[1][1].time), 0.02));
 
     // The record lies beside the project, named after it, its test and the run's start; the
-    // status line says where.
+    // status line says where once it is written, away from the window's thread.
+    QTRY_VERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Запись испытания: ")));
     const QStringList records = QDir(QFileInfo(projectFile).path()).entryList({QStringLiteral("record-1-*")}, QDir::Files);
     QCOMPARE(records.size(), 2);
     QVERIFY(records[0].endsWith(QStringLiteral(".cfg")) && records[1].endsWith(QStringLiteral(".dat")));
@@ -467,6 +469,7 @@ void TestMainWindowRun::verdictAndRecordAfterTheRun()
     QVERIFY(inRunState(fixture));
     QVERIFY(crateStatus->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QTRY_VERIFY(window.statusBar()->currentMessage().startsWith(QStringLiteral("Запись испытания: ")));
     QStringList both = QDir(QFileInfo(projectFile).path()).entryList({QStringLiteral("record-1-*.cfg")}, QDir::Files);
     QCOMPARE(both.size(), 2);
     both.removeOne(records[0]);
@@ -476,6 +479,49 @@ void TestMainWindowRun::verdictAndRecordAfterTheRun()
     QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().isEmpty(), 30000);
     QVERIFY(crateStatus->isVisible());
     QCOMPARE(crateStatus->text(), QString::fromUtf8(kTwoModules));
+}
+
+// The second module of the crate reports version 23: the engine plays the master alone. A test
+// whose trip step also sets UR is refused in the run's error box and plays nothing; its
+// results stay as they were, so it never shows "Пройден" for what did not play.
+void TestMainWindowRun::testOfAnAbsentSlaveIsRefused()
+{
+    vmksim::BenchSpec bench = vmksim::defaultBench();
+    bench.crates[0].modules[1].version = 23;
+    SimulatedCrate oldSlave(bench);
+    QVERIFY2(oldSlave.isRunning(), oldSlave.error.c_str());
+    WindowFixture fixture(oldSlave.address());
+    Test test("Перегрузка с UR");
+    test.addStep(playedStep(2000, 1.0f, 120));
+    test.step(0)->voltageRRms = 57;
+    test.step(0)->expectedChange = ExpectedChange::Trip;
+    test.step(0)->expectedTime = 0.1;
+    test.step(0)->tolerancePlus = 0.03;
+    Test masterOnly("Перегрузка");
+    masterOnly.addStep(*test.step(0));
+    masterOnly.step(0)->voltageRRms = 0;
+    QVERIFY(!fixture.rememberProject(project("p", {test, masterOnly})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QStringLiteral("Найден крейт SIM-CRATE-01 с одним модулем VMK70 SIM-VMK70-01"));
+
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"critical"}));
+    QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
+    QCOMPARE(fixture.dialogs.shown.first().text,
+             QStringLiteral("Тест использует выход UR дополнительного модуля VMK70, а модуль в слоте 2 не подходит: "
+                            "версия 23, нужна не ниже 24"));
+    QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 0);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+
+    // The same trip without UR plays on the master alone and passes.
+    fixture.dialogs.shown.clear();
+    fixture.selectTest(1);
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Пройден"));
 }
 
 QTEST_MAIN(TestMainWindowRun)

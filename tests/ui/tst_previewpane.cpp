@@ -116,6 +116,7 @@ private slots:
     void picturesAreDrawnWhereTheirLayoutSays();
     void recordingInTheChannelDialog();
     void contactIsDrawnAfterARun();
+    void stoppedRunsContactEndsWhereItStopped();
 };
 
 void TestPreviewPane::paneIsSwitchedInTheViewMenu()
@@ -428,6 +429,47 @@ void TestPreviewPane::contactIsDrawnAfterARun()
     for (std::size_t p = 0; p < ia.size() && ia.times[p] < drawn[1].from; ++p)
         before = std::max(before, std::fabs(ia.values[p]));
     QVERIFY(before > 2000.0 * 1.4);
+}
+
+// The run of contactIsDrawnAfterARun with a second step of 5 s, stopped once it has played for
+// a while after the reset: the lane ends where that step stopped playing (what the input showed,
+// kept as its played length), well before its 5 s, while the waveform still shows the whole test.
+void TestPreviewPane::stoppedRunsContactEndsWhereItStopped()
+{
+    SimulatedCrate crate;
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    WindowFixture fixture(crate.address());
+    fixture.writeSetting(QString::fromLatin1(PreviewPane::kVisibleKey), true);
+    Test test("Стоп");
+    ManualStep overload;
+    overload.currentARms = 2000;
+    overload.currentAPhase = 120;
+    overload.timeout = 1.0f;
+    ManualStep none;
+    none.timeout = 5.0f;
+    test.addStep(overload);
+    test.addStep(none);
+    QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
+    MainWindow& window = fixture.open();
+    PreviewPane* pane = paneOf(fixture);
+    QTRY_VERIFY_WITH_TIMEOUT(built(pane), kBuildMs);
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.action("actionTestRun")->isEnabled(), kRunTimeoutMs);
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(window.currentProject().tests[0].step(0)->blockStatesCount > 0, kRunTimeoutMs);
+    QTest::qWait(800);
+    fixture.action("actionTestStop")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(fixture.testsList()->isEnabled(), kRunTimeoutMs);
+    const Test& stopped = window.currentProject().tests[0];
+    QVERIFY(stopped.interrupted);
+    QCOMPARE(stopped.interruptedStep, 1);
+    const double played = stopped.step(1)->playedDuration;
+    QVERIFY2(played > 0.1 && played < 4.0, qPrintable(QString::number(played)));
+    QTRY_VERIFY_WITH_TIMEOUT(built(pane) && pane->previewer().plot().contact().size() == 4, kBuildMs);
+    const std::vector<ContactSpan>& drawn = pane->previewer().plot().contact();
+    // The reset 0.034 s into the second step, then "Вкл" up to the stop.
+    QVERIFY(!drawn.back().tripped && drawn.back().from > 1.03 && drawn.back().from < 1.04);
+    QVERIFY2(std::fabs(drawn.back().to - (1.0 + played)) < 1e-6, qPrintable(QString::number(drawn.back().to)));
+    QCOMPARE(pane->previewer().plot().duration(), 6.0);
 }
 
 QTEST_MAIN(TestPreviewPane)

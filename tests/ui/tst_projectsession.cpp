@@ -2,9 +2,11 @@
 // written, recovered and closed, driven without a window.
 
 #include "scripteddialogs.h"
+#include "tests/storage/filebytes.h"
 
 #include "app/identity.h"
 #include "storage/projectfile.h"
+#include "storage/regularfile.h"
 #include "ui/projectsession.h"
 
 #include <QDir>
@@ -89,6 +91,10 @@ private slots:
     void openOutcomes();
     void saveAndSaveAs();
     void autosaveWritesOnlyAChangedFile();
+    void failedWriteKeepsTheFileAndSaysWhy_data();
+    void failedWriteKeepsTheFileAndSaysWhy();
+    void fileChangedByAnotherProgramIsNotOverwrittenUnasked_data();
+    void fileChangedByAnotherProgramIsNotOverwrittenUnasked();
     void closing_data();
     void closing();
     void saveDialogSuffix_data();
@@ -340,6 +346,120 @@ void TestProjectSession::saveAndSaveAs()
     f.session.saveAs();
     QCOMPARE(f.session.fileName(), f.path(QStringLiteral("other.prj")));
     QVERIFY(f.session.isModified());
+}
+
+void TestProjectSession::failedWriteKeepsTheFileAndSaysWhy_data()
+{
+    QTest::addColumn<bool>("autosave");
+    QTest::addColumn<int>("stage");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text"); // %1: the file
+    const QString cannotOpen = QStringLiteral("Невозможно открыть файл\n\n%1: No space left on device");
+    const QString notWhole = QStringLiteral("Невозможно записать файл %1 целиком: No space left on device. Прежнее "
+                                            "содержимое файла оставлено как было.");
+    for (const bool autosave : {false, true}) {
+        const char* writer = autosave ? "autosave" : "save";
+        QTest::addRow("%s, at open", writer)
+            << autosave << int(RegularFile::Stage::Open) << "Ошибка открытия файла" << cannotOpen;
+        QTest::addRow("%s, at a write", writer)
+            << autosave << int(RegularFile::Stage::Write) << "Ошибка записи файла" << notWhole;
+        QTest::addRow("%s, at the flush", writer)
+            << autosave << int(RegularFile::Stage::Flush) << "Ошибка записи файла" << notWhole;
+        QTest::addRow("%s, at the commit", writer)
+            << autosave << int(RegularFile::Stage::Commit) << "Ошибка записи файла" << notWhole;
+    }
+}
+
+// The disk fails the save or the autosave: the file keeps every byte, the box names it and the
+// system's reason, and the changes stay marked as unsaved.
+void TestProjectSession::failedWriteKeepsTheFileAndSaysWhy()
+{
+    QFETCH(bool, autosave);
+    QFETCH(int, stage);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    Fixture f;
+    const QString file = f.editedWithCopy();
+    const QString written = autosave ? copyOf(file) : file;
+    const QByteArray before = FileBytes::read(written);
+    f.session.project().tests.emplace_back(QByteArray("more"));
+
+    RegularFile::failWritesAt(RegularFile::Stage(stage));
+    if (autosave)
+        f.session.autosave();
+    else
+        f.session.save();
+    RegularFile::failWritesAt(std::nullopt);
+    QCOMPARE(f.dialogs.kinds(), QStringList{"critical"});
+    QCOMPARE(f.dialogs.shown.last().title, title);
+    QCOMPARE(f.dialogs.shown.last().text, text.arg(written));
+    QCOMPARE(FileBytes::read(written), before);
+    QVERIFY(f.session.isModified());
+    QVERIFY(f.session.title().endsWith(QLatin1Char('*')));
+}
+
+void TestProjectSession::fileChangedByAnotherProgramIsNotOverwrittenUnasked_data()
+{
+    QTest::addColumn<QString>("how");   // "save" or "close" (the question before closing, answered Yes)
+    QTest::addColumn<int>("answer");    // 0 overwrite, 1 save as, 2 cancel
+    QTest::addColumn<bool>("overwritten");
+    QTest::addColumn<bool>("done");     // saved somewhere (save), allowed to close (close)
+
+    QTest::newRow("save: overwrite") << "save" << 0 << true << true;
+    QTest::newRow("save: save as") << "save" << 1 << false << true;
+    QTest::newRow("save: cancel") << "save" << 2 << false << false;
+    QTest::newRow("close: overwrite") << "close" << 0 << true << true;
+    QTest::newRow("close: save as") << "close" << 1 << false << true;
+    QTest::newRow("close: cancel") << "close" << 2 << false << false;
+}
+
+void TestProjectSession::fileChangedByAnotherProgramIsNotOverwrittenUnasked()
+{
+    QFETCH(QString, how);
+    QFETCH(int, answer);
+    QFETCH(bool, overwritten);
+    QFETCH(bool, done);
+    Fixture f;
+    const QString file = f.editedWithCopy();
+    // Another program saves its own version while the session holds the file.
+    QVERIFY(!f.write(QStringLiteral("a.prj"), projectNamed("theirs", 3)).isEmpty());
+    const QByteArray theirs = FileBytes::read(file);
+    const QString other = f.path(QStringLiteral("b.prj"));
+    f.dialogs.choices.enqueue(answer);
+    f.dialogs.fileNames.enqueue(other);
+
+    bool result = false;
+    if (how == QLatin1String("save")) {
+        f.session.save();
+        result = !f.session.isModified();
+    } else {
+        f.dialogs.answers.enqueue(QMessageBox::Yes);
+        result = f.session.mayClose();
+    }
+    QCOMPARE(result, done);
+    const QStringList asked = how == QLatin1String("save") ? QStringList{"choice"} : QStringList{"question", "choice"};
+    QCOMPARE(f.dialogs.kinds(), asked + (answer == 1 ? QStringList{"save"} : QStringList()));
+    QCOMPARE(f.dialogs.shown.at(asked.size() - 1).title, QStringLiteral("Внимание"));
+    QCOMPARE(f.dialogs.shown.at(asked.size() - 1).text,
+             QStringLiteral("Файл проекта %1 изменён другой программой после того, как был открыт или сохранён здесь. "
+                            "Перезаписать его этим проектом?")
+                 .arg(file));
+    QCOMPARE(f.dialogs.choiceAnswers.first(), (QStringList{"Перезаписать", "Сохранить как...", "Отмена"}));
+    if (overwritten)
+        QCOMPARE(f.read(file).tests.size(), size_t(2));
+    else
+        QCOMPARE(FileBytes::read(file), theirs);
+    QCOMPARE(f.read(other).tests.size(), answer == 1 ? size_t(2) : size_t(0));
+    // Saving as makes the new file the project's where the project stays open.
+    QCOMPARE(f.session.fileName(), how == QLatin1String("save") && answer == 1 ? other : file);
+
+    // Once written here, the file is the session's again: the next save asks nothing.
+    if (how == QLatin1String("save") && done) {
+        f.session.setModified(true);
+        f.session.save();
+        QVERIFY(!f.session.isModified());
+        QCOMPARE(f.dialogs.kinds().count(QStringLiteral("choice")), 1);
+    }
 }
 
 void TestProjectSession::autosaveWritesOnlyAChangedFile()

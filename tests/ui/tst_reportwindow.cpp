@@ -86,7 +86,10 @@ void TestReportWindow::cancelledOrUnwritable()
     report->trigger();
     QCOMPARE(fixture.dialogs.kinds(), QStringList({"save", "save", "critical"}));
     QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Ошибка открытия файла"));
-    QCOMPARE(fixture.dialogs.shown.last().text, QStringLiteral("Невозможно открыть файл"));
+    // The file and the system's reason follow.
+    QCOMPARE(fixture.dialogs.shown.last().text,
+             QStringLiteral("Невозможно открыть файл\n\n%1: No such file or directory")
+                 .arg(fixture.path(QStringLiteral("missing/protocol.pdf"))));
 }
 
 void TestReportWindow::outOfReachDuringARun()

@@ -67,20 +67,25 @@ void TestResultsText::limits()
 void TestResultsText::timesHaveThreeDecimals_data()
 {
     QTest::addColumn<float>("time");
+    QTest::addColumn<qint64>("sample"); // -1: a record of a file without samples
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("zero") << 0.0f << QStringLiteral("0.000");
-    QTest::newRow("trailing zeros") << 1.25f << QStringLiteral("1.250");
-    QTest::newRow("rounded up") << 12.3456f << QStringLiteral("12.346");
-    QTest::newRow("carry") << 9.9996f << QStringLiteral("10.000");
-    QTest::newRow("large") << 3600.5f << QStringLiteral("3600.500");
+    QTest::newRow("zero") << 0.0f << qint64(-1) << QStringLiteral("0.000");
+    QTest::newRow("trailing zeros") << 1.25f << qint64(-1) << QStringLiteral("1.250");
+    QTest::newRow("rounded up") << 12.3456f << qint64(-1) << QStringLiteral("12.346");
+    QTest::newRow("carry") << 9.9996f << qint64(-1) << QStringLiteral("10.000");
+    QTest::newRow("large") << 3600.5f << qint64(-1) << QStringLiteral("3600.500");
+    // 28799881 / 48000 = 599.9975208…; its float, 599.9974976, would show 599.997.
+    const qint64 late = 28799881;
+    QTest::newRow("the sample decides") << float(double(late) / 48000.0) << late << QStringLiteral("599.998");
 }
 
 void TestResultsText::timesHaveThreeDecimals()
 {
     QFETCH(float, time);
+    QFETCH(qint64, sample);
     QFETCH(QString, text);
-    const BlockState records[] = {{0.0f, true}, {time, true}};
+    const BlockState records[] = {{0.0f, true}, {time, true, sample}};
 
     const ResultsText shown = resultsText(records, 2, -1);
     QCOMPARE(shown.times, QStringLiteral("0.000\n") + text);

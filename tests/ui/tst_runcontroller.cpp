@@ -432,6 +432,7 @@ void TestRunController::earlierResultsStayWhenNothingPlays()
     RunController run(&project);
     QSignalSpy texts(&run, &RunController::statusTextChanged);
     QSignalSpy errors(&run, &RunController::testError);
+    QSignalSpy finished(&run, &RunController::runFinished);
     run.startEngine();
     QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
     QVERIFY(run.startFor(&project.tests[0]) == RunController::Start::Overwriting);
@@ -439,6 +440,8 @@ void TestRunController::earlierResultsStayWhenNothingPlays()
     run.start();
     QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
     QCOMPARE(errors.count(), 1);
+    // Nothing to record either: the run record would show the earlier results as played.
+    QCOMPARE(finished.count(), 0);
     QVERIFY(errors.first().at(0).toString().startsWith(QStringLiteral("Значения выходят за границы диапазона")));
     QVERIFY(project == before);
     QCOMPARE(project.tests[0].step(1)->blockStatesCount, 3);
@@ -495,7 +498,7 @@ void TestRunController::stoppedRunIsMarkedWhereItEnded()
     QCOMPARE(stopped.interruptedStep, 1);
     // The quiet second played whole: the contact stayed closed.
     QCOMPARE(stopped.step(0)->blockStatesCount, 1);
-    QCOMPARE(stopped.step(0)->blockStates[0], (BlockState{0.0f, false}));
+    QCOMPARE(stopped.step(0)->blockStates[0], (BlockState{0.0f, false, 0}));
     // Nothing of the earlier run is left in the steps that did not play to their end.
     QCOMPARE(stopped.step(2)->blockStatesCount, 0);
     QVERIFY(stopped.step(1)->blockStatesCount <= 2);

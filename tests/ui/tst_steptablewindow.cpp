@@ -613,12 +613,13 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     view->setFocus();
     view->setCurrentIndex(delay);
     QTest::keyClick(view, '0');
-    auto* editor = view->findChild<QDoubleSpinBox*>();
+    // The view deletes the editor later once it closes; the guard sees that.
+    QPointer<QDoubleSpinBox> editor = view->findChild<QDoubleSpinBox*>();
     QVERIFY(editor);
     QCOMPARE(editor->decimals(), 3);
     QTest::keyClicks(editor, QStringLiteral(".25"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_VERIFY(!editor->isVisible());
+    QTRY_VERIFY(!editor || !editor->isVisible());
     QCOMPARE(first.triggerDelay, 0.25);
 
     // The second step expects nothing: its box is locked.

@@ -5,6 +5,7 @@
 #include "windowfixture.h"
 
 #include "storage/autosavecopy.h"
+#include "storage/regularfile.h"
 
 #include <QAction>
 #include <QDir>
@@ -70,6 +71,10 @@ private slots:
     void saveDialogSuffix();
     void saveNewProject();
     void saveAsReplacesTheCopy();
+    void saveOverAFileAnotherProgramChanged();
+    void saveOnAFailingDiskKeepsTheFile();
+    void exportsNeverOverwriteTheProjectFile_data();
+    void exportsNeverOverwriteTheProjectFile();
     void recoveryFromTheCopy();
     void damagedCopyAtStartUp();
     void recoveryFromThePrivateFolder();
@@ -277,6 +282,77 @@ void TestWorkspaceWindow::saveNewProject()
 
     QVERIFY(window.close());
     QCOMPARE(fixture.setting(QStringLiteral("ProjectFileNameLast")).toString(), saved);
+}
+
+// Another program saved the project file while the window held it: Save asks, Cancel leaves
+// that program's file and the window's changes, Overwrite writes the window's project.
+void TestWorkspaceWindow::saveOverAFileAnotherProgramChanged()
+{
+    WindowFixture fixture;
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    MainWindow& window = fixture.open();
+    fixture.action("actionTestAdd")->trigger();
+    QVERIFY(fixture.writeProject(file, project("theirs", {manualTest("X", 1), manualTest("Y", 1), manualTest("Z", 1)})));
+    const QByteArray theirs = fileText(file);
+
+    fixture.dialogs.choices.enqueue(2);
+    fixture.action("actionProjectSave")->trigger();
+    QCOMPARE(fixture.dialogs.kinds(), QStringList{"choice"});
+    QCOMPARE(fixture.dialogs.choiceAnswers.last(), (QStringList{"Перезаписать", "Сохранить как...", "Отмена"}));
+    QCOMPARE(fileText(file), theirs);
+    QVERIFY(window.isModified());
+
+    fixture.dialogs.choices.enqueue(0);
+    fixture.action("actionProjectSave")->trigger();
+    QCOMPARE(fixture.dialogs.kinds(), (QStringList{"choice", "choice"}));
+    QCOMPARE(testCount(fixture, file), 2);
+    QVERIFY(!window.isModified());
+}
+
+void TestWorkspaceWindow::saveOnAFailingDiskKeepsTheFile()
+{
+    WindowFixture fixture;
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    MainWindow& window = fixture.open();
+    fixture.action("actionTestAdd")->trigger();
+    const QByteArray before = fileText(file);
+    RegularFile::failWritesAt(RegularFile::Stage::Flush);
+    fixture.action("actionProjectSave")->trigger();
+    RegularFile::failWritesAt(std::nullopt);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList{"critical"});
+    QVERIFY(fixture.dialogs.shown.last().text.contains(file));
+    QVERIFY(fixture.dialogs.shown.last().text.contains(QStringLiteral("No space left on device")));
+    QCOMPARE(fileText(file), before);
+    QVERIFY(window.isModified());
+}
+
+void TestWorkspaceWindow::exportsNeverOverwriteTheProjectFile_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("name"); // the file the user picks: the project's, or a link to it
+    QTest::newRow("CSV onto the project") << "actionExportToCSV" << "a.prj";
+    QTest::newRow("CSV onto a link to it") << "actionExportToCSV" << "link.csv";
+    QTest::newRow("report onto a link to it") << "actionProtocolReport" << "link.html";
+}
+
+void TestWorkspaceWindow::exportsNeverOverwriteTheProjectFile()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, name);
+    WindowFixture fixture;
+    const QString file = fixture.rememberProject(project("p", {manualTest("A", 1)}));
+    fixture.open();
+    const QString chosen = fixture.path(name);
+    if (chosen != file)
+        QVERIFY(QFile::link(file, chosen));
+    const QByteArray before = fileText(file);
+    fixture.dialogs.fileNames.enqueue(chosen);
+    fixture.action(action.toLatin1().constData())->trigger();
+    QCOMPARE(fixture.dialogs.kinds(), (QStringList{"save", "critical"}));
+    QCOMPARE(fixture.dialogs.shown.last().text,
+             QStringLiteral("Файл %1 — это файл открытого проекта. Он оставлен как есть; выберите другое имя.")
+                 .arg(chosen));
+    QCOMPARE(fileText(file), before);
 }
 
 void TestWorkspaceWindow::saveAsReplacesTheCopy()

@@ -16,8 +16,9 @@ public:
     void stepStarted(int stepIndex);
     void failed();
     void stopRequested();
-    // The run is over, or never started: the test keeps what this run decides.
-    void end(Project& project);
+    // The run is over, or never started: the test keeps what this run decides. True when
+    // something of the test played (a record of the run has something to hold).
+    bool end(Project& project);
 
 private:
     int mTestIndex = -1;

@@ -1,7 +1,7 @@
 // What a run leaves in the test it plays, from the engine's reports alone: the earlier results
 // back when nothing played, the mark of a run that was stopped or failed and where it ended.
 
-#include "ui/runoutcome.h"
+#include "model/runoutcome.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "ui/runoutcome.h"
+#include "model/runoutcome.h"
 
 namespace {
 
@@ -37,8 +37,9 @@ void RunOutcome::stopRequested()
     mStopRequested = true;
 }
 
-void RunOutcome::end(Project& project)
+bool RunOutcome::end(Project& project)
 {
+    const bool played = mBefore && mLastStep >= 0;
     Test* test = mBefore ? testAt(project, mTestIndex) : nullptr;
     if (test) {
         // Nothing of the test has played: its earlier results still describe it. The step views
@@ -49,4 +50,5 @@ void RunOutcome::end(Project& project)
             test->markInterrupted(mLastStep);
     }
     *this = RunOutcome();
+    return played;
 }
