@@ -167,11 +167,17 @@ bool ComtradeRecording::forEachPart(const PartVisitor& visit) const
 {
     if (!mRecord || mDataPath.isEmpty())
         return false;
-    // The checks were made by openStreamed(); a file that changed since is read as it is now.
+    // The checks were made by openStreamed(); a file that no longer reads as it did then fails
+    // here, where its samples do not parse or do not come to the same count.
     QFile file;
     const DataPlace place = placeData(file);
     QString error;
-    return place.status == Status::Ok && readParts(file, place.wanted, visit, &error) && error.isEmpty();
+    qint64 samples = 0;
+    const bool read = place.status == Status::Ok && readParts(file, place.wanted, [&](const ComtradeData& part, qint64 first) {
+        samples += part.sampleCount();
+        visit(part, first);
+    }, &error);
+    return read && error.isEmpty() && samples == mData.sampleCount();
 }
 
 bool ComtradeRecording::readParts(QFile& file, qint64 wanted, const PartVisitor& visit, QString* error) const

@@ -41,7 +41,8 @@ public:
     // length of the recording beyond the time axis (8 bytes a sample).
     Status openStreamed(const QString& configPath);
     // After openStreamed() (status Ok or InvalidRate): each stretch of samples in order, with the
-    // index of its first sample. False when the data file can no longer be read as it was.
+    // index of its first sample. False when the data file no longer reads as it did: it cannot be
+    // read, a stretch does not parse, or the samples come to another count.
     using PartVisitor = std::function<void(const ComtradeData& part, qint64 firstSample)>;
     bool forEachPart(const PartVisitor& visit) const;
 
