@@ -286,7 +286,7 @@ void CrateServer::admit(int fd, const std::string& peer)
     int ofPeer = 0;
     Connection* longestSilent = nullptr;
     for (const auto& c : mConnections) {
-        if (c->finished || c->fd < 0)
+        if (c->finished || c->fd < 0 || c->dropped)
             continue;
         ++open;
         if (c->peer != peer)
@@ -313,7 +313,7 @@ void CrateServer::admit(int fd, const std::string& peer)
                static_cast<long long>(silentMs.count()));
         // Its own thread sees the end of the stream and closes it.
         ::shutdown(longestSilent->fd, SHUT_RDWR);
-        longestSilent->waiting = false;
+        longestSilent->dropped = true;
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);

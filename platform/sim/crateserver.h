@@ -82,6 +82,8 @@ private:
         // since when.
         bool waiting = true;
         Clock::time_point waitingSince{};
+        // Closed to make room for a newcomer; its thread has yet to see it.
+        bool dropped = false;
         int crate = -1;          // the crate this connection opened with VMK_OpenCrate
         uint32_t session = 0;    // the module this connection opened (commands and data)
         uint32_t streamSession = 0; // the module whose input stream this connection carries

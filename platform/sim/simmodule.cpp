@@ -81,7 +81,7 @@ int SimModule::accept(const uint32_t* words, int count)
     const size_t capacity = capacityWords();
     const size_t room = mBuffer.size() < capacity ? capacity - mBuffer.size() : 0;
     const int taken = static_cast<int>(std::min<size_t>(room, static_cast<size_t>(count)));
-    mBuffer.insert(mBuffer.end(), words, words + taken);
+    mBuffer.push(words, static_cast<size_t>(taken));
     wordsAccepted += static_cast<uint64_t>(taken);
     return taken;
 }
@@ -106,7 +106,7 @@ bool SimModule::playSample()
     }
     for (int ch : enabled) {
         codes[static_cast<size_t>(ch)] = config.outEnable ? vmk70::dacWordCode(mBuffer.front()) : 0;
-        mBuffer.pop_front();
+        mBuffer.pop();
     }
     return true;
 }
@@ -219,6 +219,8 @@ void SimModule::release()
     sendCalls = 0;
     diWords.clear();
     diDelivered = 0;
+    // A module nobody holds keeps no playback storage.
+    mBuffer.release();
 }
 
 } // namespace vmksim

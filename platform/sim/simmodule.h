@@ -6,6 +6,7 @@
 
 #include "platform/sim/benchconfig.h"
 #include "platform/sim/comtraderecorder.h"
+#include "platform/sim/wordqueue.h"
 #include "platform/vmk70api/vmk70api.h"
 
 #include <array>
@@ -117,7 +118,7 @@ public:
     void release();
 
 private:
-    std::deque<uint32_t> mBuffer;
+    WordQueue mBuffer;
 };
 
 } // namespace vmksim

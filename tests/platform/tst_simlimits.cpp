@@ -251,10 +251,9 @@ void TestSimLimits::oneClientCannotLockTheOthersOut()
     VMK70_Handle master;
     QCOMPARE(bench.openModule(master, "SIM-CRATE-01", 1), 0);
 
-    // Another client opens far more than its share (fewer than the listening queue holds, so
-    // each one reaches the server at once).
+    // Another client opens as many connections as the server takes in all.
     std::vector<std::unique_ptr<RawClient>> other;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 64; ++i) {
         other.push_back(std::make_unique<RawClient>(bench.port(), "127.0.0.2"));
         QVERIFY(other.back()->connected());
     }
