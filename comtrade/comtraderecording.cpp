@@ -1,5 +1,6 @@
 #include "comtrade/comtraderecording.h"
 
+#include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtradecff.h"
 
 #include <QCoreApplication>
@@ -63,13 +64,14 @@ ComtradeRecording::Status ComtradeRecording::fail(Status status, const QString& 
     return mStatus = status;
 }
 
-ComtradeRecording::Status ComtradeRecording::openConfig(const QString& configPath)
+ComtradeRecording::Status ComtradeRecording::openConfiguration(const QString& configPath)
 {
-    mRecord.reset();
     mData = ComtradeData();
     mTimeAxis = ComtradeTimeAxis();
     mDataPath.clear();
+    mRecord.reset();
     mDetail.clear();
+    mParseProblem.clear();
 
     QFile config(configPath);
     QString detail;
@@ -83,15 +85,17 @@ ComtradeRecording::Status ComtradeRecording::openConfig(const QString& configPat
     }
     ComtradeParseResult parsed = ComtradeRecord::parse(&config);
     config.close();
-    if (!parsed.ok())
-        return fail(Status::ConfigInvalid, QStringLiteral("configuration %1").arg(parsed.error().text()));
+    if (!parsed.ok()) {
+        mParseProblem = parsed.error().text();
+        return fail(Status::ConfigInvalid, QStringLiteral("configuration %1").arg(mParseProblem));
+    }
     mRecord = parsed.take();
-    return Status::Ok;
+    return mStatus = Status::Ok;
 }
 
 ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
 {
-    const Status configStatus = openConfig(configPath);
+    const Status configStatus = openConfiguration(configPath);
     if (configStatus != Status::Ok)
         return configStatus;
 
@@ -123,7 +127,7 @@ ComtradeRecording::Status ComtradeRecording::timeSamples()
 
 ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configPath)
 {
-    const Status configStatus = openConfig(configPath);
+    const Status configStatus = openConfiguration(configPath);
     if (configStatus != Status::Ok)
         return configStatus;
     QFile file;
@@ -299,6 +303,40 @@ ComtradeRecording::Status ComtradeRecording::openData(const QString& configPath,
                                     .arg(place.wanted);
     }
     return Status::Ok;
+}
+
+std::vector<ComtradeRecording::Channel> ComtradeRecording::analogChannels() const
+{
+    std::vector<Channel> channels;
+    if (!mRecord)
+        return channels;
+    for (const ComtradeAnalogChannel* channel : mRecord->analogChannels()) {
+        const bool secondary = channel->scaling() == ComtradeAnalogChannel::Secondary && channel->secondary() != 0.0;
+        channels.push_back(Channel{channel->name(), channel->unit(),
+                                   secondary ? channel->primary() / channel->secondary() : 1.0});
+    }
+    return channels;
+}
+
+int ComtradeRecording::channelPosition(const QString& name) const
+{
+    if (!mRecord || name.isEmpty())
+        return -1;
+    for (int i = 0; i < mRecord->analogCount(); ++i) {
+        if (mRecord->analogChannel(i)->name() == name)
+            return i;
+    }
+    return -1;
+}
+
+bool ComtradeRecording::analogValues(int position, std::vector<double>* values) const
+{
+    return mData.analogValues(position, values);
+}
+
+bool ComtradeRecording::analogValues(int position, qint64 first, qint64 count, double* values) const
+{
+    return mData.analogValues(position, first, count, values);
 }
 
 QString ComtradeRecording::message(Status status, bool withSlave)
