@@ -615,6 +615,15 @@ void TestComtradeData::streamedOpenReadsAsTheWholeFile_data()
     QTest::newRow("BINARY, a record cut short") << config("BINARY", records) << binaryRecords("BINARY", records).chopped(5)
                                                 << ok << QString() << records - 1;
     QTest::newRow("FLOAT32") << config("FLOAT32", records) << binaryRecords("FLOAT32", records) << ok << QString() << records;
+    // Single-file recordings: the data section is read from where it begins, a binary one as
+    // long as its stated byte count.
+    QTest::newRow("single file, BINARY section")
+        << "--- file type: CFG ---\r\n" + config("BINARY", records) + "--- file type: DAT BINARY: "
+            + QByteArray::number(18 * (records - 2)) + " ---\r\n" + binaryRecords("BINARY", records)
+        << QByteArray() << ok << QString() << records - 2;
+    QTest::newRow("single file, ASCII section")
+        << "--- file type: CFG ---\n" + config("ASCII", rows) + "--- file type: DAT ASCII ---\n" + asciiRows(rows, "\n")
+        << QByteArray() << ok << QString() << rows;
 }
 
 void TestComtradeData::streamedOpenReadsAsTheWholeFile()
@@ -625,8 +634,10 @@ void TestComtradeData::streamedOpenReadsAsTheWholeFile()
     QFETCH(QString, detail);
     QFETCH(int, samples);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
-    const QString cfgPath = writeFile(mDir.filePath(name + ".cfg"), cfg);
-    writeFile(mDir.filePath(name + ".dat"), dat);
+    const bool single = dat.isEmpty();
+    const QString cfgPath = writeFile(mDir.filePath(name + (single ? ".cff" : ".cfg")), cfg);
+    if (!single)
+        writeFile(mDir.filePath(name + ".dat"), dat);
 
     ComtradeRecording whole;
     QStringList wholeWarnings;
