@@ -36,7 +36,7 @@ BenchDescription currentBench()
 {
     BenchDescription bench;
     Project none;
-    EngineSession session(&none);
+    EngineSession session(&none, EngineSession::programConfig());
     if (session.discover()) {
         bench.crateSerial = session.crateSerial();
         bench.masterSerial = session.master().serial;

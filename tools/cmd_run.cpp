@@ -193,7 +193,7 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     RunOutcome outcome;
     outcome.begin(project, project.activeTestIndex);
 
-    EngineSession session(&project);
+    EngineSession session(&project, EngineSession::programConfig());
     QString error;
     QObject::connect(&session, &EngineSession::progress, [&outcome](int step, int) { outcome.stepStarted(step); });
     const QDateTime start = QDateTime::currentDateTime();

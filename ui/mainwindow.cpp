@@ -431,7 +431,7 @@ QString MainWindow::loadSettings()
 {
     const Workspace::Preferences preferences = Workspace::load(settings, stepTable->columnWidths().values());
     Workspace::setMaxVisibleBlockStates(preferences.maxVisibleBlockStates);
-    Engine::setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
+    run.setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
     autosaveTimer.setInterval(preferences.autosaveIntervalMs);
     previewPane->restoreVisibility(settings);
     return preferences.lastProjectFileName;
