@@ -1,9 +1,12 @@
 #include "model/project.h"
 
+#include "model/resultbasis.h"
+
 #include <QStringList>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -12,6 +15,13 @@
 namespace {
 
 constexpr size_t kReservedSteps = 100;
+
+quint64 nextTestIdentity()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 // In the origins of rearranged steps: a step that was not among them before the edit.
 constexpr int kNewStep = -2;
 
@@ -275,9 +285,14 @@ bool ComtradeSignal::operator==(const ComtradeSignal& o) const
 
 // --- Test ---
 
-Test::Test(const QByteArray& testName) : name(testName)
+Test::Test(const QByteArray& testName) : name(testName), mIdentity(nextTestIdentity())
 {
     reserveSteps();
+}
+
+void Test::becomeNewTest()
+{
+    mIdentity = nextTestIdentity();
 }
 
 void Test::reserveSteps()
@@ -316,6 +331,7 @@ bool Test::addStep(const ManualStep& step)
         reserveSteps();
     }
     mSignalManual.push_back(step);
+    mStepBases.emplace_back();
     return true;
 }
 
@@ -326,6 +342,7 @@ bool Test::insertStep(quint16 index, const ManualStep& step)
     if (!addStep(step))
         return false;
     std::rotate(mSignalManual.begin() + index, mSignalManual.end() - 1, mSignalManual.end());
+    std::rotate(mStepBases.begin() + index, mStepBases.end() - 1, mStepBases.end());
     std::vector<int> origins(mSignalManual.size());
     std::iota(origins.begin(), origins.begin() + index, 0);
     origins[index] = kNewStep;
@@ -360,8 +377,11 @@ bool Test::reorderSteps(const std::vector<int>& order)
         named[static_cast<size_t>(from)] = true;
     }
     const std::vector<ManualStep> before(mSignalManual.cbegin(), mSignalManual.cend());
-    for (size_t to = 0; to < order.size(); ++to)
+    const std::vector<std::shared_ptr<const ResultBasis>> basesBefore = mStepBases;
+    for (size_t to = 0; to < order.size(); ++to) {
         mSignalManual[to] = before[static_cast<size_t>(order[to])];
+        mStepBases[to] = basesBefore[static_cast<size_t>(order[to])];
+    }
     keepRecordsWhereStepsFollowAsBefore(order);
     return true;
 }
@@ -372,6 +392,7 @@ void Test::removeStep(quint16 index)
         return;
     if (index < mSignalManual.size()) {
         mSignalManual.erase(mSignalManual.begin() + index);
+        mStepBases.erase(mStepBases.begin() + index);
         std::vector<int> origins(mSignalManual.size());
         std::iota(origins.begin(), origins.begin() + index, 0);
         std::iota(origins.begin() + index, origins.end(), index + 1);
@@ -411,6 +432,7 @@ void Test::clearManual()
     if (mType != TestType::Manual)
         return;
     mSignalManual.clear();
+    mStepBases.clear();
     mType = TestType::None;
     forgetInterruption();
 }
@@ -435,6 +457,7 @@ bool Test::setComtrade(const ComtradeSignal& signal)
         return false;
     mType = TestType::Comtrade;
     mSignalComtrade = signal;
+    mRecordingBasis.reset();
     return true;
 }
 
@@ -492,8 +515,10 @@ void Test::resetResults()
     if (mType == TestType::Manual) {
         for (ManualStep& step : mSignalManual)
             step.clearResults();
+        std::fill(mStepBases.begin(), mStepBases.end(), nullptr);
     } else if (mType == TestType::Comtrade) {
         mSignalComtrade.blockStatesCount = 0;
+        mRecordingBasis.reset();
     }
     forgetInterruption();
 }
@@ -510,6 +535,127 @@ bool Test::stepFinished(quint16 index) const
     if (!s || !hasRecords(*s))
         return false;
     return !interrupted || (interruptedStep >= 0 && index < interruptedStep);
+}
+
+void Test::stampResults(int index, const ProjectSettings& settings, const ResultContext& context)
+{
+    if (mType == TestType::Comtrade && index == 0) {
+        mRecordingBasis = std::make_shared<const ResultBasis>(ResultBasis::ofRecording(mSignalComtrade, settings, context));
+    } else if (mType == TestType::Manual && index >= 0 && index < int(mSignalManual.size())) {
+        mStepBases[size_t(index)] =
+            std::make_shared<const ResultBasis>(std::move(ResultBasis::ofSteps(*this, settings, context)[size_t(index)]));
+    }
+}
+
+void Test::stampAllResults(const ProjectSettings& settings, const ResultContext& context)
+{
+    if (mType == TestType::Comtrade) {
+        if (!mRecordingBasis && (mSignalComtrade.blockStatesCount != 0 || interrupted))
+            stampResults(0, settings, context);
+        return;
+    }
+    std::vector<ResultBasis> bases;
+    for (int i = 0; i < int(mSignalManual.size()); ++i) {
+        if (mStepBases[size_t(i)] || !(hasRecords(mSignalManual[size_t(i)]) || (interrupted && interruptedStep == i)))
+            continue;
+        if (bases.empty())
+            bases = ResultBasis::ofSteps(*this, settings, context);
+        mStepBases[size_t(i)] = std::make_shared<const ResultBasis>(std::move(bases[size_t(i)]));
+    }
+}
+
+const ResultBasis* Test::knownBasis() const
+{
+    if (mRecordingBasis && mType == TestType::Comtrade && mRecordingBasis->known())
+        return mRecordingBasis.get();
+    for (const auto& basis : mStepBases) {
+        if (basis && mType == TestType::Manual && basis->known())
+            return basis.get();
+    }
+    return nullptr;
+}
+
+const ResultBasis* Test::resultBasis(int index) const
+{
+    if (mType == TestType::Comtrade)
+        return index == 0 ? mRecordingBasis.get() : nullptr;
+    if (mType == TestType::Manual && index >= 0 && index < int(mStepBases.size()))
+        return mStepBases[size_t(index)].get();
+    return nullptr;
+}
+
+bool Test::keepResultsThatHold(const ProjectSettings& settings, const ResultContext& context)
+{
+    bool shownChanged = false;
+    const auto dropMark = [&](int index) {
+        if (interrupted && interruptedStep == index) {
+            forgetInterruption();
+            shownChanged = true;
+        }
+    };
+    if (mType == TestType::Comtrade) {
+        if (mRecordingBasis && *mRecordingBasis != ResultBasis::ofRecording(mSignalComtrade, settings, context)) {
+            shownChanged = mSignalComtrade.blockStatesCount != 0;
+            mSignalComtrade.blockStatesCount = 0;
+            mRecordingBasis.reset();
+            dropMark(0);
+        }
+        return shownChanged;
+    }
+    if (mType != TestType::Manual
+        || std::none_of(mStepBases.cbegin(), mStepBases.cend(), [](const auto& basis) { return bool(basis); }))
+        return false;
+    const std::vector<ResultBasis> now = ResultBasis::ofSteps(*this, settings, context);
+    for (int i = 0; i < int(mSignalManual.size()); ++i) {
+        std::shared_ptr<const ResultBasis>& basis = mStepBases[size_t(i)];
+        if (!basis || *basis == now[size_t(i)])
+            continue;
+        ManualStep& step = mSignalManual[size_t(i)];
+        shownChanged = shownChanged || hasRecords(step) || step.playedDuration != 0.0;
+        step.clearResults();
+        basis.reset();
+        dropMark(i);
+    }
+    return shownChanged;
+}
+
+void Test::takeResultsOf(const Test& ran, const ProjectSettings& settings, const ResultContext& context)
+{
+    forgetInterruption();
+    const auto takeMark = [&](int index) {
+        if (ran.interrupted && ran.interruptedStep == index)
+            markInterrupted(index);
+    };
+    if (mType == TestType::Comtrade) {
+        const ResultBasis* theirs = ran.resultBasis(0);
+        if (theirs && *theirs == ResultBasis::ofRecording(mSignalComtrade, settings, context)) {
+            const ComtradeSignal& played = *ran.comtrade();
+            mSignalComtrade.blockStatesCount = played.blockStatesCount;
+            std::copy_n(played.blockStates, kMaxBlockStates, mSignalComtrade.blockStates);
+            mRecordingBasis = ran.mRecordingBasis;
+            takeMark(0);
+        } else {
+            mSignalComtrade.blockStatesCount = 0;
+            mRecordingBasis.reset();
+        }
+        return;
+    }
+    const std::vector<ResultBasis> here = ResultBasis::ofSteps(*this, settings, context);
+    for (int i = 0; i < int(mSignalManual.size()); ++i) {
+        ManualStep& step = mSignalManual[size_t(i)];
+        const ResultBasis* theirs = ran.resultBasis(i);
+        if (theirs && *theirs == here[size_t(i)]) {
+            const ManualStep& played = *ran.step(quint16(i));
+            step.blockStatesCount = played.blockStatesCount;
+            std::copy_n(played.blockStates, kMaxBlockStates, step.blockStates);
+            step.playedDuration = played.playedDuration;
+            mStepBases[size_t(i)] = ran.mStepBases[size_t(i)];
+            takeMark(i);
+        } else {
+            step.clearResults();
+            mStepBases[size_t(i)].reset();
+        }
+    }
 }
 
 bool Test::operator==(const Test& o) const
@@ -541,6 +687,20 @@ Test* Project::activeTest()
 const Test* Project::activeTest() const
 {
     return const_cast<Project*>(this)->activeTest();
+}
+
+bool Project::keepResultsThatHold(const ResultContext& context)
+{
+    bool shownChanged = false;
+    for (Test& test : tests)
+        shownChanged = test.keepResultsThatHold(settings, context) || shownChanged;
+    return shownChanged;
+}
+
+void Project::stampAllResults(const ResultContext& context)
+{
+    for (Test& test : tests)
+        test.stampAllResults(settings, context);
 }
 
 int Project::nextTestNumber(const QString& prefix) const

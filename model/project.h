@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <vector>
+
+class ResultBasis;
+struct ResultContext;
 
 constexpr int kMaxHarmonics = 10;
 constexpr int kMaxBlockStates = 100;
@@ -233,6 +237,8 @@ public:
     // are the contact's answers to the change from the step before it into this one (a smooth
     // step even ramps from that step's values), so they stay with a step only while it follows
     // the same step as when they were recorded; a step the edit brings in starts without any.
+    // This is the part of the result basis (model/resultbasis) that needs no settings: the
+    // bases move with their steps, and keepResultsThatHold judges the rest.
     // The mark of an interrupted run follows its step, and steps after it keep no records, as
     // the run never reached them.
     //
@@ -268,6 +274,32 @@ public:
     // it or before it.
     bool stepFinished(quint16 index) const;
 
+    // Results hold only on the basis they were made on (model/resultbasis). The results of the
+    // step at `index` (for a COMTRADE test, 0: the recording's), its records or the mark of a
+    // run that ended in it, were made on what the test and the settings are now.
+    void stampResults(int index, const ProjectSettings& settings, const ResultContext& context);
+    // Every result of the test, and its mark, that has no basis yet was made on what the test
+    // is now, in this context: a project just read.
+    void stampAllResults(const ProjectSettings& settings, const ResultContext& context);
+    // The basis the results at `index` were stamped with; none when they never were.
+    const ResultBasis* resultBasis(int index) const;
+    // A basis of the signal in force whose context is known (ResultContext::known): what a
+    // project file says of how the test's results were read. All results of a test come from
+    // one run, so any of them says it.
+    const ResultBasis* knownBasis() const;
+    // Drops the results whose basis is no longer what the test and the settings make, and the
+    // mark of a run that ended in their step; results never stamped are left alone. True when
+    // something that shows went.
+    bool keepResultsThatHold(const ProjectSettings& settings, const ResultContext& context);
+    // `ran` is this test as a run left it, in another state of the project: this test takes the
+    // run's results where its steps have the same basis under these settings, and has none
+    // elsewhere, as a run leaves no results of the runs before it.
+    void takeResultsOf(const Test& ran, const ProjectSettings& settings, const ResultContext& context);
+
+    // The same test in every state of the project: a copy keeps it, a copied test does not.
+    quint64 identity() const { return mIdentity; }
+    void becomeNewTest();
+
     // Equal in name, type, the signal in force and the interruption of its last run; what a test
     // keeps of its other kind is not compared (a project file does not hold it either).
     bool operator==(const Test& other) const;
@@ -283,6 +315,11 @@ private:
     TestType mType = TestType::None;
     std::vector<ManualStep> mSignalManual;
     ComtradeSignal mSignalComtrade;
+    // The bases of the steps' results, one per step, and of the recording's; shared by the
+    // copies the edit history keeps.
+    std::vector<std::shared_ptr<const ResultBasis>> mStepBases;
+    std::shared_ptr<const ResultBasis> mRecordingBasis;
+    quint64 mIdentity = 0;
 };
 
 class Project {
@@ -298,6 +335,11 @@ public:
     // The test at activeTestIndex, or none when the index names no test.
     Test* activeTest();
     const Test* activeTest() const;
+
+    // Test::keepResultsThatHold for every test under the project's settings.
+    bool keepResultsThatHold(const ResultContext& context);
+    // Test::stampAllResults for every test under the project's settings.
+    void stampAllResults(const ResultContext& context);
 
     // The smallest n from 1 to 1000 that no test's name takes as the number after its last
     // `prefix`; 1000 when they are all taken.

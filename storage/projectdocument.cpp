@@ -1,5 +1,7 @@
 #include "storage/projectdocument.h"
 
+#include "model/resultbasis.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -47,6 +49,13 @@ const QLatin1String kTolerancePercent("tolerancePercent");
 const QLatin1String kEndOnContact("endOnContact");
 const QLatin1String kTriggerDelay("triggerDelay");
 const QLatin1String kPlayedDuration("playedDuration");
+// How a run read the test's results: its debounce time, and a recording's files as they were.
+const QLatin1String kBlockStateIgnoreTime("blockStateIgnoreTime");
+const QLatin1String kRecordingFiles("recordingFiles");
+const QLatin1String kConfigSize("cfgSize");
+const QLatin1String kConfigModified("cfgModified");
+const QLatin1String kDataSize("datSize");
+const QLatin1String kDataModified("datModified");
 // A record's time in samples at 48000 per second, beside its float "time": exact for steps of
 // any length.
 const QLatin1String kSample("sample");
@@ -211,18 +220,34 @@ QJsonObject comtradeToJson(const ComtradeSignal& signal)
     return object;
 }
 
+QJsonObject recordingFilesToJson(const RecordingStamp& files)
+{
+    return QJsonObject{{kConfigSize, double(files.configSize)},
+                       {kConfigModified, double(files.configModified)},
+                       {kDataSize, double(files.dataSize)},
+                       {kDataModified, double(files.dataModified)}};
+}
+
 QJsonObject testToJson(const Test& test)
 {
     QJsonObject object;
     object.insert(kName, text(test.name));
+    // Written only for results a run of this program read, so that files with none, or with
+    // results read before, are written as before.
+    const ResultBasis* read = test.knownBasis();
     if (test.type() == TestType::Manual) {
         QJsonArray steps;
         for (quint16 i = 0; i < test.stepCount(); ++i)
             steps.append(stepToJson(*test.step(i)));
         object.insert(kSignalManual, steps);
     } else if (const ComtradeSignal* signal = test.comtrade()) {
-        object.insert(kSignalComtrade, comtradeToJson(*signal));
+        QJsonObject comtrade = comtradeToJson(*signal);
+        if (read)
+            comtrade.insert(kRecordingFiles, recordingFilesToJson(read->recordingStamp()));
+        object.insert(kSignalComtrade, comtrade);
     }
+    if (read)
+        object.insert(kBlockStateIgnoreTime, read->debounceSeconds());
     // Written only for a run that was cut short, so that every other test is written as before.
     if (test.type() != TestType::None && test.interrupted) {
         object.insert(kInterrupted, true);
@@ -366,6 +391,30 @@ QJsonObject toJson(const Project& project)
     return root;
 }
 
+// The results of a test whose file says how a run read them hold on that; the others are
+// taken as read where the project is opened.
+void stampReadResults(Test& test, const QJsonObject& object, const ProjectSettings& settings)
+{
+    const QJsonValue debounce = object.value(kBlockStateIgnoreTime);
+    if (!debounce.isDouble())
+        return;
+    ResultContext context;
+    context.debounceSeconds = debounce.toDouble();
+    if (test.type() == TestType::Comtrade) {
+        const QJsonValue value = object.value(kSignalComtrade).toObject().value(kRecordingFiles);
+        if (!value.isObject())
+            return;
+        const QJsonObject files = value.toObject();
+        RecordingStamp stamp;
+        stamp.configSize = qint64(files.value(kConfigSize).toDouble(-1));
+        stamp.configModified = qint64(files.value(kConfigModified).toDouble());
+        stamp.dataSize = qint64(files.value(kDataSize).toDouble(-1));
+        stamp.dataModified = qint64(files.value(kDataModified).toDouble());
+        context.recordingStamp = [stamp](const QByteArray&) { return stamp; };
+    }
+    test.stampAllResults(settings, context);
+}
+
 Project fromJson(const QJsonObject& root)
 {
     Project project(readText(root, kName));
@@ -374,8 +423,10 @@ Project fromJson(const QJsonObject& root)
     project.settings = settingsFromJson(root.value(kSettings).toObject());
     const QJsonArray tests = root.value(kTests).toArray();
     project.tests.reserve(static_cast<size_t>(tests.size()));
-    for (const QJsonValue test : tests)
+    for (const QJsonValue test : tests) {
         project.tests.push_back(testFromJson(test.toObject()));
+        stampReadResults(project.tests.back(), test.toObject(), project.settings);
+    }
     return project;
 }
 

@@ -12,8 +12,12 @@
 // Later keys are optional and written only where they hold something, so a project that uses
 // none of them is stored byte for byte as before: a step's assessment ("expectedChange" with
 // "expectedTime", "toleranceMinus", "tolerancePlus", "tolerancePercent"), an interrupted run
-// ("interrupted", "interruptedStep") and the run record ("saveRunRecord", "runRecordRate",
-// missing: off at 4000 per second).
+// ("interrupted", "interruptedStep"), the run record ("saveRunRecord", "runRecordRate",
+// missing: off at 4000 per second) and how a run of this program read a test's results
+// ("blockStateIgnoreTime" of the test; "recordingFiles" of a COMTRADE signal with "cfgSize",
+// "cfgModified", "datSize", "datModified": the files' sizes and modification times in
+// milliseconds since the epoch, -1 for a file not found). Results read with those keys hold on
+// them (model/resultbasis); without them, they are taken as read where the file is opened.
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a

@@ -1,4 +1,5 @@
 #include "buildconfig.h"
+#include "engine/resultreading.h"
 #include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
 #include "storage/projectfile.h"
@@ -182,8 +183,11 @@ int runProject(const QStringList& args, QTextStream& out, QTextStream& err)
         case ProjectFile::LoadResult::Loaded:
             break;
         }
-        if (options.action == QLatin1String("info"))
+        // What the file says, byte for byte, is normalize's; info says what results hold.
+        if (options.action == QLatin1String("info")) {
+            keepResultsReadHere(project, std::nullopt);
             return printInfo(project, options.json, out, err);
+        }
         return writeRaw(ProjectDocument::toText(project), out, err);
     }
 

@@ -1,4 +1,5 @@
 #include "buildconfig.h"
+#include "engine/resultreading.h"
 #include "model/runoutcome.h"
 #include "model/stepend.h"
 #include "model/stepverdict.h"
@@ -220,6 +221,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             outcome.failed();
     }
     const bool played = outcome.end(project);
+    // The run's results, and the mark of a step an error cut short before any record, hold on
+    // what the test and the settings are now.
+    if (played)
+        test->stampAllResults(project.settings, processResultContext());
 
     const RunRecord::Kept record =
         played ? RunRecord::keep(project, project.activeTestIndex, options.file, start) : RunRecord::Kept();

@@ -1,5 +1,6 @@
 #include "tools/projectoutput.h"
 
+#include "engine/resultreading.h"
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "tools/clicommand.h"
@@ -43,6 +44,7 @@ QString load(const Options& options, Project& project)
     case ProjectFile::LoadResult::Loaded:
         break;
     }
+    keepResultsReadHere(project, std::nullopt);
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "ui/edithistory.h"
 
+#include "engine/resultreading.h"
 #include "model/project.h"
 
 #include <utility>
@@ -23,6 +24,7 @@ EditHistory::Named::Named(EditHistory& edited, const QString& name) : history(ed
 {
     history.editName = name;
     history.selectionBefore = history.selection();
+    history.activeBefore = history.project->activeTestIndex;
 }
 
 EditHistory::Named::~Named()
@@ -34,12 +36,15 @@ EditHistory::Named::~Named()
 void EditHistory::record()
 {
     ProjectSnapshotCommand::Snapshot now = ProjectSnapshotCommand::Snapshot::of(*project);
-    if (now.tests == current.tests)
+    if (now.sameEdits(current))
         return;
     now.selectedSteps = selection();
     ProjectSnapshotCommand::Snapshot before = std::move(current);
-    // An edit of a value leaves the selection where it was.
+    // An edit of a value leaves the selection where it was. A named edit may make another test
+    // active (a test added): its undo shows the one active when it began.
     before.selectedSteps = editName.isEmpty() ? now.selectedSteps : selectionBefore;
+    if (!editName.isEmpty())
+        before.activeTestIndex = activeBefore;
     const QString name = editName.isEmpty() ? tr("изменение") : editName;
     current = now;
     undoStack.push(new ProjectSnapshotCommand(project, std::move(before), std::move(now), name));
@@ -48,6 +53,32 @@ void EditHistory::record()
 void EditHistory::restart()
 {
     undoStack.clear();
+    current = ProjectSnapshotCommand::Snapshot::of(*project);
+}
+
+void EditHistory::keepRun(int testIndex)
+{
+    if (testIndex >= 0 && testIndex < static_cast<int>(project->tests.size())) {
+        const Test& ran = project->tests[static_cast<size_t>(testIndex)];
+        const ResultContext context = processResultContext();
+        for (int i = 0; i < undoStack.count(); ++i) {
+            // The stack hands out its commands read-only; they are ours, and only their kept
+            // states change, never what they undo.
+            auto* command = static_cast<ProjectSnapshotCommand*>(const_cast<QUndoCommand*>(undoStack.command(i)));
+            command->takeResultsOf(ran, context);
+        }
+    }
+    current = ProjectSnapshotCommand::Snapshot::of(*project);
+}
+
+void EditHistory::activeTestChanged()
+{
+    if (editName.isEmpty())
+        current.activeTestIndex = project->activeTestIndex;
+}
+
+void EditHistory::resultsLeft()
+{
     current = ProjectSnapshotCommand::Snapshot::of(*project);
 }
 
@@ -81,6 +112,8 @@ void EditHistory::restore(bool undoing)
         undoStack.undo();
     else
         undoStack.redo();
+    // A recording rewritten since the state was kept leaves the results made of it.
+    project->keepResultsThatHold(processResultContext());
     current = ProjectSnapshotCommand::Snapshot::of(*project);
     emit restored(command->shownSelection());
 }

@@ -10,9 +10,14 @@
 
 class Project;
 
-// Undo and redo of the edits of the tests list and the step tables. The window reports each
-// edit once it is in the project; undoing or redoing one puts the project's tests back as they
-// were, with the steps that were selected then, and asks the window to show them again.
+// Undo and redo of the edits of the tests list, the step tables and the project's settings. The
+// window reports each edit once it is in the project; undoing or redoing one puts the project's
+// tests and settings back as they were, with the test that was edited active and the steps that
+// were selected then, and asks the window to show them again.
+//
+// A run is not an edit: its results stay through undo and redo wherever the values they were
+// made on are back (the states kept take them where their bases hold, model/resultbasis), and
+// nowhere else; the results of the runs before it are not brought back, as a run replaces them.
 class EditHistory : public QObject {
     Q_OBJECT
 
@@ -38,11 +43,22 @@ public:
         EditHistory& history;
     };
 
+    // A Named edit is being made (a dialog of it may still be open).
+    bool editing() const { return !editName.isEmpty(); }
+
     // The project has just been edited; an edit that changed nothing is not kept.
     void record();
-    // The project was replaced or a run wrote its results: what came before cannot be restored
-    // without losing them, so the history starts again from the project as it is.
+    // The project was replaced: the history starts again from the project as it is.
     void restart();
+    // A run of the test at testIndex has stored its results: every state kept takes them where
+    // they hold, and the project as it is now is where the next edit starts.
+    void keepRun(int testIndex);
+    // Another test became the active one without an edit: an edit made in it next is undone
+    // with it active, not the test active at the edit before.
+    void activeTestChanged();
+    // Results went without an edit (a recording was rewritten): the next edit starts from the
+    // project as it is.
+    void resultsLeft();
 
     void undo();
     void redo();
@@ -67,4 +83,5 @@ private:
     // Set while a Named edit is made.
     QString editName;
     std::vector<int> selectionBefore;
+    qint32 activeBefore = -1;
 };

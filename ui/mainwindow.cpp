@@ -2,6 +2,7 @@
 
 #include "buildconfig.h"
 #include "comtrade/comtradesetup.h"
+#include "engine/resultreading.h"
 #include "hardware/simulatorprobe.h"
 #include "record/runrecord.h"
 #include "report/reportfile.h"
@@ -130,6 +131,8 @@ void MainWindow::connectParts()
     connect(&run, &RunController::stopEnabledChanged, this,
             [this](bool enabled) { setEnabledByRule(ui->actionTestStop, enabled); });
     connect(&run, &RunController::runStateChanged, this, &MainWindow::applyRunState);
+    // A run is not an edit: the history takes its results before the window shows them.
+    connect(&run, &RunController::resultsKept, &history, &EditHistory::keepRun);
     connect(&run, &RunController::testStarted, this, [this] {
         // A record the status line names belongs to an earlier run.
         statusBar()->clearMessage();
@@ -163,6 +166,7 @@ void MainWindow::connectParts()
     connect(ui->actionEditUndo, &QAction::triggered, &history, &EditHistory::undo);
     connect(ui->actionEditRedo, &QAction::triggered, &history, &EditHistory::redo);
     connect(&history, &EditHistory::restored, this, &MainWindow::showRestoredEdit);
+    connect(testsList.get(), &TestsList::testSelected, &history, &EditHistory::activeTestChanged);
     connect(history.stack(), &QUndoStack::canUndoChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::canRedoChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::undoTextChanged, this, &MainWindow::applyHistory);
@@ -186,10 +190,39 @@ const std::vector<int>& MainWindow::stepColumnWidths() const
 
 void MainWindow::setModified(bool m)
 {
-    // What a run writes is its results, not an edit to undo.
-    if (m && !runLock.isRunning())
+    // What a run writes is its results, not an edit to undo. An edit leaves the results that
+    // depend on what it changed before the history keeps it.
+    if (m && !runLock.isRunning()) {
+        dropResultsThatNoLongerHold(true);
         history.record();
+    }
     session.setModified(m);
+}
+
+bool MainWindow::dropResultsThatNoLongerHold(bool byEdit)
+{
+    if (!session.project().keepResultsThatHold(processResultContext()))
+        return false;
+    // Results that a rewritten recording left are no edit to undo: the history takes the
+    // project as it is before the list, rebuilt, can report a change.
+    if (!byEdit)
+        history.resultsLeft();
+    testsList->refill();
+    testsList->processSelection();
+    previewPane->testEdited();
+    return true;
+}
+
+void MainWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // A recording may have been rewritten while the user was in another program: its results go
+    // as the window is back, not as the next edit is made.
+    // A dialog of an edit that closes gives the activation back too: that edit is still to be
+    // kept, with what it leaves.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !run.isRunning() && !history.editing()
+        && dropResultsThatNoLongerHold(false))
+        session.setModified(true);
 }
 
 void MainWindow::applyHistory()
@@ -274,7 +307,6 @@ void MainWindow::applyRunState(bool running)
     ui->tableWidgetMain->setFocus();
     // The results of the run show in the rebuilt list and step table.
     testsList->refill();
-    history.restart();
     if (closeAfterRun) {
         closeAfterRun = false;
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
@@ -600,8 +632,13 @@ void MainWindow::on_actionProtocolReport_triggered()
 
 void MainWindow::on_actionProjectSetup_triggered()
 {
-    if (settingsDialog->exec() == QDialog::Accepted && settingsDialog->changed())
-        session.settingsChanged();
+    // The dialog writes into the project as it is used: the edit begins before it shows.
+    const EditHistory::Named edit(history, tr("параметры проекта"));
+    if (settingsDialog->exec() != QDialog::Accepted || !settingsDialog->changed())
+        return;
+    session.settingsChanged();
+    // What the settings changed leaves the results made with them, in every test.
+    setModified(true);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -97,6 +97,7 @@ private slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void connectParts();
@@ -124,6 +125,10 @@ private:
     bool ask(const QString& text);
     void removeSelectedTestIfConfirmed();
     void applyHistory();
+    // Test::keepResultsThatHold over the project; the list, the step table and the preview show
+    // what is left. True when something that showed went. `byEdit`: an edit about to be kept
+    // in the history left them, not a change outside the project.
+    bool dropResultsThatNoLongerHold(bool byEdit);
     void showRestoredEdit(const std::vector<int>& selectedSteps);
 
     QSettings settings;

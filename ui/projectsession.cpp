@@ -1,5 +1,8 @@
 #include "ui/projectsession.h"
 
+#include "engine/engine.h"
+#include "engine/resultreading.h"
+
 #include "buildconfig.h"
 #include "storage/autosavecopy.h"
 #include "ui/dialogs.h"
@@ -126,9 +129,11 @@ bool ProjectSession::loadFrom(const QString& fileName)
     const FileStamp stamp = FileStamp::of(fileName, ProjectFile::kMaxFileSize);
     const ProjectFile::LoadResult result = ProjectFile::load(fileName, mCipher, mProject);
     reportLoadFailure(dialogParent, result);
-    if (result == ProjectFile::LoadResult::Loaded)
-        mStamp = stamp;
-    return result == ProjectFile::LoadResult::Loaded;
+    if (result != ProjectFile::LoadResult::Loaded)
+        return false;
+    mStamp = stamp;
+    keepResultsReadHere(mProject, Engine::blockStateIgnoreTime());
+    return true;
 }
 
 void ProjectSession::stampFile()

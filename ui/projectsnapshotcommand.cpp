@@ -4,13 +4,28 @@
 
 ProjectSnapshotCommand::Snapshot ProjectSnapshotCommand::Snapshot::of(const Project& project)
 {
-    return Snapshot{project.tests, project.activeTestIndex, {}};
+    return Snapshot{project.tests, project.settings, project.activeTestIndex, {}};
 }
 
 void ProjectSnapshotCommand::Snapshot::applyTo(Project& project) const
 {
     project.tests = tests;
+    project.settings = settings;
     project.activeTestIndex = activeTestIndex;
+}
+
+void ProjectSnapshotCommand::Snapshot::takeResultsOf(const Test& ran, const ResultContext& context)
+{
+    for (Test& test : tests) {
+        if (test.identity() == ran.identity())
+            test.takeResultsOf(ran, settings, context);
+    }
+}
+
+void ProjectSnapshotCommand::takeResultsOf(const Test& ran, const ResultContext& context)
+{
+    before.takeResultsOf(ran, context);
+    after.takeResultsOf(ran, context);
 }
 
 ProjectSnapshotCommand::ProjectSnapshotCommand(Project* project, Snapshot before, Snapshot after,

@@ -6,18 +6,24 @@
 
 #include <vector>
 
-// One edit of the tests list or a step table as the tests were before and after it. Whole tests
-// are kept, results included, so undoing the removal of a test brings its results back with it.
+// One edit of the tests list, a step table or the project's settings as the tests and the
+// settings were before and after it. Whole tests are kept, results included, so undoing the
+// removal of a test brings its results back with it.
 class ProjectSnapshotCommand : public QUndoCommand {
 public:
     struct Snapshot {
         std::vector<Test> tests;
+        ProjectSettings settings;
         qint32 activeTestIndex = -1;
         // The steps of the active test selected in the window; not part of the project.
         std::vector<int> selectedSteps;
 
         static Snapshot of(const Project& project);
         void applyTo(Project& project) const;
+        bool sameEdits(const Snapshot& other) const { return tests == other.tests && settings == other.settings; }
+        // The test `ran` has just been run: its state here takes the run's results where they
+        // hold (Test::takeResultsOf).
+        void takeResultsOf(const Test& ran, const ResultContext& context);
     };
 
     // The edit is already in the project: the first redo, which the undo stack makes on push,
@@ -29,6 +35,8 @@ public:
 
     // The steps selected in the state the last undo or redo put back.
     const std::vector<int>& shownSelection() const { return done ? after.selectedSteps : before.selectedSteps; }
+    // Both states take the results of a run of `ran` where they hold.
+    void takeResultsOf(const Test& ran, const ResultContext& context);
 
 private:
     Project* project;

@@ -1,5 +1,6 @@
 #include "ui/runcontroller.h"
 
+#include "engine/resultreading.h"
 #include "model/project.h"
 #include "ui/runprogresstext.h"
 
@@ -210,6 +211,12 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
     mPlayingStep = -1;
     const bool known = mRunTest >= 0 && mRunTest < static_cast<int>(project->tests.size());
     emit runTimeChanged(QString());
+    if (played && known) {
+        // The run's results, and the mark of a step an error cut short before any record, hold
+        // on what the test and the settings are now.
+        project->tests[static_cast<size_t>(mRunTest)].stampAllResults(project->settings, processResultContext());
+        emit resultsKept(mRunTest);
+    }
     leaveRunState();
     // A run that played nothing has nothing to record.
     if (known && played)

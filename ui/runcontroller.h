@@ -85,6 +85,9 @@ signals:
     // The status line's text of the time played and the run's length; empty once the run is over.
     void runTimeChanged(const QString& text);
     void testError(const QString& errorMessage);
+    // A run that played is over, before the run state is left: the test at testIndex holds its
+    // results (a run is not an edit: the edit history takes them as they are).
+    void resultsKept(int testIndex);
     // After the run state was left at the end of a run of the test at testIndex, started at
     // `start`, that played something: its results are stored, and a run that was stopped or
     // failed is marked.

@@ -196,6 +196,8 @@ void TestsList::copySelectedTest()
     if (source < 0 || source >= static_cast<int>(project->tests.size()))
         return;
     Test copy = project->tests[static_cast<size_t>(source)];
+    // The copy keeps the results, but a run of the original is not a run of the copy.
+    copy.becomeNewTest();
     project->tests.push_back(std::move(copy));
     // Named with the copy already in the list, so the copied test's number counts as taken.
     project->tests.back().name = newTestName();

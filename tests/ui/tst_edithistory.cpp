@@ -1,9 +1,21 @@
 // Undo and redo of project edits, without a window.
 
+#include "../common/resultchanges.h"
+
+#include "engine/engine.h"
+#include "engine/resultreading.h"
+#include "engine/steprecords.h"
+#include "report/protocolreport.h"
+#include "storage/csvexport.h"
+#include "storage/projectdocument.h"
 #include "ui/edithistory.h"
 #include "ui/manualmodel.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QTextCodec>
 #include <QUndoStack>
 #include <QtTest>
 
@@ -22,6 +34,30 @@ Test testWithResult(const QByteArray& name)
     return test;
 }
 
+// Which results the CSV, the report and the project's JSON show, as ResultChanges marks them:
+// each result by the text of its second record's time, the JSON by its records.
+QString shownMarks(const Project& project)
+{
+    const QString csv = QTextCodec::codecForName("Windows-1251")->toUnicode(CsvExport::encode(project, QString()));
+    const QString report = ProtocolReport::html(project, ProtocolReport::Context{});
+    const QJsonArray tests = QJsonDocument::fromJson(ProjectDocument::toText(project)).object().value("tests").toArray();
+    const QJsonArray steps = tests.at(0).toObject().value("signalManual").toArray();
+    QString marks;
+    for (int r = 0; r < ResultChanges::kResults; ++r) {
+        const QString time = QString::number(double(ResultChanges::kTimes[r]), 'f', 3);
+        const QJsonArray records = r < 4 ? steps.at(r).toObject().value("blockStates").toArray()
+                                         : tests.at(1).toObject().value("signalComtrade").toObject().value("blockStates").toArray();
+        const bool inReport = report.contains(time);
+        const bool inJson = records.size() == 2;
+        // The CSV holds the manual tests only.
+        const bool inCsv = r < 4 ? csv.contains(time) : inReport;
+        if (inReport != inJson || inCsv != inJson)
+            return QStringLiteral("CSV, report and JSON disagree on result %1").arg(r);
+        marks += inJson ? QLatin1Char('+') : QLatin1Char('-');
+    }
+    return marks;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(OutputSignal)
@@ -37,6 +73,9 @@ private slots:
     void unchangedTestsAreNoEdit();
     void restartForgetsEarlierEdits();
     void namedEditsAndTheirSelection();
+    void undoBringsBackWhatAnEditLeft_data();
+    void undoBringsBackWhatAnEditLeft();
+    void runResultsStayThroughUndoWhereTheirValuesAre();
 };
 
 void TestEditHistory::undoRemovalBringsTestBackWithResults()
@@ -202,6 +241,85 @@ void TestEditHistory::namedEditsAndTheirSelection()
     project.tests[0].name = "B";
     history.record();
     QCOMPARE(history.undoText(), QStringLiteral("Отменить: изменение"));
+}
+
+
+void TestEditHistory::undoBringsBackWhatAnEditLeft_data()
+{
+    ResultChanges::addEditRows();
+}
+
+void TestEditHistory::undoBringsBackWhatAnEditLeft()
+{
+    QFETCH(ResultChanges::Change, change);
+    QFETCH(QString, kept);
+    Engine::setBlockStateIgnoreTime(0.03);
+    ResultChanges::Bench bench;
+    Project& project = bench.project;
+    project.stampAllResults(processResultContext());
+    QCOMPARE(shownMarks(project), QStringLiteral("+++++"));
+    EditHistory history(&project);
+
+    // As the window does: the edit, then the rule, then the history keeps it.
+    bench.apply(change);
+    project.keepResultsThatHold(processResultContext());
+    history.record();
+    QCOMPARE(bench.marks(), kept);
+    QCOMPARE(shownMarks(project), kept);
+
+    history.undo();
+    QCOMPARE(bench.marks(), QStringLiteral("+++++"));
+    QCOMPARE(shownMarks(project), QStringLiteral("+++++"));
+    history.redo();
+    QCOMPARE(shownMarks(project), kept);
+}
+
+// A run between an edit and its undo: the run's results are not undone, but where the undone
+// values differ from what played they go, and redo brings them back.
+void TestEditHistory::runResultsStayThroughUndoWhereTheirValuesAre()
+{
+    Engine::setBlockStateIgnoreTime(0.03);
+    Project project;
+    project.tests = {testWithResult("A"), testWithResult("B")};
+    project.tests[1].addStep();
+    project.tests[1].step(1)->currentARms = 7;
+    project.activeTestIndex = 1;
+    project.stampAllResults(processResultContext());
+    EditHistory history(&project);
+
+    // An edit of B's second step, then a run of B.
+    project.tests[1].step(1)->currentARms = 9;
+    history.record();
+    project.tests[1].resetResults();
+    for (qint32 i = 0; i < 2; ++i)
+        QVERIFY(storeStepRecords(project, {1, i, {{0.0f, false}, {0.75f, true}}, 1.0}));
+    project.tests[1].stampAllResults(project.settings, processResultContext());
+    history.keepRun(1);
+    QVERIFY(history.stack()->canUndo());
+
+    // A later edit elsewhere is undone first, the run's results untouched.
+    project.activeTestIndex = 0;
+    history.activeTestChanged();
+    project.tests[0].name = "A2";
+    history.record();
+    history.undo();
+    QCOMPARE(project.tests[0].name, QByteArray("A"));
+    QCOMPARE(project.tests[1].step(1)->blockStatesCount, 2);
+    QCOMPARE(project.activeTestIndex, 0);
+
+    // Undoing the edit of B makes B active; the first step played as it stands and keeps the
+    // run's records, the second did not play 7 A and has none, nor the earlier ones of 7 A.
+    history.undo();
+    QCOMPARE(project.activeTestIndex, 1);
+    QCOMPARE(project.tests[1].step(1)->currentARms, 7);
+    QCOMPARE(project.tests[1].step(0)->blockStatesCount, 2);
+    QCOMPARE(project.tests[1].step(0)->blockStates[1].time, 0.75f);
+    QCOMPARE(project.tests[1].step(1)->blockStatesCount, 0);
+
+    history.redo();
+    QCOMPARE(project.tests[1].step(1)->currentARms, 9);
+    QCOMPARE(project.tests[1].step(1)->blockStatesCount, 2);
+    QCOMPARE(project.tests[1].step(1)->blockStates[1].time, 0.75f);
 }
 
 QTEST_GUILESS_MAIN(TestEditHistory)

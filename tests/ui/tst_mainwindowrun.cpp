@@ -75,6 +75,7 @@ private slots:
     void earlierResultsStayWhenTheRunCannotStart();
     void closingDuringARunStopsItFirst();
     void verdictAndRecordAfterTheRun();
+    void undoAfterARunLeavesWhatTheUndoneValuesDidNotPlay();
     void testOfAnAbsentSlaveIsRefused();
 
 private:
@@ -229,8 +230,25 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QVERIFY(stopped.interrupted);
     QCOMPARE(stopped.interruptedStep, 0);
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
-    // What the run recorded cannot be undone away with the edits made before it.
-    QVERIFY(!fixture.action("actionEditUndo")->isEnabled());
+    // The edits made before the run can still be undone. The minute is undone to the second a
+    // new step lasts, which never played: the records of the minute go with the mark of the
+    // stop in it; redone, they are back, since they are what the minute played.
+    QVERIFY(fixture.action("actionEditUndo")->isEnabled());
+    const int records = stopped.step(0)->blockStatesCount;
+    QVERIFY(records > 0);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    const Test& undone = window.currentProject().tests[0];
+    QCOMPARE(undone.step(0)->timeout, 1.0f);
+    QCOMPARE(undone.step(0)->blockStatesCount, 0);
+    QVERIFY(!undone.interrupted);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    const Test& redone = window.currentProject().tests[0];
+    QCOMPARE(redone.step(0)->timeout, 60.0f);
+    QCOMPARE(redone.step(0)->blockStatesCount, records);
+    QVERIFY(redone.interrupted);
+    QCOMPARE(redone.interruptedStep, 0);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
 }
 
 // Half a second, then a minute: the bar moves within the long step, the status line counts
@@ -479,6 +497,76 @@ void TestMainWindowRun::verdictAndRecordAfterTheRun()
     QTRY_VERIFY_WITH_TIMEOUT(window.statusBar()->currentMessage().isEmpty(), 30000);
     QVERIFY(crateStatus->isVisible());
     QCOMPARE(crateStatus->text(), QString::fromUtf8(kTwoModules));
+}
+
+// Edits in two tests, a run of the second, and undo and redo through all of it: the run is not
+// undone, but undoing an edit leaves the results its values did not play, and redoing it brings
+// back exactly the results of those values. Each undo shows the test and step it was made in.
+void TestMainWindowRun::undoAfterARunLeavesWhatTheUndoneValuesDidNotPlay()
+{
+    WindowFixture fixture(crate->address());
+    Test other("Другой");
+    other.addStep(playedStep(100, 1.0f));
+    Test test("Перегрузка");
+    test.addStep(playedStep(2000, 1.0f, 120));
+    test.addStep(playedStep(0, 1.0f));
+    QVERIFY(!fixture.rememberProject(project("p", {other, test})).isEmpty());
+    MainWindow& window = fixture.open();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+    const auto typeCurrent = [&fixture](int step, int amperes) {
+        fixture.stepTable()->selectRow(step);
+        QTableView* view = fixture.stepView(step);
+        QVERIFY(view->model()->setData(view->model()->index(0, 1), amperes, Qt::EditRole));
+    };
+
+    fixture.selectTest(0);
+    typeCurrent(0, 150);
+    fixture.selectTest(1);
+    typeCurrent(1, 10);
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QVERIFY(fixture.dialogs.shown.isEmpty());
+
+    // The first step as runFromStartToResults works it out; 10 A after it is 4.5 mV RMS, far
+    // under the reset level, so the contact drops out as it does without current.
+    const auto expected = ExpectedTrip::records({{{2000, 0, 0}, {120, 0, 0}, 48000}, {{10, 0, 0}, {0, 0, 0}, 48000}});
+    QCOMPARE(ExpectedTrip::timesText(expected[0]), QStringLiteral("0.000\n0.103"));
+    const auto showsTheRun = [&](int step) {
+        QCOMPARE(fixture.stepView(step)->model()->index(0, 15).data().toString(),
+                 ExpectedTrip::timesText(expected[size_t(step)]));
+    };
+    const Project& project = window.currentProject();
+    showsTheRun(0);
+    showsTheRun(1);
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Есть"));
+    QVERIFY(fixture.action("actionEditUndo")->isEnabled());
+
+    // The user looks at the other test; undo goes back to the step of the last edit.
+    fixture.selectTest(0);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(project.activeTestIndex, 1);
+    QCOMPARE(fixture.stepTable()->selectionModel()->selectedRows().value(0).row(), 1);
+    QCOMPARE(project.tests[1].step(1)->currentARms, 0);
+    QCOMPARE(project.tests[1].step(1)->blockStatesCount, 0);
+    QCOMPARE(fixture.stepView(1)->model()->index(0, 15).data().toString(), QString());
+    showsTheRun(0);
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Нет"));
+
+    // The edit before it was in the other test, which it makes active; the run's results stay.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(project.activeTestIndex, 0);
+    QCOMPARE(project.tests[0].step(0)->currentARms, 100);
+    QCOMPARE(project.tests[1].step(0)->blockStatesCount, 2);
+    QCOMPARE(project.tests[1].step(0)->blockStates[1].time, expected[0][1].time);
+
+    // Redone, the values are those the run played: its results are back with them.
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(project.activeTestIndex, 1);
+    QCOMPARE(project.tests[1].step(1)->currentARms, 10);
+    showsTheRun(0);
+    showsTheRun(1);
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Есть"));
 }
 
 // The second module of the crate reports version 23: the engine plays the master alone. A test

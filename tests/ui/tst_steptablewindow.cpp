@@ -3,6 +3,7 @@
 
 #include "windowfixture.h"
 
+#include "storage/projectdocument.h"
 #include "storage/workspace.h"
 #include "ui/manualmodel.h"
 #include "ui/manualmodelitemdelegate.h"
@@ -111,6 +112,7 @@ class TestStepTableWindow : public QObject {
     Q_OBJECT
 
 private slots:
+    void editInTheStepWhereARunStoppedTakesItsMark();
     void firstFillWidths();
     void dragSetsEveryStepAndSurvives();
     void headerStaysAboveTheSteps_data();
@@ -587,6 +589,37 @@ void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
     QVERIFY(table->viewport()->rect().intersects(shown));
 }
 
+// A project saved after a stopped run, opened again: an edit in the step where the run stopped
+// takes the step's records and the mark, in the step table, the list and what is saved.
+void TestStepTableWindow::editInTheStepWhereARunStoppedTakesItsMark()
+{
+    Test stopped = manualTest("Стоп", 2, 0, 2);
+    stopped.markInterrupted(1);
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {stopped})).isEmpty());
+    MainWindow& window = fixture.open();
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
+    QVERIFY(fixture.stepView(1)->model()->index(0, ManualModel::ColumnStates).data().toString().endsWith(
+        QStringLiteral("Прерван")));
+
+    QTableView* view = fixture.stepView(1);
+    QVERIFY(view->model()->setData(view->model()->index(0, 1), 900, Qt::EditRole));
+    const Test& edited = window.currentProject().tests[0];
+    QVERIFY(!edited.interrupted);
+    QCOMPARE(edited.step(1)->blockStatesCount, 0);
+    QVERIFY(edited.stepFinished(0));
+    QCOMPARE(fixture.stepView(1)->model()->index(0, ManualModel::ColumnStates).data().toString(), QString());
+    QCOMPARE(fixture.stepView(0)->model()->index(0, ManualModel::ColumnStates).data().toString(),
+             QStringLiteral("Вкл\nОткл"));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QVERIFY(!ProjectDocument::toText(window.currentProject()).contains("interrupted"));
+
+    // Undone, the run's records and its mark are back with the value they were read on.
+    fixture.action("actionEditUndo")->trigger();
+    QVERIFY(window.currentProject().tests[0].interrupted);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
+}
+
 void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
 {
     Test test = manualTest("АПВ", 2, 0, 2);
@@ -598,14 +631,15 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     const ManualStep& first = *window.currentProject().tests[0].step(0);
     QVERIFY(first.blockStatesCount > 0);
 
-    // A click on the check box marks the step; the results of its old ending go.
+    // A click on the check box marks the step; the results of its old ending go, and so do those
+    // of the step after it, which would now begin where the contact ended the first.
     QTableView* view = fixture.stepView(0);
     const QModelIndex mark = view->model()->index(0, ManualModel::ColumnEndOnContact);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxCentre(view, mark));
     QVERIFY(first.endOnContact);
     QCOMPARE(first.blockStatesCount, 0);
     QVERIFY(window.isModified());
-    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 2);
+    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 0);
 
     // The delay is typed as any time is, to the millisecond.
     view = fixture.stepView(0);
@@ -637,6 +671,7 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     undo->trigger();
     QVERIFY(!window.currentProject().tests[0].step(0)->endOnContact);
     QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 2);
+    QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 2);
     QCOMPARE(fixture.stepView(0)->model()->index(0, ManualModel::ColumnEndOnContact).data(Qt::CheckStateRole),
              QVariant(Qt::Unchecked));
 

@@ -72,6 +72,7 @@ private slots:
     void settingsChangeMarksTheProject_data();
     void settingsChangeMarksTheProject();
     void settingsRenameShowsInTheTitle();
+    void settingsChangeLeavesTheResultsMadeWithTheOldOnes();
     void settingsWithoutAcceptedChange_data();
     void settingsWithoutAcceptedChange();
     void comtradeDialogReadsTheFileCell();
@@ -81,6 +82,7 @@ private slots:
     void dialogsUnreachableDuringRun();
     void otherChannelsDropTheResults_data();
     void otherChannelsDropTheResults();
+    void rewrittenRecordingLeavesItsResults();
 
 private:
     // A window on a remembered project with one COMTRADE test whose stored file is `stored`;
@@ -98,6 +100,43 @@ MainWindow& TestWindowDialogs::openComtrade(WindowFixture& fixture, const QByteA
     if (fixture.rememberProject(project("p", {comtradeTest("C", stored)})).isEmpty())
         qWarning("the project was not written");
     return fixture.open();
+}
+
+// The IA coefficient changes what test A plays (its steps play IA) and not what B plays (UB
+// alone): A's results go at once, in the list and the step table, and come back with the undo.
+void TestWindowDialogs::settingsChangeLeavesTheResultsMadeWithTheOldOnes()
+{
+    WindowFixture fixture;
+    Test voltageOnly("B");
+    ManualStep ub;
+    ub.voltageBRms = 5000;
+    ub.addBlockState({0.0f, false});
+    ub.addBlockState({0.125f, true});
+    voltageOnly.addStep(ub);
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 0, 2), voltageOnly})).isEmpty());
+    MainWindow& window = fixture.open();
+    const Project& opened = window.currentProject();
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Есть"));
+    const float before = opened.settings.coefficient(OutputSignal::CurrentA);
+
+    QVERIFY(runSettings(window, fixture.action("actionProjectSetup"), [](ParametersSetup& dialog) {
+        changeCoefficient(dialog);
+        button(dialog, QDialogButtonBox::Save)->click();
+    }));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QCOMPARE(fixture.testRow(1)[4], QStringLiteral("Есть"));
+    QCOMPARE(opened.tests[0].step(1)->blockStatesCount, 0);
+    QCOMPARE(fixture.stepView(0)->model()->index(0, 15).data().toString(), QString());
+    QCOMPARE(fixture.action("actionEditUndo")->text(), QStringLiteral("Отменить: параметры проекта"));
+
+    fixture.action("actionEditUndo")->trigger();
+    QCOMPARE(opened.settings.coefficient(OutputSignal::CurrentA), before);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QCOMPARE(fixture.stepView(0)->model()->index(0, 15).data().toString(), QStringLiteral("0.000\n0.125"));
+    fixture.action("actionEditRedo")->trigger();
+    QVERIFY(opened.settings.coefficient(OutputSignal::CurrentA) != before);
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
 }
 
 void TestWindowDialogs::settingsChangeMarksTheProject_data()
@@ -343,6 +382,45 @@ void TestWindowDialogs::otherChannelsDropTheResults()
     QCOMPARE(fixture.testRow(0)[4], another ? QStringLiteral("Нет") : QStringLiteral("Есть"));
     QCOMPARE(fixture.stepTable()->item(0, 3)->text().isEmpty(), another);
     QCOMPARE(window.isModified(), another);
+}
+
+// The recording's data file is written again while the user is in another program: as the
+// window is back, the results read of the old file go. That is no edit to undo.
+void TestWindowDialogs::rewrittenRecordingLeavesItsResults()
+{
+    WindowFixture fixture;
+    QFile file(configuration(fixture));
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(kConfiguration) > 0);
+    file.close();
+    QFile data(fixture.path(QStringLiteral("rec.dat")));
+    QVERIFY(data.open(QIODevice::WriteOnly) && data.write("1,0,10,20,30\n") > 0);
+    data.close();
+    Test recording = comtradeTest("C", configuration(fixture).toUtf8(), 2);
+    recording.comtrade()->channel(OutputSignal::CurrentA) = "IA";
+    fixture.rememberProject(project("p", {recording}));
+    MainWindow& window = fixture.open();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    // Back without a change: the results stay.
+    QVERIFY(reactivate(window));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Есть"));
+    QVERIFY(!window.isModified());
+
+    elsewhere.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
+    QVERIFY(data.open(QIODevice::WriteOnly | QIODevice::Truncate) && data.write("1,0,10,20,30\n2,1000,11,21,31\n") > 0);
+    data.close();
+    QVERIFY(reactivate(window));
+    QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
+    QCOMPARE(window.currentProject().tests[0].comtrade()->blockStatesCount, 0);
+    QVERIFY(fixture.stepTable()->item(0, 3)->text().isEmpty());
+    QVERIFY(window.isModified());
+    QVERIFY(!fixture.action("actionEditUndo")->isEnabled());
 }
 
 QTEST_MAIN(TestWindowDialogs)

@@ -1,0 +1,33 @@
+#include "engine/resultreading.h"
+
+#include "comtrade/comtraderecording.h"
+#include "engine/engine.h"
+#include "model/project.h"
+
+ResultContext processResultContext()
+{
+    ResultContext context;
+    context.debounceSeconds = Engine::blockStateIgnoreTime();
+    context.recordingStamp = [](const QByteArray& configFileName) {
+        const QString config = QString::fromUtf8(configFileName);
+        return RecordingStamp::ofFiles(config, ComtradeRecording::dataFilePath(config));
+    };
+    return context;
+}
+
+void keepResultsReadHere(Project& project, std::optional<double> debounceSeconds)
+{
+    ResultContext here = processResultContext();
+    if (debounceSeconds)
+        here.debounceSeconds = *debounceSeconds;
+    for (Test& test : project.tests) {
+        const ResultBasis* read = test.knownBasis();
+        ResultContext judged = here;
+        if (!debounceSeconds && read)
+            judged.debounceSeconds = read->debounceSeconds();
+        ResultContext unknown = judged;
+        unknown.known = false;
+        test.stampAllResults(project.settings, unknown);
+        test.keepResultsThatHold(project.settings, judged);
+    }
+}
