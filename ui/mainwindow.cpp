@@ -464,6 +464,7 @@ QString MainWindow::loadSettings()
     const Workspace::Preferences preferences = Workspace::load(settings, stepTable->columnWidths().values());
     Workspace::setMaxVisibleBlockStates(preferences.maxVisibleBlockStates);
     run.setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
+    setResultDebounce(preferences.blockStateIgnoreTime);
     autosaveTimer.setInterval(preferences.autosaveIntervalMs);
     previewPane->restoreVisibility(settings);
     return preferences.lastProjectFileName;
