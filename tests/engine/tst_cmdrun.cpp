@@ -8,6 +8,7 @@
 #include "tests/common/recordreadback.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
+#include "model/resultbasis.h"
 #include "model/testverdict.h"
 #include "storage/projectfile.h"
 
@@ -874,19 +875,21 @@ void TestCmdRun::saveOnAFullDiskKeepsTheFile()
 QTEST_GUILESS_MAIN(TestCmdRun)
 // relvex-cli run reads the block contact as the window does, with the debounce of the window's
 // preferences ("BlockStateIgnoreTime" in the program's settings store, 0.03 s where it holds
-// none), and leaves the store as it found it. After every change the device shows the new level
+// none), saves the results as read with it, and leaves the store as it found it. After every change the device shows the new level
 // for 2 ms, the old one for 1 ms, then the new one for good.
 void TestCmdRun::runReadsTheContactWithTheWindowsDebounce_data()
 {
     QTest::addColumn<QString>("store"); // the settings file's text; empty for no file
+    QTest::addColumn<double>("debounce");
     QTest::addColumn<int>("records");
-    QTest::newRow("no preferences: 30 ms") << QString() << 2;
-    QTest::newRow("none") << QStringLiteral("[General]\nBlockStateIgnoreTime=0\n") << 4;
+    QTest::newRow("no preferences: 30 ms") << QString() << 0.03 << 2;
+    QTest::newRow("none") << QStringLiteral("[General]\nBlockStateIgnoreTime=0\n") << 0.0 << 4;
 }
 
 void TestCmdRun::runReadsTheContactWithTheWindowsDebounce()
 {
     QFETCH(QString, store);
+    QFETCH(double, debounce);
     QFETCH(int, records);
 
     SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2}],
@@ -910,13 +913,19 @@ void TestCmdRun::runReadsTheContactWithTheWindowsDebounce()
     test.addStep(step);
     project.tests = {test};
     project.activeTestIndex = 0;
-    const Result run = cli({"run", writeProject(project), "--json"}, bench.port(), config.path());
+    const QString file = writeProject(project, QStringLiteral("bounce.prj"));
+    const Result run = cli({"run", file, "--save", "--json"}, bench.port(), config.path());
     QCOMPARE(run.exitCode, 0);
     const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
     QCOMPARE(object.value("error").toString(), QString());
     const QJsonArray found = object.value("steps").toArray().at(0).toObject().value("records").toArray();
     QCOMPARE(found.size(), records);
     QCOMPARE(found.last().toObject().value("text").toString(), QStringLiteral("Откл"));
+    Project saved;
+    QCOMPARE(ProjectFile::load(file, ProjectCipher(BuildConfig::kProjectKey), saved), ProjectFile::LoadResult::Loaded);
+    QCOMPARE(saved.tests[0].step(0)->blockStatesCount, records);
+    QVERIFY(saved.tests[0].knownBasis());
+    QCOMPARE(saved.tests[0].knownBasis()->debounceSeconds(), debounce);
     // Read, never written.
     if (store.isEmpty()) {
         QVERIFY(!QFile::exists(storePath));
