@@ -39,8 +39,6 @@ struct RunFailure {
     static RunFailure inputNotReady();
     // What was thrown; to be called inside a catch block.
     static RunFailure thrown();
-
-    bool operator==(const RunFailure& other) const { return kind == other.kind && message == other.message; }
 };
 
 // The outcome of a stage of a run: nothing, or why it failed.
