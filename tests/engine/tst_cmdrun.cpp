@@ -3,6 +3,7 @@
 
 #include "../platform/simbench.h"
 #include "tests/common/clirun.h"
+#include "tests/common/bouncingbench.h"
 #include "tests/common/expectedtrip.h"
 #include "tests/common/fulldisk.h"
 #include "tests/common/recordreadback.h"
@@ -892,9 +893,7 @@ void TestCmdRun::runReadsTheContactWithTheWindowsDebounce()
     QFETCH(double, debounce);
     QFETCH(int, records);
 
-    SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}, {"slot": 2}],
-        "device": {"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": 0.45,
-                                 "operateDelayMs": 100}], "bounceMs": [2, 1]}}]})");
+    SimBench bench(kBouncingBench);
     QVERIFY(bench.ok());
     QTemporaryDir config;
     QVERIFY(config.isValid());

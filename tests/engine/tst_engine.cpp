@@ -5,6 +5,7 @@
 
 #include "../platform/comtradefile.h"
 #include "../platform/simbench.h"
+#include "tests/common/bouncingbench.h"
 #include "tests/common/expectedtrip.h"
 #include "tests/common/recordreadback.h"
 #include "record/runrecord.h"
@@ -1418,9 +1419,7 @@ void TestEngine::bounceAndDebounce()
     QFETCH(double, ignoreTime);
     QFETCH(int, records);
 
-    SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}],
-        "device": {"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": 0.45,
-                                 "operateDelayMs": 100}], "bounceMs": [2, 1]}}]})");
+    SimBench bench(kBouncingBench);
     QVERIFY(bench.ok());
     useServer(bench);
     Project project = projectWith(manualTest({currentStep(2000, 1.0f)}));

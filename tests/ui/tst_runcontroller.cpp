@@ -7,6 +7,7 @@
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
 #include "ui/runcontroller.h"
+#include "tests/common/bouncingbench.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -534,9 +535,7 @@ void TestRunController::debounceReachesTheRun()
     QFETCH(double, ignoreTime);
     QFETCH(int, records);
 
-    SimulatedCrate crate(R"({"crates": [{"serial": "SIM-CRATE-01", "slots": [{"slot": 1}, {"slot": 2}],
-        "device": {"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": 0.45,
-                                 "operateDelayMs": 100}], "bounceMs": [2, 1]}}]})");
+    SimulatedCrate crate(kBouncingBench);
     QVERIFY2(crate.isRunning(), crate.error.c_str());
     Project project;
     project.tests = {manualTestOf(1.0f, 2000)};
