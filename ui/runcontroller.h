@@ -29,6 +29,8 @@ public:
 
     // Moves the engine into its thread, starts it and asks for the hardware.
     void startEngine();
+    // What the engine is given: the crate server it searches, the debounce of its runs.
+    const EngineConfig& config() const { return engineConfig; }
     // The debounce of the block contact for the runs started from now on, in seconds.
     void setBlockStateIgnoreTime(double seconds);
     // Stops a run, waits for it and ends the engine's thread.
