@@ -1097,6 +1097,12 @@ struct TogetherVoice {
         steadySilence = _mm256_cmp_pd(steadyStep, _mm256_set1_pd(kHighestSoundingHz), _CMP_GT_OQ);
         steadyGain = _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_set1_pd(kDerivativeGainPerHz), steadyStep),
                                       differentiates);
+        // At a steady frequency a silenced lane plays at amplitude 0: its value, ±0, leaves the
+        // sum as the 0 of drawSample does.
+        if (SteadyFrequency) {
+            origin = _mm256_andnot_pd(steadySilence, origin);
+            slope = _mm256_andnot_pd(steadySilence, slope);
+        }
     }
 
     RELVEX_WIDE inline __attribute__((always_inline)) void store(TogetherLanes& t, std::size_t v) const
@@ -1118,7 +1124,8 @@ struct TogetherVoice {
         __m256d value = _mm256_mul_pd(amplitude, tableSine4(_mm256_add_pd(offset, position)));
         position = stepOscillators(position, hf);
         const __m256d highest = _mm256_set1_pd(kHighestSoundingHz);
-        value = _mm256_andnot_pd(SteadyFrequency ? steadySilence : _mm256_cmp_pd(hf, highest, _CMP_GT_OQ), value);
+        if (!SteadyFrequency)
+            value = _mm256_andnot_pd(_mm256_cmp_pd(hf, highest, _CMP_GT_OQ), value);
         if (Differentiate) {
             const __m256d gain = SteadyFrequency
                 ? steadyGain
