@@ -685,6 +685,7 @@ RELVEX_WIDE inline __m256d tableSine4(__m256d x)
     const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(whole, _mm256_set1_pd(4503599627370496.0)));
     alignas(32) std::uint32_t index[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi64(bits, bits));
+    // Left to itself the compiler takes the words out of the register lane by lane again.
     asm("" : "+m"(index));
     const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + index[0])),
                                               _mm_load_pd(SineSteps + index[4]), 1);
