@@ -1,7 +1,5 @@
 #include "comtrade/comtradeconditioning.h"
 
-#include "comtrade/comtradeanalogchannel.h"
-#include "comtrade/comtraderecording.h"
 #include "comtrade/lagrange.h"
 #include "comtrade/timeresampler.h"
 #include "hardware/signalassignment.h"
@@ -24,12 +22,12 @@ SynthError runtimeError(const QString& message)
     return SynthError{SynthError::Kind::Runtime, message};
 }
 
-// Whether some output that plays has a channel of the record.
-bool choosesAChannel(const ComtradeSignal& signal, const ComtradeRecord& record, bool withSlave)
+// Whether some output that plays has a channel of the recording.
+bool choosesAChannel(const ComtradeSignal& signal, const ComtradeRecording& recording, bool withSlave)
 {
     for (const SignalAssignment& assignment : kSignalAssignments) {
         if ((assignment.module == Module::Master || withSlave)
-            && comtradeChannelPosition(record, QString::fromUtf8(signal.channel(assignment.signal))) >= 0)
+            && recording.channelPosition(QString::fromUtf8(signal.channel(assignment.signal))) >= 0)
             return true;
     }
     return false;
@@ -49,17 +47,6 @@ bool channelsFit(const std::vector<RecordedOutput>& outputs, int channelCount)
 
 } // namespace
 
-int comtradeChannelPosition(const ComtradeRecord& record, const QString& name)
-{
-    if (name.isEmpty())
-        return -1;
-    for (int i = 0; i < record.analogCount(); ++i) {
-        if (record.analogChannel(i)->name() == name)
-            return i;
-    }
-    return -1;
-}
-
 bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, const QString& channelName,
                        const ComtradeRecording& recording, double scale, double limit, bool& ok,
                        bool differentiate, bool invert, QString* error)
@@ -77,14 +64,14 @@ bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, con
     added.channel = channel;
     added.invert = invert;
 
-    const int position = comtradeChannelPosition(*recording.record(), channelName);
+    const int position = recording.channelPosition(channelName);
     if (position < 0)
         return true;
     qDebug().noquote() << "addComtradeSignal found" << channelName;
     added.recorded = true;
 
     std::vector<double>& values = added.values;
-    if (!recording.data().analogValues(position, &values)) {
+    if (!recording.analogValues(position, &values)) {
         qCritical("not enough samples in dat file");
         *error = ComtradeRecording::message(ComtradeRecording::Status::DataDamaged, false);
         return false;
@@ -131,6 +118,7 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
 {
     ComtradeRecording recording;
     const ComtradeRecording::Status status = recording.open(QString::fromUtf8(mSignal.fileName));
+    mRecordingOutcome = recording.outcome();
     if (status != ComtradeRecording::Status::Ok) {
         qCritical().noquote() << "COMTRADE recording refused:" << recording.detail();
         return runtimeError(ComtradeRecording::message(status, mModules.withSlave));
@@ -141,7 +129,7 @@ std::optional<SynthError> ComtradeSignalSource::prepare()
     const qint64 outputCount = axis.outputCount(outputRate);
     if (outputCount == 0 && axis.sampleCount() > 0)
         return runtimeError(ComtradeRecording::message(ComtradeRecording::Status::InvalidRate, mModules.withSlave));
-    if (!choosesAChannel(mSignal, *recording.record(), mModules.withSlave)) {
+    if (!choosesAChannel(mSignal, recording, mModules.withSlave)) {
         qCritical("No channel of the COMTRADE recording is chosen for an output");
         return runtimeError(QCoreApplication::translate("ComtradeConditioning", "Не выбран ни один канал COMTRADE"));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comtrade/comtraderecording.h"
 #include "model/project.h"
 #include "synth/modulelayout.h"
 #include "synth/signalsource.h"
@@ -11,8 +12,6 @@
 #include <optional>
 #include <vector>
 
-class ComtradeRecord;
-class ComtradeRecording;
 class TimeResampler;
 
 // Recorded channels into output signals: scaled to output volts, differentiated where the
@@ -38,10 +37,6 @@ bool addComtradeSignal(std::vector<RecordedOutput>& outputs, qint32 channel, con
                        const ComtradeRecording& recording, double scale, double limit, bool& ok,
                        bool differentiate, bool invert, QString* error);
 
-// The position among the record's analog channels of the one named `name`; -1 for none (an
-// empty name chooses nothing, even where a channel has no name).
-int comtradeChannelPosition(const ComtradeRecord& record, const QString& name);
-
 // The signal of a COMTRADE test: its recording as one entry with step index 0, as many output
 // samples as cover the recording's duration at the master's rate.
 class ComtradeSignalSource : public SignalSource {
@@ -53,6 +48,8 @@ public:
     // S and T voltages only with the slave): the run's message when it cannot be played. A
     // recording none of whose channels is chosen for a played output is refused.
     std::optional<SynthError> prepare();
+    // What opening the recording found at the last prepare(), whatever refused the run after it.
+    const ComtradeRecording::Outcome& recordingOutcome() const { return mRecordingOutcome; }
 
     void render(std::size_t entry, qint64 from, int count, double* master, double* slave) override;
 
@@ -60,6 +57,7 @@ private:
     ComtradeSignal mSignal;
     ProjectSettings mSettings;
     ModuleLayout mModules;
+    ComtradeRecording::Outcome mRecordingOutcome;
     std::vector<RecordedOutput> mMasterOutputs; // by ascending channel
     std::vector<RecordedOutput> mSlaveOutputs;
     std::unique_ptr<TimeResampler> mResampler;

@@ -289,34 +289,39 @@ int ComtradeData::scale(int i, std::vector<double>* values) const
 {
     if (!mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size())
         return -1;
-    const Scale linear = mScales[static_cast<size_t>(i)];
     values->resize(static_cast<size_t>(mSampleCount));
     // No pointer into records or rows that are not there.
     if (mSampleCount == 0)
         return 0;
-    double* out = values->data();
+    return scaleRange(i, 0, mSampleCount, values->data());
+}
+
+int ComtradeData::scaleRange(int i, qint64 first, qint64 count, double* out) const
+{
+    const Scale linear = mScales[static_cast<size_t>(i)];
     int missing = 0;
     if (mFormat == ComtradeRecord::ASCII) {
         const size_t columns = mScales.size();
-        for (int s = 0; s < mSampleCount; ++s) {
-            out[s] = linear.multiplier * mRaw[static_cast<size_t>(s) * columns + static_cast<size_t>(i)] + linear.offset;
+        const double* raw = mRaw.data() + static_cast<size_t>(first) * columns + static_cast<size_t>(i);
+        for (qint64 s = 0; s < count; ++s) {
+            out[s] = linear.multiplier * raw[static_cast<size_t>(s) * columns] + linear.offset;
             missing += std::isnan(out[s]) ? 1 : 0;
         }
         return missing;
     }
     if (mFormat == ComtradeRecord::BINARY) {
         // The common layout, read without the per-value dispatch.
-        const auto* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + 8 + 2 * i;
-        for (int s = 0; s < mSampleCount; ++s) {
-            const qint16 raw = qFromLittleEndian<qint16>(bytes + qint64(s) * mRecordSize);
+        const auto* bytes = reinterpret_cast<const uchar*>(mBytes.constData()) + first * mRecordSize + 8 + 2 * i;
+        for (qint64 s = 0; s < count; ++s) {
+            const qint16 raw = qFromLittleEndian<qint16>(bytes + s * mRecordSize);
             const bool absent = raw == std::numeric_limits<qint16>::min();
             out[s] = absent ? kMissing : linear.multiplier * raw + linear.offset;
             missing += absent ? 1 : 0;
         }
         return missing;
     }
-    for (int s = 0; s < mSampleCount; ++s) {
-        out[s] = linear.multiplier * rawValue(i, s) + linear.offset;
+    for (qint64 s = 0; s < count; ++s) {
+        out[s] = linear.multiplier * rawValue(i, int(first + s)) + linear.offset;
         missing += std::isnan(out[s]) ? 1 : 0;
     }
     return missing;
@@ -329,35 +334,67 @@ bool ComtradeData::analogValues(int i, std::vector<double>* values) const
         return false;
     if (missing == 0)
         return true;
-    std::vector<double>& v = *values;
     qWarning().noquote() << QStringLiteral("Analog channel %1: %2 missing values bridged from the neighbouring samples")
                                 .arg(mChannels.at(static_cast<size_t>(i)))
                                 .arg(missing);
-    const size_t n = v.size();
-    size_t s = 0;
-    bool seen = false;
-    double before = 0.0;
-    while (s < n) {
-        if (!std::isnan(v[s])) {
-            before = v[s];
-            seen = true;
+    bridge(i, 0, mSampleCount, values->data());
+    return true;
+}
+
+bool ComtradeData::analogValues(int i, qint64 first, qint64 count, double* values) const
+{
+    if (!mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size() || first < 0 || count < 0
+        || first > mSampleCount - count)
+        return false;
+    if (count > 0 && scaleRange(i, first, count, values) > 0)
+        bridge(i, first, count, values);
+    return true;
+}
+
+void ComtradeData::bridge(int i, qint64 first, qint64 count, double* out) const
+{
+    // A value of sample s outside the block, NaN where missing.
+    const auto valueAt = [this, i](qint64 s) {
+        double value = kMissing;
+        scaleRange(i, s, 1, &value);
+        return value;
+    };
+    qint64 s = 0;
+    while (s < count) {
+        if (!std::isnan(out[s])) {
             ++s;
             continue;
         }
-        size_t next = s;
-        while (next < n && std::isnan(v[next]))
+        qint64 next = s;
+        while (next < count && std::isnan(out[next]))
             ++next;
-        // A gap at an end holds the nearest value; one inside is bridged by a straight line.
-        const double after = next < n ? v[next] : before;
-        const double from = seen ? before : after;
-        const double steps = static_cast<double>(next - s + 1);
-        for (size_t k = s; k < next; ++k) {
-            const double share = static_cast<double>(k - s + 1) / steps;
-            v[k] = seen && next < n ? from + (after - from) * share : from;
+        // The whole gap, by sample: the last sample with a value before it and the first after.
+        qint64 before = first + s - 1;
+        double beforeValue = s > 0 ? out[s - 1] : kMissing;
+        while (before >= 0 && std::isnan(beforeValue)) {
+            beforeValue = valueAt(before);
+            if (std::isnan(beforeValue))
+                --before;
+        }
+        qint64 after = first + next;
+        double afterValue = next < count ? out[next] : kMissing;
+        while (after < mSampleCount && std::isnan(afterValue)) {
+            afterValue = valueAt(after);
+            if (std::isnan(afterValue))
+                ++after;
+        }
+        const bool seen = before >= 0;
+        const bool ends = after < mSampleCount;
+        // A gap at an end holds the nearest value; one inside is bridged by a straight line; a
+        // channel with no value at all plays 0.
+        const double from = seen ? beforeValue : ends ? afterValue : 0.0;
+        const double steps = static_cast<double>(after - before);
+        for (qint64 k = s; k < next; ++k) {
+            const double share = static_cast<double>(first + k - before) / steps;
+            out[k] = seen && ends ? from + (afterValue - from) * share : from;
         }
         s = next;
     }
-    return true;
 }
 
 std::vector<double> ComtradeData::timestamps() const

@@ -35,6 +35,12 @@ public:
     // The same as played: a missing value is bridged linearly from the nearest samples that
     // have one (held at the ends); a channel with no value at all plays 0.
     bool analogValues(int i, std::vector<double>* values) const;
+    // Samples [first, first + count) of analog channel i as played, into `values`: the same
+    // values as the whole channel gives there, a gap bridged from the nearest samples that have
+    // a value inside the block or beyond it. Nothing is logged, so that a reader of many blocks
+    // does not repeat itself. False for a channel the record does not have, unusable data or a
+    // block beyond the samples.
+    bool analogValues(int i, qint64 first, qint64 count, double* values) const;
     // Each sample's time stamp in microseconds, before the time multiplier; NaN where missing.
     std::vector<double> timestamps() const;
 
@@ -55,6 +61,12 @@ private:
     double rawValue(int i, int s) const;
     // scaledValues, returning how many values are missing; -1 where there are no values.
     int scale(int i, std::vector<double>* values) const;
+    // Samples [first, first + count) of channel i scaled into out, NaN where missing; returns
+    // how many are.
+    int scaleRange(int i, qint64 first, qint64 count, double* out) const;
+    // Bridges the missing values of out, samples [first, first + count) of channel i, looking
+    // beyond the block for the gap's ends where it reaches past it.
+    void bridge(int i, qint64 first, qint64 count, double* out) const;
 
     ComtradeRecord::Format mFormat = ComtradeRecord::Unknown;
     QString mError;

@@ -1,5 +1,6 @@
 #include "comtrade/comtraderecording.h"
 
+#include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtradecff.h"
 
 #include <QCoreApplication>
@@ -61,13 +62,14 @@ ComtradeRecording::Status ComtradeRecording::fail(Status status, const QString& 
     return mStatus = status;
 }
 
-ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
+ComtradeRecording::Status ComtradeRecording::openConfiguration(const QString& configPath)
 {
-    mRecord.reset();
     mData = ComtradeData();
     mTimeAxis = ComtradeTimeAxis();
     mDataPath.clear();
+    mRecord.reset();
     mDetail.clear();
+    mParseProblem.clear();
 
     QFile config(configPath);
     QString detail;
@@ -81,9 +83,19 @@ ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
     }
     ComtradeParseResult parsed = ComtradeRecord::parse(&config);
     config.close();
-    if (!parsed.ok())
-        return fail(Status::ConfigInvalid, QStringLiteral("configuration %1").arg(parsed.error().text()));
+    if (!parsed.ok()) {
+        mParseProblem = parsed.error().text();
+        return fail(Status::ConfigInvalid, QStringLiteral("configuration %1").arg(mParseProblem));
+    }
     mRecord = parsed.take();
+    return mStatus = Status::Ok;
+}
+
+ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
+{
+    const Status configStatus = openConfiguration(configPath);
+    if (configStatus != Status::Ok)
+        return configStatus;
 
     QByteArray bytes;
     const Status dataStatus = readData(configPath, &bytes);
@@ -147,6 +159,40 @@ ComtradeRecording::Status ComtradeRecording::readData(const QString& configPath,
     if (bytes->size() != wanted)
         return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
     return Status::Ok;
+}
+
+std::vector<ComtradeRecording::Channel> ComtradeRecording::analogChannels() const
+{
+    std::vector<Channel> channels;
+    if (!mRecord)
+        return channels;
+    for (const ComtradeAnalogChannel* channel : mRecord->analogChannels()) {
+        const bool secondary = channel->scaling() == ComtradeAnalogChannel::Secondary && channel->secondary() != 0.0;
+        channels.push_back(Channel{channel->name(), channel->unit(),
+                                   secondary ? channel->primary() / channel->secondary() : 1.0});
+    }
+    return channels;
+}
+
+int ComtradeRecording::channelPosition(const QString& name) const
+{
+    if (!mRecord || name.isEmpty())
+        return -1;
+    for (int i = 0; i < mRecord->analogCount(); ++i) {
+        if (mRecord->analogChannel(i)->name() == name)
+            return i;
+    }
+    return -1;
+}
+
+bool ComtradeRecording::analogValues(int position, std::vector<double>* values) const
+{
+    return mData.analogValues(position, values);
+}
+
+bool ComtradeRecording::analogValues(int position, qint64 first, qint64 count, double* values) const
+{
+    return mData.analogValues(position, first, count, values);
 }
 
 QString ComtradeRecording::message(Status status, bool withSlave)

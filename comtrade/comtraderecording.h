@@ -7,10 +7,13 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
-// A recording opened for playing: its configuration parsed, its data read once and its samples
-// timed, with the checks a test run makes before it conditions any channel. Reading stays apart
-// from conditioning: nothing here depends on the output rate.
+// The one reader of a recording, behind the channel dialog, the preview and the run: its
+// configuration parsed, its data read once and its samples timed, with the checks a test run
+// makes before it conditions any channel. The dialog reads the configuration alone; the others
+// read all of it. Each user reports what opening found from the same status and detail, in its
+// own words. Reading stays apart from conditioning: nothing here depends on the output rate.
 class ComtradeRecording {
 public:
     enum class Status {
@@ -24,6 +27,24 @@ public:
         InvalidRate,
     };
 
+    // What opening found, as a value the users pass on: the status and, for a failure, what
+    // failed in more words than its message (the detail below).
+    struct Outcome {
+        Status status = Status::ConfigNotFound;
+        QString detail;
+
+        bool ok() const { return status == Status::Ok; }
+        bool operator==(const Outcome& other) const { return status == other.status && detail == other.detail; }
+        bool operator!=(const Outcome& other) const { return !(*this == other); }
+    };
+
+    // An analog channel as the users offer, draw and find it.
+    struct Channel {
+        QString name;         // the key a test chooses it by, as written (blanks kept)
+        QString unit;         // as the recording writes it
+        double primaryFactor; // primary value = recorded value × this
+    };
+
     // The configuration's path with its last extension replaced by "dat"; where no file has
     // that exact name, the single file of the same directory whose name differs from it only
     // in letter case (recorders write ".CFG"/".DAT" as often as ".cfg"/".dat").
@@ -32,19 +53,39 @@ public:
     // The checks stop at the first failure. Only regular files are read (a FIFO or a device
     // would block or never end), and never more than their configuration can use.
     Status open(const QString& configPath);
+    // The configuration alone, with the same checks as open: enough to offer the channels and
+    // state the rates, without reading a data file that may be large.
+    Status openConfiguration(const QString& configPath);
 
     Status status() const { return mStatus; }
+    Outcome outcome() const { return Outcome{mStatus, mDetail}; }
     // The run's message for a failure; a configuration that does not parse ends the run as a
     // failed module start does.
     static QString message(Status status, bool withSlave);
     // What failed in more words than the message: the line and its reason, the limit that was
     // hit, the file that is no regular file. Empty when nothing failed.
     const QString& detail() const { return mDetail; }
+    // The parser's reason where the configuration does not parse ("line 8: Invalid rate line:
+    // 1000"); empty otherwise.
+    const QString& parseProblem() const { return mParseProblem; }
 
     // Set once the configuration has parsed.
     const ComtradeRecord* record() const { return mRecord.get(); }
+    // The analog channels in file order, once the configuration has parsed.
+    std::vector<Channel> analogChannels() const;
+    // The position among the analog channels of the one named exactly `name`; -1 for none (an
+    // empty name chooses nothing, even where a channel has no name).
+    int channelPosition(const QString& name) const;
+
     // Set once the data has been read.
     const ComtradeData& data() const { return mData; }
+    // The samples of the data (those the time axis times once the status is Ok).
+    qint64 sampleCount() const { return mData.sampleCount(); }
+    // Analog channel `position` as played (missing values bridged), whole or as the samples
+    // [first, first + count), block by block: the blocks give the values of the whole. False
+    // for a channel or a block the recording does not have.
+    bool analogValues(int position, std::vector<double>* values) const;
+    bool analogValues(int position, qint64 first, qint64 count, double* values) const;
     // Set once the samples are timed (status Ok).
     const ComtradeTimeAxis& timeAxis() const { return mTimeAxis; }
     // The file the samples come from: the data file, or the single-file recording itself.
@@ -56,6 +97,7 @@ private:
 
     Status mStatus = Status::ConfigNotFound;
     QString mDetail;
+    QString mParseProblem;
     std::unique_ptr<ComtradeRecord> mRecord;
     ComtradeData mData;
     ComtradeTimeAxis mTimeAxis;

@@ -1,6 +1,5 @@
 #include "comtrade/comtradesetup.h"
 
-#include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtradechanneldelegate.h"
 #include "comtrade/comtradechannelmatch.h"
 #include "comtrade/comtraderecord.h"
@@ -12,8 +11,6 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QOperatingSystemVersion>
@@ -23,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <memory>
 
 namespace {
 
@@ -32,27 +28,13 @@ constexpr int kUnitColumn = 3;
 // The recording's picture: high enough for a few channels, the rest scroll.
 constexpr int kRecordingViewHeight = 260;
 
-// The configuration behind a file name: none for a file that is missing, no regular file (a
-// FIFO would block the window) or does not parse; `problem` then says which.
-std::unique_ptr<ComtradeRecord> readConfiguration(const QString& fileName, QString* problem)
+// What the dialog says of a configuration it cannot offer channels from.
+QString configurationProblem(const ComtradeRecording& recording)
 {
-    const QFileInfo info(fileName);
-    if (info.exists() && !info.isFile()) {
-        *problem = ComtradeRecording::message(ComtradeRecording::Status::ConfigNotRegular, false);
-        return nullptr;
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *problem = ComtradeRecording::message(ComtradeRecording::Status::ConfigNotFound, false);
-        return nullptr;
-    }
-    ComtradeParseResult parsed = ComtradeRecord::parse(&file);
-    if (!parsed.ok()) {
-        *problem = QCoreApplication::translate("ComtradeSetup", "Конфигурация COMTRADE не прочитана (%1)")
-                       .arg(parsed.error().text());
-        return nullptr;
-    }
-    return parsed.take();
+    if (recording.status() == ComtradeRecording::Status::ConfigInvalid)
+        return QCoreApplication::translate("ComtradeSetup", "Конфигурация COMTRADE не прочитана (%1)")
+            .arg(recording.parseProblem());
+    return ComtradeRecording::message(recording.status(), false);
 }
 
 // The recording's rates and duration as the configuration states them.
@@ -172,29 +154,38 @@ void ComtradeSetup::setTest(int)
 
 QStringList ComtradeSetup::readChannelNames(const QString& fileName)
 {
-    QString problem;
-    const std::unique_ptr<ComtradeRecord> record = readConfiguration(fileName, &problem);
+    ComtradeRecording recording;
+    recording.openConfiguration(fileName);
     QStringList names;
-    if (record) {
-        for (const ComtradeAnalogChannel* channel : record->analogChannels())
-            names.append(channel->name());
-    }
+    for (const ComtradeRecording::Channel& channel : recording.analogChannels())
+        names.append(channel.name);
     return names;
+}
+
+std::optional<ComtradeRecording::Outcome> ComtradeSetup::recordingOutcome() const
+{
+    if (!configurationOutcome || !configurationOutcome->ok())
+        return configurationOutcome;
+    return previewer->recordingOutcome();
 }
 
 void ComtradeSetup::showChannels(const ComtradeSignal* signal)
 {
     channelNames.clear();
     channelUnits.clear();
-    QString problem;
-    const std::unique_ptr<ComtradeRecord> record =
-        signal ? readConfiguration(QString::fromUtf8(signal->fileName), &problem) : nullptr;
-    if (record) {
-        for (const ComtradeAnalogChannel* channel : record->analogChannels()) {
-            channelNames.append(channel->name());
-            channelUnits.append(channel->unit());
-        }
+    ComtradeRecording recording;
+    configurationOutcome.reset();
+    if (signal) {
+        recording.openConfiguration(QString::fromUtf8(signal->fileName));
+        configurationOutcome = recording.outcome();
     }
+    for (const ComtradeRecording::Channel& channel : recording.analogChannels()) {
+        channelNames.append(channel.name);
+        channelUnits.append(channel.unit);
+    }
+    const ComtradeRecord* record = recording.record();
+    // No COMTRADE test active: nothing to read, nothing to complain about.
+    const QString problem = record || !signal ? QString() : configurationProblem(recording);
     labelRecording->setText(record ? summary(*record) : problem);
     delegate->setChannels(channelNames, channelUnits);
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "comtrade/comtraderecording.h"
 #include "model/project.h"
 
 #include <QDialog>
 #include <QStringList>
 
 #include <array>
+#include <optional>
 
 class ComtradeChannelDelegate;
 class QDialogButtonBox;
@@ -38,6 +40,11 @@ public:
     // The analog channel names of a configuration file in file order; empty when the file
     // cannot be read or parsed (or is no regular file).
     static QStringList readChannelNames(const QString& fileName);
+
+    // What reading the recording of the last showing found: its configuration's failure, or
+    // what reading it whole for its picture found once that is read (none before, and none
+    // when no COMTRADE test is active).
+    std::optional<ComtradeRecording::Outcome> recordingOutcome() const;
 
     WaveformView* recordingView() const { return waveformView; }
     WaveformPreviewer& recordingPreviewer() const { return *previewer; }
@@ -75,6 +82,8 @@ private:
     // The recording of the last showing.
     QStringList channelNames;
     QStringList channelUnits;
+    // None when no COMTRADE test was active.
+    std::optional<ComtradeRecording::Outcome> configurationOutcome;
     std::array<bool, kOutputSignalCount> suggested{};
     bool filling = false;
 };

@@ -1,19 +1,13 @@
 #include "preview/comtradewaveform.h"
 
-#include "comtrade/comtradeanalogchannel.h"
-#include "comtrade/comtraderecording.h"
 #include "preview/minmaxdecimator.h"
 
 #include <algorithm>
 
 namespace {
 
-double primaryFactor(const ComtradeAnalogChannel& channel)
-{
-    if (channel.scaling() == ComtradeAnalogChannel::Secondary && channel.secondary() != 0.0)
-        return channel.primary() / channel.secondary();
-    return 1.0;
-}
+// The samples a stretch reads at a time: its memory, whatever the recording's length.
+constexpr qint64 kStretchBlock = 64 * 1024;
 
 } // namespace
 
@@ -24,7 +18,8 @@ ComtradeWaveform::ComtradeWaveform(const QString& configPath) : mConfigPath(conf
 bool ComtradeWaveform::build(int buckets, const std::atomic<bool>& cancel)
 {
     Reading reading = read(mConfigPath, 0.0, -1.0, buckets, cancel);
-    mProblem = reading.problem;
+    mOutcome = reading.outcome;
+    mProblem = ComtradeRecording::message(mOutcome.status, false);
     mChannels = std::move(reading.channels);
     mDuration = reading.duration;
     if (!reading.traces)
@@ -44,28 +39,40 @@ ComtradeWaveform::Reading ComtradeWaveform::read(const QString& configPath, doub
 {
     Reading reading;
     ComtradeRecording recording;
-    const ComtradeRecording::Status status = recording.open(configPath);
-    if (status != ComtradeRecording::Status::Ok) {
-        reading.problem = ComtradeRecording::message(status, false);
+    recording.open(configPath);
+    reading.outcome = recording.outcome();
+    if (!reading.outcome.ok())
         return reading;
-    }
-    const ComtradeRecord& record = *recording.record();
     const std::vector<double>& times = recording.timeAxis().times();
     reading.duration = recording.timeAxis().duration();
-    for (const ComtradeAnalogChannel* channel : record.analogChannels())
-        reading.channels.push_back(Channel{channel->name(), channel->unit(), primaryFactor(*channel)});
-    if (to < from)
+    reading.channels = recording.analogChannels();
+    const bool whole = to < from;
+    if (whole)
         to = std::max(reading.duration, times.empty() ? 0.0 : times.back());
+    // A stretch reads only its own samples, block by block.
+    const qint64 first = whole ? 0 : std::lower_bound(times.begin(), times.end(), from) - times.begin();
+    const qint64 end = whole ? qint64(times.size()) : std::lower_bound(times.begin(), times.end(), to) - times.begin();
     std::vector<TracePoints> traces;
     std::vector<double> values;
-    for (int i = 0; i < record.analogCount(); ++i) {
-        if (cancel.load(std::memory_order_relaxed) || !recording.data().analogValues(i, &values))
-            return reading;
+    for (int i = 0; i < int(reading.channels.size()); ++i) {
         const double factor = reading.channels[std::size_t(i)].primaryFactor;
         MinMaxDecimator decimator(from, to, buckets);
-        const std::size_t count = std::min(values.size(), times.size());
-        for (std::size_t s = 0; s < count; ++s)
-            decimator.add(times[s], values[s] * factor);
+        if (whole) {
+            if (cancel.load(std::memory_order_relaxed) || !recording.analogValues(i, &values))
+                return reading;
+            const std::size_t count = std::min(values.size(), times.size());
+            for (std::size_t s = 0; s < count; ++s)
+                decimator.add(times[s], values[s] * factor);
+        } else {
+            for (qint64 block = first; block < end; block += kStretchBlock) {
+                const qint64 count = std::min(kStretchBlock, end - block);
+                values.resize(std::size_t(count));
+                if (cancel.load(std::memory_order_relaxed) || !recording.analogValues(i, block, count, values.data()))
+                    return reading;
+                for (qint64 s = 0; s < count; ++s)
+                    decimator.add(times[std::size_t(block + s)], values[std::size_t(s)] * factor);
+            }
+        }
         traces.push_back(decimator.finish());
     }
     reading.traces = std::move(traces);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comtrade/comtraderecording.h"
 #include "preview/tracepoints.h"
 
 #include <QString>
@@ -11,16 +12,12 @@
 // The analog channels of a COMTRADE recording as a picture needs them: every channel over the
 // whole recording in primary values (secondary values times the channel's ratio), reduced to
 // the points of a given number of buckets, and any stretch of it again in as much detail as
-// asked. The recording is read as a run reads it (missing values bridged, the samples timed by
+// asked. The recording is read by the run's reader (missing values bridged, the samples timed by
 // the rates or the time stamps); of it only the reduced copy stays, and a stretch reads the
-// recording again.
+// recording again, of its samples only those in the stretch.
 class ComtradeWaveform {
 public:
-    struct Channel {
-        QString name;
-        QString unit;         // as the recording writes it
-        double primaryFactor; // primary value = recorded value × this
-    };
+    using Channel = ComtradeRecording::Channel;
 
     explicit ComtradeWaveform(const QString& configPath);
 
@@ -30,6 +27,8 @@ public:
 
     // Why the recording cannot be shown: the run's message for it; empty when it can.
     const QString& problem() const { return mProblem; }
+    // What opening the recording found at the last build.
+    const ComtradeRecording::Outcome& outcome() const { return mOutcome; }
     const std::vector<Channel>& channels() const { return mChannels; }
     double duration() const { return mDuration; }
     // Of the whole recording, one per analog channel in file order.
@@ -45,7 +44,7 @@ public:
 
 private:
     struct Reading {
-        QString problem;
+        ComtradeRecording::Outcome outcome;
         std::vector<Channel> channels;
         double duration = 0.0;
         std::optional<std::vector<TracePoints>> traces;
@@ -57,6 +56,7 @@ private:
 
     QString mConfigPath;
     QString mProblem;
+    ComtradeRecording::Outcome mOutcome;
     std::vector<Channel> mChannels;
     double mDuration = 0.0;
     std::vector<TracePoints> mOverview;

@@ -73,6 +73,7 @@ void WaveformPreviewer::showManual(const Test& test)
             if (!built || generation != mGeneration)
                 return;
             mRecording.reset();
+            mRecordingOutcome.reset();
             mManual = waveform;
             mPlot = WaveformPlot::ofManual(*waveform);
             emit plotReplaced();
@@ -96,6 +97,7 @@ void WaveformPreviewer::showRecording(const ComtradeSignal& signal)
                 return;
             mManual.reset();
             mRecording = built ? waveform : nullptr;
+            mRecordingOutcome = waveform->outcome();
             mPlot = WaveformPlot::ofRecording(*waveform, signal);
             emit plotReplaced();
         }, Qt::QueuedConnection);
@@ -116,6 +118,7 @@ void WaveformPreviewer::showMessage(const QString& message)
     ++mGeneration;
     mManual.reset();
     mRecording.reset();
+    mRecordingOutcome.reset();
     mPlot = WaveformPlot::withMessage(message);
     emit plotReplaced();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comtrade/comtraderecording.h"
 #include "model/project.h"
 #include "preview/waveformplot.h"
 
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class ComtradeWaveform;
 class ManualWaveform;
@@ -40,6 +42,8 @@ public:
     void setTraceVisible(int trace, bool visible);
 
     const WaveformPlot& plot() const { return mPlot; }
+    // What reading the recording shown found; none until a recording is shown.
+    const std::optional<ComtradeRecording::Outcome>& recordingOutcome() const { return mRecordingOutcome; }
     bool isBusy() const { return mBusy > 0; }
     // Blocks until no job is left and what they made is taken in; for tests and benchmarks.
     void waitForDone();
@@ -61,6 +65,7 @@ private:
     WaveformPlot mPlot;
     std::shared_ptr<const ManualWaveform> mManual;
     std::shared_ptr<const ComtradeWaveform> mRecording;
+    std::optional<ComtradeRecording::Outcome> mRecordingOutcome;
     // Bumped by every request; a result of an older one is dropped.
     quint64 mGeneration = 0;
     quint64 mDetailGeneration = 0;

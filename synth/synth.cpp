@@ -3,6 +3,7 @@
 #include "synth/sinetable.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -11,8 +12,17 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && defined(__GNUC__)
+#define RELVEX_WIDE_LANES 1
+#include <immintrin.h>
+#endif
 
 namespace {
+
+// The longest period render keeps (a whole step's at 50 Hz), and the room each takes: three
+// more sines for the lanes that reach into the next period.
+constexpr std::size_t kLongestRepeatingPeriod = 960;
+constexpr std::size_t kRepeatingRoom = kLongestRepeatingPeriod + 4;
 
 constexpr double kTableUnits = kSineTableSize;
 constexpr double kUnitsPerDegree = kTableUnits / 360.0;
@@ -292,6 +302,26 @@ std::size_t exactPeriod(const RestingVoice* voices, std::size_t count)
         period = std::lcm(period, cycle);
     }
     return std::size_t(period);
+}
+
+// Whether renderAtRest draws count samples of a synthesizer at rest as a period repeated.
+bool repeatsAtRest(const Synth& synth, std::size_t count)
+{
+    const double frequency = synth.frequencyRamp.target;
+    RestingVoice audible[kMaxRestingVoices];
+    std::size_t audibleCount = 0;
+    for (const Voice& voice : synth.voices) {
+        const double hf = voice.harmonic * frequency;
+        if (!(hf >= 0.0 && hf < kTableUnits))
+            return false;
+        if (soundsAtRest(voice, hf)) {
+            if (audibleCount == kMaxRestingVoices)
+                return false;
+            audible[audibleCount++] = RestingVoice{voice.position, hf, 0.0, 0.0, 0.0};
+        }
+    }
+    const std::size_t period = exactPeriod(audible, audibleCount);
+    return period > 0 && period < count;
 }
 
 // Draws count samples of a synthesizer at rest; false (and nothing drawn) when a voice's
@@ -578,6 +608,401 @@ bool renderRamp(Synth&, double*, std::size_t, std::size_t)
 
 #endif
 
+#if defined(RELVEX_WIDE_LANES)
+
+// AVX2, four samples of one voice side by side, for a steady frequency. The lanes above draw
+// voices side by side and pay for every sample's sum across them; these draw one voice at a time
+// along the samples, into a sum that takes the voices in order, so that each sample gets
+// drawSample's operations in drawSample's order and the same bits. Where an oscillator sits on a
+// whole table unit and steps by whole units (50 or 60 Hz, and their harmonics) its additions are
+// exact: its position at any sample is its start plus that many steps, less whole cycles, with no
+// walk from sample to sample; and while its phase stays, its sines repeat after its period, which
+// is drawn once and kept from call to call, however its amplitude ramps. While the phases turn,
+// each sample's offsets are worked out in the lanes, and an oscillator off the whole steps is
+// walked as next walks it. Off the whole steps with the phases steady, and along a frequency ramp,
+// the lanes above are as fast as these (every sample of every voice needs its own look-up in the
+// table either way), so they draw there.
+#define RELVEX_WIDE __attribute__((target("avx2")))
+
+constexpr std::size_t kMaxWideVoices = 16;
+// Samples summed at a time: the sum stays in the first-level cache.
+constexpr std::size_t kWideChunk = 512;
+
+std::atomic<bool>& wideLanesChosen()
+{
+    static std::atomic<bool> chosen{synthLanesAvailable(SynthLanes::Avx2)};
+    return chosen;
+}
+
+// Whether the phase offsets stay as they are over the stretch.
+bool phaseStays(const Synth& synth)
+{
+    return steadyAhead(synth.phaseRamp) && valueAhead(synth.phaseRamp, 0) == synth.phaseRamp.value;
+}
+
+bool isWhole(double x)
+{
+    return x == std::floor(x);
+}
+
+// Whether n samples from now fit: few enough voices, the frequency steady, every oscillator
+// stepping forward by less than a cycle, and, where one is not at a whole step from a whole
+// position (its walk and look-ups cost here what they cost in the SSE2 lanes), phases that turn.
+bool wideFits(const Synth& synth, std::size_t n)
+{
+    if (synth.voices.empty() || synth.voices.size() > kMaxWideVoices || !steadyAhead(synth.frequencyRamp))
+        return false;
+    const double frequency = valueAhead(synth.frequencyRamp, 0);
+    bool walked = false;
+    for (const Voice& voice : synth.voices) {
+        const double hf = voice.harmonic * frequency;
+        if (!(hf >= 0.0 && hf < kTableUnits))
+            return false;
+        walked = walked || !isWhole(hf) || !isWhole(voice.position);
+    }
+    if (walked && phaseStays(synth))
+        return false;
+    return std::isfinite(valueAhead(synth.phaseRamp, 0)) && std::isfinite(valueAhead(synth.phaseRamp, n - 1));
+}
+
+// The lerper's values at draws i … i + 3 from now.
+RELVEX_WIDE inline __m256d lerperAhead(const Lerper& lerper, std::size_t i)
+{
+    if (!lerper.running)
+        return _mm256_set1_pd(lerper.target);
+    const __m256d counter = _mm256_add_pd(_mm256_set1_pd(double(lerper.counter) + double(i)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    return _mm256_add_pd(_mm256_set1_pd(lerper.origin), _mm256_mul_pd(_mm256_set1_pd(lerper.slope), counter));
+}
+
+// tableSine of four positions, each lane with its operations in its order.
+RELVEX_WIDE inline __m256d tableSine4(__m256d x)
+{
+    const __m128i whole = _mm256_cvttpd_epi32(x);
+    const __m256d fraction = _mm256_sub_pd(x, _mm256_cvtepi32_pd(whole));
+    alignas(16) std::uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
+    const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + 2 * index[0])),
+                                              _mm_load_pd(SineSteps + 2 * index[2]), 1);
+    const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + 2 * index[1])),
+                                             _mm_load_pd(SineSteps + 2 * index[3]), 1);
+    return _mm256_add_pd(_mm256_unpacklo_pd(even, odd), _mm256_mul_pd(fraction, _mm256_unpackhi_pd(even, odd)));
+}
+
+// placePhase's offsets in table units for four phases.
+RELVEX_WIDE inline __m256d phaseOffsets(__m256d phase, __m256d harmonic, __m256d lead)
+{
+    const __m256d turn = _mm256_set1_pd(360.0);
+    const __m256d turns = _mm256_div_pd(_mm256_add_pd(_mm256_mul_pd(harmonic, phase), lead), turn);
+    __m256d wrapped = _mm256_mul_pd(_mm256_sub_pd(turns, _mm256_round_pd(turns, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC)), turn);
+    wrapped = _mm256_add_pd(wrapped, _mm256_and_pd(_mm256_cmp_pd(wrapped, _mm256_setzero_pd(), _CMP_LT_OQ), turn));
+    return _mm256_mul_pd(wrapped, _mm256_set1_pd(kUnitsPerDegree));
+}
+
+// Positions start + i × step, i … i + 3: the sum less whole cycles, all of it exact.
+RELVEX_WIDE inline __m256d wholePositions(double start, double step, std::size_t i)
+{
+    const __m256d cycle = _mm256_set1_pd(kTableUnits);
+    const __m256d index = _mm256_add_pd(_mm256_set1_pd(double(i)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0));
+    const __m256d sum = _mm256_add_pd(_mm256_set1_pd(start), _mm256_mul_pd(index, _mm256_set1_pd(step)));
+    const __m256d cycles = _mm256_round_pd(_mm256_mul_pd(sum, _mm256_set1_pd(1.0 / kTableUnits)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+    __m256d rest = _mm256_sub_pd(sum, _mm256_mul_pd(cycles, cycle));
+    // The quotient's rounding may leave one cycle too many or too few.
+    rest = _mm256_add_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, _mm256_setzero_pd(), _CMP_LT_OQ), cycle));
+    return _mm256_sub_pd(rest, _mm256_and_pd(_mm256_cmp_pd(rest, cycle, _CMP_GE_OQ), cycle));
+}
+
+double wholePositionAfter(double start, double step, std::size_t count)
+{
+    const auto cycle = std::uint64_t(kSineTableSize);
+    return double((std::uint64_t(start) + (count % cycle) * std::uint64_t(step)) % cycle);
+}
+
+// One step of four oscillators, as advancePosition makes it for a step below a cycle.
+RELVEX_WIDE inline __m256d stepOscillators(__m256d position, __m256d step)
+{
+    const __m256d cycle = _mm256_set1_pd(kTableUnits);
+    const __m256d next = _mm256_add_pd(position, step);
+    return _mm256_sub_pd(next, _mm256_and_pd(_mm256_cmp_pd(next, cycle, _CMP_GE_OQ), cycle));
+}
+
+// The positions of four oscillators before each of `padded` samples (a multiple of 4), walked
+// step by step as next walks them, into rows[v][0 … padded], the last one the position after
+// them all.
+RELVEX_WIDE void walkOscillators(__m256d position, __m256d step, double* const* rows, std::size_t padded)
+{
+    const __m256d cycle = _mm256_set1_pd(kTableUnits);
+    for (std::size_t i = 0; i < padded; i += 4) {
+        const __m256d p0 = position;
+        __m256d p1 = _mm256_add_pd(p0, step);
+        __m256d p2 = _mm256_add_pd(p1, step);
+        __m256d p3 = _mm256_add_pd(p2, step);
+        position = _mm256_add_pd(p3, step);
+        // The positions only grow until one wraps: where the last has not reached a cycle, none
+        // has, and the four additions were the steps.
+        if (__builtin_expect(_mm256_movemask_pd(_mm256_cmp_pd(position, cycle, _CMP_GE_OQ)) != 0, 0)) {
+            p1 = stepOscillators(p0, step);
+            p2 = stepOscillators(p1, step);
+            p3 = stepOscillators(p2, step);
+            position = stepOscillators(p3, step);
+        }
+        const __m256d t0 = _mm256_unpacklo_pd(p0, p1);
+        const __m256d t1 = _mm256_unpackhi_pd(p0, p1);
+        const __m256d t2 = _mm256_unpacklo_pd(p2, p3);
+        const __m256d t3 = _mm256_unpackhi_pd(p2, p3);
+        _mm256_storeu_pd(rows[0] + i, _mm256_permute2f128_pd(t0, t2, 0x20));
+        _mm256_storeu_pd(rows[1] + i, _mm256_permute2f128_pd(t1, t3, 0x20));
+        _mm256_storeu_pd(rows[2] + i, _mm256_permute2f128_pd(t0, t2, 0x31));
+        _mm256_storeu_pd(rows[3] + i, _mm256_permute2f128_pd(t1, t3, 0x31));
+    }
+    alignas(32) double last[4];
+    _mm256_store_pd(last, position);
+    for (std::size_t v = 0; v < 4; ++v)
+        rows[v][padded] = last[v];
+}
+
+// A voice as the lanes draw it over a stretch.
+struct WideVoice {
+    const Voice* voice = nullptr;
+    double step = 0.0;              // its step per sample
+    double start = 0.0;             // its position where the stretch starts
+    bool whole = false;             // a whole step from a whole position: positions in closed form
+    const double* positions = nullptr; // the chunk's positions, walked, where not whole
+    bool sounds = false;            // whether it adds anything to the samples
+    const double* period = nullptr; // the sines of one period and three more, where they repeat
+    std::size_t periodLength = 0;
+    std::size_t periodAt = 0;       // where the chunk starts in the period
+};
+
+// The table's sines for a voice at a whole step and a steady phase at samples i … i + 3 of the
+// stretch.
+RELVEX_WIDE inline __m256d periodSines(const WideVoice& wide, std::size_t i)
+{
+    return tableSine4(_mm256_add_pd(_mm256_set1_pd(wide.voice->phaseOffset), wholePositions(wide.start, wide.step, i)));
+}
+
+// amplitude × sine, times the derivative's gain, for one voice on four samples.
+template <bool Differentiate, bool Ramping>
+struct VoiceValues {
+    __m256d origin;
+    __m256d slope;
+    __m256d counter;
+    __m256d gain;
+
+    RELVEX_WIDE inline __attribute__((always_inline)) __m256d operator()(__m256d sines)
+    {
+        __m256d value;
+        if (Ramping) {
+            value = _mm256_mul_pd(_mm256_add_pd(origin, _mm256_mul_pd(slope, counter)), sines);
+            counter = _mm256_add_pd(counter, _mm256_set1_pd(4.0));
+        } else {
+            value = _mm256_mul_pd(origin, sines);
+        }
+        return Differentiate ? _mm256_mul_pd(value, gain) : value;
+    }
+};
+
+// The sum after a voice: the first starts from 0 as drawSample's sum does.
+template <bool First>
+RELVEX_WIDE inline __attribute__((always_inline)) void addInto(double* sum, __m256d value)
+{
+    _mm256_storeu_pd(sum, _mm256_add_pd(First ? _mm256_setzero_pd() : _mm256_loadu_pd(sum), value));
+}
+
+// Adds a voice's values for samples base … base + padded of the stretch into the chunk's sum.
+template <bool Differentiate, bool Ramping, bool First>
+RELVEX_WIDE void addVoice(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count, std::size_t padded,
+                          bool steadyPhase, const double* phases, double* sum)
+{
+    const Lerper& amplitude = wide.voice->amplitudeRamp;
+    VoiceValues<Differentiate, Ramping> values{
+        _mm256_set1_pd(Ramping ? amplitude.origin : amplitude.target), _mm256_set1_pd(amplitude.slope),
+        _mm256_add_pd(_mm256_set1_pd(double(amplitude.counter) + double(base)), _mm256_setr_pd(0.0, 1.0, 2.0, 3.0)),
+        _mm256_set1_pd(kDerivativeGainPerHz * wide.step)};
+    if (!wide.period) {
+        // A whole step moves each position by four steps from sample to sample four on, wrapped
+        // once at most where they are less than a cycle; exact, as every sum is whole. Other
+        // positions were walked.
+        const __m256d cycle = _mm256_set1_pd(kTableUnits);
+        const __m256d advance = _mm256_set1_pd(4.0 * wide.step);
+        const __m256d harmonic = _mm256_set1_pd(wide.voice->harmonic);
+        const __m256d lead = _mm256_set1_pd(leadDegrees(synth));
+        const bool stepping = wide.whole && 4.0 * wide.step < kTableUnits;
+        __m256d positions = wide.whole ? wholePositions(wide.start, wide.step, base) : _mm256_setzero_pd();
+        for (std::size_t local = 0; local < padded; local += 4) {
+            const __m256d offset = steadyPhase ? _mm256_set1_pd(wide.voice->phaseOffset)
+                                               : phaseOffsets(_mm256_load_pd(phases + local), harmonic, lead);
+            const __m256d at = !wide.whole ? _mm256_loadu_pd(wide.positions + local)
+                : stepping                 ? positions
+                                           : wholePositions(wide.start, wide.step, base + local);
+            addInto<First>(sum + local, values(tableSine4(_mm256_add_pd(offset, at))));
+            if (stepping) {
+                positions = _mm256_add_pd(positions, advance);
+                positions = _mm256_sub_pd(positions, _mm256_and_pd(_mm256_cmp_pd(positions, cycle, _CMP_GE_OQ), cycle));
+            }
+        }
+        return;
+    }
+    // Along the period, in runs that do not reach past its end (the table holds three more).
+    const std::size_t length = wide.periodLength;
+    std::size_t j = wide.periodAt;
+    for (std::size_t local = 0; local < padded;) {
+        const double* sines = wide.period + j;
+        const std::size_t run = std::min(padded - local, (length - j + 3) & ~std::size_t(3));
+        for (std::size_t k = 0; k < run; k += 4)
+            addInto<First>(sum + local + k, values(_mm256_loadu_pd(sines + k)));
+        local += run;
+        j = (j + run) % length;
+    }
+    wide.periodAt = (wide.periodAt + count) % length;
+}
+
+template <bool First>
+RELVEX_WIDE void addVoiceAs(const Synth& synth, WideVoice& wide, std::size_t base, std::size_t count,
+                            std::size_t padded, bool steadyPhase, const double* phases, double* sum)
+{
+    const bool ramping = wide.voice->amplitudeRamp.running;
+    if (synth.differentiate)
+        ramping ? addVoice<true, true, First>(synth, wide, base, count, padded, steadyPhase, phases, sum)
+                : addVoice<true, false, First>(synth, wide, base, count, padded, steadyPhase, phases, sum);
+    else
+        ramping ? addVoice<false, true, First>(synth, wide, base, count, padded, steadyPhase, phases, sum)
+                : addVoice<false, false, First>(synth, wide, base, count, padded, steadyPhase, phases, sum);
+}
+
+RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::size_t stride)
+{
+    const bool steadyPhase = phaseStays(synth);
+    const double frequency = valueAhead(synth.frequencyRamp, 0);
+    const std::size_t voiceCount = synth.voices.size();
+    Synth::KeptPeriods& kept = synth.keptPeriods;
+    if (steadyPhase && kept.periods.size() < voiceCount) {
+        const std::size_t room = std::max(voiceCount, synth.voices.capacity());
+        kept.periods.assign(room, Synth::KeptPeriods::Period{});
+        kept.room.assign(room * kRepeatingRoom, 0.0);
+    }
+    WideVoice wide[kMaxWideVoices];
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+        const Voice& voice = synth.voices[v];
+        WideVoice& w = wide[v];
+        w.voice = &voice;
+        w.step = voice.harmonic * frequency;
+        w.start = voice.position;
+        w.whole = isWhole(w.step) && isWhole(voice.position);
+        // Above half the rate a component adds 0, as does one at amplitude 0, and the sum, never
+        // −0, stays as it is.
+        w.sounds = (voice.amplitudeRamp.running || voice.amplitudeRamp.target != 0.0) && w.step <= kHighestSoundingHz;
+        const auto units = std::uint64_t(w.step);
+        const std::size_t period = std::size_t(std::uint64_t(kSineTableSize) / std::gcd(std::uint64_t(kSineTableSize), units));
+        if (!w.whole || !w.sounds || !steadyPhase || period > kLongestRepeatingPeriod)
+            continue;
+        // The sines of a period and three more, for the lanes that reach into the next, drawn
+        // unless the last call left them for this step, offset and position.
+        Synth::KeptPeriods::Period& known = kept.periods[v];
+        double* sines = kept.room.data() + v * kRepeatingRoom;
+        if (!(known.step == w.step && known.offset == voice.phaseOffset && known.nextPosition == voice.position
+              && known.length == period)) {
+            for (std::size_t i = 0; i < period + 3; i += 4)
+                _mm256_storeu_pd(sines + i, periodSines(w, i));
+            known = Synth::KeptPeriods::Period{w.step, voice.phaseOffset, voice.position, 0, period};
+        }
+        w.period = sines;
+        w.periodLength = period;
+        w.periodAt = known.nextIndex;
+    }
+
+    for (std::size_t base = 0; base < n;) {
+        const std::size_t count = std::min(n - base, kWideChunk);
+        const std::size_t padded = (count + 3) & ~std::size_t(3);
+        alignas(32) double sum[kWideChunk];
+        // Positions that are not whole are walked, four voices at a time; lanes beyond them
+        // write to the spare row.
+        alignas(32) double walkedRows[kMaxWideVoices + 1][kWideChunk + 1];
+        std::size_t walked[kMaxWideVoices];
+        std::size_t walkedCount = 0;
+        for (std::size_t v = 0; v < voiceCount; ++v) {
+            if (!wide[v].whole)
+                walked[walkedCount++] = v;
+        }
+        for (std::size_t first = 0; first < walkedCount; first += 4) {
+            alignas(32) double starts[4] = {};
+            alignas(32) double steps[4] = {};
+            double* rows[4];
+            for (std::size_t j = 0; j < 4; ++j) {
+                const bool lane = first + j < walkedCount;
+                rows[j] = walkedRows[lane ? first + j : kMaxWideVoices];
+                if (lane) {
+                    starts[j] = synth.voices[walked[first + j]].position;
+                    steps[j] = wide[walked[first + j]].step;
+                }
+            }
+            walkOscillators(_mm256_load_pd(starts), _mm256_load_pd(steps), rows, padded);
+            for (std::size_t j = 0; j < 4 && first + j < walkedCount; ++j) {
+                wide[walked[first + j]].positions = rows[j];
+                synth.voices[walked[first + j]].position = rows[j][count];
+            }
+        }
+        // The phase of every sample of the chunk, the same for every voice.
+        alignas(32) double phases[kWideChunk];
+        if (!steadyPhase) {
+            for (std::size_t i = 0; i < padded; i += 4)
+                _mm256_store_pd(phases + i, lerperAhead(synth.phaseRamp, base + i));
+        }
+        bool first = true;
+        for (std::size_t v = 0; v < voiceCount; ++v) {
+            if (!wide[v].sounds)
+                continue;
+            first ? addVoiceAs<true>(synth, wide[v], base, count, padded, steadyPhase, phases, sum)
+                  : addVoiceAs<false>(synth, wide[v], base, count, padded, steadyPhase, phases, sum);
+            first = false;
+        }
+        if (first)
+            std::fill(sum, sum + padded, 0.0);
+        double* to = out + base * stride;
+        if (synth.invert) {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i * stride] = -sum[i];
+        } else {
+            for (std::size_t i = 0; i < count; ++i)
+                to[i * stride] = sum[i];
+        }
+        base += count;
+    }
+
+    skipDraws(synth.frequencyRamp, n);
+    skipDraws(synth.phaseRamp, n);
+    for (std::size_t v = 0; v < voiceCount; ++v) {
+        Voice& voice = synth.voices[v];
+        if (wide[v].whole)
+            voice.position = wholePositionAfter(wide[v].start, wide[v].step, n);
+        skipDraws(voice.amplitudeRamp, n);
+        if (!steadyPhase)
+            placePhase(voice, synth.phaseRamp.value, leadDegrees(synth));
+        if (wide[v].period) {
+            kept.periods[v].nextPosition = voice.position;
+            kept.periods[v].nextIndex = wide[v].periodAt;
+        }
+    }
+    return true;
+}
+
+// Draws n samples in which no ramp ends; false (and nothing drawn) where the lanes are not
+// chosen or the samples do not fit them.
+bool renderWide(Synth& synth, double* out, std::size_t n, std::size_t stride)
+{
+    if (!wideLanesChosen().load(std::memory_order_relaxed) || !wideFits(synth, n))
+        return false;
+    return renderWideLanes(synth, out, n, stride);
+}
+
+#else
+
+bool renderWide(Synth&, double*, std::size_t, std::size_t)
+{
+    return false;
+}
+
+#endif
+
 // The amplitude a setting gives the harmonic of an order: the sum over its entries of that order.
 double levelOf(const std::vector<HarmonicLevel>& harmonics, double order)
 {
@@ -648,12 +1073,15 @@ void Synth::render(double* out, std::size_t count, std::size_t stride)
     std::size_t k = 0;
     while (k < count) {
         if (atRest(*this)) {
+            // A period drawn once and repeated is faster than any drawing.
+            if (!repeatsAtRest(*this, count - k) && renderWide(*this, out + k * stride, count - k, stride))
+                return;
             if (renderAtRest(*this, out + k * stride, count - k, stride))
                 return;
             break;
         }
         const std::size_t n = rampStretch(*this, count - k);
-        if (!renderRamp(*this, out + k * stride, n, stride)) {
+        if (!renderWide(*this, out + k * stride, n, stride) && !renderRamp(*this, out + k * stride, n, stride)) {
             for (std::size_t i = 0; i < n; ++i)
                 out[(k + i) * stride] = drawSample(*this);
         }
@@ -661,6 +1089,28 @@ void Synth::render(double* out, std::size_t count, std::size_t stride)
     }
     for (; k < count; ++k)
         out[k * stride] = drawSample(*this);
+}
+
+bool synthLanesAvailable(SynthLanes lanes)
+{
+    if (lanes == SynthLanes::Sse2)
+        return true;
+#if defined(RELVEX_WIDE_LANES)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
+bool chooseSynthLanes(SynthLanes lanes)
+{
+    if (!synthLanesAvailable(lanes))
+        return false;
+#if defined(RELVEX_WIDE_LANES)
+    wideLanesChosen().store(lanes == SynthLanes::Avx2);
+#endif
+    return true;
 }
 
 bool Synth::skip(quint64 count)

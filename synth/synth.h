@@ -8,6 +8,15 @@
 #include <cstddef>
 #include <vector>
 
+// The instructions Synth::render draws with: SSE2, which every x86-64 processor has, or AVX2 with
+// FMA where the processor has them (the default there). Both give next()'s samples bit for bit.
+enum class SynthLanes { Sse2, Avx2 };
+
+bool synthLanesAvailable(SynthLanes lanes);
+// Makes every synthesizer draw with these lanes from now on; false, and nothing changed, where the
+// processor lacks them. For tests and benchmarks, which check and measure each.
+bool chooseSynthLanes(SynthLanes lanes);
+
 // One harmonic of a setting: its order, a whole multiple of the frequency, and its peak
 // amplitude in output volts.
 struct HarmonicLevel {
@@ -31,6 +40,34 @@ struct Synth {
     // Voice 0 is the fundamental; then the harmonics that sound or are fading out, by rising
     // order.
     std::vector<Voice> voices;
+
+    // The sines of one period per voice at a whole step and a steady phase, as the AVX2 lanes of
+    // render draw them, kept from call to call. A period is used again only for the same step and
+    // phase offset, from the position at which the last call left it. Made when render first
+    // needs it; a copy of the synthesizer starts without (copies are made to be put back or
+    // kept, as the preview's checkpoints are, and the room is 85 kB for a run's 11 voices).
+    struct KeptPeriods {
+        struct Period {
+            double step = -1.0;
+            double offset = 0.0;
+            double nextPosition = -1.0;
+            std::size_t nextIndex = 0;
+            std::size_t length = 0;
+        };
+        std::vector<Period> periods;
+        std::vector<double> room;
+
+        KeptPeriods() = default;
+        KeptPeriods(const KeptPeriods&) {}
+        KeptPeriods(KeptPeriods&&) = default;
+        KeptPeriods& operator=(const KeptPeriods&)
+        {
+            periods.assign(periods.size(), Period{});
+            return *this;
+        }
+        KeptPeriods& operator=(KeptPeriods&&) = default;
+    };
+    KeptPeriods keptPeriods;
 
     // Starts from silence with the fundamental alone, at amplitude 0, and room for count
     // voices in all: harmonics that come and go then need no allocation up to that number.

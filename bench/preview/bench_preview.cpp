@@ -153,6 +153,21 @@ void BM_ManualStretchOneSecond(benchmark::State& state)
 }
 BENCHMARK(BM_ManualStretchOneSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Zoomed in to a second in the middle of the recording, at the width of a wide view: the
+// recording opened again and only the stretch's samples read, block by block.
+void BM_RecordingStretchOneSecond(benchmark::State& state)
+{
+    static const Recording recording;
+    ComtradeWaveform waveform(QString::fromUtf8(recording.config()));
+    std::atomic<bool> cancel{false};
+    waveform.build(WaveformPreviewer::kOverviewBuckets, cancel);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(waveform.stretch(30.0, 31.0, 1600, cancel));
+    if (!waveform.problem().isEmpty())
+        state.SkipWithError(qPrintable(waveform.problem()));
+}
+BENCHMARK(BM_RecordingStretchOneSecond)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace
 
 int main(int argc, char** argv)

@@ -4,6 +4,7 @@
 #include "platform/common/dacword.h"
 #include "synth/dacblockmaker.h"
 #include "tests/comtrade/comtradetesting.h"
+#include "tests/comtrade/plainsettings.h"
 #include "tests/comtrade/warningcapture.h"
 #include "tests/synth/modules.h"
 
@@ -65,20 +66,6 @@ Column sampled(const std::function<double(double)>& f, int n)
     for (int i = 0; i < n; ++i)
         v[size_t(i)] = f(i);
     return v;
-}
-
-// Settings under which every output plays its recording as it is, scale 1, on the ±10 V output.
-ProjectSettings plainSettings()
-{
-    ProjectSettings settings;
-    for (OutputSignal s : kAllOutputSignals) {
-        settings.setCoefficient(s, 1000.0f);
-        settings.setOutDiv(s, false);
-    }
-    settings.sensorTypePhaseCurrent = CtPlain;
-    settings.sensorTypePhaseVoltage = DividerPlain;
-    settings.sensorTypeNullCurrent = CtPlain;
-    return settings;
 }
 
 // What a recording plays, channel by channel, as the run draws it from its source in blocks.

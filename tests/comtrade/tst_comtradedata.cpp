@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <tuple>
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -117,6 +118,8 @@ private slots:
     void readsBinaryLayouts();
     void bridgesMissingValues_data();
     void bridgesMissingValues();
+    void readsBlocksAsTheWhole_data();
+    void readsBlocksAsTheWhole();
     void readsAsciiLines_data();
     void readsAsciiLines();
     void refusesUnreadableData_data();
@@ -130,6 +133,8 @@ private slots:
     void findsDataFile();
     void openChecksRecording_data();
     void openChecksRecording();
+    void opensTheConfigurationAlone_data();
+    void opensTheConfigurationAlone();
     void readsSingleFileRecordings_data();
     void readsSingleFileRecordings();
     void refusesWhatIsNoRegularFile_data();
@@ -262,6 +267,80 @@ void TestComtradeData::bridgesMissingValues()
     QCOMPARE(capture.warnings(),
              missing ? QStringList{QStringLiteral("Analog channel 2 (b): %1 missing values bridged from the neighbouring samples").arg(missing)}
                      : QStringList());
+}
+
+void TestComtradeData::readsBlocksAsTheWhole_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<Values>("raw");    // channel a's raw values; NaN: the layout's mark of a missing one
+    QTest::addColumn<Values>("played"); // 0.5 × raw + 1, gaps bridged
+
+    const std::vector<std::tuple<const char*, Values, Values>> columns{
+        {"gap inside", Values{10, kNaN, kNaN, kNaN, 18, kNaN}, Values{6, 7, 8, 9, 10, 10}},
+        {"gap at the start", Values{kNaN, kNaN, 4, 8}, Values{3, 3, 3, 5}},
+        {"two gaps", Values{kNaN, 2, kNaN, 6, kNaN, kNaN, 0}, Values{2, 2, 3, 4, 3, 2, 1}},
+        {"no value", Values{kNaN, kNaN, kNaN}, Values{0, 0, 0}},
+        {"none missing", Values{0, 1, 2}, Values{1, 1.5, 2}},
+    };
+    for (const char* format : {"ASCII", "BINARY", "BINARY32", "FLOAT32"}) {
+        for (const auto& [name, raw, played] : columns)
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(format, name))) << QByteArray(format) << raw << played;
+    }
+}
+
+// A reader that takes the samples block by block, as a streamed playback will, gets the values
+// of the whole channel, whatever the blocks cut through a gap.
+void TestComtradeData::readsBlocksAsTheWhole()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(Values, raw);
+    QFETCH(Values, played);
+
+    const int n = int(raw.size());
+    QByteArray bytes;
+    if (format == "ASCII") {
+        for (int s = 0; s < n; ++s) {
+            const QByteArray a = std::isnan(raw[size_t(s)]) ? QByteArray() : QByteArray::number(raw[size_t(s)]);
+            bytes += QByteArray::number(s + 1) + "," + QByteArray::number(1000 * s) + "," + a + ",0,0\n";
+        }
+    } else {
+        const double missing = format == "BINARY" ? -32768.0 : format == "BINARY32" ? -2147483648.0 : kNaN;
+        Values marked = raw;
+        for (double& v : marked)
+            v = std::isnan(v) ? missing : v;
+        bytes = binaryRecords(format, n, marked);
+    }
+    const auto record = parseText(config(format, n));
+    QVERIFY(record);
+    WarningCapture capture;
+    const ComtradeData data(*record, bytes);
+    QVERIFY(data.isUsable());
+    QCOMPARE(data.sampleCount(), n);
+    const Values whole = values(data, 0);
+    QCOMPARE(whole.size(), played.size());
+    for (size_t s = 0; s < whole.size(); ++s)
+        QVERIFY2(std::fabs(whole[s] - played[s]) < 1e-12, qPrintable(show(whole)));
+
+    const QStringList wholeWarnings = capture.warnings();
+    for (int block = 1; block <= n; ++block) {
+        Values blocks;
+        for (int first = 0; first < n; first += block) {
+            Values part(size_t(std::min(block, n - first)), -1.0);
+            QVERIFY(data.analogValues(0, first, qint64(part.size()), part.data()));
+            blocks.insert(blocks.end(), part.begin(), part.end());
+        }
+        QVERIFY2(same(blocks, whole), qPrintable(QStringLiteral("blocks of %1: %2").arg(block).arg(show(blocks))));
+    }
+    // Blocks repeat no warning of the whole.
+    QCOMPARE(capture.warnings(), wholeWarnings);
+
+    double v = 0.0;
+    QVERIFY(data.analogValues(0, n, 0, &v));
+    QVERIFY(!data.analogValues(0, n, 1, &v));
+    QVERIFY(!data.analogValues(0, n - 1, 2, &v));
+    QVERIFY(!data.analogValues(0, -1, 1, &v));
+    QVERIFY(!data.analogValues(0, 0, -1, &v));
+    QVERIFY(!data.analogValues(3, 0, 1, &v));
 }
 
 void TestComtradeData::readsAsciiLines_data()
@@ -561,6 +640,83 @@ void TestComtradeData::openChecksRecording()
         QCOMPARE(recording.dataPath(), mDir.filePath(name + ".dat"));
         QVERIFY(recording.data().isUsable());
         QCOMPARE(recording.timeAxis().sampleCount(), qint64(recording.data().sampleCount()));
+    }
+}
+
+void TestComtradeData::opensTheConfigurationAlone_data()
+{
+    QTest::addColumn<QByteArray>("cfg"); // "-": no file
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("detail"); // "%1": the configuration's path
+    QTest::addColumn<QString>("parseProblem");
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("units");
+    QTest::addColumn<Values>("primaryFactors");
+
+    const int ok = int(ComtradeRecording::Status::Ok);
+    QTest::newRow("no data file beside it") << config("BINARY", 5) << ok << QString() << QString()
+                                            << QStringList{"a", "b", "c"} << QStringList{"A", "A", "V"} << Values{1, 1, 1};
+    // Primary = secondary × primary ratio / secondary ratio where the channel records secondary
+    // values; a secondary ratio of 0 would make it infinite.
+    const QByteArray ratios = "st,dev,1999\n4,4A,0D\n"
+                              "1,Ia,A,,A,0.01,0,0,-32767,32767,600,1,S\n"
+                              "2,Ub,B,,kV,0.5,0,0,-32767,32767,10,0.1,P\n"
+                              "3,,,,V,1,0,0,-1,1\n"
+                              "4,Ic,C,,A,1,0,0,-1,1,100,0,s\n"
+                              "50\n1\n1000,2\n01/01/2024,00:00:00.000\n01/01/2024,00:00:00.000\nASCII\n1\n";
+    QTest::newRow("ratios") << ratios << ok << QString() << QString() << QStringList{"Ia", "Ub", "", "Ic"}
+                            << QStringList{"A", "kV", "V", "A"} << Values{600, 1, 1, 1};
+    QTest::newRow("does not parse") << QByteArray("x\n1,1A\n") << int(ComtradeRecording::Status::ConfigInvalid)
+                                    << "configuration line 2: Invalid config line: 1,1A"
+                                    << "line 2: Invalid config line: 1,1A" << QStringList() << QStringList() << Values();
+    QTest::newRow("missing") << QByteArray("-") << int(ComtradeRecording::Status::ConfigNotFound)
+                             << "%1: No such file or directory" << QString() << QStringList() << QStringList() << Values();
+}
+
+// The dialog's reading: the configuration's channels without its data, checked as open checks it.
+void TestComtradeData::opensTheConfigurationAlone()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(int, status);
+    QFETCH(QString, detail);
+    QFETCH(QString, parseProblem);
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, units);
+    QFETCH(Values, primaryFactors);
+
+    const QString path = mDir.filePath(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_') + "-alone.cfg");
+    if (cfg != "-")
+        writeFile(path, cfg);
+    WarningCapture capture;
+    ComtradeRecording recording;
+    QCOMPARE(int(recording.openConfiguration(path)), status);
+    const ComtradeRecording::Outcome outcome = recording.outcome();
+    QCOMPARE(int(outcome.status), status);
+    QCOMPARE(outcome.detail, detail.contains("%1") ? detail.arg(path) : detail);
+    QCOMPARE(outcome.ok(), status == int(ComtradeRecording::Status::Ok));
+    QCOMPARE(recording.parseProblem(), parseProblem);
+    const std::vector<ComtradeRecording::Channel> channels = recording.analogChannels();
+    QCOMPARE(int(channels.size()), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(channels[size_t(i)].name, names[i]);
+        QCOMPARE(channels[size_t(i)].unit, units[i]);
+        QCOMPARE(channels[size_t(i)].primaryFactor, primaryFactors[size_t(i)]);
+        // Found by the exact name only; an empty name chooses nothing, even a channel without one.
+        QCOMPARE(recording.channelPosition(names[i]), names[i].isEmpty() ? -1 : i);
+        if (!names[i].isEmpty())
+            QCOMPARE(recording.channelPosition(names[i].toUpper() == names[i] ? names[i].toLower() : names[i].toUpper()), -1);
+    }
+    QCOMPARE(recording.channelPosition(QString()), -1);
+    // Nothing of the data was read.
+    QCOMPARE(recording.sampleCount(), qint64(0));
+    QVERIFY(recording.dataPath().isEmpty());
+    QCOMPARE(recording.timeAxis().source(), ComtradeTimeAxis::Source::None);
+    if (outcome.ok()) {
+        // Opened whole, the missing data file is what fails.
+        QCOMPARE(recording.open(path), ComtradeRecording::Status::DataNotFound);
+        QVERIFY(recording.outcome() != outcome);
+        QCOMPARE(recording.openConfiguration(path), ComtradeRecording::Status::Ok);
+        QCOMPARE(recording.outcome(), outcome);
     }
 }
 

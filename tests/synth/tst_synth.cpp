@@ -86,6 +86,7 @@ double expectedSample(const Setting& from, const Setting& to, int before, int ra
 Q_DECLARE_METATYPE(std::vector<double>)
 Q_DECLARE_METATYPE(std::vector<HarmonicLevel>)
 Q_DECLARE_METATYPE(Setting)
+Q_DECLARE_METATYPE(SynthLanes)
 
 class TestSynth : public QObject {
     Q_OBJECT
@@ -115,6 +116,8 @@ private slots:
     void withoutVoicesTheOutputIsZero();
     void renderMatchesNext_data();
     void renderMatchesNext();
+    void renderFollowsSettingsLikeNext();
+    void cleanup();
 };
 
 void TestSynth::initTestCase()
@@ -515,6 +518,11 @@ void TestSynth::withoutVoicesTheOutputIsZero()
     QCOMPARE(synth.frequencyRamp.value, 50.0);
 }
 
+void TestSynth::cleanup()
+{
+    chooseSynthLanes(synthLanesAvailable(SynthLanes::Avx2) ? SynthLanes::Avx2 : SynthLanes::Sse2);
+}
+
 void TestSynth::renderMatchesNext_data()
 {
     QTest::addColumn<bool>("differentiate");
@@ -523,34 +531,71 @@ void TestSynth::renderMatchesNext_data()
     QTest::addColumn<std::vector<HarmonicLevel>>("harmonics");
     QTest::addColumn<double>("frequency");
     QTest::addColumn<double>("phase");
+    QTest::addColumn<double>("frequencyBefore");
+    QTest::addColumn<SynthLanes>("lanes");
+
+    // Every case with each kind of lanes this processor has: each must give next()'s bits.
+    struct Lanes {
+        SynthLanes lanes;
+        const char* name;
+    };
+    std::vector<Lanes> lanesHere{{SynthLanes::Sse2, "SSE2"}};
+    if (synthLanesAvailable(SynthLanes::Avx2))
+        lanesHere.push_back({SynthLanes::Avx2, "AVX2"});
+    const auto row = [&](const char* name, bool differentiate, bool invert, int rampLength,
+                         const std::vector<HarmonicLevel>& harmonics, double frequency, double phase,
+                         double frequencyBefore = 50.0) {
+        for (const Lanes& l : lanesHere)
+            QTest::addRow("%s, %s", name, l.name) << differentiate << invert << rampLength << harmonics << frequency
+                                                  << phase << frequencyBefore << l.lanes;
+    };
 
     const std::vector<HarmonicLevel> three{{3, 0.2}, {5, 0.1}, {7, 0.05}};
-    QTest::newRow("plain, at rest at once") << false << false << 0 << three << 57.5 << -60.0;
-    QTest::newRow("ramping, then at rest") << true << false << 3000 << three << 57.5 << -60.0;
-    QTest::newRow("inverted, ramp longer than drawn") << false << true << 9000 << three << 57.5 << -60.0;
-    QTest::newRow("a harmonic above half the rate") << true << true << 1 << std::vector<HarmonicLevel>{{3, 0.2}, {500, 0.1}} << 57.5 << -60.0;
-    QTest::newRow("a harmonic above a whole cycle per sample") << false << false << 0 << std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}} << 57.5 << -60.0;
-    QTest::newRow("harmonics leave and enter at once") << false << false << 0 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}} << 57.5 << -60.0;
-    QTest::newRow("harmonics leave and enter smoothly") << true << false << 2000 << std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}} << 57.5 << -60.0;
-    QTest::newRow("every harmonic leaves") << false << true << 1500 << std::vector<HarmonicLevel>{} << 57.5 << -60.0;
-    QTest::newRow("a harmonic crosses half the rate along the ramp") << false << false << 4000
-        << std::vector<HarmonicLevel>{{3, 0.2}, {450, 0.1}} << 57.5 << -60.0;
-    QTest::newRow("differentiated, crossing half the rate") << true << true << 4000
-        << std::vector<HarmonicLevel>{{3, 0.2}, {450, 0.1}} << 57.5 << -60.0;
-    QTest::newRow("a ramp to a whole cycle per sample") << false << false << 2500
-        << std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}} << 57.5 << -60.0;
-    QTest::newRow("more voices ramp than the lanes hold") << true << false << 2000
-        << std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {9, 0.1}, {10, 0.1}, {12, 0.1}, {13, 0.1}, {14, 0.1}, {16, 0.1}} << 57.5 << -60.0;
+    row("plain, at rest at once", false, false, 0, three, 57.5, -60.0);
+    row("ramping, then at rest", true, false, 3000, three, 57.5, -60.0);
+    row("inverted, ramp longer than drawn", false, true, 9000, three, 57.5, -60.0);
+    row("a harmonic above half the rate", true, true, 1, std::vector<HarmonicLevel>{{3, 0.2}, {500, 0.1}}, 57.5, -60.0);
+    row("a harmonic above a whole cycle per sample", false, false, 0, std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}}, 57.5, -60.0);
+    row("harmonics leave and enter at once", false, false, 0, std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}}, 57.5, -60.0);
+    row("harmonics leave and enter smoothly", true, false, 2000, std::vector<HarmonicLevel>{{2, 0.2}, {9, 0.1}}, 57.5, -60.0);
+    row("every harmonic leaves", false, true, 1500, std::vector<HarmonicLevel>{}, 57.5, -60.0);
+    row("a harmonic crosses half the rate along the ramp", false, false, 4000, std::vector<HarmonicLevel>{{3, 0.2}, {450, 0.1}}, 57.5, -60.0);
+    row("differentiated, crossing half the rate", true, true, 4000, std::vector<HarmonicLevel>{{3, 0.2}, {450, 0.1}}, 57.5, -60.0);
+    row("a ramp to a whole cycle per sample", false, false, 2500, std::vector<HarmonicLevel>{{3, 0.2}, {1000, 0.1}}, 57.5, -60.0);
+    row("more voices ramp than the lanes hold", true, false, 2000, std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {9, 0.1}, {10, 0.1}, {12, 0.1}, {13, 0.1}, {14, 0.1}, {16, 0.1}}, 57.5, -60.0);
     // At a whole frequency from whole positions the samples repeat exactly, period after period.
-    QTest::newRow("60 Hz at rest at once") << false << false << 0 << three << 60.0 << -60.0;
-    QTest::newRow("60 Hz differentiated and inverted") << true << true << 0 << three << 60.0 << -60.0;
-    QTest::newRow("47 Hz: a period longer than a block") << false << false << 0 << three << 47.0 << -60.0;
-    QTest::newRow("a ramp to 60 Hz") << false << false << 2000 << three << 60.0 << -60.0;
+    row("60 Hz at rest at once", false, false, 0, three, 60.0, -60.0);
+    row("60 Hz differentiated and inverted", true, true, 0, three, 60.0, -60.0);
+    row("47 Hz: a period longer than a block", false, false, 0, three, 47.0, -60.0);
+    row("a ramp to 60 Hz", false, false, 2000, three, 60.0, -60.0);
     // Only the amplitudes ramp: the frequency and the phase stay where the setting before left them.
-    QTest::newRow("amplitudes ramp alone") << false << false << 4000 << three << 50.0 << 30.0;
-    QTest::newRow("amplitudes ramp alone, differentiated") << true << true << 4000 << three << 50.0 << 30.0;
-    QTest::newRow("nine sound at rest") << false << false << 0
-        << std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {10, 0.1}, {12, 0.1}, {14, 0.1}, {16, 0.1}} << 57.5 << -60.0;
+    row("amplitudes ramp alone", false, false, 4000, three, 50.0, 30.0);
+    row("amplitudes ramp alone, differentiated", true, true, 4000, three, 50.0, 30.0);
+    // At a whole frequency the AVX2 lanes draw each voice along its samples and reuse the sines
+    // of a period while the phase stays; every kind of step there.
+    const std::vector<HarmonicLevel> five{{2, 0.1}, {3, 0.08}, {5, 0.06}, {7, 0.05}, {11, 0.04}};
+    row("50 Hz smooth, five harmonics", false, false, 6000, five, 50.0, 30.0);
+    row("50 Hz smooth, differentiated and inverted", true, true, 6000, five, 50.0, 30.0);
+    row("50 Hz smooth, harmonics change order", false, false, 6000, std::vector<HarmonicLevel>{{4, 0.1}, {6, 0.1}, {8, 0.1}, {9, 0.1}, {10, 0.1}}, 50.0, 30.0);
+    row("50 Hz smooth, harmonics enter", false, true, 6000, std::vector<HarmonicLevel>{{2, 0.1}, {3, 0.1}, {5, 0.1}, {7, 0.1}, {9, 0.1}, {13, 0.1}}, 50.0, 30.0);
+    row("50 Hz smooth, harmonics leave", true, false, 6000, std::vector<HarmonicLevel>{}, 50.0, 30.0);
+    row("50 Hz, phases turning", false, false, 6000, five, 50.0, -150.0);
+    row("50 Hz, phases turning, differentiated", true, true, 9000, five, 50.0, 725.0);
+    row("50 Hz, phases turning at once", false, false, 0, five, 50.0, 100.0);
+    row("50 Hz smooth, a harmonic above half the rate", true, false, 6000, std::vector<HarmonicLevel>{{3, 0.2}, {600, 0.1}}, 50.0, 30.0);
+    // Periods of 750, 375, 250 and 150 samples: the lanes reach across a period's end.
+    const std::vector<HarmonicLevel> small{{2, 0.1}, {3, 0.08}, {5, 0.06}};
+    row("64 Hz smooth", false, false, 6000, small, 64.0, 30.0, 64.0);
+    row("64 Hz smooth, differentiated", true, false, 6000, small, 64.0, 30.0, 64.0);
+    row("64 Hz at rest", false, true, 0, small, 64.0, 30.0, 64.0);
+    row("1 Hz at once: a period longer than everything drawn", false, false, 0, three, 1.0, 30.0);
+    row("50 Hz at rest, blocks shorter than a period", false, false, 0, five, 50.0, 30.0);
+    // Off the whole hertz and along frequency ramps the SSE2 lanes draw in both.
+    row("49.9 Hz at once", false, false, 0, five, 49.9, 30.0);
+    row("49.9 Hz smooth", true, false, 6000, five, 49.9, 30.0);
+    row("49.9 Hz, phases turning", false, true, 6000, five, 49.9, -30.0);
+    row("a frequency ramp to 49.5 Hz", false, false, 6000, five, 49.5, 30.0);
+    row("nine sound at rest", false, false, 0, std::vector<HarmonicLevel>{{2, 0.1}, {4, 0.1}, {6, 0.1}, {8, 0.1}, {10, 0.1}, {12, 0.1}, {14, 0.1}, {16, 0.1}}, 57.5, -60.0);
 }
 
 void TestSynth::renderMatchesNext()
@@ -561,9 +606,12 @@ void TestSynth::renderMatchesNext()
     QFETCH(std::vector<HarmonicLevel>, harmonics);
     QFETCH(double, frequency);
     QFETCH(double, phase);
+    QFETCH(double, frequencyBefore);
+    QFETCH(SynthLanes, lanes);
+    QVERIFY(chooseSynthLanes(lanes));
 
     Synth a = makeSynth();
-    a.set(0.5, 30.0, 50.0, 0, differentiate, invert, {{3, 0.1}, {5, 0.05}, {11, 0.02}});
+    a.set(0.5, 30.0, frequencyBefore, 0, differentiate, invert, {{3, 0.1}, {5, 0.05}, {11, 0.02}});
     for (int k = 0; k < 100; ++k)
         a.next();
     a.set(0.9, phase, frequency, rampLength, differentiate, invert, harmonics);
@@ -593,6 +641,53 @@ void TestSynth::renderMatchesNext()
     }
     QVERIFY(a.phaseRamp.value == b.phaseRamp.value);
     QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
+    QVERIFY(a.phaseRamp.counter == b.phaseRamp.counter);
+    QVERIFY(a.frequencyRamp.counter == b.frequencyRamp.counter);
+}
+
+// render keeps the sines of a period from call to call; a setting that moves the phase or the
+// harmonics between calls, or one that returns to a phase and position drawn before, must be
+// drawn as next draws it. A run's sequence of steps, in blocks of a contact step's size.
+void TestSynth::renderFollowsSettingsLikeNext()
+{
+    struct Step {
+        double amplitude;
+        double phase;
+        double frequency;
+        int rampLength;
+        std::vector<HarmonicLevel> harmonics;
+    };
+    const std::vector<HarmonicLevel> five{{2, 0.1}, {3, 0.08}, {5, 0.06}, {7, 0.05}, {11, 0.04}};
+    const std::vector<Step> steps{
+        {0.5, 30.0, 50.0, 0, five},
+        {0.9, 30.0, 50.0, 3000, five},
+        {0.9, 75.0, 50.0, 0, five},
+        {0.9, 30.0, 50.0, 0, five},
+        {0.9, 30.0, 50.0, 2000, {{2, 0.1}, {4, 0.1}}},
+        {0.3, 30.0, 60.0, 0, five},
+        {0.3, 30.0, 50.0, 4000, five},
+        {0.7, 30.0, 50.0, 0, five},
+    };
+    for (SynthLanes lanes : {SynthLanes::Sse2, SynthLanes::Avx2}) {
+        if (!chooseSynthLanes(lanes))
+            continue;
+        Synth a = makeSynth();
+        Synth b = makeSynth();
+        std::vector<double> rendered(960);
+        int drawn = 0;
+        for (const Step& step : steps) {
+            for (Synth* synth : {&a, &b})
+                synth->set(step.amplitude, step.phase, step.frequency, step.rampLength, false, false, step.harmonics);
+            for (int block = 0; block < 3; ++block) {
+                a.render(rendered.data(), rendered.size());
+                for (std::size_t k = 0; k < rendered.size(); ++k, ++drawn) {
+                    const double expected = b.next();
+                    if (std::memcmp(&rendered[k], &expected, sizeof expected) != 0)
+                        QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(drawn).arg(rendered[k], 0, 'g', 17).arg(expected, 0, 'g', 17)));
+                }
+            }
+        }
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSynth)

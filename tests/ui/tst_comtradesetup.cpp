@@ -1,5 +1,8 @@
 #include "channeldialogdriver.h"
+#include "comtrade/comtradeconditioning.h"
 #include "comtrade/comtradesetup.h"
+#include "preview/waveformpreviewer.h"
+#include "tests/comtrade/plainsettings.h"
 #include "tests/comtrade/warningcapture.h"
 
 #include <QComboBox>
@@ -27,6 +30,41 @@ const char kConfiguration[] = "station,device,1999\n"
                               "01/01/2024,00:00:00.000\n01/01/2024,00:00:00.000\n"
                               "ASCII\n1\n";
 
+// Ten samples of kConfiguration: IA raw 10·k (k volts), Ub raw 50 (0.5 kV).
+QByteArray dataText()
+{
+    QByteArray text;
+    for (int k = 0; k < 10; ++k)
+        text += QByteArray::number(k + 1) + ',' + QByteArray::number(1000 * k) + ',' + QByteArray::number(10 * k)
+            + ",50,0\n";
+    return text;
+}
+
+// The modules of a run without the slave.
+ModuleLayout masterOnly()
+{
+    return ModuleLayout{7, 8, 48000.0, 48000.0, false};
+}
+
+// The volts master DAC channel `channel` plays over the whole run; empty when prepare refused it.
+std::vector<double> played(ComtradeSignalSource& source, int channel)
+{
+    if (source.prepare() || source.entries().size() != 1)
+        return {};
+    const std::vector<int>& channels = source.masterChannels();
+    const auto at = std::find(channels.begin(), channels.end(), channel);
+    if (at == channels.end())
+        return {};
+    const int count = int(source.entries()[0].samples);
+    std::vector<double> master(channels.size() * std::size_t(count));
+    std::vector<double> slave(source.slaveChannels().size() * std::size_t(count));
+    source.render(0, 0, count, master.data(), slave.data());
+    std::vector<double> volts;
+    for (int i = 0; i < count; ++i)
+        volts.push_back(master[std::size_t(i) * channels.size() + std::size_t(at - channels.begin())]);
+    return volts;
+}
+
 } // namespace
 
 using namespace ChannelDialogDriver;
@@ -49,6 +87,9 @@ private slots:
     void showsTheRecordingsRatesAndDuration_data();
     void showsTheRecordingsRatesAndDuration();
     void missingFileOffersNothing();
+    void dialogPreviewAndRunFindTheSame_data();
+    void dialogPreviewAndRunFindTheSame();
+    void dialogPreviewAndRunShareTheChannels();
     void cellsShowTheActiveTestOnly();
     void ignoredUnlessTheActiveTestIsComtrade();
     void constructionLeavesTheStoredChannels();
@@ -318,6 +359,167 @@ void TestComtradeSetup::missingFileOffersNothing()
     broken.close();
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Invalid config line")));
     QVERIFY(ComtradeSetup::readChannelNames(broken.fileName()).isEmpty());
+}
+
+void TestComtradeSetup::dialogPreviewAndRunFindTheSame_data()
+{
+    QTest::addColumn<QByteArray>("cfg");    // "-": none
+    QTest::addColumn<QByteArray>("dat");    // "-": none
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("detail");    // %1: the configuration's path, %2: the data file's
+    QTest::addColumn<QString>("label");     // the dialog's line below the table
+    QTest::addColumn<QString>("picture");   // the dialog's picture, once read
+    QTest::addColumn<QString>("preview");   // the preview pane's picture
+    QTest::addColumn<QString>("run");       // the run's error
+
+    const QByteArray cfg(kConfiguration);
+    const QString summary = QStringLiteral("Частота дискретизации: 1000 Гц, длительность: 0.010 с");
+    const QString noData = QStringLiteral("Не найден файл данных COMTRADE");
+    const QString damaged = QStringLiteral("Файл данных COMTRADE поврежден");
+    const QString noStart = QStringLiteral("Невозможно запустить модуль");
+
+    QTest::newRow("missing .dat") << cfg << QByteArray("-") << int(ComtradeRecording::Status::DataNotFound)
+                                  << "%2: No such file or directory" << summary << noData << noData << noData;
+    // The third row ends after its first analog value.
+    QTest::newRow("truncated ASCII .dat") << cfg << dataText().left(int(dataText().indexOf("3,2000,20") + 9))
+                                          << int(ComtradeRecording::Status::DataDamaged)
+                                          << "data line 3 has 3 fields; 2 analog channels need 4" << summary
+                                          << damaged << damaged << damaged;
+    // A BINARY record of two analog and one digital channel takes 8 + 2·2 + 2 = 14 bytes.
+    QTest::newRow("truncated BINARY .dat") << QByteArray(kConfiguration).replace("ASCII\n", "BINARY\n")
+                                           << QByteArray(13, '\0') << int(ComtradeRecording::Status::DataDamaged)
+                                           << "the data file holds no complete sample" << summary << damaged
+                                           << damaged << damaged;
+    const QString badRate = QStringLiteral("Конфигурация COMTRADE не прочитана (line 8: Invalid rate line: 1000)");
+    QTest::newRow("bad line in .cfg") << QByteArray(kConfiguration).replace("1\n1000,10\n", "1\n1000\n")
+                                      << dataText() << int(ComtradeRecording::Status::ConfigInvalid)
+                                      << "configuration line 8: Invalid rate line: 1000" << badRate << badRate
+                                      << noStart << noStart;
+    const QString badFormat = QStringLiteral("Конфигурация COMTRADE не прочитана (line 11: Unsupported file type: BINARY64)");
+    QTest::newRow("unknown data format") << QByteArray(kConfiguration).replace("ASCII\n", "BINARY64\n") << dataText()
+                                         << int(ComtradeRecording::Status::ConfigInvalid)
+                                         << "configuration line 11: Unsupported file type: BINARY64" << badFormat
+                                         << badFormat << noStart << noStart;
+    const QString noConfig = QStringLiteral("Не найден файл конфигурации COMTRADE");
+    QTest::newRow("missing .cfg") << QByteArray("-") << dataText() << int(ComtradeRecording::Status::ConfigNotFound)
+                                  << "%1: No such file or directory" << noConfig << noConfig << noConfig << noConfig;
+}
+
+// One reader behind the three: for the same broken recording the dialog (its line and its
+// picture), the preview pane's picture and the run report the same status and detail, each in
+// the words it has always used.
+void TestComtradeSetup::dialogPreviewAndRunFindTheSame()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(QByteArray, dat);
+    QFETCH(int, status);
+    QFETCH(QString, detail);
+    QFETCH(QString, label);
+    QFETCH(QString, picture);
+    QFETCH(QString, preview);
+    QFETCH(QString, run);
+
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove('.');
+    const QString cfgPath = mDir.filePath(name + ".cfg");
+    const QString datPath = mDir.filePath(name + ".dat");
+    if (cfg != "-")
+        writeConfiguration(name + ".cfg", cfg);
+    if (dat != "-")
+        writeConfiguration(name + ".dat", dat);
+    stored().fileName = cfgPath.toUtf8();
+    stored().channel(OutputSignal::CurrentA) = "IA ";
+    const ComtradeRecording::Outcome expected{ComtradeRecording::Status(status),
+                                              QString(detail).replace("%1", cfgPath).replace("%2", datPath)};
+
+    WarningCapture capture;
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    dialog.recordingPreviewer().waitForDone();
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("labelRecording"))->text(), label);
+    QCOMPARE(dialog.recordingPreviewer().plot().message(), picture);
+    const std::optional<ComtradeRecording::Outcome> dialogFound = dialog.recordingOutcome();
+    QVERIFY(dialogFound);
+    QCOMPARE(int(dialogFound->status), status);
+    QCOMPARE(dialogFound->detail, expected.detail);
+
+    WaveformPreviewer pane;
+    pane.showRecording(stored());
+    pane.waitForDone();
+    QCOMPARE(pane.plot().message(), preview);
+    QVERIFY(pane.recordingOutcome());
+    QCOMPARE(int(pane.recordingOutcome()->status), status);
+    QCOMPARE(pane.recordingOutcome()->detail, expected.detail);
+
+    ComtradeSignalSource source(stored(), plainSettings(), masterOnly());
+    const std::optional<SynthError> error = source.prepare();
+    QVERIFY(error);
+    QCOMPARE(error->message, run);
+    QCOMPARE(int(source.recordingOutcome().status), status);
+    QCOMPARE(source.recordingOutcome().detail, expected.detail);
+    // The run logs the detail beside its message.
+    QVERIFY2(capture.criticals().contains("COMTRADE recording refused: " + expected.detail),
+             qPrintable(capture.criticals().join('\n')));
+}
+
+// The channels the dialog offers are the preview's, in the same order and units, and each one
+// chosen plays in the run what the preview draws of it.
+void TestComtradeSetup::dialogPreviewAndRunShareTheChannels()
+{
+    writeConfiguration(QStringLiteral("rec.dat"), dataText());
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    dialog.recordingPreviewer().waitForDone();
+    QVERIFY(dialog.recordingOutcome());
+    QVERIFY(dialog.recordingOutcome()->ok());
+    const QStringList names = offered(dialog);
+    QCOMPARE(names, (QStringList{"IA ", "Ub"}));
+
+    WaveformPreviewer pane;
+    pane.showRecording(stored());
+    pane.waitForDone();
+    QVERIFY(pane.recordingOutcome() && pane.recordingOutcome()->ok());
+    const WaveformPlot& plot = pane.plot();
+    QCOMPARE(int(plot.traces().size()), names.size());
+
+    QTableWidget* table = channelTable(dialog);
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(table->itemDelegateForColumn(2)->createEditor(table->viewport(), option,
+                                                                                  table->model()->index(0, 2)));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    QVERIFY(combo);
+    // Recorded values: IA 0.1 × 10·k = k A, Ub 0.01 × 50 = 0.5 kV; primary ratios 1.
+    const std::vector<std::vector<double>> recorded{{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, std::vector<double>(10, 0.5)};
+    const QStringList units{"A", "kV"};
+    for (int i = 0; i < names.size(); ++i) {
+        QCOMPARE(combo->itemData(i + 1, Qt::ToolTipRole).toString(), QStringLiteral("Единицы: %1").arg(units[i]));
+        QCOMPARE(plot.traces()[std::size_t(i)].label, names[i]);
+        QCOMPARE(plot.lanes()[std::size_t(i)].unit, units[i]);
+        const TracePoints& drawn = plot.traces()[std::size_t(i)].overview;
+        QCOMPARE(int(drawn.size()), 10);
+        ComtradeSignal signal;
+        signal.fileName = stored().fileName;
+        signal.channel(OutputSignal::CurrentA) = names[i].toUtf8();
+        ComtradeSignalSource source(signal, plainSettings(), masterOnly());
+        // IA plays on master DAC channel 2; at 48 output samples per recorded one, output 48·k
+        // is recorded sample k.
+        const std::vector<double> volts = played(source, 2);
+        QCOMPARE(int(volts.size()), 480);
+        for (int k = 0; k < 10; ++k) {
+            QVERIFY2(std::fabs(drawn.values[std::size_t(k)] - recorded[std::size_t(i)][std::size_t(k)]) < 1e-12,
+                     qPrintable(QString::number(drawn.values[std::size_t(k)])));
+            QVERIFY2(std::fabs(volts[std::size_t(48 * k)] - recorded[std::size_t(i)][std::size_t(k)]) < 1e-9,
+                     qPrintable(QString::number(volts[std::size_t(48 * k)])));
+        }
+    }
+    // A name another letter case off is no channel, to any of them.
+    ComtradeSignal other;
+    other.fileName = stored().fileName;
+    other.channel(OutputSignal::CurrentA) = "ia ";
+    ComtradeSignalSource refused(other, plainSettings(), masterOnly());
+    WarningCapture capture;
+    const std::optional<SynthError> error = refused.prepare();
+    QVERIFY(error);
+    QCOMPARE(error->message, QStringLiteral("Не выбран ни один канал COMTRADE"));
 }
 
 void TestComtradeSetup::cellsShowTheActiveTestOnly()
