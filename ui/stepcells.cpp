@@ -670,6 +670,11 @@ QString StepCells::header(int column)
     return column >= 0 && column < kColumnCount ? tr(kHeaders[column]) : QString();
 }
 
+QString StepCells::headerToolTip(int column)
+{
+    return header(column).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 Qt::ItemFlags StepCells::flags(int row, int column, Qt::ItemFlags base) const
 {
     // Harmonics play only in stepped steps: the choice is locked while the step has any.

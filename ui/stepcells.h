@@ -116,6 +116,8 @@ public:
     std::vector<Cell> cells(Qt::ItemFlags base) const;
 
     static QString header(int column);
+    // The heading on one line, for its tool tip: a column narrower than its heading cuts it.
+    static QString headerToolTip(int column);
     // The texts of column 12; the editor offers them in the order false, true.
     static QString changeText(bool isInterpolated);
     // The texts of column 25, in the order of ExpectedChange.

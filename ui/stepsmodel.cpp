@@ -283,14 +283,12 @@ QVariant StepsModel::headerData(int section, Qt::Orientation orientation, int ro
         return role == Qt::DisplayRole && section >= 0 && section < rowCount() ? QVariant(section + 1) : QVariant();
     if (section < 0 || section >= columnCount())
         return QVariant();
-    const QString text = isRecording() ? QCoreApplication::translate("StepTable", kRecordingHeaders[section])
-                                       : StepCells::header(section);
+    if (isRecording())
+        return role == Qt::DisplayRole ? QVariant(QCoreApplication::translate("StepTable", kRecordingHeaders[section]))
+                                       : QVariant();
     if (role == Qt::DisplayRole)
-        return text;
-    // A heading that is cut where its column is narrow reads whole here.
-    if (role == Qt::ToolTipRole)
-        return QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QVariant();
+        return StepCells::header(section);
+    return role == Qt::ToolTipRole ? QVariant(StepCells::headerToolTip(section)) : QVariant();
 }
 
 Qt::ItemFlags StepsModel::flags(const QModelIndex& index) const
