@@ -57,28 +57,11 @@ bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int r
     return true;
 }
 
-// A stored value can change derived cells too (components, harmonic frequencies) and whether
-// a cell is enabled; each run of changed cells in a row is reported once. Rows that came or
-// went have been reported as such.
 void ManualModel::reportChangedCells(const std::vector<StepCells::Cell>& before)
 {
     const std::vector<StepCells::Cell> after = rules.cells(QAbstractTableModel::flags(index(0, 0)));
-    const int rows = static_cast<int>(std::min(before.size(), after.size())) / kColumnCount;
-    for (int row = 0; row < rows; ++row) {
-        int first = -1;
-        for (int column = 0; column <= kColumnCount; ++column) {
-            const size_t at = static_cast<size_t>(row * kColumnCount + column);
-            const bool changed = column < kColumnCount
-                                 && (before[at].shown != after[at].shown || before[at].checked != after[at].checked
-                                     || before[at].flags != after[at].flags);
-            if (changed && first < 0)
-                first = column;
-            if (!changed && first >= 0) {
-                emit dataChanged(index(row, first), index(row, column - 1));
-                first = -1;
-            }
-        }
-    }
+    for (const StepCells::ChangedRun& run : StepCells::changedRuns(before, after))
+        emit dataChanged(index(run.line, run.first), index(run.line, run.last));
 }
 
 QVariant ManualModel::headerData(int section, Qt::Orientation orientation, int role) const

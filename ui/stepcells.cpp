@@ -665,6 +665,29 @@ void StepCells::setHarmonicsCount(const QVariant& value, LineChanges& changes)
     dropResultsIfReplayed(played);
 }
 
+std::vector<StepCells::ChangedRun> StepCells::changedRuns(const std::vector<Cell>& before,
+                                                         const std::vector<Cell>& after)
+{
+    std::vector<ChangedRun> runs;
+    const int lines = static_cast<int>(std::min(before.size(), after.size())) / kColumnCount;
+    for (int line = 0; line < lines; ++line) {
+        int first = -1;
+        for (int column = 0; column <= kColumnCount; ++column) {
+            const size_t at = static_cast<size_t>(line * kColumnCount + column);
+            const bool changed = column < kColumnCount
+                                 && (before[at].shown != after[at].shown || before[at].checked != after[at].checked
+                                     || before[at].flags != after[at].flags);
+            if (changed && first < 0)
+                first = column;
+            if (!changed && first >= 0) {
+                runs.push_back({line, first, column - 1});
+                first = -1;
+            }
+        }
+    }
+    return runs;
+}
+
 QString StepCells::header(int column)
 {
     return column >= 0 && column < kColumnCount ? tr(kHeaders[column]) : QString();

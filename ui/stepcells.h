@@ -114,6 +114,16 @@ public:
     void dropResultsIfReplayed(const ManualStep& before);
     // Every cell, line by line; `base` as for flags.
     std::vector<Cell> cells(Qt::ItemFlags base) const;
+    // The cells of one line from `first` to `last` that an edit changed.
+    struct ChangedRun {
+        int line;
+        int first;
+        int last;
+    };
+    // A stored value can change derived cells too (components, harmonic frequencies) and whether
+    // a cell is enabled: each run of changed cells in a line, in the lines both hold (lines that
+    // came or went are reported as such).
+    static std::vector<ChangedRun> changedRuns(const std::vector<Cell>& before, const std::vector<Cell>& after);
 
     static QString header(int column);
     // The heading on one line, for its tool tip: a column narrower than its heading cuts it.

@@ -238,28 +238,11 @@ bool StepsModel::setData(const QModelIndex& index, const QVariant& value, int ro
     return true;
 }
 
-// A stored value can change derived cells too (components, harmonic frequencies) and whether
-// a cell is enabled; each run of changed cells in a line is reported once. Lines that came or
-// went have been reported as such.
 void StepsModel::reportChangedCells(int step, const std::vector<StepCells::Cell>& before)
 {
     const std::vector<StepCells::Cell> after = cellsOf(step).cells(baseFlags(0));
-    const int lines = static_cast<int>(std::min(before.size(), after.size())) / kColumnCount;
-    for (int line = 0; line < lines; ++line) {
-        int first = -1;
-        for (int column = 0; column <= kColumnCount; ++column) {
-            const size_t at = static_cast<size_t>(line * kColumnCount + column);
-            const bool changed = column < kColumnCount
-                                 && (before[at].shown != after[at].shown || before[at].checked != after[at].checked
-                                     || before[at].flags != after[at].flags);
-            if (changed && first < 0)
-                first = column;
-            if (!changed && first >= 0) {
-                emit dataChanged(lineIndex(step, line, first), lineIndex(step, line, column - 1));
-                first = -1;
-            }
-        }
-    }
+    for (const StepCells::ChangedRun& run : StepCells::changedRuns(before, after))
+        emit dataChanged(lineIndex(step, run.line, run.first), lineIndex(step, run.line, run.last));
 }
 
 // The recording's file is what the user chose or typed; results of another recording do not

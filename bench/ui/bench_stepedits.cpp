@@ -6,7 +6,8 @@
 // loop drawing what changed (offscreen, at 1366 × 600). Structural edits are undone outside the
 // timing, so every iteration edits the same test.
 
-#include "model/project.h"
+#include "largetest.h"
+
 #include "ui/steptable.h"
 #include "ui/stepsmodel.h"
 
@@ -30,33 +31,6 @@ constexpr int kHeight = 600;
 // Where the edits land: in the middle of the test, in view once selected.
 constexpr int kEditedStep = kSteps / 2;
 
-Project largeProject()
-{
-    Test test("Большой тест");
-    for (int i = 0; i < kSteps; ++i) {
-        ManualStep step;
-        step.currentARms = 100 + i;
-        step.currentBRms = 100 + i;
-        step.currentBPhase = -120;
-        step.currentCRms = 100 + i;
-        step.currentCPhase = 120;
-        step.voltageARms = 5774;
-        for (int k = 0; k < kHarmonics; ++k) {
-            Harmonic h;
-            h.h = k + 2;
-            h.currentARms = 10;
-            step.addHarmonic(h);
-        }
-        for (int k = 0; k < kResults; ++k)
-            step.addBlockState({0.05f * static_cast<float>(k), k % 2 == 0});
-        test.addStep(step);
-    }
-    Project project("Нагрузка");
-    project.tests.push_back(test);
-    project.activeTestIndex = 0;
-    return project;
-}
-
 // The step at `at` and the one below it change places.
 std::vector<int> swapped(int at)
 {
@@ -74,7 +48,7 @@ void drawn()
 
 // The window's step table as it is, on a table of its own.
 struct PerStepViews {
-    Project project = largeProject();
+    Project project = largeProject(kSteps, kHarmonics, kResults);
     QTableWidget table;
     StepTable steps{&table, &project};
 
@@ -100,7 +74,7 @@ struct PerStepViews {
 
 // The one model in one view.
 struct OneModel {
-    Project project = largeProject();
+    Project project = largeProject(kSteps, kHarmonics, kResults);
     StepsModel model{&project};
     QTreeView view;
 
