@@ -2,7 +2,9 @@
 
 #include "ui/stepsmodel.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -28,6 +30,9 @@ StepsView::StepsView(QWidget* parent) : QTreeView(parent), frozen(new QTreeView(
     }
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // The frozen columns are the number and the results, which take no value.
+    frozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
     frozen->setFocusPolicy(Qt::NoFocus);
     frozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -177,6 +182,43 @@ void StepsView::placeFrozen()
     frozen->header()->setFixedHeight(header()->height());
     frozen->setGeometry(frameWidth(), frameWidth(), frozenWidth(), viewport()->height() + header()->height());
     frozen->setVisible(model() && model()->columnCount() == StepsModel::kColumnCount);
+}
+
+void StepsView::keyPressEvent(QKeyEvent* event)
+{
+    // The editor is opened as the edit key opens it and then given the key typed, so that the
+    // typed text is the editor's whole text, as the per-step views take it.
+    const QString text = event->text();
+    const bool typed = !text.isEmpty() && text.at(0).isPrint()
+                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (typed && state() != QAbstractItemView::EditingState
+        && edit(currentIndex(), QAbstractItemView::EditKeyPressed, nullptr)) {
+        if (QWidget* editor = indexWidget(currentIndex()))
+            QCoreApplication::sendEvent(editor, event);
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void StepsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    // The view would open the next cell's editor on Tab; a spreadsheet only moves there.
+    const bool down = hint == QAbstractItemDelegate::SubmitModelCache;
+    const bool right = hint == QAbstractItemDelegate::EditNextItem;
+    QTreeView::closeEditor(editor, right ? QAbstractItemDelegate::NoHint : hint);
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || !(down || right))
+        return;
+    if (down) {
+        // The line below, which after a step's last line is the next step's row.
+        const QModelIndex below = indexBelow(current);
+        if (below.isValid())
+            setCurrentIndex(below.sibling(below.row(), current.column()));
+        return;
+    }
+    const int next = header()->logicalIndex(header()->visualIndex(current.column()) + 1);
+    if (next >= 0)
+        setCurrentIndex(current.sibling(current.row(), next));
 }
 
 void StepsView::resizeEvent(QResizeEvent* event)

@@ -3,9 +3,11 @@
 
 #include "model/project.h"
 #include "ui/stepsmodel.h"
+#include "ui/manualmodelitemdelegate.h"
 #include "ui/stepsview.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractSpinBox>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QtTest>
@@ -56,6 +58,23 @@ struct Fixture {
     StepsView view;
 };
 
+// Types `text` on a cell as a user does, the first key on the cell, the rest into the editor it
+// opens, and ends with `end`.
+bool typeOn(StepsView& view, const QModelIndex& cell, const QString& text, Qt::Key end)
+{
+    view.setFocus();
+    view.setCurrentIndex(cell);
+    QTest::keyClick(&view, text.at(0).toLatin1());
+    QAbstractSpinBox* editor = nullptr;
+    for (QAbstractSpinBox* open : view.findChildren<QAbstractSpinBox*>())
+        editor = open->isVisible() ? open : editor;
+    if (!editor)
+        return false;
+    QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, end);
+    return QTest::qWaitFor([editor] { return !editor->isVisible(); });
+}
+
 bool isFrozen(int column)
 {
     const std::vector<int>& frozen = StepsView::frozenColumns();
@@ -73,6 +92,7 @@ private slots:
     void linesAreAlwaysShown();
     void oneSelectionAndOneScroll();
     void numberFollowsTheRow();
+    void typedAsInASpreadsheet();
 };
 
 void TestStepsView::frozenColumnsStayWhileSignalsScroll()
@@ -179,6 +199,48 @@ void TestStepsView::numberFollowsTheRow()
     QCOMPARE(StepsView::shownText(f.model.index(0, StepsModel::ColumnNumber)), QStringLiteral("1"));
     QCOMPARE(StepsView::shownText(f.model.index(0, 1)), QStringLiteral("102"));
     QVERIFY(StepsView::shownText(f.model.lineIndex(0, 1, StepsModel::ColumnNumber)).isEmpty());
+}
+
+// Typing starts an edit with what was typed; Enter stores and moves down, into the next step from
+// a step's last line; Tab stores and moves right, in the order the columns show.
+void TestStepsView::typedAsInASpreadsheet()
+{
+    Fixture f(3, 1);
+    ManualModelItemDelegate delegate;
+    f.view.setCellDelegate(&delegate);
+    Test& test = f.project.tests[0];
+
+    // Kilovolts with a comma, stored to the 10 V.
+    QVERIFY(typeOn(f.view, f.model.index(0, 4), QStringLiteral("5,77"), Qt::Key_Return));
+    QCOMPARE(test.step(0)->voltageARms, 5770);
+    QCOMPARE(f.view.currentIndex(), f.model.lineIndex(0, 1, 4));
+    // The phase of Ua, then its harmonic, then Enter from the step's last line: the next step.
+    QVERIFY(typeOn(f.view, f.view.currentIndex(), QStringLiteral("30"), Qt::Key_Return));
+    QCOMPARE(test.step(0)->voltageAPhase, qint16(30));
+    QCOMPARE(f.view.currentIndex(), f.model.lineIndex(0, 2, 4));
+    QVERIFY(typeOn(f.view, f.view.currentIndex(), QStringLiteral("1"), Qt::Key_Return));
+    QCOMPARE(test.step(0)->harmonics[0].voltageARms, 1000);
+    QCOMPARE(f.view.currentIndex(), f.model.index(1, 4));
+
+    // Tab from Ia goes to Ib, the next column shown.
+    QVERIFY(typeOn(f.view, f.model.index(2, 1), QStringLiteral("250"), Qt::Key_Tab));
+    QCOMPARE(test.step(2)->currentARms, 250);
+    QCOMPARE(f.view.currentIndex(), f.model.index(2, 2));
+    // Only moved there: no editor opened on the next cell.
+    for (const QAbstractSpinBox* open : f.view.findChildren<QAbstractSpinBox*>())
+        QVERIFY(!open->isVisible());
+
+    // A text the entry refuses stores nothing and keeps its editor open.
+    f.view.setCurrentIndex(f.model.index(1, 1));
+    QTest::keyClick(&f.view, '9');
+    QAbstractSpinBox* editor = nullptr;
+    for (QAbstractSpinBox* open : f.view.findChildren<QAbstractSpinBox*>())
+        editor = open->isVisible() ? open : editor;
+    QVERIFY(editor);
+    QTest::keyClicks(editor, QStringLiteral("99999"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QVERIFY(editor->isVisible());
+    QCOMPARE(test.step(1)->currentARms, 101);
 }
 
 QTEST_MAIN(TestStepsView)
