@@ -260,6 +260,22 @@ bool StepsModel::setRecordingFile(const QVariant& value)
     return true;
 }
 
+bool StepsModel::setRecording(const ComtradeSignal& chosen)
+{
+    if (!isRecording())
+        return false;
+    Test& active = *test();
+    ComtradeSignal& signal = *active.comtrade();
+    const bool playsAsBefore = chosen.playsLike(signal);
+    signal.fileName = chosen.fileName;
+    std::copy(std::begin(chosen.channels), std::end(chosen.channels), std::begin(signal.channels));
+    if (!playsAsBefore && active.hasAnyResult())
+        active.resetResults();
+    emit dataChanged(index(0, 0), index(0, kRecordingColumnCount - 1));
+    emit edited();
+    return true;
+}
+
 QVariant StepsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation == Qt::Vertical)

@@ -9,6 +9,7 @@
 
 class Project;
 class Test;
+struct ComtradeSignal;
 
 // The active test as one item model. A manual test shows each step as a top-level row (the
 // line of its fundamental values and parameters, StepCells line 0) with the step's other lines
@@ -55,6 +56,11 @@ public:
                   int destinationChild) override;
     // Copies of these steps before the step at `row`: the same signal and assessment, no records.
     bool insertSteps(int row, const std::vector<ManualStep>& steps);
+
+    // The recording's file and the channel chosen for each output, as the channel dialog leaves
+    // them; results of a recording that played otherwise go. False for a test that is no
+    // recording.
+    bool setRecording(const ComtradeSignal& chosen);
 
     // The editor a cell of a step takes; none for the COMTRADE row, whose file has its chooser.
     EditorRange editorRange(const QModelIndex& index) const;

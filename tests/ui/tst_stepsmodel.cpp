@@ -362,12 +362,27 @@ void TestStepsModel::recordingRow()
     QCOMPARE(edited.count(), 2);
     QVERIFY(!model.setData(model.index(0, StepsModel::RecordingTimes), QStringLiteral("1")));
 
+    // The channels chosen: the same ones keep the results, others drop them.
+    signal.addBlockState({0.75f, false});
+    ComtradeSignal chosen = signal;
+    chosen.blockStatesCount = 0;
+    QVERIFY(model.setRecording(chosen));
+    QCOMPARE(signal.blockStatesCount, 1);
+    chosen.channel(OutputSignal::CurrentA) = "IA";
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QVERIFY(model.setRecording(chosen));
+    QCOMPARE(signal.channel(OutputSignal::CurrentA), QByteArray("IA"));
+    QCOMPARE(signal.blockStatesCount, 0);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(edited.count(), 4);
+
     // Another test made active is shown after a reset, with its own columns.
     project.tests.push_back(projectOf({stepOf(100)}).tests[0]);
     project.activeTestIndex = 1;
     model.reset();
     QCOMPARE(model.columnCount(), 32);
     QCOMPARE(shownCurrents(model), QList<int>{100});
+    QVERIFY(!model.setRecording(chosen));
 }
 
 // A heading is shown whole where its column is narrow: its tool tip reads it on one line.
