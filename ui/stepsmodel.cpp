@@ -206,7 +206,7 @@ QVariant StepsModel::data(const QModelIndex& index, int role) const
         return index.column() == RecordingTimes ? results.times : results.states;
     }
     // A step's number belongs to its row, not to the step: it is the row's vertical heading.
-    if (index.column() == ColumnNumber && role == Qt::DisplayRole)
+    if ((index.column() == ColumnNumber && role == Qt::DisplayRole) || stepOf(index) < 0)
         return QVariant();
     return cellsOf(stepOf(index)).data(lineOf(index), index.column(), role);
 }
@@ -218,6 +218,8 @@ bool StepsModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (isRecording())
         return role == Qt::EditRole && index.column() == RecordingFile && setRecordingFile(value);
     const int step = stepOf(index);
+    if (step < 0)
+        return false;
     const int line = lineOf(index);
     StepCells cells = cellsOf(step);
     const std::vector<StepCells::Cell> before = cells.cells(baseFlags(0));
@@ -299,6 +301,8 @@ Qt::ItemFlags StepsModel::flags(const QModelIndex& index) const
         return index.column() == RecordingFile ? base | Qt::ItemIsEditable : base;
     }
     const int line = lineOf(index);
+    if (stepOf(index) < 0)
+        return Qt::NoItemFlags;
     return cellsOf(stepOf(index)).flags(line, index.column(), baseFlags(line));
 }
 
