@@ -221,6 +221,44 @@ void StepsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
         setCurrentIndex(current.sibling(current.row(), next));
 }
 
+std::vector<int> StepsView::selectedSteps() const
+{
+    std::vector<int> steps;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        steps.push_back(StepsModel::stepOf(index));
+    std::sort(steps.begin(), steps.end());
+    steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
+    steps.erase(std::remove(steps.begin(), steps.end(), -1), steps.end());
+    return steps;
+}
+
+bool StepsView::selectSteps(const std::vector<int>& steps)
+{
+    // Rows are selected as such, never through the view's own selection by click, which reads
+    // the keys held at that moment: with Ctrl still down, the steps a run plays would pile up.
+    QItemSelection selection;
+    const int count = model() ? model()->rowCount() : 0;
+    const int lastColumn = model() ? model()->columnCount() - 1 : 0;
+    for (int step : steps) {
+        if (step < 0 || step >= count)
+            continue;
+        const QModelIndex row = model()->index(step, 0);
+        selection.select(row, row.sibling(step, lastColumn));
+        const int lines = model()->rowCount(row);
+        if (lines > 0)
+            selection.select(model()->index(0, 0, row), model()->index(lines - 1, lastColumn, row));
+    }
+    if (selection.isEmpty())
+        return false;
+    selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    const int horizontal = horizontalScrollBar()->value();
+    scrollTo(model()->index(steps.back(), 0));
+    scrollTo(model()->index(steps.front(), 0));
+    horizontalScrollBar()->setValue(horizontal);
+    return true;
+}
+
 void StepsView::resizeEvent(QResizeEvent* event)
 {
     QTreeView::resizeEvent(event);

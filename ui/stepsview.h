@@ -25,6 +25,11 @@ public:
     // The delegate of the cells in both views; "№" keeps its own.
     void setCellDelegate(QAbstractItemDelegate* delegate);
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    // The steps selected, ascending, each once, whichever of their lines are.
+    std::vector<int> selectedSteps() const;
+    // Selects these steps alone, every line of each, whatever keys are held, and brings them
+    // into view with the columns staying where they are; false when there is none of them.
+    bool selectSteps(const std::vector<int>& steps);
     // The view over the left edge.
     QTreeView* frozenView() const { return frozen; }
     // The columns that stay in view, in the order they show, the step's number first.

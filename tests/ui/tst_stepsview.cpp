@@ -93,6 +93,8 @@ private slots:
     void oneSelectionAndOneScroll();
     void numberFollowsTheRow();
     void typedAsInASpreadsheet();
+    void stepsSelectedWithTheirLines();
+    void recordingRow();
 };
 
 void TestStepsView::frozenColumnsStayWhileSignalsScroll()
@@ -241,6 +243,57 @@ void TestStepsView::typedAsInASpreadsheet()
     QTest::keyClick(editor, Qt::Key_Return);
     QVERIFY(editor->isVisible());
     QCOMPARE(test.step(1)->currentARms, 101);
+}
+
+// A run's step, or the steps an undo brings back, are selected with all their lines and brought
+// into view; the columns stay where the user scrolled them.
+void TestStepsView::stepsSelectedWithTheirLines()
+{
+    Fixture f(60, 2);
+    f.view.horizontalScrollBar()->setValue(120);
+    QVERIFY(f.view.selectSteps({40, 42}));
+    QCOMPARE(f.view.selectedSteps(), (std::vector<int>{40, 42}));
+    QItemSelectionModel* selection = f.view.selectionModel();
+    for (int line = 0; line < 4; ++line) {
+        QVERIFY(selection->isSelected(f.model.lineIndex(40, line, 1)));
+        QVERIFY(!selection->isSelected(f.model.lineIndex(41, line, 1)));
+    }
+    QCoreApplication::processEvents();
+    const QRect shown = f.view.visualRect(f.model.index(40, 1));
+    QVERIFY(shown.top() >= 0 && shown.bottom() < f.view.viewport()->height());
+    QCOMPARE(f.view.horizontalScrollBar()->value(), 120);
+
+    // Another step alone: the earlier ones are no longer selected, whatever keys are held.
+    QTest::keyPress(&f.view, Qt::Key_Control);
+    QVERIFY(f.view.selectSteps({3}));
+    QTest::keyRelease(&f.view, Qt::Key_Control);
+    QCOMPARE(f.view.selectedSteps(), std::vector<int>{3});
+    QVERIFY(!f.view.selectSteps({60, -1}));
+    QCOMPARE(f.view.selectedSteps(), std::vector<int>{3});
+}
+
+// A recording's row shows its own four columns, with nothing frozen over them.
+void TestStepsView::recordingRow()
+{
+    Project project("Проект");
+    Test test("Запись");
+    QVERIFY(test.makeComtrade());
+    test.comtrade()->fileName = "a.cfg";
+    project.tests.push_back(test);
+    project.activeTestIndex = 0;
+    StepsModel model(&project);
+    StepsView view;
+    view.setModel(&model);
+    view.resize(800, 300);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QVERIFY(!view.frozenView()->isVisible());
+    QCOMPARE(view.header()->count(), 4);
+    QCOMPARE(view.header()->logicalIndex(1), int(StepsModel::RecordingFile));
+    QCOMPARE(StepsView::shownText(model.index(0, StepsModel::RecordingFile)), QStringLiteral("a.cfg"));
+    QVERIFY(view.columnWidth(StepsModel::RecordingFile) >= view.headingWidth(StepsModel::RecordingFile));
+    QVERIFY(view.selectSteps({0}));
+    QCOMPARE(view.selectedSteps(), std::vector<int>{0});
 }
 
 QTEST_MAIN(TestStepsView)
