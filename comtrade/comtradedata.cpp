@@ -151,6 +151,47 @@ ComtradeData::ComtradeData(const ComtradeRecord& record, const QByteArray& bytes
         readAscii(bytes, record.analogCount());
     else
         readBinary(bytes, record.analogCount(), record.digitalCount());
+    checkWhole(record);
+}
+
+ComtradeData ComtradeData::part(const ComtradeRecord& record, const QByteArray& bytes, qint64 maxSamples, int lineOffset)
+{
+    ComtradeData data;
+    data.mFormat = record.format();
+    data.mStatedCount = maxSamples;
+    data.mLineOffset = lineOffset;
+    for (const ComtradeAnalogChannel* channel : record.analogChannels())
+        data.mScales.push_back({channel->multiplier(), channel->offset()});
+    if (data.mFormat == ComtradeRecord::ASCII)
+        data.readAscii(bytes, record.analogCount());
+    else
+        data.readBinary(bytes, record.analogCount(), record.digitalCount());
+    if (!data.mError.isEmpty())
+        data.mSampleCount = 0;
+    return data;
+}
+
+ComtradeData ComtradeData::summary(const ComtradeRecord& record, int sampleCount, std::vector<int> missing)
+{
+    ComtradeData data;
+    data.mFormat = record.format();
+    data.mStatedCount = record.statedSampleCount();
+    for (const ComtradeAnalogChannel* channel : record.analogChannels())
+        data.mScales.push_back({channel->multiplier(), channel->offset()});
+    data.mSampleCount = sampleCount;
+    data.mSummary = true;
+    data.mMissing = std::move(missing);
+    data.checkWhole(record);
+    return data;
+}
+
+int ComtradeData::lineCount(const QByteArray& text)
+{
+    return lineNumberAt(text.constData(), text.constData() + text.size()) - 1;
+}
+
+void ComtradeData::checkWhole(const ComtradeRecord& record)
+{
     if (mError.isEmpty() && mSampleCount == 0 && mStatedCount != 0)
         mError = QStringLiteral("the data file holds no complete sample");
     if (!mError.isEmpty()) {
@@ -204,7 +245,7 @@ void ComtradeData::readAscii(const QByteArray& bytes, int analogCount)
         for (int i = 0; i < analogCount; ++i) {
             if (lineEnded) {
                 mError = QStringLiteral("data line %1 has %2 fields; %3 analog channels need %4")
-                             .arg(lineNumberAt(begin, row))
+                             .arg(mLineOffset + lineNumberAt(begin, row))
                              .arg(fields)
                              .arg(analogCount)
                              .arg(analogCount + 2);
@@ -215,7 +256,7 @@ void ComtradeData::readAscii(const QByteArray& bytes, int analogCount)
             double value = 0.0;
             if (!readField(p, end, &value)) {
                 mError = QStringLiteral("data line %1, field %2: \"%3\" is not a number")
-                             .arg(lineNumberAt(begin, row))
+                             .arg(mLineOffset + lineNumberAt(begin, row))
                              .arg(fields)
                              .arg(QString::fromLatin1(valueStart, int(p - valueStart)).left(40));
                 return;
@@ -276,6 +317,8 @@ double ComtradeData::rawValue(int i, int s) const
 
 int ComtradeData::missingCount(int i) const
 {
+    if (mSummary)
+        return i >= 0 && static_cast<size_t>(i) < mMissing.size() ? mMissing[static_cast<size_t>(i)] : 0;
     std::vector<double> values;
     return std::max(0, scale(i, &values));
 }
@@ -287,7 +330,7 @@ bool ComtradeData::scaledValues(int i, std::vector<double>* values) const
 
 int ComtradeData::scale(int i, std::vector<double>* values) const
 {
-    if (!mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size())
+    if (mSummary || !mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size())
         return -1;
     values->resize(static_cast<size_t>(mSampleCount));
     // No pointer into records or rows that are not there.
@@ -327,6 +370,22 @@ int ComtradeData::scaleRange(int i, qint64 first, qint64 count, double* out) con
     return missing;
 }
 
+bool ComtradeData::scaledRows(int first, int count, double* out) const
+{
+    if (mSummary || !mError.isEmpty() || first < 0 || count < 0 || count > mSampleCount - first)
+        return false;
+    const size_t columns = mScales.size();
+    for (int k = 0; k < count; ++k) {
+        double* row = out + static_cast<size_t>(k) * columns;
+        for (size_t i = 0; i < columns; ++i) {
+            // As scale() works them out, so both give the same bits.
+            const Scale linear = mScales[i];
+            row[i] = linear.multiplier * rawValue(static_cast<int>(i), first + k) + linear.offset;
+        }
+    }
+    return true;
+}
+
 bool ComtradeData::analogValues(int i, std::vector<double>* values) const
 {
     const int missing = scale(i, values);
@@ -343,7 +402,7 @@ bool ComtradeData::analogValues(int i, std::vector<double>* values) const
 
 bool ComtradeData::analogValues(int i, qint64 first, qint64 count, double* values) const
 {
-    if (!mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size() || first < 0 || count < 0
+    if (mSummary || !mError.isEmpty() || i < 0 || static_cast<size_t>(i) >= mScales.size() || first < 0 || count < 0
         || first > mSampleCount - count)
         return false;
     if (count > 0 && scaleRange(i, first, count, values) > 0)
@@ -399,6 +458,8 @@ void ComtradeData::bridge(int i, qint64 first, qint64 count, double* out) const
 
 std::vector<double> ComtradeData::timestamps() const
 {
+    if (mSummary)
+        return {};
     if (mFormat == ComtradeRecord::ASCII)
         return std::vector<double>(mStamps.begin(), mStamps.begin() + mSampleCount);
     std::vector<double> stamps(static_cast<size_t>(mSampleCount));

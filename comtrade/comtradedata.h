@@ -17,6 +17,18 @@ public:
     // The data file's content (of a single-file recording: its data section).
     ComtradeData(const ComtradeRecord& record, const QByteArray& bytes);
 
+    // A stretch of the data file that begins and ends where rows or records do, read as the
+    // whole file is from there: at most maxSamples samples (< 0: no limit), line numbers in the
+    // messages counted after the lineOffset lines before it. Nothing is warned, and nothing is
+    // asked of the whole file (a complete sample, the stated count).
+    static ComtradeData part(const ComtradeRecord& record, const QByteArray& bytes, qint64 maxSamples,
+                             int lineOffset);
+    // The data of a file read part by part, none of its samples held: how many there are and
+    // how many values of each channel are missing; with the whole file's checks and warnings.
+    static ComtradeData summary(const ComtradeRecord& record, int sampleCount, std::vector<int> missing);
+    // Line ends in the text as the messages count them.
+    static int lineCount(const QByteArray& text);
+
     // Why the samples cannot be played (a field that is no number, a row without the analog
     // channels, no complete sample at all); empty when they can.
     const QString& error() const { return mError; }
@@ -30,8 +42,14 @@ public:
     int missingCount(int i) const;
 
     // multiplier × raw + offset of analog channel i for every sample; NaN where the file marks
-    // the value missing. False for a channel the record does not have or unusable data.
+    // the value missing. False for a channel the record does not have, unusable data or a
+    // summary.
     bool scaledValues(int i, std::vector<double>* values) const;
+    // The same values for every analog channel at once, a stretch of samples at a time:
+    // channel i of sample first + k at out[k × analogCount + i]. A writer goes through the
+    // recording with one stretch's worth of memory. False for unusable data or samples beyond
+    // the ones read.
+    bool scaledRows(int first, int count, double* out) const;
     // The same as played: a missing value is bridged linearly from the nearest samples that
     // have one (held at the ends); a channel with no value at all plays 0.
     bool analogValues(int i, std::vector<double>* values) const;
@@ -41,7 +59,8 @@ public:
     // does not repeat itself. False for a channel the record does not have, unusable data or a
     // block beyond the samples.
     bool analogValues(int i, qint64 first, qint64 count, double* values) const;
-    // Each sample's time stamp in microseconds, before the time multiplier; NaN where missing.
+    // Each sample's time stamp in microseconds, before the time multiplier; NaN where missing
+    // (none for a summary, which holds no samples).
     std::vector<double> timestamps() const;
 
     // The size of one record of a binary layout in bytes; 0 for ASCII.
@@ -56,6 +75,7 @@ private:
         double offset;
     };
 
+    void checkWhole(const ComtradeRecord& record);
     void readAscii(const QByteArray& bytes, int analogCount);
     void readBinary(const QByteArray& bytes, int analogCount, int digitalCount);
     double rawValue(int i, int s) const;
@@ -81,4 +101,8 @@ private:
     // ASCII: raw values row by row (NaN where missing) and the time stamps.
     std::vector<double> mRaw;
     std::vector<double> mStamps;
+    int mLineOffset = 0;
+    // A summary holds no samples, only its counts: the missing values per channel.
+    bool mSummary = false;
+    std::vector<int> mMissing;
 };

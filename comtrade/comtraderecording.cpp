@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <limits>
+
 namespace {
 
 enum class Opened { Yes, NotRegular, NotOpened };
@@ -105,7 +107,11 @@ ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
     mData = ComtradeData(*mRecord, bytes);
     if (!mData.isUsable())
         return fail(Status::DataDamaged, mData.error());
+    return timeSamples();
+}
 
+ComtradeRecording::Status ComtradeRecording::timeSamples()
+{
     QString error;
     if (mRecord->ratesTimeSamples()) {
         mTimeAxis = ComtradeTimeAxis::fromRates(*mRecord, mData.sampleCount(), &error);
@@ -119,45 +125,183 @@ ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
     return mStatus = Status::Ok;
 }
 
+ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configPath)
+{
+    const Status configStatus = openConfiguration(configPath);
+    if (configStatus != Status::Ok)
+        return configStatus;
+    QFile file;
+    qint64 wanted = 0;
+    const Status dataStatus = openData(configPath, file, &wanted);
+    if (dataStatus != Status::Ok)
+        return mStatus = dataStatus;
+
+    qint64 count = 0;
+    std::vector<int> missing(static_cast<size_t>(mRecord->analogCount()), 0);
+    std::vector<double> stamps;
+    const bool stamped = !mRecord->ratesTimeSamples();
+    QString error;
+    const bool read = readParts(file, wanted, [&](const ComtradeData& part, qint64) {
+        count += part.sampleCount();
+        for (size_t i = 0; i < missing.size(); ++i)
+            missing[i] += part.missingCount(static_cast<int>(i));
+        if (stamped) {
+            const std::vector<double> partStamps = part.timestamps();
+            stamps.insert(stamps.end(), partStamps.begin(), partStamps.end());
+        }
+    }, &error);
+    if (!read)
+        return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
+    if (!error.isEmpty())
+        return fail(Status::DataDamaged, error);
+    mData = ComtradeData::summary(*mRecord, static_cast<int>(qMin<qint64>(count, std::numeric_limits<int>::max())),
+                                  std::move(missing));
+    if (!mData.isUsable())
+        return fail(Status::DataDamaged, mData.error());
+    if (!stamped)
+        return timeSamples();
+    QString axisError;
+    mTimeAxis = ComtradeTimeAxis::fromTimestamps(stamps, mRecord->timeMultiplier(), &axisError);
+    if (!axisError.isEmpty())
+        return fail(Status::InvalidRate, QStringLiteral("no sample rate, and %1").arg(axisError));
+    return mStatus = Status::Ok;
+}
+
+bool ComtradeRecording::forEachPart(const PartVisitor& visit) const
+{
+    if (!mRecord || mDataPath.isEmpty())
+        return false;
+    // The checks were made by openStreamed(); a file that no longer reads as it did then fails
+    // here, where its samples do not parse or do not come to the same count.
+    QFile file;
+    const DataPlace place = placeData(file);
+    QString error;
+    qint64 samples = 0;
+    const bool read = place.status == Status::Ok && readParts(file, place.wanted, [&](const ComtradeData& part, qint64 first) {
+        samples += part.sampleCount();
+        visit(part, first);
+    }, &error);
+    return read && error.isEmpty() && samples == mData.sampleCount();
+}
+
+bool ComtradeRecording::readParts(QFile& file, qint64 wanted, const PartVisitor& visit, QString* error) const
+{
+    // A stretch is about this long; an ASCII one is cut after its last line end and the rest
+    // carried to the next. A line longer than a stretch makes the stretch longer.
+    constexpr qint64 kStretchBytes = 4 << 20;
+    const qint64 stated = mRecord->statedSampleCount();
+    const bool ascii = mRecord->format() == ComtradeRecord::ASCII;
+    const qint64 recordBytes = ComtradeData::recordSize(mRecord->format(), mRecord->analogCount(), mRecord->digitalCount());
+    qint64 left = wanted;
+    qint64 samples = 0;
+    int lines = 0;
+    QByteArray carried;
+    while ((left > 0 || !carried.isEmpty()) && (stated < 0 || samples < stated)) {
+        qint64 step = qMin(left, kStretchBytes);
+        if (!ascii && recordBytes > 0)
+            step = qMin(left, qMax<qint64>(1, kStretchBytes / recordBytes) * recordBytes);
+        const QByteArray read = file.read(step);
+        if (read.size() != step)
+            return false;
+        left -= step;
+        QByteArray bytes = carried + read;
+        carried.clear();
+        if (ascii && left > 0) {
+            const int end = bytes.lastIndexOf('\n');
+            if (end < 0) {
+                carried = bytes;
+                continue;
+            }
+            carried = bytes.mid(end + 1);
+            bytes.truncate(end + 1);
+        } else if (!ascii && recordBytes > 0) {
+            const qint64 whole = bytes.size() / recordBytes * recordBytes;
+            if (left > 0)
+                carried = bytes.mid(static_cast<int>(whole));
+            bytes.truncate(static_cast<int>(whole));
+        }
+        const ComtradeData part = ComtradeData::part(*mRecord, bytes, stated < 0 ? -1 : stated - samples, lines);
+        if (!part.isUsable()) {
+            *error = part.error();
+            return true;
+        }
+        if (part.sampleCount() > 0)
+            visit(part, samples);
+        samples += part.sampleCount();
+        if (ascii)
+            lines += ComtradeData::lineCount(bytes);
+        if (!ascii && left == 0)
+            break;
+    }
+    return true;
+}
+
 ComtradeRecording::Status ComtradeRecording::readData(const QString& configPath, QByteArray* bytes)
 {
-    const qint64 limit = ComtradeData::readLimit(*mRecord);
-    mDataPath = mRecord->isCombined() ? configPath : dataFilePath(configPath);
-    QFile file(mDataPath);
-    QString detail;
-    switch (openRegular(file, &detail)) {
+    QFile file;
+    qint64 wanted = 0;
+    const Status opened = openData(configPath, file, &wanted);
+    if (opened != Status::Ok)
+        return opened;
+    *bytes = file.read(wanted);
+    if (bytes->size() != wanted)
+        return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
+    return Status::Ok;
+}
+
+ComtradeRecording::DataPlace ComtradeRecording::placeData(QFile& file) const
+{
+    DataPlace place;
+    file.setFileName(mDataPath);
+    switch (openRegular(file, &place.detail)) {
     case Opened::NotRegular:
-        return fail(Status::DataNotRegular, detail);
+        place.status = Status::DataNotRegular;
+        return place;
     case Opened::NotOpened:
-        return fail(Status::DataNotFound, detail);
+        place.status = Status::DataNotFound;
+        return place;
     case Opened::Yes:
         break;
     }
-
     qint64 start = 0;
     qint64 available = file.size();
     if (mRecord->isCombined()) {
         // The data section follows the line that opens it; a binary one states its length.
         const ComtradeCff::DataSection section = ComtradeCff::locateData(&file, ComtradeRecord::kMaxLineBytes);
-        if (section.offset < 0)
-            return fail(Status::DataDamaged, QStringLiteral("%1: %2").arg(mDataPath, section.problem));
+        if (section.offset < 0) {
+            place.status = Status::DataDamaged;
+            place.detail = QStringLiteral("%1: %2").arg(mDataPath, section.problem);
+            return place;
+        }
         start = section.offset;
         available = file.size() - start;
         if (section.byteCount >= 0 && mRecord->format() != ComtradeRecord::ASCII)
             available = qMin(available, section.byteCount);
-        if (!file.seek(start))
-            return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
+        if (!file.seek(start)) {
+            place.status = Status::DataNotFound;
+            place.detail = QStringLiteral("%1: %2").arg(mDataPath, file.errorString());
+            return place;
+        }
     }
-    const qint64 wanted = qMin(available, limit);
-    if (available > limit) {
+    const qint64 limit = ComtradeData::readLimit(*mRecord);
+    place.cut = available > limit;
+    place.wanted = qMin(available, limit);
+    return place;
+}
+
+ComtradeRecording::Status ComtradeRecording::openData(const QString& configPath, QFile& file, qint64* wanted)
+{
+    mDataPath = mRecord->isCombined() ? configPath : dataFilePath(configPath);
+    const DataPlace place = placeData(file);
+    if (place.status != Status::Ok)
+        return fail(place.status, place.detail);
+    *wanted = place.wanted;
+    if (place.cut) {
         qWarning().noquote() << QStringLiteral("Data file %1 is longer than its %2 stated samples can take; reading stops at %3 bytes")
                                     .arg(mDataPath)
                                     .arg(mRecord->statedSampleCount())
-                                    .arg(limit);
+                                    .arg(place.wanted);
     }
-    *bytes = file.read(wanted);
-    if (bytes->size() != wanted)
-        return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
     return Status::Ok;
 }
 

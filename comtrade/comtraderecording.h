@@ -6,14 +6,18 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QFile;
 
 // The one reader of a recording, behind the channel dialog, the preview and the run: its
 // configuration parsed, its data read once and its samples timed, with the checks a test run
 // makes before it conditions any channel. The dialog reads the configuration alone; the others
 // read all of it. Each user reports what opening found from the same status and detail, in its
 // own words. Reading stays apart from conditioning: nothing here depends on the output rate.
+// `relvex-cli comtrade --values` reads it a stretch at a time (openStreamed, forEachPart).
 class ComtradeRecording {
 public:
     enum class Status {
@@ -56,6 +60,16 @@ public:
     // The configuration alone, with the same checks as open: enough to offer the channels and
     // state the rates, without reading a data file that may be large.
     Status openConfiguration(const QString& configPath);
+    // The same checks and results, the data read a stretch at a time and none of it kept: data()
+    // holds the counts only (a summary), the time axis is made as open() makes it, and
+    // forEachPart() goes through the samples again. What it holds does not depend on the
+    // length of the recording beyond the time axis (8 bytes a sample).
+    Status openStreamed(const QString& configPath);
+    // After openStreamed() (status Ok or InvalidRate): each stretch of samples in order, with the
+    // index of its first sample. False when the data file no longer reads as it did: it cannot be
+    // read, a stretch does not parse, or the samples come to another count.
+    using PartVisitor = std::function<void(const ComtradeData& part, qint64 firstSample)>;
+    bool forEachPart(const PartVisitor& visit) const;
 
     Status status() const { return mStatus; }
     Outcome outcome() const { return Outcome{mStatus, mDetail}; }
@@ -94,6 +108,19 @@ public:
 private:
     Status fail(Status status, const QString& detail);
     Status readData(const QString& configPath, QByteArray* bytes);
+    // The data file opened and placed at its first sample, with how many bytes of it are read.
+    struct DataPlace {
+        Status status = Status::Ok;
+        QString detail;
+        qint64 wanted = 0;
+        bool cut = false; // the file is longer than its stated samples can take
+    };
+    DataPlace placeData(QFile& file) const;
+    Status openData(const QString& configPath, QFile& file, qint64* wanted);
+    // Reads the data a stretch at a time; stops at the first stretch that does not parse (its
+    // error in *error). False when the file cannot be read.
+    bool readParts(QFile& file, qint64 wanted, const PartVisitor& visit, QString* error) const;
+    Status timeSamples();
 
     Status mStatus = Status::ConfigNotFound;
     QString mDetail;

@@ -2,6 +2,7 @@
 #include "comtrade/comtradedigitalchannel.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
+#include "comtrade/shortestnumber.h"
 #include "storage/regularfile.h"
 #include "tools/clicommand.h"
 #include "tools/terminaltext.h"
@@ -14,7 +15,9 @@
 #include <QLocale>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -263,10 +266,6 @@ bool writeValues(const ComtradeRecording& recording, const QString& configPath, 
         }
     }
     const ComtradeRecord& record = *recording.record();
-    const ComtradeData& data = recording.data();
-    std::vector<std::vector<double>> columns(static_cast<size_t>(record.analogCount()));
-    for (int i = 0; i < record.analogCount(); ++i)
-        data.scaledValues(i, &columns[static_cast<size_t>(i)]);
     const std::vector<double>& times = recording.timeAxis().times();
 
     // Written as it is made, piece by piece, with the checks of every other writer.
@@ -280,19 +279,36 @@ bool writeValues(const ComtradeRecording& recording, const QString& configPath, 
     for (const ComtradeAnalogChannel* channel : record.analogChannels())
         header += QLatin1Char(',') + csvField(channel->name());
     file.write(header.toUtf8() + '\n');
-    QByteArray row;
-    for (int s = 0; s < data.sampleCount(); ++s) {
-        row.clear();
-        if (static_cast<size_t>(s) < times.size())
-            row += number(times[static_cast<size_t>(s)]).toLatin1();
-        for (const std::vector<double>& column : columns) {
-            row += ',';
-            const double value = column[static_cast<size_t>(s)];
-            if (!std::isnan(value))
-                row += number(value).toLatin1();
+    // The recording is read again a stretch at a time, and each stretch written a few thousand
+    // samples at a time, every value's text made in place in the output buffer.
+    const size_t channels = static_cast<size_t>(record.analogCount());
+    constexpr int kRows = 4096;
+    std::vector<double> values(kRows * channels);
+    std::vector<char> text((channels + 1) * (shortestnumber::kMaxChars + 1) * kRows);
+    const bool read = recording.forEachPart([&](const ComtradeData& part, qint64 firstSample) {
+        for (int first = 0; first < part.sampleCount(); first += kRows) {
+            const int count = std::min(kRows, part.sampleCount() - first);
+            part.scaledRows(first, count, values.data());
+            char* out = text.data();
+            for (int k = 0; k < count; ++k) {
+                const auto s = static_cast<size_t>(firstSample + first + k);
+                if (s < times.size())
+                    out = shortestnumber::write(out, times[s]);
+                for (size_t i = 0; i < channels; ++i) {
+                    *out++ = ',';
+                    const double value = values[static_cast<size_t>(k) * channels + i];
+                    if (!std::isnan(value))
+                        out = shortestnumber::write(out, value);
+                }
+                *out++ = '\n';
+            }
+            // Written at once, so the bytes need not be copied.
+            file.write(QByteArray::fromRawData(text.data(), static_cast<int>(out - text.data())));
         }
-        row += '\n';
-        file.write(row);
+    });
+    if (!read) {
+        *error = QStringLiteral("%1 could not be read again as it was read; nothing written").arg(recording.dataPath());
+        return false;
     }
     const RegularFile::WriteResult written = file.commit();
     if (written != RegularFile::WriteResult::Written) {
@@ -336,7 +352,11 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
     QStringList warnings;
     {
         WarningCollector collector;
-        recording.open(path);
+        // The values are written a stretch at a time, so the recording is not held whole for them.
+        if (valuesPath.isEmpty())
+            recording.open(path);
+        else
+            recording.openStreamed(path);
         warnings = collector.warnings();
     }
     const Verdict verdict = judge(recording);

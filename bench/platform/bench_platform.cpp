@@ -1,6 +1,8 @@
 // Costs of the simulator's per-sample work and of one block's trip through the module library.
 
+#include "platform/common/dacword.h"
 #include "platform/sim/crateserver.h"
+#include "platform/sim/simcrate.h"
 #include "platform/sim/deviceundertest.h"
 #include "platform/sim/simlog.h"
 #include "platform/sim/simmodule.h"
@@ -55,6 +57,56 @@ void BM_QueueAndPlayBlock(benchmark::State& state)
 }
 BENCHMARK(BM_QueueAndPlayBlock);
 
+// One second of a run of the default crate as the engine plays it: the master's 7 channels and
+// digital input, the slave's 3, the device model between them. What the server must spend per
+// second of a run, whatever else it does; it reports the seconds of CPU per second played as
+// "cpuPerSecond".
+void BM_CrateSecond(benchmark::State& state)
+{
+    vmksim::SimCrate crate(vmksim::defaultBench().crates.front());
+    vmksim::SimModule& master = *crate.module(1);
+    vmksim::SimModule& slave = *crate.module(2);
+    const auto configure = [](vmksim::SimModule& m, int channels, int role) {
+        VMK70_Config config{};
+        for (int ch = 0; ch < channels; ++ch)
+            config.channel[ch].enabled = 1;
+        config.outEnable = 1;
+        config.role = static_cast<uint8_t>(role);
+        config.diMode = role == VMK70_ROLE_MASTER ? 2 : 0;
+        VMK70_FillOutFreq(&config, 48000.0, nullptr);
+        config.diDivider = config.outDivider;
+        double out, di, rate;
+        m.configure(config, out, di, rate);
+    };
+    configure(master, 7, VMK70_ROLE_MASTER);
+    configure(slave, 3, VMK70_ROLE_SLAVE);
+    const auto second = [](int channels) {
+        std::vector<uint32_t> words(static_cast<size_t>(48000 * channels));
+        for (size_t i = 0; i < words.size(); ++i) {
+            const auto n = static_cast<double>(i / static_cast<size_t>(channels));
+            words[i] = vmk70::encodeDacWord(static_cast<int>(i % static_cast<size_t>(channels)), 0.7 * std::sin(n * 0.00654), 10.0);
+        }
+        return words;
+    };
+    const std::vector<uint32_t> masterSecond = second(7);
+    const std::vector<uint32_t> slaveSecond = second(3);
+    slave.armed = true;
+    int64_t tick = 0;
+    crate.start(master, tick, 1, vmksim::SimCrate::Recording{});
+    for (auto _ : state) {
+        master.accept(masterSecond.data(), static_cast<int>(masterSecond.size()));
+        slave.accept(slaveSecond.data(), static_cast<int>(slaveSecond.size()));
+        tick += vmk70::kModuleClockTicksPerSecond;
+        crate.advance(tick);
+        // Nobody reads the input here; a client takes it as it comes.
+        master.diDelivered += master.diWords.size();
+        master.diWords.clear();
+    }
+    state.counters["cpuPerSecond"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_CrateSecond)->Unit(benchmark::kMillisecond);
+
 // VMK70_Send of one 100 ms block of 7 channels to a server in this process: the time the
 // engine's send loop spends per master block.
 void BM_SendBlock(benchmark::State& state)
@@ -77,13 +129,16 @@ void BM_SendBlock(benchmark::State& state)
     std::vector<double> volts(4800 * 7, 0.5);
     std::vector<uint32_t> block(volts.size());
     VMK70_PrepareDacData(&h, volts.data(), static_cast<int>(volts.size()), VMK70_DAC_VOLTS, block.data(), nullptr);
+    // The module holds 3 s of its 8 channels; configuring empties it, as the module is not
+    // started and plays nothing.
+    const vmksim::ModuleSpec module;
+    const int fitting = static_cast<int>(module.bufferSeconds * 48000.0 * module.dacChannels) / static_cast<int>(block.size());
     int queued = 0;
     for (auto _ : state) {
-        if (++queued == 1000) {
-            // Configuring empties the buffer, which would otherwise fill up over 10 minutes of signal.
+        if (++queued > fitting) {
             state.PauseTiming();
             VMK70_Configure(&h);
-            queued = 0;
+            queued = 1;
             state.ResumeTiming();
         }
         if (VMK70_Send(&h, block.data(), static_cast<int>(block.size()), 3000) != static_cast<int>(block.size()))

@@ -153,6 +153,15 @@ std::string Message::getString()
     return s;
 }
 
+std::vector<uint8_t> Message::releasePayload()
+{
+    std::vector<uint8_t> payload = std::move(mPayload);
+    mPayload.clear();
+    mPos = 0;
+    mOk = true;
+    return payload;
+}
+
 bool Message::getWords(uint32_t* out, int count)
 {
     if (count < 0 || !mOk || remaining() < static_cast<size_t>(count) * 4) {

@@ -40,6 +40,8 @@ public:
     bool ok() const { return mOk; }
     size_t remaining() const { return mPayload.size() - mPos; }
     const std::vector<uint8_t>& payload() const { return mPayload; }
+    // The payload's storage, for the next message read into it to reuse.
+    std::vector<uint8_t> releasePayload();
 
 private:
     bool take(void* out, size_t n);

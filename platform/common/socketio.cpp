@@ -12,6 +12,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace vmkproto {
@@ -29,31 +30,44 @@ int millisecondsLeft(Clock::time_point deadline)
     return left < 0 ? 0 : static_cast<int>(left);
 }
 
-IoResult readExactly(int fd, uint8_t* out, size_t n, bool limited, Clock::time_point deadline)
+// Reads at least `atLeast` and at most `n` bytes; `done` says how many came.
+IoResult readAtLeast(int fd, uint8_t* out, size_t atLeast, size_t n, size_t& done, bool limited, Clock::time_point deadline)
 {
-    size_t done = 0;
-    while (done < n) {
-        pollfd p{fd, POLLIN, 0};
-        const int wait = limited ? millisecondsLeft(deadline) : -1;
-        const int ready = ::poll(&p, 1, wait);
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            return IoResult::Error;
+    done = 0;
+    // What has arrived is taken without waiting first; the poll is only for what has not.
+    bool mayWait = false;
+    while (done < atLeast) {
+        if (mayWait) {
+            pollfd p{fd, POLLIN, 0};
+            const int wait = limited ? millisecondsLeft(deadline) : -1;
+            const int ready = ::poll(&p, 1, wait);
+            if (ready < 0) {
+                if (errno == EINTR)
+                    continue;
+                return IoResult::Error;
+            }
+            if (ready == 0)
+                return IoResult::Timeout;
         }
-        if (ready == 0)
-            return IoResult::Timeout;
-        const ssize_t got = ::recv(fd, out + done, n - done, 0);
+        const ssize_t got = ::recv(fd, out + done, n - done, MSG_DONTWAIT);
         if (got == 0)
             return IoResult::Closed;
         if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+            mayWait = errno == EAGAIN || errno == EWOULDBLOCK;
+            if (mayWait || errno == EINTR)
                 continue;
             return errno == ECONNRESET ? IoResult::Closed : IoResult::Error;
         }
         done += static_cast<size_t>(got);
+        mayWait = true;
     }
     return IoResult::Ok;
+}
+
+IoResult readExactly(int fd, uint8_t* out, size_t n, bool limited, Clock::time_point deadline)
+{
+    size_t done = 0;
+    return readAtLeast(fd, out, n, n, done, limited, deadline);
 }
 
 } // namespace
@@ -141,18 +155,27 @@ IoResult writeFrame(int fd, const Message& message)
         return IoResult::Malformed;
     Message header;
     header.putU32(static_cast<uint32_t>(payload.size()));
-    const uint8_t* parts[2] = {header.payload().data(), payload.data()};
-    const size_t sizes[2] = {header.payload().size(), payload.size()};
-    for (int part = 0; part < 2; ++part) {
-        size_t done = 0;
-        while (done < sizes[part]) {
-            const ssize_t sent = ::send(fd, parts[part] + done, sizes[part] - done, MSG_NOSIGNAL);
-            if (sent < 0) {
-                if (errno == EINTR)
-                    continue;
-                return (errno == EPIPE || errno == ECONNRESET) ? IoResult::Closed : IoResult::Error;
-            }
-            done += static_cast<size_t>(sent);
+    // One call for the length and the payload: with TCP_NODELAY each call is a segment of its own.
+    iovec parts[2] = {{const_cast<uint8_t*>(header.payload().data()), header.payload().size()},
+                      {const_cast<uint8_t*>(payload.data()), payload.size()}};
+    int first = 0;
+    while (first < 2) {
+        msghdr out{};
+        out.msg_iov = parts + first;
+        out.msg_iovlen = static_cast<size_t>(2 - first);
+        ssize_t sent = ::sendmsg(fd, &out, MSG_NOSIGNAL);
+        if (sent < 0) {
+            if (errno == EINTR)
+                continue;
+            return (errno == EPIPE || errno == ECONNRESET) ? IoResult::Closed : IoResult::Error;
+        }
+        while (first < 2 && static_cast<size_t>(sent) >= parts[first].iov_len) {
+            sent -= static_cast<ssize_t>(parts[first].iov_len);
+            ++first;
+        }
+        if (first < 2) {
+            parts[first].iov_base = static_cast<uint8_t*>(parts[first].iov_base) + sent;
+            parts[first].iov_len -= static_cast<size_t>(sent);
         }
     }
     return IoResult::Ok;
@@ -163,7 +186,9 @@ IoResult readFrame(int fd, Message& message, int timeoutMs, const FrameLimits& l
     const bool limited = timeoutMs >= 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limited ? timeoutMs : 0);
     uint8_t header[4];
-    IoResult r = readExactly(fd, header, 1, limited, deadline);
+    // The frame begins with its first byte; as much of the length as has come with it is taken.
+    size_t headerBytes = 0;
+    IoResult r = readAtLeast(fd, header, 1, sizeof header, headerBytes, limited, deadline);
     if (r != IoResult::Ok)
         return r;
     const bool restLimited = limited || limits.restTimeoutMs >= 0;
@@ -176,14 +201,15 @@ IoResult readFrame(int fd, Message& message, int timeoutMs, const FrameLimits& l
         const IoResult result = readExactly(fd, out, n, restLimited, restDeadline);
         return result == IoResult::Timeout ? IoResult::Error : result;
     };
-    r = rest(header + 1, 3);
+    r = rest(header + headerBytes, sizeof header - headerBytes);
     if (r != IoResult::Ok)
         return r;
     Message lengthField(std::vector<uint8_t>(header, header + 4));
     const uint32_t length = lengthField.getU32();
     if (length > limits.maxBytes)
         return IoResult::Malformed;
-    std::vector<uint8_t> payload;
+    std::vector<uint8_t> payload = message.releasePayload();
+    payload.clear();
     while (payload.size() < length) {
         const size_t done = payload.size();
         payload.resize(std::min<size_t>(length, done + kReadChunk));

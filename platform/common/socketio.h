@@ -32,7 +32,8 @@ struct FrameLimits {
 
 IoResult writeFrame(int fd, const Message& message);
 // timeoutMs < 0 waits without limit. The payload grows as its bytes arrive: a peer that
-// announces a long frame and sends little of it holds little memory.
+// announces a long frame and sends little of it holds little memory. The storage of what
+// `message` held is reused, so a reader that keeps its message allocates nothing per frame.
 IoResult readFrame(int fd, Message& message, int timeoutMs, const FrameLimits& limits = FrameLimits());
 
 // Sends a request and reads its reply. On Ok, status holds the reply's status and reply is

@@ -1,6 +1,7 @@
 #include "platform/sim/benchconfig.h"
 
 #include "hardware/signalassignment.h"
+#include "platform/common/dacword.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,6 +48,25 @@ bool readInt(const QJsonObject& object, const char* key, T& out, double min, dou
         return false;
     }
     out = static_cast<T>(value);
+    return true;
+}
+
+// A time in milliseconds the device counts in samples: at the fastest output rate a module
+// makes it must stay within the sample counts a file gives exactly (the "sample" keys' bound).
+constexpr double kMaxSampleCount = 9e15;
+constexpr double kMaxDelayMs = kMaxSampleCount / (vmk70::kModuleClockHz / vmk70::kMinDivider) * 1000.0;
+
+bool readDelayMs(const QJsonObject& object, const char* key, double& out, const QString& where, QString& error)
+{
+    if (!readNumber(object, key, out, where, error))
+        return false;
+    if (!(out >= 0.0 && out <= kMaxDelayMs)) {
+        error = QStringLiteral("%1: \"%2\" must be from 0 to %3 ms: longer delays and times do not fit in samples at %4 Hz")
+                    .arg(where, QLatin1String(key))
+                    .arg(kMaxDelayMs, 0, 'f', 0)
+                    .arg(vmk70::kModuleClockHz / vmk70::kMinDivider, 0, 'f', 0);
+        return false;
+    }
     return true;
 }
 
@@ -106,8 +126,8 @@ bool parseElement(const QJsonObject& object, ProtectionElement& e, const QString
         }
         e.inputs.push_back(index);
     }
-    if (!readNumber(object, "pickup", e.pickup, where, error) || !readNumber(object, "operateDelayMs", e.operateDelayMs, where, error)
-        || !readNumber(object, "resetRatio", e.resetRatio, where, error) || !readNumber(object, "resetDelayMs", e.resetDelayMs, where, error))
+    if (!readNumber(object, "pickup", e.pickup, where, error) || !readDelayMs(object, "operateDelayMs", e.operateDelayMs, where, error)
+        || !readNumber(object, "resetRatio", e.resetRatio, where, error) || !readDelayMs(object, "resetDelayMs", e.resetDelayMs, where, error))
         return false;
     if (!(e.pickup > 0.0) || !(e.operateDelayMs >= 0.0) || !(e.resetDelayMs >= 0.0) || !(e.resetRatio > 0.0)) {
         error = QStringLiteral("%1: pickup and reset ratio must be above 0, delays not below 0").arg(where);
@@ -334,7 +354,8 @@ bool parseDevice(const QJsonObject& object, DeviceSpec& d, QString& error)
             error = QStringLiteral("%1: give either \"ms\" or \"sample\"").arg(eventWhere);
             return false;
         }
-        if (p.inSamples ? !readInt(e, "sample", p.at, 0, 9e15, eventWhere, error) : !readNumber(e, "ms", p.at, eventWhere, error))
+        if (p.inSamples ? !readInt(e, "sample", p.at, 0, kMaxSampleCount, eventWhere, error)
+                        : !readDelayMs(e, "ms", p.at, eventWhere, error))
             return false;
         if (!readInt(e, "level", p.level, 0, 1, eventWhere, error))
             return false;
@@ -352,8 +373,13 @@ bool parseDevice(const QJsonObject& object, DeviceSpec& d, QString& error)
     const QJsonArray bounce = object.value(d.bounceInSamples ? "bounceSamples" : "bounceMs").toArray();
     for (const QJsonValue& v : bounce) {
         const double length = v.toDouble(-1.0);
-        if (!(length > 0.0) || (d.bounceInSamples && length != static_cast<double>(static_cast<int64_t>(length)))) {
-            error = QStringLiteral("device: bounce durations must be above 0 (whole numbers in samples)");
+        const double longest = d.bounceInSamples ? kMaxSampleCount : kMaxDelayMs;
+        if (!(length > 0.0 && length <= longest)
+            || (d.bounceInSamples && length != static_cast<double>(static_cast<int64_t>(length)))) {
+            error = QStringLiteral("device: \"%1\" durations must be above 0 and at most %2 %3 (whole numbers in samples)")
+                        .arg(d.bounceInSamples ? QLatin1String("bounceSamples") : QLatin1String("bounceMs"))
+                        .arg(longest, 0, 'f', 0)
+                        .arg(d.bounceInSamples ? QLatin1String("samples") : QLatin1String("ms"));
             return false;
         }
         d.bounce.push_back(length);

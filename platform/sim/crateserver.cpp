@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <cerrno>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -29,9 +30,10 @@ using vmkproto::Op;
 
 namespace {
 
-// Waiting calls look again this often; playback itself is computed from sample numbers.
-constexpr auto kPollInterval = std::chrono::milliseconds(2);
-constexpr auto kTickInterval = std::chrono::milliseconds(5);
+// While a module runs, playback is brought up to date at least this often even when no client
+// asks: what is recorded and logged follows soon, and no call has more than this to play.
+// Waiting calls wake when what they wait for is due, not on a tick.
+constexpr auto kPlaybackStretch = std::chrono::milliseconds(250);
 
 Message status(Op op, int32_t code)
 {
@@ -89,6 +91,23 @@ CrateServer::Clock::time_point CrateServer::deadlineAfter(int32_t ms) const
     return Clock::now() + std::chrono::milliseconds(std::clamp(ms, 0, std::max(mOptions.maxWaitMs, 0)));
 }
 
+CrateServer::Clock::time_point CrateServer::timeOfTick(int64_t tick) const
+{
+    // The first instant whose tickAt() is `tick`: rounded up to the nanosecond.
+    const __int128 ticks = tick;
+    const auto ns = static_cast<int64_t>((ticks * 1000000000 + vmk70::kModuleClockTicksPerSecond - 1)
+                                         / vmk70::kModuleClockTicksPerSecond);
+    return mEpoch + std::chrono::nanoseconds(ns);
+}
+
+void CrateServer::waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point dueAt, Clock::time_point deadline)
+{
+    // Never earlier than a little ahead: what is due has been computed from the samples played,
+    // so it lies ahead; the margin only keeps a rounding from turning into a spin.
+    const auto soonest = Clock::now() + std::chrono::microseconds(100);
+    mCond.wait_until(lock, std::max(std::min(dueAt, deadline), soonest));
+}
+
 int64_t CrateServer::tickAt(Clock::time_point t) const
 {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - mEpoch).count();
@@ -141,14 +160,14 @@ bool CrateServer::start(const std::string& host, int port, std::string& error)
     mPort = port;
     if (!openListener(error))
         return false;
-    if (::pipe2(mWakePipe, O_CLOEXEC) != 0) {
+    if (::pipe2(mWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         error = "cannot create the wake-up pipe";
         ::close(mListenFd);
         mListenFd = -1;
         return false;
     }
     mAcceptThread = std::thread([this] { acceptLoop(); });
-    mTickThread = std::thread([this] { tickLoop(); });
+    mPlaybackThread = std::thread([this] { playbackLoop(); });
     simLog("listening on %s:%d with %zu crate(s)%s%s", mHost.c_str(), mPort, mCrates.size(),
            mOptions.recordDir.empty() ? "" : ", recording to ", mOptions.recordDir.c_str());
     return true;
@@ -163,11 +182,9 @@ void CrateServer::stop()
         mStopping = true;
     }
     mCond.notify_all();
-    const char wake = 'x';
-    if (::write(mWakePipe[1], &wake, 1) < 0)
-        simLog("cannot wake the accepting thread");
+    wakeAcceptLoop();
     mAcceptThread.join();
-    mTickThread.join();
+    mPlaybackThread.join();
     {
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& c : mConnections) {
@@ -196,19 +213,33 @@ void CrateServer::stop()
     simLog("stopped");
 }
 
+void CrateServer::wakeAcceptLoop()
+{
+    // A full pipe already holds a wake-up.
+    const char wake = 'x';
+    if (::write(mWakePipe[1], &wake, 1) < 0 && errno != EAGAIN)
+        simLog("cannot wake the accepting thread");
+}
+
 void CrateServer::acceptLoop()
 {
     for (;;) {
         bool wanted;
+        int waitMs = -1;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             if (mStopping)
                 break;
-            if (!mListening && mListenResumeSet && Clock::now() >= mListenResumeAt) {
+            const auto now = Clock::now();
+            if (!mListening && mListenResumeSet && now >= mListenResumeAt) {
                 mListening = true;
                 mListenResumeSet = false;
             }
             wanted = mListening;
+            if (!mListening && mListenResumeSet) {
+                const auto left = std::chrono::ceil<std::chrono::milliseconds>(mListenResumeAt - now).count();
+                waitMs = static_cast<int>(std::clamp<int64_t>(left, 1, 60000));
+            }
         }
         if (wanted && mListenFd < 0) {
             std::string error;
@@ -220,25 +251,20 @@ void CrateServer::acceptLoop()
             simLog("not listening: new connections are refused");
         }
         pollfd fds[2] = {{mWakePipe[0], POLLIN, 0}, {mListenFd, POLLIN, 0}};
-        const int ready = ::poll(fds, mListenFd >= 0 ? 2 : 1, 20);
+        const int ready = ::poll(fds, mListenFd >= 0 ? 2 : 1, waitMs);
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            char drained[64];
+            while (::read(mWakePipe[0], drained, sizeof drained) > 0) {
+            }
+        }
         if (ready > 0 && mListenFd >= 0 && (fds[1].revents & POLLIN)) {
-            const int fd = ::accept4(mListenFd, nullptr, nullptr, SOCK_CLOEXEC);
-            const auto open = std::count_if(mConnections.begin(), mConnections.end(),
-                                            [](const auto& c) { return !c->finished; });
-            if (fd >= 0 && open >= mOptions.maxConnections) {
-                simLog("connection refused: %d connections are open already", mOptions.maxConnections);
-                ::close(fd);
-            } else if (fd >= 0) {
-                const int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                auto connection = std::make_unique<Connection>();
-                connection->fd = fd;
-                Connection* raw = connection.get();
-                {
-                    std::lock_guard<std::mutex> lock(mMutex);
-                    mConnections.push_back(std::move(connection));
-                }
-                raw->thread = std::thread([this, raw] { serve(raw); });
+            sockaddr_storage address{};
+            socklen_t length = sizeof address;
+            const int fd = ::accept4(mListenFd, reinterpret_cast<sockaddr*>(&address), &length, SOCK_CLOEXEC);
+            char host[NI_MAXHOST] = "";
+            if (fd >= 0) {
+                ::getnameinfo(reinterpret_cast<sockaddr*>(&address), length, host, sizeof host, nullptr, 0, NI_NUMERICHOST);
+                admit(fd, host);
             }
         }
         for (auto it = mConnections.begin(); it != mConnections.end();) {
@@ -253,17 +279,78 @@ void CrateServer::acceptLoop()
     }
 }
 
-void CrateServer::tickLoop()
+void CrateServer::admit(int fd, const std::string& peer)
 {
-    auto next = Clock::now();
+    std::lock_guard<std::mutex> lock(mMutex);
+    int open = 0;
+    int ofPeer = 0;
+    Connection* longestSilent = nullptr;
+    for (const auto& c : mConnections) {
+        if (c->finished || c->fd < 0 || c->dropped)
+            continue;
+        ++open;
+        if (c->peer != peer)
+            continue;
+        ++ofPeer;
+        const bool holdsModule = c->session != 0 || c->streamSession != 0;
+        if (c->waiting && !holdsModule && (!longestSilent || c->waitingSince < longestSilent->waitingSince))
+            longestSilent = c.get();
+    }
+    if (open >= mOptions.maxConnections) {
+        simLog("connection from %s refused: %d connections are open already", peer.c_str(), mOptions.maxConnections);
+        ::close(fd);
+        return;
+    }
+    if (ofPeer >= mOptions.maxConnectionsPerClient) {
+        if (!longestSilent) {
+            simLog("connection from %s refused: it holds %d connections already, each with a module or a request",
+                   peer.c_str(), ofPeer);
+            ::close(fd);
+            return;
+        }
+        const auto silentMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - longestSilent->waitingSince);
+        simLog("%s holds %d connections: the one silent for %lld ms is closed for the new one", peer.c_str(), ofPeer,
+               static_cast<long long>(silentMs.count()));
+        // Its own thread sees the end of the stream and closes it.
+        ::shutdown(longestSilent->fd, SHUT_RDWR);
+        longestSilent->dropped = true;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto connection = std::make_unique<Connection>();
+    connection->fd = fd;
+    connection->peer = peer;
+    connection->waitingSince = Clock::now();
+    Connection* raw = connection.get();
+    mConnections.push_back(std::move(connection));
+    raw->thread = std::thread([this, raw] { serve(raw); });
+}
+
+void CrateServer::playbackLoop()
+{
+    constexpr int64_t stretchTicks = vmk70::kModuleClockTicksPerSecond * kPlaybackStretch.count() / 1000;
     std::unique_lock<std::mutex> lock(mMutex);
     while (!mStopping) {
-        advanceAll();
-        mCond.notify_all();
-        next += kTickInterval;
-        if (next < Clock::now())
-            next = Clock::now() + kTickInterval;
-        mCond.wait_until(lock, next, [this] { return mStopping; });
+        // Due once a running crate has gone a stretch without being played, whoever played it.
+        int64_t dueAt = -1;
+        for (const auto& crate : mCrates) {
+            if (crate->anyRunning() && (dueAt < 0 || crate->advancedTo() + stretchTicks < dueAt))
+                dueAt = crate->advancedTo() + stretchTicks;
+        }
+        // Idle, nothing is due until a module starts, which notifies.
+        if (dueAt < 0) {
+            mCond.wait(lock);
+            continue;
+        }
+        if (nowTick() < dueAt) {
+            mCond.wait_until(lock, timeOfTick(dueAt));
+            continue;
+        }
+        const int64_t tick = nowTick();
+        for (auto& crate : mCrates) {
+            if (crate->anyRunning() && crate->advancedTo() + stretchTicks <= tick)
+                crate->advance(tick);
+        }
     }
 }
 
@@ -277,13 +364,28 @@ void CrateServer::advanceAll()
 void CrateServer::serve(Connection* c)
 {
     const vmkproto::FrameLimits limits{vmkproto::kMaxRequestBytes, mOptions.frameTimeoutMs};
-    for (;;) {
+    // Kept from request to request, so its storage is reused.
+    Message request;
+    for (bool first = true;; first = false) {
         // Only this connection's own thread changes what it holds.
         const bool holdsModule = c->session != 0 || c->streamSession != 0;
         const int idleMs = holdsModule || mOptions.idleTimeoutMs <= 0 ? -1 : mOptions.idleTimeoutMs;
-        Message request;
-        const IoResult read = vmkproto::readFrame(c->fd, request, idleMs, limits);
-        if (read == IoResult::Timeout)
+        const int firstMs = first && mOptions.firstRequestTimeoutMs > 0 ? mOptions.firstRequestTimeoutMs : -1;
+        const int waitMs = idleMs < 0 ? firstMs : (firstMs < 0 ? idleMs : std::min(idleMs, firstMs));
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            c->waiting = true;
+            if (!first)
+                c->waitingSince = Clock::now();
+        }
+        const IoResult read = vmkproto::readFrame(c->fd, request, waitMs, limits);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            c->waiting = false;
+        }
+        if (read == IoResult::Timeout && waitMs == firstMs)
+            simLog("connection from %s closed: no request within %d ms", c->peer.c_str(), firstMs);
+        else if (read == IoResult::Timeout)
             simLog("connection closed: idle for %d ms", idleMs);
         else if (read == IoResult::Malformed)
             simLog("connection closed: a request longer than %u bytes was announced", vmkproto::kMaxRequestBytes);
@@ -313,6 +415,7 @@ void CrateServer::serve(Connection* c)
     }
     mCond.notify_all();
     c->finished = true;
+    wakeAcceptLoop();
 }
 
 SimCrate* CrateServer::crateBySerial(const std::string& serial)
@@ -566,7 +669,8 @@ Message CrateServer::opSend(Connection& c, Message& request, bool& close)
 {
     const int32_t timeoutMs = request.getI32();
     const uint32_t count = request.getU32();
-    std::vector<uint32_t> words(request.ok() && count <= static_cast<uint32_t>(vmkproto::kMaxWordsPerFrame) ? count : 0);
+    std::vector<uint32_t>& words = c.sendWords;
+    words.resize(request.ok() && count <= static_cast<uint32_t>(vmkproto::kMaxWordsPerFrame) ? count : 0);
     if (!request.ok() || count > static_cast<uint32_t>(vmkproto::kMaxWordsPerFrame)
         || !request.getWords(words.data(), static_cast<int>(count)))
         return status(Op::Send, VMK70_E_PARAM);
@@ -611,11 +715,16 @@ Message CrateServer::opSend(Connection& c, Message& request, bool& close)
     const auto deadline = deadlineAfter(timeoutMs);
     int accepted = 0;
     for (;;) {
-        crate->advance(nowTick());
+        // Playback is brought up to now only where the words could change what is due: what a
+        // module has queued for now plays the same whenever it is played.
+        const int64_t now = nowTick();
+        if (!m->queuedCovers(now) || m->playedWhenRoomFor(count - static_cast<uint32_t>(accepted)) != m->played)
+            crate->advance(now);
         accepted += m->accept(words.data() + accepted, static_cast<int>(count) - accepted);
         if (accepted == static_cast<int>(count) || Clock::now() >= deadline || mStopping)
             break;
-        mCond.wait_until(lock, std::min(deadline, Clock::now() + kPollInterval));
+        const int64_t roomAt = m->playedWhenRoomFor(count - static_cast<uint32_t>(accepted));
+        waitUntil(lock, roomAt < 0 ? Clock::time_point::max() : timeOfTick(m->tickOfPlayed(roomAt)), deadline);
         if (moduleOf(session, nullptr) != m)
             return status(Op::Send, VMK70_E_IO);
     }
@@ -646,7 +755,8 @@ Message CrateServer::opRecv(Connection& c, Message& request)
         // After an overrun nothing more arrives in this run.
         if (available >= static_cast<size_t>(count) || m->inputOverrun || Clock::now() >= deadline || mStopping)
             break;
-        mCond.wait_until(lock, std::min(deadline, Clock::now() + kPollInterval));
+        const int64_t queuedAt = m->playedWhenInputQueued(static_cast<size_t>(count) - available);
+        waitUntil(lock, queuedAt < 0 ? Clock::time_point::max() : timeOfTick(m->tickOfPlayed(queuedAt)), deadline);
         if (moduleOf(session, nullptr) != m)
             return status(Op::Recv, VMK70_E_IO);
     }
@@ -811,6 +921,7 @@ QJsonObject CrateServer::control(const QJsonObject& request)
         const int forMs = request.value("forMs").toInt(0);
         mListenResumeSet = !mListening && forMs > 0;
         mListenResumeAt = Clock::now() + std::chrono::milliseconds(forMs);
+        wakeAcceptLoop();
         simLog("control: listening %s%s", mListening ? "on" : "off", mListenResumeSet ? " for a while" : "");
         return QJsonObject{{"ok", true}};
     }

@@ -34,6 +34,14 @@ struct CrateServerOptions {
     std::string recordDir; // empty: nothing is recorded
     // Connections beyond this many are closed as soon as they are accepted.
     int maxConnections = 64;
+    // The most connections one client address holds at once. A newcomer beyond it takes the
+    // place of that address's connection that has been silent longest and holds no module, or
+    // is closed when every one of them holds a module: connections left idle never lock the
+    // client out, and one client never takes the others' share.
+    int maxConnectionsPerClient = 16;
+    // A connection that has not sent one whole request this long after it was accepted is
+    // closed (0: never): the libraries send theirs at once.
+    int firstRequestTimeoutMs = 5000;
     // A connection that holds no module and sends nothing for this long is closed (0: never).
     // The program holds its modules open for as long as it runs, so those wait for ever.
     int idleTimeoutMs = 10 * 60 * 1000;
@@ -64,18 +72,32 @@ public:
     static bool isLoopbackAddress(const std::string& host);
 
 private:
+    using Clock = std::chrono::steady_clock;
     struct Connection {
         int fd = -1;
+        std::string peer;        // the client's address
         std::thread thread;
         std::atomic<bool> finished{false};
+        // Guarded by the server's lock: whether the connection waits for its next request, and
+        // since when.
+        bool waiting = true;
+        Clock::time_point waitingSince{};
+        // Closed to make room for a newcomer; its thread has yet to see it.
+        bool dropped = false;
         int crate = -1;          // the crate this connection opened with VMK_OpenCrate
         uint32_t session = 0;    // the module this connection opened (commands and data)
         uint32_t streamSession = 0; // the module whose input stream this connection carries
+        std::vector<uint32_t> sendWords; // the words of the send at hand, kept for the next one
     };
-    using Clock = std::chrono::steady_clock;
 
     void acceptLoop();
-    void tickLoop();
+    void admit(int fd, const std::string& peer);
+    void playbackLoop();
+    void wakeAcceptLoop();
+    // Waits on the server's lock until the time, a change of state or the deadline, whichever
+    // comes first.
+    void waitUntil(std::unique_lock<std::mutex>& lock, Clock::time_point dueAt, Clock::time_point deadline);
+    Clock::time_point timeOfTick(int64_t tick) const;
     void serve(Connection* connection);
     vmkproto::Message handle(Connection& c, vmkproto::Message& request, bool& close);
     bool openListener(std::string& error);
@@ -121,7 +143,7 @@ private:
     int mListenFd = -1;
     int mWakePipe[2] = {-1, -1};
     std::thread mAcceptThread;
-    std::thread mTickThread;
+    std::thread mPlaybackThread;
     std::list<std::unique_ptr<Connection>> mConnections;
 };
 

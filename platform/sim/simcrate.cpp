@@ -12,13 +12,6 @@ namespace vmksim {
 
 namespace {
 
-int64_t samplesDue(const SimModule& m, int64_t tick)
-{
-    if (tick < m.startTick || m.config.outDivider == 0)
-        return 0;
-    return (tick - m.startTick) / static_cast<int64_t>(m.config.outDivider);
-}
-
 std::string fileSafe(const std::string& text)
 {
     std::string out = text;
@@ -128,8 +121,14 @@ void SimCrate::playModule(SimModule& m, int64_t target, bool keepChunk)
     }
 }
 
+bool SimCrate::anyRunning() const
+{
+    return std::any_of(modules.begin(), modules.end(), [](const auto& m) { return m->running; });
+}
+
 void SimCrate::advance(int64_t tick)
 {
+    mAdvancedTo = std::max(mAdvancedTo, tick);
     SimModule* master = deviceMaster();
     SimModule* slave = deviceSlave();
     mSlaveChunk.clear();
@@ -139,7 +138,7 @@ void SimCrate::advance(int64_t tick)
     }
     for (auto& m : modules) {
         if (m->running && m.get() != master)
-            playModule(*m, samplesDue(*m, tick), m.get() == slave);
+            playModule(*m, m->samplesDue(tick), m.get() == slave);
     }
     if (!master)
         return;
@@ -150,7 +149,7 @@ void SimCrate::advance(int64_t tick)
     std::array<int32_t, kSignalCount> signalCodes{};
     std::array<double, kSignalCount> ranges{};
     std::vector<int32_t> recorded(master->enabled.size());
-    const int64_t target = samplesDue(*master, tick);
+    const int64_t target = master->samplesDue(tick);
     for (; master->played < target; ++master->played) {
         const int64_t n = master->played;
         noteUnderrun(*master, !master->playSample());

@@ -30,6 +30,9 @@ public:
 
     SimModule* module(int slot);
     void advance(int64_t tick);
+    // The tick of the last advance().
+    int64_t advancedTo() const { return mAdvancedTo; }
+    bool anyRunning() const;
     // Starts the module and, when it is a master, every armed slave of the crate on the same
     // sample. Returns the modules started.
     std::vector<SimModule*> start(SimModule& master, int64_t tick, uint32_t run, const Recording& recording);
@@ -50,6 +53,7 @@ private:
     std::vector<std::array<int32_t, VMK70_MAX_CHANNELS>> mSlaveChunk;
     std::array<int32_t, VMK70_MAX_CHANNELS> mSlaveBefore{};
     int64_t mSlaveChunkStart = 0;
+    int64_t mAdvancedTo = 0;
 };
 
 } // namespace vmksim

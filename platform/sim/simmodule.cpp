@@ -81,7 +81,7 @@ int SimModule::accept(const uint32_t* words, int count)
     const size_t capacity = capacityWords();
     const size_t room = mBuffer.size() < capacity ? capacity - mBuffer.size() : 0;
     const int taken = static_cast<int>(std::min<size_t>(room, static_cast<size_t>(count)));
-    mBuffer.insert(mBuffer.end(), words, words + taken);
+    mBuffer.push(words, static_cast<size_t>(taken));
     wordsAccepted += static_cast<uint64_t>(taken);
     return taken;
 }
@@ -106,7 +106,7 @@ bool SimModule::playSample()
     }
     for (int ch : enabled) {
         codes[static_cast<size_t>(ch)] = config.outEnable ? vmk70::dacWordCode(mBuffer.front()) : 0;
-        mBuffer.pop_front();
+        mBuffer.pop();
     }
     return true;
 }
@@ -144,6 +144,33 @@ size_t SimModule::deliverableWords() const
     const auto limit = static_cast<uint64_t>(spec.faults.inputStallAfterWords);
     const uint64_t left = diDelivered < limit ? limit - diDelivered : 0;
     return static_cast<size_t>(std::min<uint64_t>(left, diWords.size()));
+}
+
+int64_t SimModule::playedWhenRoomFor(size_t words) const
+{
+    if (!running || enabled.empty())
+        return -1;
+    const size_t capacity = capacityWords();
+    const size_t room = mBuffer.size() < capacity ? capacity - mBuffer.size() : 0;
+    if (room >= words)
+        return played;
+    // Each sample takes one word per enabled channel from the front of the buffer.
+    const size_t frames = (std::min(words - room, mBuffer.size()) + enabled.size() - 1) / enabled.size();
+    return played + static_cast<int64_t>(std::max<size_t>(frames, 1));
+}
+
+int64_t SimModule::playedWhenInputQueued(size_t words) const
+{
+    if (!running || !streamsInput() || spec.faults.inputStallAfterWords >= 0)
+        return -1;
+    if (words == 0)
+        return played;
+    // Input sample k is produced with the first output sample n for which
+    // (n + 1) × outDivider > k × diDivider (see produceInput).
+    const int64_t lastInput = diSamples - diBits + static_cast<int64_t>(words) * VMK70_DI_SAMPLES_PER_WORD - 1;
+    const auto od = static_cast<int64_t>(config.outDivider);
+    const auto dd = static_cast<int64_t>(config.diDivider);
+    return std::max(played, lastInput * dd / od + 1);
 }
 
 void SimModule::beginRun(int64_t tick, uint32_t run)
@@ -192,6 +219,8 @@ void SimModule::release()
     sendCalls = 0;
     diWords.clear();
     diDelivered = 0;
+    // A module nobody holds keeps no playback storage.
+    mBuffer.release();
 }
 
 } // namespace vmksim

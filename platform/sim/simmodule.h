@@ -6,6 +6,7 @@
 
 #include "platform/sim/benchconfig.h"
 #include "platform/sim/comtraderecorder.h"
+#include "platform/sim/wordqueue.h"
 #include "platform/vmk70api/vmk70api.h"
 
 #include <array>
@@ -86,13 +87,38 @@ public:
     // How many input words a client may take now.
     size_t deliverableWords() const;
 
+    // When a waiting call can go on, in the output samples of the run (the value of played
+    // then): the playback has made room for `words` more words (or emptied the buffer, if it
+    // holds fewer), or has produced `words` more input words than are queued now. -1 when
+    // playing alone never brings it: the module does not run, or its input stalls.
+    int64_t playedWhenRoomFor(size_t words) const;
+    int64_t playedWhenInputQueued(size_t words) const;
+    // Output samples of the run due by the tick.
+    int64_t samplesDue(int64_t tick) const
+    {
+        if (tick < startTick || config.outDivider == 0)
+            return 0;
+        return (tick - startTick) / static_cast<int64_t>(config.outDivider);
+    }
+    // Whether words queued now could change nothing that is due by the tick: the buffer holds
+    // every frame due, or the module does not run. Playback need not be brought up to the tick
+    // before they are queued.
+    bool queuedCovers(int64_t tick) const
+    {
+        if (!running || enabled.empty())
+            return true;
+        return static_cast<int64_t>(mBuffer.size() / enabled.size()) >= samplesDue(tick) - played;
+    }
+    // The module clock tick at which the run has played `count` output samples.
+    int64_t tickOfPlayed(int64_t count) const { return startTick + count * static_cast<int64_t>(config.outDivider); }
+
     void beginRun(int64_t tick, uint32_t run);
     void endRun();
     // Back to the state of a module nobody has opened.
     void release();
 
 private:
-    std::deque<uint32_t> mBuffer;
+    WordQueue mBuffer;
 };
 
 } // namespace vmksim

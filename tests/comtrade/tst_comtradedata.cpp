@@ -133,6 +133,8 @@ private slots:
     void findsDataFile();
     void openChecksRecording_data();
     void openChecksRecording();
+    void streamedOpenReadsAsTheWholeFile_data();
+    void streamedOpenReadsAsTheWholeFile();
     void opensTheConfigurationAlone_data();
     void opensTheConfigurationAlone();
     void readsSingleFileRecordings_data();
@@ -577,6 +579,111 @@ void TestComtradeData::findsDataFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
     QCOMPARE(ComtradeRecording::dataFilePath(sub + "/" + config), sub + "/" + expected);
+}
+
+// Files of several 4-MB stretches, read once whole and once a stretch at a time: the same
+// checks, messages, counts, times and values, whatever row or record a stretch ends in.
+void TestComtradeData::streamedOpenReadsAsTheWholeFile_data()
+{
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<QByteArray>("dat");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<int>("samples");
+
+    const int rows = 200000;
+    const auto asciiRows = [](int count, const QByteArray& lineEnd, int damagedRow = -1) {
+        QByteArray text;
+        for (int r = 1; r <= count; ++r) {
+            const QByteArray b = r % 997 == 0 ? QByteArray("99999") : QByteArray::number(-r);
+            text += QByteArray::number(r) + "," + QByteArray::number(1000 * r) + "," + QByteArray::number(r % 3000) + ","
+                + (r == damagedRow ? QByteArray("x7") : b) + "," + QByteArray::number(1000 - r)
+                + ",0,1,0,1,0,1,0,1,0,1,0,1,0,1,0,1,0" + lineEnd;
+        }
+        return text;
+    };
+    const int ok = int(ComtradeRecording::Status::Ok);
+    QTest::newRow("ASCII, CR LF") << config("ASCII", rows) << asciiRows(rows, "\r\n") << ok << QString() << rows;
+    QTest::newRow("ASCII, LF, no last line end") << config("ASCII", rows) << asciiRows(rows, "\n").chopped(1) << ok
+                                                 << QString() << rows;
+    QTest::newRow("ASCII, fewer stated") << config("ASCII", 120000) << asciiRows(rows, "\n") << ok << QString() << 120000;
+    QTest::newRow("ASCII timed by stamps") << config("ASCII", rows, "0\n0," + QByteArray::number(rows) + "\n")
+                                           << asciiRows(rows, "\n") << ok << QString() << rows;
+    QTest::newRow("ASCII damaged in a later stretch") << config("ASCII", rows) << asciiRows(rows, "\r\n", 150000)
+        << int(ComtradeRecording::Status::DataDamaged) << "data line 150000, field 4: \"x7\" is not a number" << 0;
+    const int records = 300000;
+    QTest::newRow("BINARY, a record cut short") << config("BINARY", records) << binaryRecords("BINARY", records).chopped(5)
+                                                << ok << QString() << records - 1;
+    QTest::newRow("FLOAT32") << config("FLOAT32", records) << binaryRecords("FLOAT32", records) << ok << QString() << records;
+    // Single-file recordings: the data section is read from where it begins, a binary one as
+    // long as its stated byte count.
+    QTest::newRow("single file, BINARY section")
+        << "--- file type: CFG ---\r\n" + config("BINARY", records) + "--- file type: DAT BINARY: "
+            + QByteArray::number(18 * (records - 2)) + " ---\r\n" + binaryRecords("BINARY", records)
+        << QByteArray() << ok << QString() << records - 2;
+    QTest::newRow("single file, ASCII section")
+        << "--- file type: CFG ---\n" + config("ASCII", rows) + "--- file type: DAT ASCII ---\n" + asciiRows(rows, "\n")
+        << QByteArray() << ok << QString() << rows;
+}
+
+void TestComtradeData::streamedOpenReadsAsTheWholeFile()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(QByteArray, dat);
+    QFETCH(int, status);
+    QFETCH(QString, detail);
+    QFETCH(int, samples);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+    const bool single = dat.isEmpty();
+    const QString cfgPath = writeFile(mDir.filePath(name + (single ? ".cff" : ".cfg")), cfg);
+    if (!single)
+        writeFile(mDir.filePath(name + ".dat"), dat);
+
+    ComtradeRecording whole;
+    QStringList wholeWarnings;
+    {
+        WarningCapture warnings;
+        QCOMPARE(int(whole.open(cfgPath)), status);
+        wholeWarnings = warnings.warnings();
+    }
+    ComtradeRecording streamed;
+    {
+        WarningCapture warnings;
+        QCOMPARE(int(streamed.openStreamed(cfgPath)), status);
+        QCOMPARE(warnings.warnings(), wholeWarnings);
+    }
+    QCOMPARE(streamed.detail(), detail);
+    QCOMPARE(streamed.data().sampleCount(), samples);
+    if (status != int(ComtradeRecording::Status::Ok))
+        return;
+    QCOMPARE(whole.data().sampleCount(), samples);
+    QVERIFY(streamed.timeAxis().times() == whole.timeAxis().times());
+    QCOMPARE(streamed.timeAxis().duration(), whole.timeAxis().duration());
+
+    std::vector<Values> expected(3);
+    std::vector<Values> read(3);
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(whole.data().scaledValues(i, &expected[size_t(i)]));
+        QCOMPARE(streamed.data().missingCount(i), whole.data().missingCount(i));
+    }
+    int parts = 0;
+    QVERIFY(streamed.forEachPart([&](const ComtradeData& part, qint64 first) {
+        QCOMPARE(first, qint64(read[0].size()));
+        Values rows(size_t(part.sampleCount()) * 3);
+        QVERIFY(part.scaledRows(0, part.sampleCount(), rows.data()));
+        for (size_t k = 0; k < rows.size(); ++k)
+            read[k % 3].push_back(rows[k]);
+        ++parts;
+    }));
+    QVERIFY2(parts > 1, "the file must span several stretches");
+    for (size_t i = 0; i < 3; ++i) {
+        QCOMPARE(read[i].size(), expected[i].size());
+        // NaN where missing on both sides: compared by their bits.
+        QVERIFY(std::memcmp(read[i].data(), expected[i].data(), expected[i].size() * sizeof(double)) == 0);
+    }
+    // A summary holds no samples to hand out.
+    Values none;
+    QVERIFY(!streamed.data().scaledValues(0, &none));
 }
 
 void TestComtradeData::openChecksRecording_data()

@@ -122,6 +122,20 @@ void TestBenchConfig::refusals_data()
         << QByteArray(R"({"crates": [{"serial": "A", "device": {"elements": [{"type": "overcurrent", "signals": ["IA"],
             "operateDelayMs": -1}]}}]})")
         << "delays";
+    // 1e20 ms made a sample count beyond 64 bits, which wrapped to a trip after 3.4 ms.
+    QTest::newRow("operate delay beyond samples")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"elements": [{"type": "overcurrent", "signals": ["IA"],
+            "operateDelayMs": 1e20}]}}]})")
+        << "crates[0].device: device.elements[0]: \"operateDelayMs\" must be from 0 to 46875000000000 ms";
+    QTest::newRow("reset delay just beyond samples")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"elements": [{"type": "overcurrent", "signals": ["IA"],
+            "resetDelayMs": 46875000000001}]}}]})")
+        << "\"resetDelayMs\"";
+    QTest::newRow("event time beyond samples")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"model": "pattern", "events": [{"ms": 1e20, "level": 1}]}}]})")
+        << "device.events[0]: \"ms\" must be from 0";
+    QTest::newRow("bounce beyond samples")
+        << QByteArray(R"({"crates": [{"serial": "A", "device": {"bounceMs": [1, 1e20]}}]})") << "\"bounceMs\"";
     QTest::newRow("event with both times")
         << QByteArray(R"({"crates": [{"serial": "A", "device": {"model": "pattern", "events": [{"ms": 1, "sample": 2, "level": 1}]}}]})")
         << "either";

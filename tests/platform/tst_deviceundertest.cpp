@@ -95,6 +95,7 @@ private slots:
     void bounceTogglesAfterEveryTransition();
     void patternAndFixedLevels();
     void replacementKeepsTheMeasurementWindow();
+    void longestDelayStillCountsInSamples();
 };
 
 void TestDeviceUnderTest::overcurrentOperatesAndResetsOnTheExactSample_data()
@@ -276,6 +277,30 @@ void TestDeviceUnderTest::replacementKeepsTheMeasurementWindow()
     const std::vector<int> levels = run(second, 0, std::vector<int32_t>(codes.begin() + 200, codes.end()), 10.0);
     // Without the first 200 samples the window would cross 1 V RMS 200 samples later.
     QCOMPARE(firstChange(levels, 0), 240 - 200);
+}
+
+// The longest delay a file may give, at the fastest rate a module plays: 9e15 samples, which
+// an overflow to samples would have turned into a trip within milliseconds.
+void TestDeviceUnderTest::longestDelayStillCountsInSamples()
+{
+    const vmksim::DeviceSpec spec = device(R"({"elements": [{"type": "overcurrent", "signals": ["IA"],
+                                                "pickup": 0.1, "operateDelayMs": 46875000000000}]})");
+    const double rate = 24576000.0 / 128;
+    DeviceUnderTest dut(spec, rate);
+    Ranges ranges;
+    ranges.fill(10.0);
+    Codes codes{};
+    // 1 V peak on IA, far beyond the 0.1 V pickup, for a second.
+    for (int n = 0; n < int(rate); ++n) {
+        codes[0] = codeFor(std::sin(2 * M_PI * 50.0 * n / rate), 10.0);
+        QCOMPARE(dut.step(codes, ranges), 0);
+    }
+    QString error;
+    vmksim::DeviceSpec tooLong;
+    QVERIFY(!vmksim::parseDevice(QJsonDocument::fromJson(R"({"elements": [{"type": "overcurrent", "signals": ["IA"],
+                                                            "operateDelayMs": 46875000000001}]})").object(),
+                                 tooLong, error));
+    QVERIFY2(error.contains("\"operateDelayMs\""), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestDeviceUnderTest)

@@ -388,6 +388,11 @@ void TestSimFaults::controlRefusesBadRequests()
     QVERIFY(!control.setModuleFaults(kCrate, 7, vmksim::ModuleFaults()));
     QVERIFY(!control.setDevice(kCrate, QJsonObject{{"model", "nonsense"}}));
     QVERIFY(control.lastError().contains("model"));
+    // Set while the server runs: a delay that does not fit in samples is named and refused.
+    const QJsonObject tooLong{{"elements", QJsonArray{QJsonObject{{"type", "overcurrent"}, {"signals", QJsonArray{"IA"}},
+                                                                  {"operateDelayMs", 1e20}}}}};
+    QVERIFY(!control.setDevice(kCrate, tooLong));
+    QVERIFY2(control.lastError().contains("\"operateDelayMs\""), qPrintable(control.lastError()));
     QVERIFY(!control.setModuleVersion(kCrate, 1, 70000));
     const QJsonObject reply = control.request({{"op", "setModuleFaults"}, {"crate", kCrate}, {"slot", 1},
                                                {"faults", QJsonObject{{"sendDelay", 5}}}});

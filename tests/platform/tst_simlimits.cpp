@@ -13,6 +13,8 @@
 #include <QJsonObject>
 #include <QtTest>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -27,23 +29,38 @@ namespace {
 class RawClient {
 public:
     explicit RawClient(int port) : mFd(vmkproto::connectTcp("127.0.0.1", port, 3000)) {}
+    // From another loopback address: another client as the server counts them.
+    RawClient(int port, const char* from)
+        : mFd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        ::inet_pton(AF_INET, from, &local.sin_addr);
+        sockaddr_in server{};
+        server.sin_family = AF_INET;
+        server.sin_port = htons(static_cast<uint16_t>(port));
+        ::inet_pton(AF_INET, "127.0.0.1", &server.sin_addr);
+        if (::bind(mFd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0
+            || ::connect(mFd, reinterpret_cast<sockaddr*>(&server), sizeof server) != 0)
+            vmkproto::closeSocket(mFd);
+    }
     ~RawClient() { vmkproto::closeSocket(mFd); }
     bool connected() const { return mFd >= 0; }
     bool send(const QByteArray& bytes) const
     {
         return ::send(mFd, bytes.constData(), size_t(bytes.size()), MSG_NOSIGNAL) == bytes.size();
     }
-    // True when the server closed the connection within the time.
+    // True when the server closed the connection within the time (0: has closed it by now).
     bool closedWithin(int ms) const
     {
         QElapsedTimer timer;
         timer.start();
         char byte = 0;
-        while (timer.elapsed() < ms) {
+        do {
             pollfd p{mFd, POLLIN, 0};
-            if (::poll(&p, 1, int(ms - timer.elapsed())) == 1)
+            if (::poll(&p, 1, int(std::max<qint64>(0, ms - timer.elapsed()))) == 1)
                 return ::recv(mFd, &byte, 1, 0) <= 0;
-        }
+        } while (timer.elapsed() < ms);
         return false;
     }
     // A request the server answers: the status of the crate.
@@ -71,6 +88,7 @@ QByteArray lengthHeader(uint32_t length)
 vmksim::CrateServer::Options options(int maxConnections, int idleMs, int frameMs, int maxWaitMs = 60000)
 {
     vmksim::CrateServer::Options o;
+    o.firstRequestTimeoutMs = 0;
     o.maxConnections = maxConnections;
     o.idleTimeoutMs = idleMs;
     o.frameTimeoutMs = frameMs;
@@ -102,6 +120,8 @@ private slots:
     void halfSentRequestIsCutOff();
     void connectionLimit();
     void idleConnectionsAreClosedButModulesKeptOpen();
+    void connectionsThatNeverSendAreClosedSoon();
+    void oneClientCannotLockTheOthersOut();
     void ratesTheModuleCannotMakeAreRefused_data();
     void ratesTheModuleCannotMakeAreRefused();
     void unreadInputStopsAtTheBufferAndSaysSo();
@@ -194,6 +214,71 @@ void TestSimLimits::idleConnectionsAreClosedButModulesKeptOpen()
     QCOMPARE(VMK70_RecvInStreamData(&master, nullptr, nullptr, 0, 0), 0);
     // The bench's control connection was closed as well, and is made again for the request.
     QVERIFY(moduleStatus(bench).value("configured").toBool());
+    VMK70_Close(&master);
+}
+
+void TestSimLimits::connectionsThatNeverSendAreClosedSoon()
+{
+    vmksim::CrateServer::Options o = options(64, 0, 10000);
+    o.firstRequestTimeoutMs = 300;
+    SimBench bench(QByteArray(), o);
+    QVERIFY(bench.ok());
+    RawClient silent(bench.port());
+    RawClient speaking(bench.port());
+    QVERIFY(speaking.answersStatus());
+    QVERIFY(!silent.closedWithin(100));
+    QVERIFY(silent.closedWithin(3000));
+    // One whole request is all it takes to be kept (no idle limit here); the limit counts from
+    // the connection, not from each request.
+    QVERIFY(!speaking.closedWithin(400));
+    QVERIFY(speaking.answersStatus());
+
+    // The server's own default: seconds, not minutes.
+    SimBench defaults;
+    QVERIFY(defaults.ok());
+    RawClient idle(defaults.port());
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(idle.closedWithin(15000));
+    QVERIFY2(timer.elapsed() >= 4000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void TestSimLimits::oneClientCannotLockTheOthersOut()
+{
+    // No time limit helps here: only the share does.
+    SimBench bench(QByteArray(), options(64, 0, 10000));
+    QVERIFY(bench.ok());
+    VMK70_Handle master;
+    QCOMPARE(bench.openModule(master, "SIM-CRATE-01", 1), 0);
+
+    // Another client opens as many connections as the server takes in all.
+    std::vector<std::unique_ptr<RawClient>> other;
+    for (int i = 0; i < 64; ++i) {
+        other.push_back(std::make_unique<RawClient>(bench.port(), "127.0.0.2"));
+        QVERIFY(other.back()->connected());
+    }
+    const auto stillOpen = [&] {
+        int open = 0;
+        for (const auto& c : other)
+            open += c->closedWithin(0) ? 0 : 1;
+        return open;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(stillOpen(), 16, 5000);
+    // The newest ones are kept: each took the place of the longest silent.
+    QVERIFY(other.back()->answersStatus());
+    RawClient fromHere(bench.port());
+    QVERIFY(fromHere.answersStatus());
+
+    // Idle connections of the client itself make room for its new one; those holding a module
+    // are never given up.
+    std::vector<std::unique_ptr<RawClient>> own;
+    for (int i = 0; i < 30; ++i)
+        own.push_back(std::make_unique<RawClient>(bench.port()));
+    RawClient newest(bench.port());
+    QVERIFY(newest.answersStatus());
+    SimBench::configureMaster(master);
+    QCOMPARE(VMK70_Configure(&master), 0);
+    QCOMPARE(VMK70_RecvInStreamData(&master, nullptr, nullptr, 0, 0), 0);
     VMK70_Close(&master);
 }
 
