@@ -184,14 +184,18 @@ void StepsView::placeFrozen()
     frozen->setVisible(model() && model()->columnCount() == StepsModel::kColumnCount);
 }
 
+bool StepsView::isTyping(const QKeyEvent* event)
+{
+    const QString text = event->text();
+    return !text.isEmpty() && text.at(0).isPrint()
+           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+}
+
 void StepsView::keyPressEvent(QKeyEvent* event)
 {
     // The editor is opened as the edit key opens it and then given the key typed, so that the
     // typed text is the editor's whole text, as the per-step views take it.
-    const QString text = event->text();
-    const bool typed = !text.isEmpty() && text.at(0).isPrint()
-                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (typed && state() != QAbstractItemView::EditingState
+    if (isTyping(event) && state() != QAbstractItemView::EditingState
         && edit(currentIndex(), QAbstractItemView::EditKeyPressed, nullptr)) {
         if (QWidget* editor = indexWidget(currentIndex()))
             QCoreApplication::sendEvent(editor, event);

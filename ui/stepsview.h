@@ -38,6 +38,8 @@ public:
     static const std::vector<int>& leadingColumns();
     // The text a cell shows: the row's number under "№" of a step's row, the model's text elsewhere.
     static QString shownText(const QModelIndex& index);
+    // A key that types into a cell, which starts editing it with the key's text.
+    static bool isTyping(const QKeyEvent* event);
     // The narrowest a column may be: its heading read whole.
     int headingWidth(int column) const;
 
