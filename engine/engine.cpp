@@ -17,20 +17,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <exception>
-#include <new>
 #include <optional>
 #include <vector>
 
 namespace {
 
-constexpr const char kServerAddress[] = "127.0.0.1";
-constexpr int kServerPort = 11111;
 constexpr int kRetryPauseMs = 250;
 constexpr double kRequestedRate = 48000.0;
 constexpr int kReceiveTimeoutMs = 3000;
-
-std::atomic<double> gBlockStateIgnoreTime{0.0};
 
 QString serialText(const char (&serial)[VMK_SERIAL_SIZE])
 {
@@ -55,25 +49,12 @@ void fillCommonConfig(VMK70_Config& config)
     qDebug() << "FillOUtFreq return" << obtained;
 }
 
-// What was thrown, for the run's error; called inside a catch block.
-QString thrownText()
-{
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        return QStringLiteral("Not enough memory");
-    } catch (const std::exception& e) {
-        return QString::fromLocal8Bit(e.what());
-    } catch (...) {
-        return QStringLiteral("Unexpected failure");
-    }
-}
-
 } // namespace
 
-Engine::Engine(Project* project) : QObject(nullptr), mProject(project)
+Engine::Engine(Project* project, const EngineConfig& config) : QObject(nullptr), mProject(project), mConfig(config)
 {
     qRegisterMetaType<Engine::Slot>();
+    qRegisterMetaType<Engine::RunState>();
     qRegisterMetaType<HardwareReport>();
     qRegisterMetaType<StepRecords>();
 
@@ -97,39 +78,77 @@ Engine::~Engine()
     delete guard.data();
 }
 
-void Engine::setBlockStateIgnoreTime(double seconds)
+void Engine::configure(const EngineConfig& config)
 {
-    gBlockStateIgnoreTime = seconds;
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mConfig = config;
 }
 
-double Engine::blockStateIgnoreTime()
+bool Engine::isRunState(RunState state)
 {
-    return gBlockStateIgnoreTime;
+    return state == RunState::Queued || state == RunState::Configuring || state == RunState::Playing
+           || state == RunState::Stopping;
+}
+
+Engine::RunState Engine::runState() const
+{
+    std::lock_guard<std::mutex> lock(mStateLock);
+    return mState;
 }
 
 bool Engine::isRunning() const
 {
-    return mTestRunning.available() > 0;
+    return isRunState(runState());
+}
+
+bool Engine::stopAsked() const
+{
+    return runState() == RunState::Stopping;
+}
+
+void Engine::setState(RunState to, std::unique_lock<std::mutex>& lock)
+{
+    Q_ASSERT(lock.owns_lock());
+    if (mState == to)
+        return;
+    mState = to;
+    mStateChanged.notify_all();
+    emit runStateChanged(to);
+}
+
+bool Engine::changeState(std::initializer_list<RunState> from, RunState to)
+{
+    std::unique_lock<std::mutex> lock(mStateLock);
+    if (std::find(from.begin(), from.end(), mState) == from.end())
+        return false;
+    setState(to, lock);
+    return true;
 }
 
 void Engine::requestStop()
 {
-    if (mTestRunning.available() > 0 && mStopRequested.available() == 0)
-        mStopRequested.release();
+    changeState({RunState::Queued, RunState::Configuring, RunState::Playing}, RunState::Stopping);
 }
 
 void Engine::stopAndWait()
 {
     requestStop();
-    while (mTestRunning.available() > 0)
-        QThread::yieldCurrentThread();
+    std::unique_lock<std::mutex> lock(mStateLock);
+    mStateChanged.wait(lock, [this] { return !isRunState(mState); });
 }
 
 // --- discovery ---
 
 void Engine::refreshHardware()
 {
-    mSearching = true;
+    {
+        std::unique_lock<std::mutex> lock(mStateLock);
+        mServerHost = mConfig.serverHost;
+        mServerPort = mConfig.serverPort;
+        // A run asked for before the search began waits for it and keeps its state.
+        if (mState == RunState::Idle)
+            setState(RunState::Searching, lock);
+    }
     HardwareReport report;
     // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
     try {
@@ -149,7 +168,7 @@ void Engine::refreshHardware()
         mSlaveAbsence = ModuleUse::SlaveAbsence();
         report.outcome = searchCrates();
     } catch (...) {
-        qCritical("Hardware discovery failed: %s", qUtf8Printable(thrownText()));
+        qCritical("Hardware discovery failed: %s", qUtf8Printable(RunFailure::thrown().message));
         mMasterAvailable = false;
         mAllChannelsAvailable = false;
         report.outcome = HardwareReport::Outcome::CrateListUnreadable;
@@ -157,7 +176,7 @@ void Engine::refreshHardware()
     report.crateSerial = crateSerial;
     report.masterSerial = slotMaster.serial;
     report.slaveSerial = slotSlave.serial;
-    mSearching = false;
+    changeState({RunState::Searching}, RunState::Idle);
     if (report.describedBySlots())
         emit readyCrate(crateSerial, slotMaster, slotSlave);
     emit hardwareReport(report);
@@ -167,7 +186,7 @@ HardwareReport::Outcome Engine::searchCrates()
 {
     using Outcome = HardwareReport::Outcome;
     if (VMK_IsOpened(&mServiceHandle) != 0)
-        VMK_OpenSvcControl(&mServiceHandle, kServerAddress, kServerPort);
+        VMK_OpenSvcControl(&mServiceHandle, mServerHost.constData(), mServerPort);
     if (VMK_IsOpened(&mServiceHandle) != 0)
         return Outcome::ServerUnreachable;
 
@@ -177,7 +196,7 @@ HardwareReport::Outcome Engine::searchCrates()
         // The server went away since the service connection was made, or closed it after a long
         // silence: one new connection is tried before the next refresh is left to try again.
         VMK_Close(&mServiceHandle);
-        if (VMK_OpenSvcControl(&mServiceHandle, kServerAddress, kServerPort) != 0) {
+        if (VMK_OpenSvcControl(&mServiceHandle, mServerHost.constData(), mServerPort) != 0) {
             VMK_Close(&mServiceHandle);
             return Outcome::ServerUnreachable;
         }
@@ -197,7 +216,7 @@ HardwareReport::Outcome Engine::searchCrates()
         VMK_Handle crate;
         VMK_Init(&crate);
         crateSerial = serial;
-        if (VMK_OpenCrate(&crate, kServerAddress, kServerPort, 0, serialBytes.constData()) != 0) {
+        if (VMK_OpenCrate(&crate, mServerHost.constData(), mServerPort, 0, serialBytes.constData()) != 0) {
             last = Outcome::CrateRefused;
             continue;
         }
@@ -239,11 +258,11 @@ bool Engine::openModule(VMK_Handle& crate, VMK70_Handle& handle, int slot)
 {
     const QByteArray serial = crateSerial.toLatin1();
     VMK70_Init(&handle);
-    if (VMK70_Open(&handle, kServerAddress, kServerPort, serial.constData(), slot) != 0) {
+    if (VMK70_Open(&handle, mServerHost.constData(), mServerPort, serial.constData(), slot) != 0) {
         VMK_ResetModule(&crate, 0, serial.constData(), slot, 0);
         QThread::msleep(kRetryPauseMs);
         VMK70_Init(&handle);
-        if (VMK70_Open(&handle, kServerAddress, kServerPort, serial.constData(), slot) != 0) {
+        if (VMK70_Open(&handle, mServerHost.constData(), mServerPort, serial.constData(), slot) != 0) {
             noteRefused(slot, -1);
             return false;
         }
@@ -299,21 +318,24 @@ int Engine::slaveChannelCount() const
 
 bool Engine::startTest()
 {
-    if (mTestRunning.available() > 0)
-        return false;
-    // A search clears the modules before it finds them again; a run asked for meanwhile waits
-    // for it in the engine thread's queue.
-    if (!mSearching && !mMasterAvailable && !mSearching)
-        return false;
-    const Test* test = mProject->activeTest();
-    mRequest = RunRequest{test ? *test : Test(), mProject->settings, test ? mProject->activeTestIndex : -1};
-    mStopRequested.tryAcquire(mStopRequested.available());
-    mTestRunning.release();
+    {
+        std::unique_lock<std::mutex> lock(mStateLock);
+        if (isRunState(mState))
+            return false;
+        // A search clears the modules before it finds them again; a run asked for meanwhile
+        // waits for it in the engine thread's queue.
+        if (mState != RunState::Searching && !mMasterAvailable)
+            return false;
+        const Test* test = mProject->activeTest();
+        mRequest = RunRequest{test ? *test : Test(), mProject->settings, test ? mProject->activeTestIndex : -1,
+                              mConfig.blockStateIgnoreTime};
+        setState(RunState::Queued, lock);
+    }
     QMetaObject::invokeMethod(this, "stepper", Qt::QueuedConnection);
     return true;
 }
 
-QString Engine::configureForRun(const ProjectSettings& settings)
+RunResult Engine::configureForRun(const ProjectSettings& settings)
 {
     for (const SignalAssignment& assignment : kSignalAssignments) {
         const uint8_t output = settings.outDiv(assignment.signal) ? VMK70_OUTPUT_DIV10 : VMK70_OUTPUT_DIRECT;
@@ -322,96 +344,88 @@ QString Engine::configureForRun(const ProjectSettings& settings)
         else if (mAllChannelsAvailable)
             mSlaveHandle.config.channel[assignment.dacChannel(slaveChannelCount())].output = output;
     }
-    QString error = configureModule(mMasterHandle, "master", true);
-    if (error.isEmpty() && mAllChannelsAvailable)
-        error = configureModule(mSlaveHandle, "slave", false);
-    return error;
+    RunResult failure = configureModule(mMasterHandle, "master", true);
+    if (!failure && mAllChannelsAvailable)
+        failure = configureModule(mSlaveHandle, "slave", false);
+    return failure;
 }
 
-QString Engine::configureModule(VMK70_Handle& handle, const char* role, bool withInput)
+RunResult Engine::configureModule(VMK70_Handle& handle, const char* role, bool withInput)
 {
     const int result = VMK70_Configure(&handle);
-    QString problem;
     if (result != 0)
-        problem = errorText(CrateLibrary::Vmk70api, result);
-    else
-        problem = ModuleLimits::runProblem(handle, kRequestedRate, withInput);
-    if (problem.isEmpty())
-        return QString();
-    return QStringLiteral("Configure error (Vmk70 module, %1): %2").arg(QLatin1String(role), problem);
-}
-
-QString Engine::startFailure() const
-{
-    return mAllChannelsAvailable ? QStringLiteral("Невозможен синхронный запуск модулей")
-                                 : QStringLiteral("Невозможно запустить модуль");
+        return RunFailure::configuration(role, errorText(CrateLibrary::Vmk70api, result));
+    if (const std::optional<QString> problem = ModuleLimits::runProblem(handle, kRequestedRate, withInput))
+        return RunFailure::configuration(role, *problem);
+    return std::nullopt;
 }
 
 void Engine::stepper()
 {
-    const RunRequest run = std::move(mRequest);
-    mRequest = RunRequest();
+    RunRequest run;
+    {
+        std::unique_lock<std::mutex> lock(mStateLock);
+        run = std::move(mRequest);
+        mRequest = RunRequest();
+        // A run stopped while it waited still checks what it would have played, and plays nothing.
+        if (mState == RunState::Queued)
+            setState(RunState::Configuring, lock);
+    }
     emit testStarted();
-    QString error;
+    RunResult failure;
     // Nothing thrown may leave the engine's thread: the toolkit would end the program for it.
     try {
-        error = play(run);
+        failure = play(run);
     } catch (...) {
-        error = thrownText();
-        qCritical("%s", qUtf8Printable(error));
-        emit testError(error);
+        failure = RunFailure::thrown();
         transmitter->stop();
     }
-    mTestRunning.acquire();
+    if (failure) {
+        qCritical("%s", qUtf8Printable(failure->message));
+        emit testError(failure->message);
+    }
+    {
+        std::unique_lock<std::mutex> lock(mStateLock);
+        setState(RunState::Idle, lock);
+    }
     emit testProgress(-1, 0);
 }
 
-QString Engine::play(const RunRequest& run)
+RunResult Engine::play(const RunRequest& run)
 {
-    QString error = mMasterAvailable ? configureForRun(run.settings) : startFailure();
+    if (!mMasterAvailable)
+        return RunFailure::start(mAllChannelsAvailable);
+    if (RunResult failure = configureForRun(run.settings))
+        return failure;
     // Without the slave the run would play the master's outputs alone.
-    if (error.isEmpty() && !mAllChannelsAvailable)
-        error = ModuleUse::missingSlave(run.test, mSlaveAbsence);
-    std::unique_ptr<SignalSource> source;
-    if (error.isEmpty())
-        source = prepare(run, error);
-    if (error.isEmpty() && source->entries().empty())
-        error = startFailure();
-    if (!error.isEmpty()) {
-        qCritical("%s", qUtf8Printable(error));
-        emit testError(error);
-        return error;
+    if (!mAllChannelsAvailable) {
+        const QString missing = ModuleUse::missingSlave(run.test, mSlaveAbsence);
+        if (!missing.isEmpty())
+            return RunFailure::missingModule(missing);
     }
+    std::unique_ptr<SignalSource> source;
+    if (RunResult failure = prepare(run, source))
+        return failure;
+    if (source->entries().empty())
+        return RunFailure::start(mAllChannelsAvailable);
     // A stop asked for while the run waited in the queue plays nothing.
-    if (mStopRequested.available() > 0)
-        return QString();
+    if (!changeState({RunState::Configuring}, RunState::Playing))
+        return std::nullopt;
 
     DacBlockMaker maker(*source, mMasterHandle, mSlaveHandle);
-    QString startError;
-    if (!transmitter->start(&maker, mAllChannelsAvailable, &startError))
-        error = startError.isEmpty() ? startFailure() : startError;
-    else
-        error = capture(run, *source, maker);
-    if (!error.isEmpty()) {
-        qCritical("%s", qUtf8Printable(error));
-        emit testError(error);
-    }
+    RunResult failure = transmitter->start(&maker, mAllChannelsAvailable);
+    if (!failure)
+        failure = capture(run, *source, maker);
     transmitter->stop();
     // A send that failed while the modules were being stopped, or that the capture did not
     // wait for, still ends the run with its message.
-    const QString sendError = transmitter->takeSendError();
-    if (error.isEmpty() && !sendError.isEmpty()) {
-        qCritical("%s", qUtf8Printable(sendError));
-        emit testError(sendError);
-        return sendError;
-    }
-    return error;
+    RunResult sendFailure = transmitter->takeSendFailure();
+    return failure ? failure : sendFailure;
 }
 
-std::unique_ptr<SignalSource> Engine::prepare(const RunRequest& run, QString& error)
+RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& source)
 {
     const ModuleLayout modules = ModuleLayout::of(mMasterHandle, mSlaveHandle, mAllChannelsAvailable);
-    std::unique_ptr<SignalSource> source;
     std::optional<SynthError> failure;
     if (run.test.type() == TestType::Manual) {
         auto manual = std::make_unique<ManualSignal>(run.test, run.settings, modules);
@@ -426,17 +440,16 @@ std::unique_ptr<SignalSource> Engine::prepare(const RunRequest& run, QString& er
         failure = recording->prepare();
         source = std::move(recording);
     } else {
-        error = startFailure();
-        return nullptr;
+        return RunFailure::start(mAllChannelsAvailable);
     }
     if (failure) {
-        error = failure->message;
-        return nullptr;
+        source.reset();
+        return RunFailure::signal(*failure);
     }
-    return source;
+    return std::nullopt;
 }
 
-QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBlockMaker& maker)
+RunResult Engine::capture(const RunRequest& run, const SignalSource& source, DacBlockMaker& maker)
 {
     const std::vector<SignalSource::Entry>& entries = source.entries();
     const double outputRate = mMasterHandle.outFreq;
@@ -458,7 +471,7 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
     const int blockChunk = wordsFor(kBlockSamples);
     const int contactChunk = wordsFor(kContactBlockSamples);
     std::vector<uint32_t> words(static_cast<size_t>(blockChunk));
-    const double ignoreTime = gBlockStateIgnoreTime;
+    const double ignoreTime = run.blockStateIgnoreTime;
 
     std::size_t k = 0;
     qint64 taken = 0; // input samples handed to the detectors: they have certainly played
@@ -521,9 +534,8 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
 
     beginEntry();
     qint64 wordsRead = 0;
-    QString error;
     while (k < entries.size()) {
-        if (mStopRequested.available() > 0) {
+        if (stopAsked()) {
             // The step being played keeps what was read of it.
             if (detector->started())
                 recordEntry(true);
@@ -533,20 +545,18 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
         const int count = int(std::min<qint64>(chunk, totalWords - wordsRead));
         const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, count, kReceiveTimeoutMs);
         if (received != count) {
-            error = transmitter->takeSendError();
-            if (error.isEmpty())
-                error = QStringLiteral("Input data not ready");
-            break;
+            RunResult sendFailure = transmitter->takeSendFailure();
+            return sendFailure ? sendFailure : RunFailure::inputNotReady();
         }
         wordsRead += count;
         // A word arrives once its last sample has played: this much has certainly played.
         const qint64 played = qint64(double(wordsRead * VMK70_DI_SAMPLES_PER_WORD) * outputRate / inputRate);
         transmitter->notePlayed(played);
-        error = transmitter->takeSendError();
-        if (error.isEmpty() && transmitter->samplesSent() < maker.totalSamples() && played > transmitter->samplesSent())
-            error = QStringLiteral("Not enough performance"); // the modules played what was never sent
-        if (!error.isEmpty())
-            break;
+        if (RunResult sendFailure = transmitter->takeSendFailure())
+            return sendFailure;
+        // The modules played what was never sent.
+        if (transmitter->samplesSent() < maker.totalSamples() && played > transmitter->samplesSent())
+            return RunFailure::notEnoughPerformance();
 
         for (int w = 0; w < count && k < entries.size(); ++w) {
             const uint32_t word = words[size_t(w)];
@@ -568,5 +578,5 @@ QString Engine::capture(const RunRequest& run, const SignalSource& source, DacBl
         }
         reportPlayback();
     }
-    return error;
+    return std::nullopt;
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "engine/engineconfig.h"
 #include "engine/hardwarereport.h"
 #include "engine/moduleuse.h"
+#include "engine/runfailure.h"
 #include "engine/steprecords.h"
 #include "model/project.h"
 #include "platform/vmk70api/vmk70api.h"
@@ -9,12 +11,13 @@
 
 #include <QMetaType>
 #include <QObject>
-#include <QSemaphore>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 class EngineTransmitter;
 class SignalSource;
@@ -24,21 +27,38 @@ class DacBlockMaker;
 // them for 48 kHz streaming, runs a test and reports to the window. It lives in a worker thread
 // of its own; refreshHardware and stepper run there as queued calls, one after the other, so
 // only that thread ever touches the module handles outside a run's transmitter. The window
-// calls startTest, isRunning, requestStop and stopAndWait directly; they touch the engine only
-// through the semaphores and flags, and startTest hands the run a copy of the test and the
-// settings, so nothing the window does later reaches a run in progress.
+// calls startTest, runState, isRunning, requestStop and stopAndWait directly; they touch the
+// engine only through its run state, which one mutex guards, and startTest hands the run a copy
+// of the test, the settings and the debounce, so nothing the window does later reaches a run in
+// progress.
 class Engine : public QObject {
     Q_OBJECT
 
 public:
+    // What the engine is doing, as any thread may read it. A search for the hardware and a run
+    // follow each other in the engine thread's queue; a run asked for during a search is Queued
+    // until the search has ended.
+    enum class RunState {
+        Idle,        // no search runs and no run is asked for
+        Searching,   // a search for the hardware runs, no run is asked for
+        Queued,      // a run is asked for and waits for its turn in the engine thread
+        Configuring, // the run configures the modules and checks its signal
+        Playing,     // the modules play the run and its input is read
+        Stopping,    // a stop was asked for: the run ends where it is, or plays nothing
+    };
+    Q_ENUM(RunState)
+
     struct Slot {
         int slot = 0;    // 1-based slot of the module in the crate; 0 when there is none
         QString name;
         QString serial;  // empty when there is no module
     };
 
-    explicit Engine(Project* project);
+    Engine(Project* project, const EngineConfig& config);
     ~Engine() override;
+
+    // Taken by the searches and the runs asked for from now on.
+    void configure(const EngineConfig& config);
 
     // Queues a run of the project's active test, taken as it is now with the project's settings.
     // False when no run was queued: a run is already queued or in progress, or there is no
@@ -46,14 +66,14 @@ public:
     // the engine thread, after any search queued before; what goes wrong from there on is
     // reported through testError and the run's end.
     bool startTest();
-    // From startTest until the run's end has been reported.
+    RunState runState() const;
+    // From startTest until the run has ended (Queued, Configuring, Playing, Stopping).
     bool isRunning() const;
+    // A run that is asked for or in progress goes to Stopping; otherwise nothing changes.
     void requestStop();
+    // As requestStop, then blocks until the run has ended; at once when there is none. Not to
+    // be called from the engine thread.
     void stopAndWait();
-
-    // The debounce of the block contact, for the whole process.
-    static void setBlockStateIgnoreTime(double seconds);
-    static double blockStateIgnoreTime();
 
     bool masterAvailable() const { return mMasterAvailable; }
     bool allChannelsAvailable() const { return mAllChannelsAvailable; }
@@ -74,6 +94,9 @@ signals:
     // contact, so the length is what the run lasts at most.
     void testTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
     void testError(QString errorMessage);
+    // Every change of the run state, in the order of the changes. It is emitted with the state's
+    // lock held, from the thread that made the change: connect it queued.
+    void runStateChanged(Engine::RunState state);
     // The records of a step, once it has played (or the run was stopped during it).
     void stepRecorded(const StepRecords& records);
 
@@ -87,6 +110,7 @@ private:
         Test test;
         ProjectSettings settings;
         qint32 testIndex = -1;
+        double blockStateIgnoreTime = 0.0;
     };
 
     HardwareReport::Outcome searchCrates();
@@ -95,20 +119,31 @@ private:
     void noteRefused(int slot, int version);
     void configureMaster();
     void configureSlave();
-    QString configureForRun(const ProjectSettings& settings);
+    RunResult configureForRun(const ProjectSettings& settings);
     // Applies the handle's configuration and checks the rates and the channel count the module
-    // reports; the configuration error of that module, or empty.
-    QString configureModule(VMK70_Handle& handle, const char* role, bool withInput);
-    QString startFailure() const;
-    // Configures the modules, prepares, streams and captures the run; the run's error, or empty.
-    QString play(const RunRequest& run);
-    // The run's signal, checked whole; an error message instead when the test cannot play.
-    std::unique_ptr<SignalSource> prepare(const RunRequest& run, QString& error);
-    QString capture(const RunRequest& run, const SignalSource& source, DacBlockMaker& maker);
+    // reports.
+    RunResult configureModule(VMK70_Handle& handle, const char* role, bool withInput);
+    // Configures the modules, prepares, streams and captures the run.
+    RunResult play(const RunRequest& run);
+    // The run's signal, checked whole: a source with its entries, or why the test cannot play.
+    RunResult prepare(const RunRequest& run, std::unique_ptr<SignalSource>& source);
+    RunResult capture(const RunRequest& run, const SignalSource& source, DacBlockMaker& maker);
     int slaveChannelCount() const;
+
+    // The run state's changes; each also tells the waiting threads and emits runStateChanged.
+    // `from` lists the states the change leaves; in any other state nothing changes, and false
+    // is returned.
+    bool changeState(std::initializer_list<RunState> from, RunState to);
+    void setState(RunState to, std::unique_lock<std::mutex>& lock);
+    bool stopAsked() const;
+    static bool isRunState(RunState state);
 
     Project* mProject;
     VMK_Handle mServiceHandle;
+    // The server's address and port of the search under way, copied from the configuration as
+    // it began.
+    QByteArray mServerHost;
+    int mServerPort = 0;
     QString crateSerial;
     Slot slotMaster;
     Slot slotSlave;
@@ -116,14 +151,17 @@ private:
     VMK70_Handle mSlaveHandle;
     std::atomic<bool> mMasterAvailable{false};
     std::atomic<bool> mAllChannelsAvailable{false};
-    std::atomic<bool> mSearching{false};
     // Why there is no slave, for a run that needs it; written by the search, read by the run,
     // both in the engine thread.
     ModuleUse::SlaveAbsence mSlaveAbsence;
-    QSemaphore mTestRunning;
-    QSemaphore mStopRequested;
     QThread mTransmitterThread;
     EngineTransmitter* transmitter = nullptr;
+
+    // Guards the run state, the configuration and the request.
+    mutable std::mutex mStateLock;
+    std::condition_variable mStateChanged;
+    RunState mState = RunState::Idle;
+    EngineConfig mConfig;
     // Written by startTest before the run is queued, taken by stepper.
     RunRequest mRequest;
 };

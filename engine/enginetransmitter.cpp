@@ -1,33 +1,14 @@
 #include "engine/enginetransmitter.h"
 
 #include <QMetaObject>
-#include <QThread>
 
 #include <algorithm>
-#include <thread>
+#include <utility>
 
 namespace {
 
 constexpr int kSendTimeoutMs = 3000;
 constexpr int kStartTimeoutMs = 3000;
-// The longest the send loop sleeps before it looks for a stop request again.
-constexpr std::chrono::milliseconds kLongestNap(20);
-
-void yieldUntilFree(const QSemaphore& semaphore)
-{
-    while (semaphore.available() > 0)
-        QThread::yieldCurrentThread();
-}
-
-QString sendResultError(const char* module, int result, int requested)
-{
-    if (result < 0)
-        return QStringLiteral("%1 data send error %2").arg(QLatin1String(module)).arg(result);
-    return QStringLiteral("%1 too long pack, sent %2 of %3")
-        .arg(QLatin1String(module))
-        .arg(result)
-        .arg(requested);
-}
 
 } // namespace
 
@@ -36,17 +17,17 @@ EngineTransmitter::EngineTransmitter(VMK70_Handle* master, VMK70_Handle* slave)
 {
 }
 
-bool EngineTransmitter::start(DacBlockMaker* maker, bool withSlave, QString* error)
+RunResult EngineTransmitter::start(DacBlockMaker* maker, bool withSlave)
 {
-    if (mStopRequest.available() > 0)
-        yieldUntilFree(mRunning);
-    if (mRunning.available() > 0 || !maker || maker->totalSamples() <= 0)
-        return false;
-    // A stop that arrived after the previous run's last block would end this run at once.
-    mStopRequest.tryAcquire(mStopRequest.available());
-    mSendErrorReady.tryAcquire(mSendErrorReady.available());
-
-    mRunning.release();
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        // The engine stops every run it started before the next one; this only guards the order.
+        mChanged.wait(lock, [this] { return !mLoopRunning; });
+        mStopAsked = false;
+        mSendFailure.reset();
+    }
+    if (!maker || maker->totalSamples() <= 0)
+        return RunFailure::start(withSlave);
     mMaker = maker;
     mWithSlave = withSlave;
     mRate = mMaster->outFreq;
@@ -58,20 +39,14 @@ bool EngineTransmitter::start(DacBlockMaker* maker, bool withSlave, QString* err
         return mMaker->nextFirst() < qint64(seconds * mRate);
     };
     while (withinPrefill() && mMaker->next(mBlock)) {
-        const QString sendError = send(mBlock);
-        if (!sendError.isEmpty()) {
-            mRunning.acquire();
-            if (error)
-                *error = sendError;
-            return false;
-        }
+        if (RunResult failure = send(mBlock))
+            return failure;
         mSent.store(mBlock.first + mBlock.samples, std::memory_order_release);
     }
 
     auto failStart = [this]() {
         stopRunningModules();
-        mRunning.acquire();
-        return false;
+        return RunFailure::start(mWithSlave);
     };
     if (mWithSlave) {
         if (VMK70_StreamStartRequest(mSlave, 0) < 0
@@ -85,16 +60,29 @@ bool EngineTransmitter::start(DacBlockMaker* maker, bool withSlave, QString* err
     if (mWithSlave && VMK70_StreamStartWaitDone(mSlave, kStartTimeoutMs) < 0)
         return failStart();
 
-    if (mSent.load() < mMaker->totalSamples())
+    if (mSent.load() < mMaker->totalSamples()) {
+        {
+            std::lock_guard<std::mutex> lock(mLock);
+            mLoopRunning = true;
+        }
         QMetaObject::invokeMethod(this, "dataTransmitter", Qt::QueuedConnection);
-    else
-        mRunning.acquire();
-    return true;
+    }
+    return std::nullopt;
 }
 
 bool EngineTransmitter::isRunning() const
 {
-    return mRunning.available() > 0;
+    std::lock_guard<std::mutex> lock(mLock);
+    return mLoopRunning;
+}
+
+void EngineTransmitter::notePlayed(qint64 samples)
+{
+    // Playback shown further on than the clock says brings the next block's turn forward; the
+    // store is made under the lock so that the loop cannot miss it between its look and its wait.
+    std::lock_guard<std::mutex> lock(mLock);
+    mPlayed.store(samples, std::memory_order_release);
+    mChanged.notify_all();
 }
 
 double EngineTransmitter::playedNow() const
@@ -110,68 +98,67 @@ double EngineTransmitter::nextLead() const
 
 bool EngineTransmitter::waitForTurn()
 {
+    std::unique_lock<std::mutex> lock(mLock);
     for (;;) {
-        if (mStopRequest.tryAcquire())
+        if (mStopAsked)
             return false;
         const double early = double(mMaker->nextFirst()) - playedNow() - nextLead();
         if (early <= 0.0)
             return true;
-        std::this_thread::sleep_for(std::min<std::chrono::duration<double>>(
-            std::chrono::duration<double>(early / mRate), kLongestNap));
+        mChanged.wait_for(lock, std::chrono::duration<double>(early / mRate));
     }
 }
 
 void EngineTransmitter::dataTransmitter()
 {
-    if (mRunning.available() == 0)
+    if (!isRunning())
         return;
     // A block is made only at its turn, just before it is sent: an entry cut short on the
     // contact loses nothing that was made.
     while (waitForTurn() && mMaker->next(mBlock)) {
-        const QString sendError = send(mBlock);
-        if (!sendError.isEmpty()) {
-            finishWithError(sendError);
+        if (RunResult failure = send(mBlock)) {
+            finishLoop(std::move(failure));
             return;
         }
         if (playedNow() + kMarginSeconds * mRate > double(mBlock.first)) {
-            finishWithError(QStringLiteral("Not enough performance"));
+            finishLoop(RunFailure::notEnoughPerformance());
             return;
         }
         mSent.store(mBlock.first + mBlock.samples, std::memory_order_release);
     }
-    mRunning.acquire();
+    finishLoop(std::nullopt);
 }
 
 void EngineTransmitter::stop()
 {
-    if (mRunning.available() > 0) {
-        if (mStopRequest.available() == 0)
-            mStopRequest.release();
-        yieldUntilFree(mRunning);
+    {
+        std::unique_lock<std::mutex> lock(mLock);
+        mStopAsked = true;
+        mChanged.notify_all();
+        mChanged.wait(lock, [this] { return !mLoopRunning; });
     }
     stopRunningModules();
 }
 
-QString EngineTransmitter::takeSendError()
+RunResult EngineTransmitter::takeSendFailure()
 {
-    if (!mSendErrorReady.tryAcquire())
-        return QString();
-    return mSendError;
+    std::lock_guard<std::mutex> lock(mLock);
+    return std::exchange(mSendFailure, std::nullopt);
 }
 
-QString EngineTransmitter::send(const DacBlock& block)
+RunResult EngineTransmitter::send(const DacBlock& block)
 {
     const int masterWords = int(block.masterWords.size());
     const int sentMaster = VMK70_Send(mMaster, block.masterWords.data(), masterWords, kSendTimeoutMs);
     if (sentMaster != masterWords)
-        return sendResultError("Master", sentMaster, masterWords);
+        return RunFailure::send("Master", sentMaster, masterWords);
     if (mWithSlave) {
         const int slaveWords = int(block.slaveWords.size());
         const int sentSlave = VMK70_Send(mSlave, block.slaveWords.data(), slaveWords, kSendTimeoutMs);
         if (sentSlave != slaveWords)
-            return sendResultError("Slave", sentSlave, slaveWords);
+            return RunFailure::send("Slave", sentSlave, slaveWords);
     }
-    return QString();
+    return std::nullopt;
 }
 
 void EngineTransmitter::stopRunningModules()
@@ -182,9 +169,10 @@ void EngineTransmitter::stopRunningModules()
         VMK70_Stop(mMaster, 0);
 }
 
-void EngineTransmitter::finishWithError(const QString& message)
+void EngineTransmitter::finishLoop(RunResult failure)
 {
-    mSendError = message;
-    mSendErrorReady.release();
-    mRunning.acquire();
+    std::lock_guard<std::mutex> lock(mLock);
+    mSendFailure = std::move(failure);
+    mLoopRunning = false;
+    mChanged.notify_all();
 }

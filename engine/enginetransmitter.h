@@ -1,14 +1,15 @@
 #pragma once
 
+#include "engine/runfailure.h"
 #include "platform/vmk70api/vmk70api.h"
 #include "synth/dacblockmaker.h"
 
 #include <QObject>
-#include <QSemaphore>
-#include <QString>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 // Streams a run's signal to the master module, and in step to the slave, from a thread of its
 // own. About two seconds are made and preloaded, both modules are started on the same sample,
@@ -19,8 +20,9 @@
 // the engine passes on how far the input stream has shown the modules to be. A block that is
 // sent later than its turn to play is a failure, "Not enough performance".
 //
-// The two semaphores serve as thread-safe flags: mRunning holds a permit from the start of
-// start() until the send loop has ended, mStopRequest asks the loop to end.
+// Whether the send loop runs, a stop asked of it and the failure that ended it are guarded by
+// one mutex; the loop waits for its turn on a condition that a stop and the input's progress
+// wake, and stop() blocks on it until the loop has ended.
 class EngineTransmitter : public QObject {
     Q_OBJECT
 
@@ -40,51 +42,52 @@ public:
     VMK70_Handle* masterHandle() const { return mMaster; }
     VMK70_Handle* slaveHandle() const { return mSlave; }
 
-    // Preloads, starts the modules and queues the send loop. False when nothing was started: a
-    // failed synchronous start (no message), or an error while preloading (its text in *error).
-    // True also when the whole run fitted into the preload. The maker is used until the loop
-    // has ended.
-    bool start(DacBlockMaker* maker, bool withSlave, QString* error);
+    // Preloads, starts the modules and queues the send loop; nothing when they started, also
+    // when the whole run fitted into the preload. Otherwise nothing was started: a send that
+    // failed while preloading, or the start's failure. The maker is used until the loop has
+    // ended.
+    RunResult start(DacBlockMaker* maker, bool withSlave);
     bool isRunning() const;
-    // Ends the send loop if it runs and waits for it, then stops the modules that run.
+    // Ends the send loop if it runs and blocks until it has, then stops the modules that run.
     void stop();
-    // The error that ended the preload or the send loop, once; empty when there is none.
-    QString takeSendError();
+    // The failure that ended the send loop, once; nothing when there is none.
+    RunResult takeSendFailure();
 
     // Samples of the run sent in full and in time, from any thread.
     qint64 samplesSent() const { return mSent.load(std::memory_order_acquire); }
     // How many samples the modules have certainly played, as the input stream shows it.
-    void notePlayed(qint64 samples) { mPlayed.store(samples, std::memory_order_release); }
+    void notePlayed(qint64 samples);
 
 public slots:
     void dataTransmitter();
 
 private:
-    // Sends the block; an empty result on success.
-    QString send(const DacBlock& block);
+    RunResult send(const DacBlock& block);
     // Output samples the modules have played by now, at least.
     double playedNow() const;
     // How far ahead of playback the next block may be made and sent, in samples.
     double nextLead() const;
-    // Waits until the next block's turn within its lead; false when a stop was asked for
+    // Blocks until the next block's turn within its lead; false when a stop was asked for
     // meanwhile.
     bool waitForTurn();
     void stopRunningModules();
-    void finishWithError(const QString& message);
+    // The send loop has ended, with its failure or without.
+    void finishLoop(RunResult failure);
 
     VMK70_Handle* mMaster;
     VMK70_Handle* mSlave;
     bool mWithSlave = false;
-    QSemaphore mRunning;
-    QSemaphore mStopRequest;
     DacBlockMaker* mMaker = nullptr;
     DacBlock mBlock;
     double mRate = 0.0;
     std::chrono::steady_clock::time_point mStartTime;
     std::atomic<qint64> mSent{0};
     std::atomic<qint64> mPlayed{0};
-    // Carries an error to the engine thread: the text is written before the permit is given
-    // and read after it is taken.
-    QSemaphore mSendErrorReady;
-    QString mSendError;
+
+    mutable std::mutex mLock;
+    std::condition_variable mChanged;
+    // From the start of the modules until the send loop has ended.
+    bool mLoopRunning = false;
+    bool mStopAsked = false;
+    RunResult mSendFailure;
 };

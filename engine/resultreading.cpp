@@ -1,13 +1,30 @@
 #include "engine/resultreading.h"
 
 #include "comtrade/comtraderecording.h"
-#include "engine/engine.h"
 #include "model/project.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<double> gResultDebounce{0.0};
+
+} // namespace
+
+void setResultDebounce(double seconds)
+{
+    gResultDebounce = seconds;
+}
+
+double resultDebounce()
+{
+    return gResultDebounce;
+}
 
 ResultContext processResultContext()
 {
     ResultContext context;
-    context.debounceSeconds = Engine::blockStateIgnoreTime();
+    context.debounceSeconds = resultDebounce();
     context.recordingStamp = [](const QByteArray& configFileName) {
         const QString config = QString::fromUtf8(configFileName);
         return RecordingStamp::ofFiles(config, ComtradeRecording::dataFilePath(config));

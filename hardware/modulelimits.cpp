@@ -21,7 +21,7 @@ QString number(double value)
 
 namespace ModuleLimits {
 
-QString runProblem(const VMK70_Handle& handle, double rate, bool withInput)
+std::optional<QString> runProblem(const VMK70_Handle& handle, double rate, bool withInput)
 {
     if (handle.dacChannels < 1 || handle.dacChannels > VMK70_MAX_CHANNELS)
         return QStringLiteral("the module reports %1 DAC channels; a VMK70 has 1 to %2")
@@ -37,7 +37,7 @@ QString runProblem(const VMK70_Handle& handle, double rate, bool withInput)
         return QStringLiteral("the module reports an output rate of %1 Hz; %2 Hz was asked for")
             .arg(number(handle.outFreq), number(rate));
     if (!withInput)
-        return QString();
+        return std::nullopt;
     if (!near(handle.diFreq, rate))
         return QStringLiteral("the module reports a digital-input rate of %1 Hz; %2 Hz was asked for")
             .arg(number(handle.diFreq), number(rate));
@@ -45,7 +45,7 @@ QString runProblem(const VMK70_Handle& handle, double rate, bool withInput)
     if (!near(handle.inWordRate, wordRate))
         return QStringLiteral("the module reports %1 input words per second; %2 go with %3 Hz")
             .arg(number(handle.inWordRate), number(wordRate), number(handle.diFreq));
-    return QString();
+    return std::nullopt;
 }
 
 } // namespace ModuleLimits

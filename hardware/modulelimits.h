@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // What a configured VMK70 module may report and still be played: the module library fills the
 // rates and the channel count from what the crate server answers, and the engine sizes its
 // blocks, its input buffers and every recorded time from them. A server that answers a rate or
@@ -18,9 +20,9 @@ constexpr int kMinimumVersion = 24;
 // clock, so it comes close to the request, not always to the hertz.
 constexpr double kRateTolerance = 0.01;
 
-// Empty when the handle, after VMK70_Configure, plays at `rate` on every channel its
+// Nothing when the handle, after VMK70_Configure, plays at `rate` on every channel its
 // configuration enables and, with `withInput`, delivers its digital input at `rate` in words of
 // VMK70_DI_SAMPLES_PER_WORD samples. Otherwise what does not fit, for the configuration error.
-QString runProblem(const VMK70_Handle& handle, double rate, bool withInput);
+std::optional<QString> runProblem(const VMK70_Handle& handle, double rate, bool withInput);
 
 } // namespace ModuleLimits

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char kServerAddress[] = "127.0.0.1";
-constexpr int kServerPort = 11111;
 constexpr int kConnectMs = 1000;
 constexpr int kAnswerMs = 2000;
 
@@ -17,13 +15,13 @@ constexpr int kAnswerMs = 2000;
 
 namespace SimulatorProbe {
 
-bool answers()
+bool answers(const QByteArray& host, int port)
 {
-    std::string host;
-    int port = 0;
-    if (!vmkproto::resolveServer(kServerAddress, kServerPort, host, port))
+    std::string server;
+    int serverPort = 0;
+    if (!vmkproto::resolveServer(host.constData(), port, server, serverPort))
         return false;
-    int fd = vmkproto::connectTcp(host, port, kConnectMs);
+    int fd = vmkproto::connectTcp(server, serverPort, kConnectMs);
     if (fd < 0)
         return false;
     vmkproto::Message request = vmkproto::Message::request(vmkproto::Op::Control);

@@ -3,7 +3,6 @@
 #include "storage/regularfile.h"
 
 #include <QCryptographicHash>
-#include <QFileInfo>
 
 FileStamp FileStamp::of(const QString& fileName, qint64 maxSize)
 {
@@ -13,12 +12,11 @@ FileStamp FileStamp::of(const QString& fileName, qint64 maxSize)
         return stamp;
     stamp.readable = true;
     stamp.size = bytes.size();
-    stamp.modified = QFileInfo(fileName).lastModified();
     stamp.digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
     return stamp;
 }
 
 bool FileStamp::operator==(const FileStamp& other) const
 {
-    return readable == other.readable && size == other.size && modified == other.modified && digest == other.digest;
+    return readable == other.readable && size == other.size && digest == other.digest;
 }

@@ -36,7 +36,7 @@ int hardware(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     Project project;
-    EngineSession session(&project);
+    EngineSession session(&project, EngineSession::programConfig());
     const bool answered = session.discover();
     if (json) {
         QJsonObject result{{"serverReachable", answered}};

@@ -36,13 +36,14 @@ BenchDescription currentBench()
 {
     BenchDescription bench;
     Project none;
-    EngineSession session(&none);
+    const EngineConfig config = EngineSession::programConfig();
+    EngineSession session(&none, config);
     if (session.discover()) {
         bench.crateSerial = session.crateSerial();
         bench.masterSerial = session.master().serial;
         bench.slaveSerial = session.slave().serial;
     }
-    bench.simulated = !bench.crateSerial.isEmpty() && SimulatorProbe::answers();
+    bench.simulated = !bench.crateSerial.isEmpty() && SimulatorProbe::answers(config.serverHost, config.serverPort);
     return bench;
 }
 

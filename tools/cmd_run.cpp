@@ -194,7 +194,10 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     RunOutcome outcome;
     outcome.begin(project, project.activeTestIndex);
 
-    EngineSession session(&project);
+    const EngineConfig config = EngineSession::programConfig();
+    // The run's results hold on the debounce it reads the contact with.
+    setResultDebounce(config.blockStateIgnoreTime);
+    EngineSession session(&project, config);
     QString error;
     QObject::connect(&session, &EngineSession::progress, [&outcome](int step, int) { outcome.stepStarted(step); });
     const QDateTime start = QDateTime::currentDateTime();

@@ -1,9 +1,24 @@
 #include "tools/enginesession.h"
 
+#include "app/identity.h"
+#include "storage/workspace.h"
+
 #include <QEventLoop>
 #include <QMetaObject>
+#include <QSettings>
 
-EngineSession::EngineSession(Project* project) : mProject(project), mEngine(new Engine(project))
+EngineConfig EngineSession::programConfig()
+{
+    const QSettings settings(QSettings::IniFormat, QSettings::UserScope, QString::fromLatin1(Identity::kOrganizationName),
+                             QString::fromLatin1(Identity::kApplicationName));
+    EngineConfig config;
+    config.blockStateIgnoreTime =
+        settings.value(QLatin1String(Workspace::kBlockStateIgnoreTime), Workspace::kDefaultBlockStateIgnoreTime).toDouble();
+    return config;
+}
+
+EngineSession::EngineSession(Project* project, const EngineConfig& config)
+    : mProject(project), mEngine(new Engine(project, config))
 {
     mEngine->moveToThread(&mThread);
     connect(&mThread, &QThread::finished, mEngine, &QObject::deleteLater);

@@ -17,8 +17,13 @@ public:
         int percent;
     };
 
-    explicit EngineSession(Project* project);
+    EngineSession(Project* project, const EngineConfig& config);
     ~EngineSession() override;
+
+    // What the command line runs with: the local crate server (VMK_SERVER may point the
+    // libraries elsewhere) and the window's debounce preference, read from its settings store
+    // without writing to it, so that a test runs here as it runs in the window.
+    static EngineConfig programConfig();
 
     // False when the crate server did not answer.
     bool discover();

@@ -463,7 +463,8 @@ QString MainWindow::loadSettings()
 {
     const Workspace::Preferences preferences = Workspace::load(settings, stepTable->columnWidths().values());
     Workspace::setMaxVisibleBlockStates(preferences.maxVisibleBlockStates);
-    Engine::setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
+    run.setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
+    setResultDebounce(preferences.blockStateIgnoreTime);
     autosaveTimer.setInterval(preferences.autosaveIntervalMs);
     previewPane->restoreVisibility(settings);
     return preferences.lastProjectFileName;
@@ -617,7 +618,7 @@ void MainWindow::on_actionProtocolReport_triggered()
     context.bench.crateSerial = run.crateSerial();
     context.bench.masterSerial = run.masterSerial();
     context.bench.slaveSerial = run.slaveSerial();
-    context.bench.simulated = !context.bench.crateSerial.isEmpty() && SimulatorProbe::answers();
+    context.bench.simulated = !context.bench.crateSerial.isEmpty() && SimulatorProbe::answers(run.config().serverHost, run.config().serverPort);
     // A name without one of the two extensions is written as PDF.
     const QString target = ReportFile::formatOf(fileName) == ReportFile::Format::Unknown
                                ? fileName + QStringLiteral(".pdf")

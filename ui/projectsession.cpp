@@ -1,6 +1,5 @@
 #include "ui/projectsession.h"
 
-#include "engine/engine.h"
 #include "engine/resultreading.h"
 
 #include "buildconfig.h"
@@ -132,7 +131,7 @@ bool ProjectSession::loadFrom(const QString& fileName)
     if (result != ProjectFile::LoadResult::Loaded)
         return false;
     mStamp = stamp;
-    keepResultsReadHere(mProject, Engine::blockStateIgnoreTime());
+    keepResultsReadHere(mProject, resultDebounce());
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include <QMetaObject>
 
 RunController::RunController(Project* openProject, QObject* parent)
-    : QObject(parent), project(openProject), engine(new Engine(openProject))
+    : QObject(parent), project(openProject), engine(new Engine(openProject, engineConfig))
 {
 }
 
@@ -31,6 +31,13 @@ void RunController::startEngine()
     connect(engine.data(), &Engine::testError, this, &RunController::onTestError, Qt::QueuedConnection);
     engineThread.start(QThread::InheritPriority);
     refreshHardware();
+}
+
+void RunController::setBlockStateIgnoreTime(double seconds)
+{
+    engineConfig.blockStateIgnoreTime = seconds;
+    if (engine)
+        engine->configure(engineConfig);
 }
 
 void RunController::shutDown()

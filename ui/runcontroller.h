@@ -29,6 +29,10 @@ public:
 
     // Moves the engine into its thread, starts it and asks for the hardware.
     void startEngine();
+    // What the engine is given: the crate server it searches, the debounce of its runs.
+    const EngineConfig& config() const { return engineConfig; }
+    // The debounce of the block contact for the runs started from now on, in seconds.
+    void setBlockStateIgnoreTime(double seconds);
     // Stops a run, waits for it and ends the engine's thread.
     void shutDown();
     void refreshHardware();
@@ -97,6 +101,8 @@ private:
 
     Project* project;
     RunOutcome outcome;
+    // The window's crate server is the local one; the libraries' VMK_SERVER may point elsewhere.
+    EngineConfig engineConfig;
     QThread engineThread;
     QPointer<Engine> engine;
     bool mRunning = false;

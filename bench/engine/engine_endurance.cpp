@@ -55,7 +55,7 @@ ManualStep longStep(float seconds, bool smooth)
 
 class Run : public QObject {
 public:
-    explicit Run(Project* project) : mEngine(new Engine(project))
+    Run(Project* project, const EngineConfig& config) : mEngine(new Engine(project, config))
     {
         mEngine->moveToThread(&mThread);
         connect(&mThread, &QThread::finished, mEngine, &QObject::deleteLater);
@@ -157,9 +157,9 @@ int main(int argc, char* argv[])
     test.addStep(longStep(float(seconds), smooth));
     project.tests.push_back(test);
     project.activeTestIndex = 0;
-    Engine::setBlockStateIgnoreTime(0.03);
-
-    Run run(&project);
+    EngineConfig config;
+    config.blockStateIgnoreTime = 0.03;
+    Run run(&project, config);
     if (!run.discover()) {
         std::fprintf(stderr, "engine_endurance: no master module found\n");
         return 1;

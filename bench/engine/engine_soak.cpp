@@ -81,7 +81,7 @@ Test longTest(int steps, float seconds)
 
 class Soak : public QObject {
 public:
-    explicit Soak(Project* project) : mEngine(new Engine(project))
+    explicit Soak(Project* project) : mEngine(new Engine(project, EngineConfig()))
     {
         connect(mEngine, &Engine::stepRecorded, this,
                 [project](const StepRecords& records) { storeStepRecords(*project, records); }, Qt::QueuedConnection);

@@ -47,6 +47,8 @@ public:
     Engine::Slot slave;
     QList<HardwareReport> reports;
     QList<int> reportsAfter; // how many run events had come before each report
+    // Every change of the engine's run state, in order.
+    QList<Engine::RunState> states;
 
     bool runEnded() const
     {
@@ -103,6 +105,7 @@ public slots:
         reports.append(report);
         reportsAfter.append(events.size());
     }
+    void onState(Engine::RunState state) { states.append(state); }
     void onStarted() { events.append({Event::Started, 0, 0, QString()}); }
     void onProgress(int step, int percent) { events.append({Event::Progress, step, percent, QString()}); }
     void onError(QString text) { events.append({Event::Error, 0, 0, text}); }
@@ -120,9 +123,17 @@ public slots:
 
 class EngineRig {
 public:
-    explicit EngineRig(Project* project) : recorder(project)
+    // The debounce the window uses by default.
+    static EngineConfig defaultConfig()
     {
-        engine = new Engine(project);
+        EngineConfig config;
+        config.blockStateIgnoreTime = 0.03;
+        return config;
+    }
+
+    explicit EngineRig(Project* project, const EngineConfig& config = defaultConfig()) : recorder(project)
+    {
+        engine = new Engine(project, config);
         engine->moveToThread(&thread);
         QObject::connect(&thread, &QThread::finished, engine, &QObject::deleteLater);
         QObject::connect(engine, &Engine::readyCrate, &recorder, &EngineRecorder::onReady, Qt::QueuedConnection);
@@ -132,6 +143,7 @@ public:
         QObject::connect(engine, &Engine::testError, &recorder, &EngineRecorder::onError, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::testTime, &recorder, &EngineRecorder::onTime, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::stepRecorded, &recorder, &EngineRecorder::onRecords, Qt::QueuedConnection);
+        QObject::connect(engine, &Engine::runStateChanged, &recorder, &EngineRecorder::onState, Qt::QueuedConnection);
         thread.start();
     }
     ~EngineRig()

@@ -3,11 +3,13 @@
 
 #include "../platform/simbench.h"
 #include "tests/common/clirun.h"
+#include "tests/common/bouncingbench.h"
 #include "tests/common/expectedtrip.h"
 #include "tests/common/fulldisk.h"
 #include "tests/common/recordreadback.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
+#include "model/resultbasis.h"
 #include "model/testverdict.h"
 #include "storage/projectfile.h"
 
@@ -33,10 +35,13 @@ struct Result {
 };
 
 // The tool against the test's crate server; its texts decoded for comparing with Russian ones.
-Result cli(const QStringList& args, int port)
+// With a configuration folder, the user's settings stores are looked for there.
+Result cli(const QStringList& args, int port, const QString& configHome = QString())
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VMK_SERVER"), QStringLiteral("127.0.0.1:%1").arg(port));
+    if (!configHome.isEmpty())
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), configHome);
     const CliRun run = runCli(args, env);
     return {run.exitCode, QString::fromUtf8(run.out), QString::fromUtf8(run.err)};
 }
@@ -99,6 +104,8 @@ private slots:
     void runThatFailsWhilePlayingKeepsTheFinishedSteps();
     void saveRefusedWhenAnotherProgramChangedTheFile();
     void saveOnAFullDiskKeepsTheFile();
+    void runReadsTheContactWithTheWindowsDebounce_data();
+    void runReadsTheContactWithTheWindowsDebounce();
 
 private:
     QTemporaryDir mDir;
@@ -867,4 +874,65 @@ void TestCmdRun::saveOnAFullDiskKeepsTheFile()
 }
 
 QTEST_GUILESS_MAIN(TestCmdRun)
+// relvex-cli run reads the block contact as the window does, with the debounce of the window's
+// preferences ("BlockStateIgnoreTime" in the program's settings store, 0.03 s where it holds
+// none), saves the results as read with it, and leaves the store as it found it. After every change the device shows the new level
+// for 2 ms, the old one for 1 ms, then the new one for good.
+void TestCmdRun::runReadsTheContactWithTheWindowsDebounce_data()
+{
+    QTest::addColumn<QString>("store"); // the settings file's text; empty for no file
+    QTest::addColumn<double>("debounce");
+    QTest::addColumn<int>("records");
+    QTest::newRow("no preferences: 30 ms") << QString() << 0.03 << 2;
+    QTest::newRow("none") << QStringLiteral("[General]\nBlockStateIgnoreTime=0\n") << 0.0 << 4;
+}
+
+void TestCmdRun::runReadsTheContactWithTheWindowsDebounce()
+{
+    QFETCH(QString, store);
+    QFETCH(double, debounce);
+    QFETCH(int, records);
+
+    SimBench bench(kBouncingBench);
+    QVERIFY(bench.ok());
+    QTemporaryDir config;
+    QVERIFY(config.isValid());
+    const QString storePath = config.filePath(QStringLiteral("Relvex/Relvex.ini"));
+    if (!store.isEmpty()) {
+        QVERIFY(QDir(config.path()).mkpath(QStringLiteral("Relvex")));
+        QFile file(storePath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(store.toUtf8());
+    }
+    Project project(QByteArray("bounce"));
+    Test test(QByteArray("trip"));
+    ManualStep step;
+    step.timeout = 1.0f;
+    step.currentARms = 2000;
+    test.addStep(step);
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    const QString file = writeProject(project, QStringLiteral("bounce.prj"));
+    const Result run = cli({"run", file, "--save", "--json"}, bench.port(), config.path());
+    QCOMPARE(run.exitCode, 0);
+    const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+    QCOMPARE(object.value("error").toString(), QString());
+    const QJsonArray found = object.value("steps").toArray().at(0).toObject().value("records").toArray();
+    QCOMPARE(found.size(), records);
+    QCOMPARE(found.last().toObject().value("text").toString(), QStringLiteral("Откл"));
+    Project saved;
+    QCOMPARE(ProjectFile::load(file, ProjectCipher(BuildConfig::kProjectKey), saved), ProjectFile::LoadResult::Loaded);
+    QCOMPARE(saved.tests[0].step(0)->blockStatesCount, records);
+    QVERIFY(saved.tests[0].knownBasis());
+    QCOMPARE(saved.tests[0].knownBasis()->debounceSeconds(), debounce);
+    // Read, never written.
+    if (store.isEmpty()) {
+        QVERIFY(!QFile::exists(storePath));
+    } else {
+        QFile file(storePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), store);
+    }
+}
+
 #include "tst_cmdrun.moc"

@@ -5,6 +5,7 @@
 
 #include "../platform/comtradefile.h"
 #include "../platform/simbench.h"
+#include "tests/common/bouncingbench.h"
 #include "tests/common/expectedtrip.h"
 #include "tests/common/recordreadback.h"
 #include "record/runrecord.h"
@@ -142,6 +143,7 @@ ProjectSettings plainSensors()
 }
 
 using Progress = QList<QPair<int, int>>;
+using States = QList<Engine::RunState>;
 
 // Whether the percentages of a run never go back.
 bool neverBack(const Progress& progress)
@@ -201,7 +203,6 @@ class TestEngine : public QObject {
     Q_OBJECT
 
 private slots:
-    void init();
     void discovery_data();
     void discovery();
     void noServerAnswersNothing();
@@ -238,6 +239,14 @@ private slots:
     void comtradeRunRecordsFromTheStartOfTheRecording();
     void comtradeFailures_data();
     void comtradeFailures();
+    void serverComesFromTheCaller_data();
+    void serverComesFromTheCaller();
+    void runStateThroughASearchAndARun();
+    void runStateOfAFailedRun_data();
+    void runStateOfAFailedRun();
+    void stopAndWaitReturnsOnceTheRunHasEnded();
+    void stopDuringASearch_data();
+    void stopDuringASearch();
 
 private:
     // Runs the project's active test to its end on a bench that is already discovered.
@@ -255,11 +264,6 @@ private:
     bool runRecorded(Project& project, RecordedRun& recording, EngineRecorder* reports = nullptr);
     void recordRun(Project& project, RecordedRun& recording, EngineRecorder* reports);
 };
-
-void TestEngine::init()
-{
-    Engine::setBlockStateIgnoreTime(0.03);
-}
 
 void TestEngine::runToEnd(EngineRig& rig)
 {
@@ -1415,14 +1419,13 @@ void TestEngine::bounceAndDebounce()
     QFETCH(double, ignoreTime);
     QFETCH(int, records);
 
-    SimBench bench(R"({"crates": [{"serial": "C", "slots": [{"slot": 1}],
-        "device": {"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": 0.45,
-                                 "operateDelayMs": 100}], "bounceMs": [2, 1]}}]})");
+    SimBench bench(kBouncingBench);
     QVERIFY(bench.ok());
     useServer(bench);
-    Engine::setBlockStateIgnoreTime(ignoreTime);
     Project project = projectWith(manualTest({currentStep(2000, 1.0f)}));
-    EngineRig rig(&project);
+    EngineConfig config;
+    config.blockStateIgnoreTime = ignoreTime;
+    EngineRig rig(&project, config);
     QVERIFY(discover(rig));
     runToEnd(rig);
     QVERIFY(rig.recorder.errors().isEmpty());
@@ -1523,4 +1526,204 @@ void TestEngine::comtradeFailures()
 }
 
 QTEST_GUILESS_MAIN(TestEngine)
+// The engine searches where its caller tells it; VMK_SERVER, the libraries' override, still
+// wins over that.
+void TestEngine::serverComesFromTheCaller_data()
+{
+    QTest::addColumn<bool>("configured"); // the configuration names the bench's port
+    QTest::addColumn<bool>("overridden"); // VMK_SERVER names it
+
+    QTest::newRow("the configured address") << true << false;
+    QTest::newRow("VMK_SERVER over an address where nothing listens") << false << true;
+}
+
+void TestEngine::serverComesFromTheCaller()
+{
+    QFETCH(bool, configured);
+    QFETCH(bool, overridden);
+
+    int freePort = 0;
+    {
+        SimBench gone;
+        freePort = gone.port();
+    }
+    SimBench bench;
+    QVERIFY(bench.ok());
+    if (overridden)
+        useServer(bench);
+    else
+        qunsetenv("VMK_SERVER");
+    EngineConfig config = EngineRig::defaultConfig();
+    config.serverHost = "127.0.0.1";
+    config.serverPort = configured ? bench.port() : freePort;
+    Project project = projectWith(manualTest({currentStep(0, 0.5f)}));
+    EngineRig rig(&project, config);
+    QVERIFY(discover(rig));
+    QCOMPARE(rig.recorder.crateSerial, QString::fromLatin1(kDefaultCrate));
+    QVERIFY(rig.engine->masterAvailable());
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+}
+
+// A search goes from Idle to Searching and back; a run from Idle through Queued (asked for),
+// Configuring and Playing back to Idle, and reads Playing from another thread while it plays.
+void TestEngine::runStateThroughASearchAndARun()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(0, 1.5f)}));
+    EngineRig rig(&project);
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Idle);
+    QVERIFY(discover(rig));
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.states, (States{Engine::RunState::Searching, Engine::RunState::Idle}),
+                              kWaitMs);
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Idle);
+
+    rig.recorder.states.clear();
+    QVERIFY(rig.engine->startTest());
+    QVERIFY(rig.engine->isRunning());
+    QVERIFY(!rig.engine->startTest()); // one run at a time
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.progress().contains({0, 0}), kWaitMs);
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Playing);
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Idle);
+    QVERIFY(!rig.engine->isRunning());
+    QCOMPARE(rig.recorder.states, (States{Engine::RunState::Queued, Engine::RunState::Configuring,
+                                          Engine::RunState::Playing, Engine::RunState::Idle}));
+    QVERIFY(rig.recorder.errors().isEmpty());
+}
+
+// A run refused by its checks never plays; one that fails while playing ends from Playing. Both
+// end Idle, after their error, and the next run may start.
+void TestEngine::runStateOfAFailedRun_data()
+{
+    QTest::addColumn<QByteArray>("crates");
+    QTest::addColumn<int>("currentA");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<States>("states");
+
+    QTest::newRow("refused by the checks")
+        << QByteArray() << 31500 << "Значения выходят за границы диапазона (IA)"
+        << States{Engine::RunState::Queued, Engine::RunState::Configuring, Engine::RunState::Idle};
+    QTest::newRow("input stalls while playing")
+        << QByteArray(R"({"crates": [{"serial": "C", "slots": [{"slot": 1, "faults": {"inputStallAfterWords": 1000}}]}]})")
+        << 0 << "Input data not ready"
+        << States{Engine::RunState::Queued, Engine::RunState::Configuring, Engine::RunState::Playing,
+                  Engine::RunState::Idle};
+}
+
+void TestEngine::runStateOfAFailedRun()
+{
+    QFETCH(QByteArray, crates);
+    QFETCH(int, currentA);
+    QFETCH(QString, message);
+    QFETCH(States, states);
+
+    SimBench bench(crates);
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(currentA, 3.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    rig.recorder.states.clear();
+    runToEnd(rig);
+    QCOMPARE(rig.recorder.errors(), QStringList{message});
+    QCOMPARE(rig.recorder.states, states);
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Idle);
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.engine->isRunning(), kWaitMs);
+}
+
+// stopAndWait blocks until the run has ended: when it returns the engine is Idle, the modules
+// no longer play, and the stopped step's records are on their way; the end of the run is still
+// reported after them.
+void TestEngine::stopAndWaitReturnsOnceTheRunHasEnded()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(0, 5.0f), currentStep(0, 1.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    rig.recorder.states.clear();
+    QVERIFY(rig.engine->startTest());
+    QVERIFY(waitForPlayback(rig, 500));
+    QVERIFY(bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
+    rig.engine->stopAndWait();
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Idle);
+    QVERIFY(!rig.engine->isRunning());
+    QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 1).value("running").toBool());
+    QVERIFY(!bench.control().moduleStatus(kDefaultCrate, 2).value("running").toBool());
+
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QCOMPARE(rig.recorder.states, (States{Engine::RunState::Queued, Engine::RunState::Configuring,
+                                          Engine::RunState::Playing, Engine::RunState::Stopping,
+                                          Engine::RunState::Idle}));
+    QVERIFY(rig.recorder.errors().isEmpty());
+    QCOMPARE(rig.recorder.recordedSteps(), QList<int>{0});
+    QCOMPARE(project.tests[0].step(0)->blockStatesCount, 1);
+    QCOMPARE(project.tests[0].step(1)->blockStatesCount, 0);
+    // Nothing is left to wait for.
+    rig.engine->stopAndWait();
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Idle);
+}
+
+// During a search there is no run to stop: a stop changes nothing and the search ends as ever.
+// A run asked for during the search and stopped before its turn plays nothing: it still
+// reports its start and its end, and neither module was sent anything.
+void TestEngine::stopDuringASearch_data()
+{
+    QTest::addColumn<bool>("runAskedFor");
+    QTest::addColumn<States>("states");
+
+    QTest::newRow("no run asked for") << false << States{Engine::RunState::Searching, Engine::RunState::Idle};
+    QTest::newRow("a run waits for the search")
+        << true
+        << States{Engine::RunState::Searching, Engine::RunState::Queued, Engine::RunState::Stopping,
+                  Engine::RunState::Idle};
+}
+
+void TestEngine::stopDuringASearch()
+{
+    QFETCH(bool, runAskedFor);
+    QFETCH(States, states);
+
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = projectWith(manualTest({currentStep(0, 1.0f)}));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    rig.recorder.states.clear();
+
+    // The master fails its first open: the search resets it and waits 250 ms before trying again.
+    vmksim::ModuleFaults reset;
+    reset.open = vmksim::OpenFault::UntilReset;
+    QVERIFY(bench.control().setModuleFaults(kDefaultCrate, 1, reset));
+    const int reports = rig.recorder.reports.size();
+    rig.refresh();
+    QVERIFY(QTest::qWaitFor([&]() { return !bench.control().moduleStatus(kDefaultCrate, 1).value("open").toBool(); },
+                            kWaitMs));
+    if (runAskedFor)
+        QVERIFY(rig.engine->startTest());
+    rig.engine->stopAndWait();
+    QVERIFY(!rig.engine->isRunning());
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.reports.size(), reports + 1, kWaitMs);
+    QCOMPARE(rig.recorder.reports.last().outcome, HardwareReport::Outcome::MasterAndSlave);
+    if (runAskedFor)
+        QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.recorder.states, states, kWaitMs);
+    QCOMPARE(rig.engine->runState(), Engine::RunState::Idle);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    if (runAskedFor) {
+        QCOMPARE(rig.recorder.events.first().kind, EngineRecorder::Event::Started);
+        QCOMPARE(rig.recorder.progress(), (Progress{{-1, 0}}));
+        QVERIFY(rig.recorder.recordedSteps().isEmpty());
+    }
+    for (int slot : {1, 2})
+        QCOMPARE(bench.control().moduleStatus(kDefaultCrate, slot).value("sendCalls").toInt(), 0);
+}
+
 #include "tst_engine.moc"

@@ -60,7 +60,7 @@ class TestResultReading : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { Engine::setBlockStateIgnoreTime(0.03); }
+    void init() { setResultDebounce(0.03); }
     void filesWithoutTheKeysReadAndWriteAsBefore();
     void whatARunReadHoldsWhereItWasRead_data();
     void whatARunReadHoldsWhereItWasRead();
@@ -76,9 +76,9 @@ void TestResultReading::filesWithoutTheKeysReadAndWriteAsBefore()
     QVERIFY(!old.contains("recordingFiles"));
 
     // Read where the debounce is another: taken as read here, and written as they were.
-    Engine::setBlockStateIgnoreTime(0.05);
+    setResultDebounce(0.05);
     Project project = reread(old);
-    keepResultsReadHere(project, Engine::blockStateIgnoreTime());
+    keepResultsReadHere(project, resultDebounce());
     QCOMPARE(marks(project), QStringLiteral("+++++"));
     QCOMPARE(ProjectDocument::toText(project), old);
     // From now on they hold on what they were taken as: an edit leaves what depends on it.
@@ -122,7 +122,7 @@ void TestResultReading::whatARunReadHoldsWhereItWasRead()
     QCOMPARE(files.value("cfgSize").toDouble(), 3.0);
     QVERIFY(files.value("datModified").toDouble() > 0.0);
 
-    Engine::setBlockStateIgnoreTime(debounce);
+    setResultDebounce(debounce);
     if (rewritten)
         bench.apply(ResultChanges::Change::RecordingRewritten);
     Project project = reread(text);

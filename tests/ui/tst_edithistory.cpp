@@ -253,7 +253,7 @@ void TestEditHistory::undoBringsBackWhatAnEditLeft()
 {
     QFETCH(ResultChanges::Change, change);
     QFETCH(QString, kept);
-    Engine::setBlockStateIgnoreTime(0.03);
+    setResultDebounce(0.03);
     ResultChanges::Bench bench;
     Project& project = bench.project;
     project.stampAllResults(processResultContext());
@@ -278,7 +278,7 @@ void TestEditHistory::undoBringsBackWhatAnEditLeft()
 // values differ from what played they go, and redo brings them back.
 void TestEditHistory::runResultsStayThroughUndoWhereTheirValuesAre()
 {
-    Engine::setBlockStateIgnoreTime(0.03);
+    setResultDebounce(0.03);
     Project project;
     project.tests = {testWithResult("A"), testWithResult("B")};
     project.tests[1].addStep();

@@ -95,6 +95,7 @@ private slots:
     void failedWriteKeepsTheFileAndSaysWhy();
     void fileChangedByAnotherProgramIsNotOverwrittenUnasked_data();
     void fileChangedByAnotherProgramIsNotOverwrittenUnasked();
+    void fileOnlyTouchedSinceIsSavedWithoutAsking();
     void closing_data();
     void closing();
     void saveDialogSuffix_data();
@@ -460,6 +461,22 @@ void TestProjectSession::fileChangedByAnotherProgramIsNotOverwrittenUnasked()
         QVERIFY(!f.session.isModified());
         QCOMPARE(f.dialogs.kinds().count(QStringLiteral("choice")), 1);
     }
+}
+
+// A tool that only set the file's time (a backup, a synchronisation) changed nothing that saving
+// over it would lose.
+void TestProjectSession::fileOnlyTouchedSinceIsSavedWithoutAsking()
+{
+    Fixture f;
+    const QString file = f.editedWithCopy();
+    QFile touched(file);
+    QVERIFY(touched.open(QIODevice::ReadWrite));
+    QVERIFY(touched.setFileTime(QDateTime::currentDateTime().addSecs(3600), QFileDevice::FileModificationTime));
+    touched.close();
+    f.session.save();
+    QVERIFY(!f.session.isModified());
+    QCOMPARE(f.dialogs.kinds(), QStringList());
+    QCOMPARE(f.read(file).tests.size(), size_t(2));
 }
 
 void TestProjectSession::autosaveWritesOnlyAChangedFile()

@@ -7,6 +7,7 @@
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
 #include "ui/runcontroller.h"
+#include "tests/common/bouncingbench.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -51,10 +52,20 @@ QString lastText(const QSignalSpy& spy)
     return spy.isEmpty() ? QString() : spy.last().at(0).toString();
 }
 
-// The default simulated bench on a free loopback port, the libraries pointed at it.
+vmksim::BenchSpec benchOf(const QByteArray& json)
+{
+    vmksim::BenchSpec bench = vmksim::defaultBench();
+    QString error;
+    if (!json.isEmpty() && !vmksim::parseBench(json, bench, error))
+        qFatal("bench: %s", qPrintable(error));
+    return bench;
+}
+
+// The simulated bench (the default one unless a crate file is given) on a free loopback port,
+// the libraries pointed at it.
 class SimulatedCrate {
 public:
-    SimulatedCrate() : server(vmksim::defaultBench())
+    explicit SimulatedCrate(const QByteArray& crateFile = QByteArray()) : server(benchOf(crateFile))
     {
         started = server.start("127.0.0.1", 0, error);
         qputenv("VMK_SERVER", QStringLiteral("127.0.0.1:%1").arg(server.port()).toLatin1());
@@ -87,6 +98,8 @@ private slots:
     void stopEndsTheRun();
     void earlierResultsStayWhenNothingPlays();
     void stoppedRunIsMarkedWhereItEnded();
+    void debounceReachesTheRun_data();
+    void debounceReachesTheRun();
 };
 
 void TestRunController::initTestCase()
@@ -505,4 +518,41 @@ void TestRunController::stoppedRunIsMarkedWhereItEnded()
 }
 
 QTEST_MAIN(TestRunController)
+// The window's debounce preference, given to the run controller, is what the run reads the
+// contact with: after every change the device shows the new level for 2 ms, the old one for
+// 1 ms, then the new one for good, so the trip and the reset count once each with 30 ms and
+// every bounce counts without.
+void TestRunController::debounceReachesTheRun_data()
+{
+    QTest::addColumn<double>("ignoreTime");
+    QTest::addColumn<int>("records");
+    QTest::newRow("debounced") << 0.03 << 2;
+    QTest::newRow("every bounce") << 0.0 << 4;
+}
+
+void TestRunController::debounceReachesTheRun()
+{
+    QFETCH(double, ignoreTime);
+    QFETCH(int, records);
+
+    SimulatedCrate crate(kBouncingBench);
+    QVERIFY2(crate.isRunning(), crate.error.c_str());
+    Project project;
+    project.tests = {manualTestOf(1.0f, 2000)};
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    run.setBlockStateIgnoreTime(ignoreTime);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy errors(&run, &RunController::testError);
+    run.startEngine();
+    QTRY_VERIFY_WITH_TIMEOUT(run.runEnabled(), kRunTimeoutMs);
+    run.start();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), kRunTimeoutMs);
+    QCOMPARE(errors.count(), 0);
+    const ManualStep& step = *project.tests[0].step(0);
+    QCOMPARE(step.blockStatesCount, records);
+    QCOMPARE(step.blockStates[records - 1].state, true);
+    run.shutDown();
+}
+
 #include "tst_runcontroller.moc"
