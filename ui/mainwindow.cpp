@@ -8,16 +8,15 @@
 #include "ui/abouttext.h"
 #include "ui/dialogs.h"
 #include "ui/parameterssetup.h"
+#include "ui/previewpane.h"
 #include "ui/projectedits.h"
 #include "ui/projectexports.h"
-#include "ui/previewpane.h"
 #include "ui/projectstreepanel.h"
 #include "ui/runrecordnotice.h"
 #include "ui/steporder.h"
 #include "ui/steptable.h"
 #include "ui/testslist.h"
 #include "ui/windowstate.h"
-#include "ui/writefailure.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>

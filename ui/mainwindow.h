@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/engine.h"
 #include "ui/edithistory.h"
 #include "ui/projectsession.h"
 #include "ui/runcontroller.h"
@@ -29,7 +28,8 @@ class MainWindow;
 
 // The program's only window: its form, menus and toolbars, wired to the classes that decide.
 // ProjectSession holds the open project and its file, RunController the engine and the run
-// state, TestsList the tests list and the active test, StepTable the step table, and
+// state, RunLock what a run keeps out of reach, TestsList the tests list and the active test,
+// ProjectEdits the named edits of tests and steps, StepTable the step table, and
 // ProjectsTreePanel the projects tree; the window applies what they report to its widgets.
 class MainWindow : public QMainWindow {
     Q_OBJECT
