@@ -168,7 +168,7 @@ void Engine::refreshHardware()
         mSlaveAbsence = ModuleUse::SlaveAbsence();
         report.outcome = searchCrates();
     } catch (...) {
-        qCritical("Hardware discovery failed: %s", qUtf8Printable(RunFailure::thrown().message));
+        qCritical("Hardware discovery failed: %s", qUtf8Printable(RunFailure::thrown().details));
         mMasterAvailable = false;
         mAllChannelsAvailable = false;
         report.outcome = HardwareReport::Outcome::CrateListUnreadable;
@@ -354,7 +354,7 @@ RunResult Engine::configureModule(VMK70_Handle& handle, const char* role, bool w
 {
     const int result = VMK70_Configure(&handle);
     if (result != 0)
-        return RunFailure::configuration(role, errorText(CrateLibrary::Vmk70api, result));
+        return RunFailure::configuration(role, result);
     if (const std::optional<QString> problem = ModuleLimits::runProblem(handle, kRequestedRate, withInput))
         return RunFailure::configuration(role, *problem);
     return std::nullopt;
@@ -381,8 +381,8 @@ void Engine::stepper()
         transmitter->stop();
     }
     if (failure) {
-        qCritical("%s", qUtf8Printable(failure->message));
-        emit testError(failure->message);
+        qCritical("%s", qUtf8Printable(failure->fullText()));
+        emit testError(failure->message, failure->details);
     }
     {
         std::unique_lock<std::mutex> lock(mStateLock);

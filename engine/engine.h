@@ -93,7 +93,9 @@ signals:
     // the run has played to its end. totalIsLimit: a step still to end may end earlier on the
     // contact, so the length is what the run lasts at most.
     void testTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
-    void testError(QString errorMessage);
+    // Why the run failed: the Russian message the user reads and the technical text behind it
+    // (RunFailure), empty where the message says it all.
+    void testError(QString errorMessage, QString details);
     // Every change of the run state, in the order of the changes. It is emitted with the state's
     // lock held, from the thread that made the change: connect it queued.
     void runStateChanged(Engine::RunState state);

@@ -79,9 +79,9 @@ void EngineSession::onProgress(int step, int percent)
     emit progress(step, percent);
 }
 
-void EngineSession::onError(QString message)
+void EngineSession::onError(QString message, QString details)
 {
-    mError = message;
+    mError = RunFailure::fullText(message, details);
 }
 
 void EngineSession::onStepRecorded(const StepRecords& records)

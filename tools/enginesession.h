@@ -28,7 +28,8 @@ public:
     // False when the crate server did not answer.
     bool discover();
     // Runs the project's active test to its end; false when no run could be queued. The run's
-    // error, if any, is in error().
+    // error, if any, is in error(): the Russian message and, on the line below, the library's
+    // text where there is one.
     bool run();
 
     Engine& engine() { return *mEngine; }
@@ -45,7 +46,7 @@ signals:
 private slots:
     void onReady(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
     void onProgress(int step, int percent);
-    void onError(QString message);
+    void onError(QString message, QString details);
     void onStepRecorded(const StepRecords& records);
 
 private:

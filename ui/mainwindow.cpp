@@ -146,8 +146,9 @@ void MainWindow::connectParts()
     connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
     connect(&runRecords, &RunRecordKeeper::kept, this, &MainWindow::showKeptRunRecord);
-    connect(&run, &RunController::testError, this,
-            [this](const QString& message) { Dialogs::instance().critical(this, tr("Ошибка в тесте"), message); });
+    connect(&run, &RunController::testError, this, [this](const QString& message, const QString& details) {
+        Dialogs::instance().critical(this, tr("Ошибка в тесте"), message, details);
+    });
 
     connect(testsList.get(), &TestsList::modified, this, [this] { setModified(true); });
     connect(testsList.get(), &TestsList::testSelected, this, &MainWindow::applyTestActions);
@@ -353,9 +354,9 @@ void MainWindow::testProgress(int activeStepIndex, int percentageComplete)
     run.onTestProgress(activeStepIndex, percentageComplete);
 }
 
-void MainWindow::testError(const QString& errorMessage)
+void MainWindow::testError(const QString& errorMessage, const QString& details)
 {
-    run.onTestError(errorMessage);
+    run.onTestError(errorMessage, details);
 }
 
 void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)

@@ -53,7 +53,7 @@ public slots:
     void readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave);
     void testStarted();
     void testProgress(int activeStepIndex, int percentageComplete);
-    void testError(const QString& errorMessage);
+    void testError(const QString& errorMessage, const QString& details = QString());
 
 private slots:
     void on_actionTreeDirImport_triggered();

@@ -229,8 +229,8 @@ void RunController::onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimi
     emit runTimeChanged(RunProgressText::of(playedMs, totalMs, totalIsLimit));
 }
 
-void RunController::onTestError(const QString& errorMessage)
+void RunController::onTestError(const QString& errorMessage, const QString& details)
 {
     outcome.failed();
-    emit testError(errorMessage);
+    emit testError(errorMessage, details);
 }

@@ -72,7 +72,7 @@ public:
     void onTestStarted();
     void onTestProgress(int activeStepIndex, int percentageComplete);
     void onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
-    void onTestError(const QString& errorMessage);
+    void onTestError(const QString& errorMessage, const QString& details = QString());
 
 signals:
     void statusTextChanged(const QString& text);
@@ -86,7 +86,8 @@ signals:
     void stepPlaying(int stepIndex);
     // The status line's text of the time played and the run's length; empty once the run is over.
     void runTimeChanged(const QString& text);
-    void testError(const QString& errorMessage);
+    // The message the user reads and the technical text for the box's «Подробности» (RunFailure).
+    void testError(const QString& errorMessage, const QString& details);
     // A run that played is over, before the run state is left: the test at testIndex holds its
     // results (a run is not an edit: the edit history takes them as they are).
     void resultsKept(int testIndex);

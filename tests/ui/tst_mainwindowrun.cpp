@@ -69,6 +69,7 @@ private slots:
     void runStateKeepsTheProjectAway();
     void progressAndTimeFollowThePlayback();
     void runErrorIsShownAndEndsTheRun();
+    void libraryErrorIsShownInRussianWithItsText();
     void runQuestionAndTestWithoutSignal();
     void autosaveWaitsForTheEndOfARun();
     void projectOpenedAfterTheReportCanBeRun();
@@ -308,6 +309,35 @@ void TestMainWindowRun::runErrorIsShownAndEndsTheRun()
     QCOMPARE(fixture.dialogs.kinds(), QStringList({"critical"}));
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
     QVERIFY(fixture.dialogs.shown.first().text.startsWith(QStringLiteral("Значения выходят за границы диапазона")));
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+}
+
+// The master refuses its configuration for the run: the user reads what it means and what to do;
+// the library's code and text are only behind «Подробности».
+void TestMainWindowRun::libraryErrorIsShownInRussianWithItsText()
+{
+    vmksim::BenchSpec bench = vmksim::defaultBench();
+    bench.crates.front().modules.front().faults.configure = true;
+    crate = std::make_unique<SimulatedCrate>(bench);
+    QVERIFY2(crate->isRunning(), crate->error.c_str());
+    WindowFixture fixture(crate->address());
+    QVERIFY(!fixture.rememberProject(project("p", {Test("T")})).isEmpty());
+    MainWindow& window = fixture.open();
+    fixture.action("actionStepManualAdd")->trigger();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"critical"}));
+    const ScriptedDialogs::Shown& shown = fixture.dialogs.shown.first();
+    QCOMPARE(shown.title, QStringLiteral("Ошибка в тесте"));
+    QCOMPARE(shown.text, QStringLiteral("Основной модуль VMK70 не настроен для теста. Модуль не принял настройку. "
+                                        "Выберите «Проект › Найти модули» и запустите тест снова. Если ошибка "
+                                        "повторится, выключите и снова включите крейт."));
+    const QString library = QStringLiteral("The module refused the configuration");
+    QCOMPARE(shown.details, QStringLiteral("Configure error (Vmk70 module, master): (-10):fromLocal8bit: %1 | "
+                                           "fromUtf8: %1 | asIs: %1")
+                                .arg(library));
     QVERIFY(fixture.action("actionTestRun")->isEnabled());
 }
 

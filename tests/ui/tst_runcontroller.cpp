@@ -492,7 +492,7 @@ void TestRunController::stoppedRunIsMarkedWhereItEnded()
         if (inSecondStep())
             break;
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Not enough performance"));
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Not enough performance"));
         int lastStep = -1;
         for (const QList<QVariant>& report : progress)
             lastStep = std::max(lastStep, report.at(0).toInt());
