@@ -182,6 +182,25 @@ void Engine::refreshHardware()
     emit hardwareReport(report);
 }
 
+void Engine::checkLink()
+{
+    if (runState() != RunState::Idle || !mMasterAvailable)
+        return;
+    // Stop answers at once on a module that plays nothing, and changes nothing there.
+    bool answered = VMK70_Stop(&mMasterHandle, 0) == VMK70_OK;
+    if (answered && mAllChannelsAvailable)
+        answered = VMK70_Stop(&mSlaveHandle, 0) == VMK70_OK;
+    if (answered)
+        return;
+    qWarning("%s", qUtf8Printable(QStringLiteral("The modules of crate %1 no longer answer").arg(crateSerial)));
+    // A run asked for meanwhile waits behind this call and finds no master.
+    mMasterAvailable = false;
+    mAllChannelsAvailable = false;
+    VMK70_Close(&mMasterHandle);
+    VMK70_Close(&mSlaveHandle);
+    emit linkLost(crateSerial);
+}
+
 HardwareReport::Outcome Engine::searchCrates()
 {
     using Outcome = HardwareReport::Outcome;
@@ -394,7 +413,7 @@ void Engine::stepper()
 RunResult Engine::play(const RunRequest& run)
 {
     if (!mMasterAvailable)
-        return RunFailure::start(mAllChannelsAvailable);
+        return RunFailure::noCrate();
     if (RunResult failure = configureForRun(run.settings))
         return failure;
     // Without the slave the run would play the master's outputs alone.

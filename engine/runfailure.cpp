@@ -74,6 +74,14 @@ RunFailure RunFailure::configuration(const char* role, const QString& problem)
             configureDetails(role, problem)};
 }
 
+RunFailure RunFailure::noCrate()
+{
+    return {Kind::NoCrate,
+            tr("Крейт с модулями VMK70 не найден, тест не запущен. Проверьте, что сервер крейтов запущен, а крейт "
+               "включён и подключён: программа найдёт его сама, или выберите «Проект › Найти модули»."),
+            QString()};
+}
+
 RunFailure RunFailure::missingModule(const QString& message)
 {
     return {Kind::MissingModule, message, QString()};

@@ -16,6 +16,7 @@
 struct RunFailure {
     enum class Kind {
         Configuration, // a module refused its configuration or reports what cannot be played
+        NoCrate,       // no crate with a master module is there to play on
         MissingModule, // the test uses outputs of a module the crate does not give
         Signal,        // the signal's checks refused a step or the recording
         Start,         // the modules did not start, or there was nothing to start them on
@@ -36,6 +37,8 @@ struct RunFailure {
     // The module reports what cannot be played (ModuleLimits::runProblem): the details are
     // "Configure error (Vmk70 module, master): " and the problem.
     static RunFailure configuration(const char* role, const QString& problem);
+    // "Крейт не найден, тест не запущен. …", with what to do.
+    static RunFailure noCrate();
     static RunFailure missingModule(const QString& message);
     static RunFailure signal(const SynthError& error);
     // "Невозможен синхронный запуск модулей" with a slave, "Невозможно запустить модуль" without.
