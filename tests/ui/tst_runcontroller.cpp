@@ -137,6 +137,7 @@ private slots:
     void lostCrateIsFoundAgain_data();
     void lostCrateIsFoundAgain();
     void runAskedForWhileTheCrateIsAway();
+    void crateLostDuringARun();
 };
 
 void TestRunController::initTestCase()
@@ -674,6 +675,58 @@ void TestRunController::runAskedForWhileTheCrateIsAway()
     QVERIFY(!message.contains(QStringLiteral("Configure error")));
     // Nothing played: the earlier results stay.
     QVERIFY(project.tests[0] == before);
+    run.shutDown();
+}
+
+// The crate server goes away while the second of three steps plays: the run ends within 2 s, as
+// a stalled one does, with a Russian message; the first step keeps its record, the test is
+// marked "Прерван" in the second, and once the server is back the crate is found again by itself.
+void TestRunController::crateLostDuringARun()
+{
+    RestartableCrate crate;
+    QVERIFY2(crate.port() > 0, crate.error.c_str());
+    Project project;
+    Test test = manualTestOf(1.0f, 0);
+    test.addStep(*test.step(0));
+    test.addStep(*test.step(0));
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy progress(&run, &RunController::testProgress);
+    QSignalSpy errors(&run, &RunController::testError);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+
+    run.start();
+    const auto inSecondStep = [&progress] { return !progress.isEmpty() && progress.last().at(0).toInt() == 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(inSecondStep() || !run.isRunning(), kRunTimeoutMs);
+    if (!run.isRunning() && !errors.isEmpty()
+        && errors.first().at(1).toString() == QLatin1String("Not enough performance"))
+        QSKIP("The machine was too busy to play the run");
+    QVERIFY(run.isRunning());
+    QElapsedTimer lost;
+    lost.start();
+    crate.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), 2000);
+    QVERIFY2(lost.elapsed() <= 2000, qPrintable(QString::number(lost.elapsed())));
+
+    QCOMPARE(errors.count(), 1);
+    const QString message = errors.first().at(0).toString();
+    QVERIFY2(message.contains(QStringLiteral("тест прерван")), qPrintable(message));
+    QVERIFY2(!message.contains(QStringLiteral("error")) && !message.contains(QStringLiteral("fromUtf8")),
+             qPrintable(message));
+    const Test& played = project.tests[0];
+    QCOMPARE(played.step(0)->blockStatesCount, 1);
+    QCOMPARE(played.step(2)->blockStatesCount, 0);
+    QVERIFY(played.interrupted);
+    QCOMPARE(played.interruptedStep, 1);
+    QCOMPARE(TestVerdict::of(played).summary, TestVerdict::Summary::Interrupted);
+
+    QTRY_VERIFY_WITH_TIMEOUT(kLinkLost.match(lastText(texts)).hasMatch(), 5000);
+    QVERIFY2(crate.restart(), crate.error.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), 10000);
+    QVERIFY(run.runEnabled());
     run.shutDown();
 }
 
