@@ -49,6 +49,12 @@ void fillCommonConfig(VMK70_Config& config)
     qDebug() << "FillOUtFreq return" << obtained;
 }
 
+// The connection to the crate server is gone, rather than the module late or refusing.
+bool isLinkLost(int code)
+{
+    return code == VMK70_E_IO || code == VMK70_E_NOT_OPEN || code == VMK70_E_CONNECT;
+}
+
 } // namespace
 
 Engine::Engine(Project* project, const EngineConfig& config) : QObject(nullptr), mProject(project), mConfig(config)
@@ -565,7 +571,9 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
         const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, count, kReceiveTimeoutMs);
         if (received != count) {
             RunResult sendFailure = transmitter->takeSendFailure();
-            return sendFailure ? sendFailure : RunFailure::inputNotReady();
+            if (sendFailure)
+                return sendFailure;
+            return isLinkLost(received) ? RunFailure::linkLost(received) : RunFailure::inputNotReady();
         }
         wordsRead += count;
         // A word arrives once its last sample has played: this much has certainly played.

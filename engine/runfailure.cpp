@@ -126,6 +126,14 @@ RunFailure RunFailure::inputNotReady()
             QStringLiteral("Input data not ready")};
 }
 
+RunFailure RunFailure::linkLost(int code)
+{
+    return {Kind::Input,
+            tr("Связь с крейтом потеряна, тест прерван. Проверьте, что сервер крейтов запущен, а крейт включён и "
+               "подключён: программа найдёт его сама, или выберите «Проект › Найти модули»."),
+            QStringLiteral("Input data not ready: %1").arg(errorText(CrateLibrary::Vmk70api, code))};
+}
+
 RunFailure RunFailure::thrown()
 {
     const QString message = tr("Внутренняя ошибка программы, тест прерван. Сохраните проект и перезапустите программу.");

@@ -48,6 +48,9 @@ struct RunFailure {
     static RunFailure send(const char* module, int result, int requested);
     static RunFailure notEnoughPerformance();
     static RunFailure inputNotReady();
+    // The input's connection broke while the run played (the library's code): "Связь с крейтом
+    // потеряна, тест прерван. …", details "Input data not ready" with the library's text.
+    static RunFailure linkLost(int code);
     // What was thrown; to be called inside a catch block.
     static RunFailure thrown();
 

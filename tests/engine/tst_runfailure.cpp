@@ -97,6 +97,11 @@ void TestRunFailure::texts_data()
                                 << "Состояние блок-контакта не пришло от крейта вовремя, тест прерван. Проверьте "
                                    "связь с крейтом, выберите «Проект › Найти модули» и запустите тест снова."
                                 << "Input data not ready";
+    QTest::newRow("link lost while playing")
+        << RunFailure::linkLost(VMK70_E_IO) << Kind::Input
+        << "Связь с крейтом потеряна, тест прерван. Проверьте, что сервер крейтов запущен, а крейт включён и "
+           "подключён: программа найдёт его сама, или выберите «Проект › Найти модули»."
+        << "Input data not ready: " + libraryText(-4, "The connection to the crate server broke");
     const QString internal =
         QStringLiteral("Внутренняя ошибка программы, тест прерван. Сохраните проект и перезапустите программу.");
     QTest::newRow("out of memory") << fromThrown([] { throw std::bad_alloc(); }) << Kind::Unexpected

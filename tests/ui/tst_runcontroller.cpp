@@ -712,6 +712,7 @@ void TestRunController::crateLostDuringARun()
     QVERIFY2(lost.elapsed() <= 2000, qPrintable(QString::number(lost.elapsed())));
 
     QCOMPARE(errors.count(), 1);
+    // Whichever connection noticed first, the input's or the sends', the user reads Russian.
     const QString message = errors.first().at(0).toString();
     QVERIFY2(message.contains(QStringLiteral("тест прерван")), qPrintable(message));
     QVERIFY2(!message.contains(QStringLiteral("error")) && !message.contains(QStringLiteral("fromUtf8")),
