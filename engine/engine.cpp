@@ -456,8 +456,9 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
         auto manual = std::make_unique<ManualSignal>(run.test, run.settings, modules);
         failure = manual->prepare();
         source = std::move(manual);
+        // A note for developers, not an error: info is the lowest level the log handler writes.
         if (!failure)
-            qCritical("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
+            qInfo("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
                                                .arg(mAllChannelsAvailable ? QStringLiteral("true")
                                                                           : QStringLiteral("false"))));
     } else if (run.test.type() == TestType::Comtrade) {
