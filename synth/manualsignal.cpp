@@ -70,8 +70,7 @@ void ManualSignal::render(std::size_t entry, qint64 from, int count, double* mas
             std::fill(out, out + std::size_t(count) * channels.size(), 0.0);
             return;
         }
-        for (std::size_t k = 0; k < channels.size(); ++k)
-            synths[std::size_t(channels[k])].render(out + k, std::size_t(count), channels.size());
+        renderSynths(synths, channels, out, std::size_t(count));
     };
     draw(mRun.masterSynths(), mMasterChannels, master);
     draw(mRun.slaveSynths(), mSlaveChannels, slave);

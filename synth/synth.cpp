@@ -674,17 +674,23 @@ RELVEX_WIDE inline __m256d lerperAhead(const Lerper& lerper, std::size_t i)
     return _mm256_add_pd(_mm256_set1_pd(lerper.origin), _mm256_mul_pd(_mm256_set1_pd(lerper.slope), counter));
 }
 
-// tableSine of four positions, each lane with its operations in its order.
+// tableSine of four positions, each lane with its operations in its order (x − trunc(x) is
+// tableSine's x − whole). The indices are taken from the bits of trunc(x) + 2^52, whose low word
+// is the whole part, doubled in the lanes and read back from memory: the loads cost less than
+// taking each lane out of the register.
 RELVEX_WIDE inline __m256d tableSine4(__m256d x)
 {
-    const __m128i whole = _mm256_cvttpd_epi32(x);
-    const __m256d fraction = _mm256_sub_pd(x, _mm256_cvtepi32_pd(whole));
-    alignas(16) std::uint32_t index[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(index), whole);
-    const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + 2 * index[0])),
-                                              _mm_load_pd(SineSteps + 2 * index[2]), 1);
-    const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + 2 * index[1])),
-                                             _mm_load_pd(SineSteps + 2 * index[3]), 1);
+    const __m256d whole = _mm256_round_pd(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m256d fraction = _mm256_sub_pd(x, whole);
+    const __m256i bits = _mm256_castpd_si256(_mm256_add_pd(whole, _mm256_set1_pd(4503599627370496.0)));
+    alignas(32) std::uint32_t index[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_add_epi64(bits, bits));
+    // Left to itself the compiler takes the words out of the register lane by lane again.
+    asm("" : "+m"(index));
+    const __m256d even = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + index[0])),
+                                              _mm_load_pd(SineSteps + index[4]), 1);
+    const __m256d odd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_load_pd(SineSteps + index[2])),
+                                             _mm_load_pd(SineSteps + index[6]), 1);
     return _mm256_add_pd(_mm256_unpacklo_pd(even, odd), _mm256_mul_pd(fraction, _mm256_unpackhi_pd(even, odd)));
 }
 
@@ -985,6 +991,324 @@ RELVEX_WIDE bool renderWideLanes(Synth& synth, double* out, std::size_t n, std::
     return true;
 }
 
+// Several synthesizers side by side, one in each of four lanes, for the stretches the lanes
+// above would walk sample by sample (positions off the whole steps) or that a frequency ramp
+// runs through. Within one synthesizer every sample waits for the last one's positions; four
+// synthesizers' walks go on at once. Each lane does drawSample's operations on its own
+// synthesizer in drawSample's order, voice after voice into its sum, so every sample keeps its
+// bits. A lane beyond the synthesizers, or a voice beyond a synthesizer's, plays at amplitude 0
+// and adds a zero, which leaves a sum (never −0) as it is.
+constexpr std::size_t kMaxTogetherVoices = 12;
+// Samples summed at a time: the sums, the frequencies and phases stay in the first-level cache.
+constexpr std::size_t kTogetherChunk = 256;
+
+// Whether the synthesizer's next n samples fit these lanes and are faster here: every
+// oscillator stepping forward by less than a cycle at both ends of the stretch (the frequency
+// moves straight between them), finite phases, and an oscillator that would be walked or a
+// frequency that ramps.
+bool togetherFits(const Synth& synth, std::size_t n)
+{
+    if (synth.voices.empty() || synth.voices.size() > kMaxTogetherVoices)
+        return false;
+    const double frequencies[] = {valueAhead(synth.frequencyRamp, 0), valueAhead(synth.frequencyRamp, n - 1)};
+    bool walked = !steadyAhead(synth.frequencyRamp);
+    for (const Voice& voice : synth.voices) {
+        for (double frequency : frequencies) {
+            const double hf = voice.harmonic * frequency;
+            if (!(hf >= 0.0 && hf < kTableUnits))
+                return false;
+        }
+        walked = walked || !isWhole(voice.harmonic * frequencies[0]) || !isWhole(voice.position);
+    }
+    return walked && std::isfinite(valueAhead(synth.phaseRamp, 0)) && std::isfinite(valueAhead(synth.phaseRamp, n - 1));
+}
+
+// A lerper as four lanes draw it: origin + slope × counter, or its target at rest (+ 0 × 0).
+struct LerperLanes {
+    alignas(32) double origin[4] = {};
+    alignas(32) double slope[4] = {};
+    alignas(32) double counter[4] = {};
+
+    void take(std::size_t lane, const Lerper& lerper)
+    {
+        origin[lane] = lerper.running ? lerper.origin : lerper.target;
+        slope[lane] = lerper.running ? lerper.slope : 0.0;
+        counter[lane] = lerper.running ? double(lerper.counter) : 0.0;
+    }
+
+    // The values at draws i … of the stretch, one per lane.
+    RELVEX_WIDE __m256d at(std::size_t i) const
+    {
+        return _mm256_add_pd(_mm256_load_pd(origin),
+                             _mm256_mul_pd(_mm256_load_pd(slope), _mm256_add_pd(_mm256_load_pd(counter), _mm256_set1_pd(double(i)))));
+    }
+};
+
+// Up to four synthesizers, their voices lane by lane.
+struct TogetherLanes {
+    Synth* synths[4] = {};
+    std::size_t columns[4] = {};
+    std::size_t lanes = 0;
+    std::size_t voices = 0;
+    LerperLanes frequency;
+    LerperLanes phase;
+    alignas(32) double lastPhase[4] = {};
+    alignas(32) double lead[4] = {};
+    alignas(32) double differentiates[4] = {}; // all bits set where the lane's synthesizer differentiates
+    alignas(32) double sign[4] = {};           // the sign bit where it inverts
+    alignas(32) double harmonic[kMaxTogetherVoices][4] = {};
+    alignas(32) double position[kMaxTogetherVoices][4] = {};
+    alignas(32) double offset[kMaxTogetherVoices][4] = {};
+    LerperLanes amplitude[kMaxTogetherVoices];
+};
+
+RELVEX_WIDE inline double allBits()
+{
+    return _mm256_cvtsd_f64(_mm256_castsi256_pd(_mm256_set1_epi64x(-1)));
+}
+
+// One voice of the four lanes along a chunk: drawSample's operations for it, sample by sample.
+template <bool SteadyFrequency, bool SteadyPhase, bool Ramping, bool Differentiate>
+struct TogetherVoice {
+    __m256d harmonic;
+    __m256d position;
+    __m256d offset;
+    __m256d origin;
+    __m256d slope;
+    __m256d counter;
+    __m256d steadyStep;
+    __m256d steadySilence;
+    __m256d steadyGain;
+    __m256d differentiates;
+    __m256d lead;
+
+    RELVEX_WIDE inline __attribute__((always_inline)) void load(const TogetherLanes& t, std::size_t v, std::size_t base,
+                                                                 __m256d frequency)
+    {
+        harmonic = _mm256_load_pd(t.harmonic[v]);
+        position = _mm256_load_pd(t.position[v]);
+        offset = _mm256_load_pd(t.offset[v]);
+        const LerperLanes& amplitudes = t.amplitude[v];
+        origin = _mm256_load_pd(amplitudes.origin);
+        slope = _mm256_load_pd(amplitudes.slope);
+        counter = _mm256_add_pd(_mm256_load_pd(amplitudes.counter), _mm256_set1_pd(double(base)));
+        differentiates = _mm256_load_pd(t.differentiates);
+        lead = _mm256_load_pd(t.lead);
+        steadyStep = _mm256_mul_pd(harmonic, frequency);
+        steadySilence = _mm256_cmp_pd(steadyStep, _mm256_set1_pd(kHighestSoundingHz), _CMP_GT_OQ);
+        steadyGain = _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_set1_pd(kDerivativeGainPerHz), steadyStep),
+                                      differentiates);
+        // At a steady frequency a silenced lane plays at amplitude 0: its value, ±0, leaves the
+        // sum as the 0 of drawSample does.
+        if (SteadyFrequency) {
+            origin = _mm256_andnot_pd(steadySilence, origin);
+            slope = _mm256_andnot_pd(steadySilence, slope);
+        }
+    }
+
+    RELVEX_WIDE inline __attribute__((always_inline)) void store(TogetherLanes& t, std::size_t v) const
+    {
+        _mm256_store_pd(t.position[v], position);
+        _mm256_store_pd(t.offset[v], offset);
+    }
+
+    RELVEX_WIDE inline __attribute__((always_inline)) __m256d draw(__m256d frequency, __m256d phase, __m256d moved)
+    {
+        const __m256d hf = SteadyFrequency ? steadyStep : _mm256_mul_pd(harmonic, frequency);
+        __m256d amplitude = origin;
+        if (Ramping) {
+            amplitude = _mm256_add_pd(origin, _mm256_mul_pd(slope, counter));
+            counter = _mm256_add_pd(counter, _mm256_set1_pd(1.0));
+        }
+        if (!SteadyPhase)
+            offset = _mm256_blendv_pd(offset, phaseOffsets(phase, harmonic, lead), moved);
+        __m256d value = _mm256_mul_pd(amplitude, tableSine4(_mm256_add_pd(offset, position)));
+        position = stepOscillators(position, hf);
+        const __m256d highest = _mm256_set1_pd(kHighestSoundingHz);
+        if (!SteadyFrequency)
+            value = _mm256_andnot_pd(_mm256_cmp_pd(hf, highest, _CMP_GT_OQ), value);
+        if (Differentiate) {
+            const __m256d gain = SteadyFrequency
+                ? steadyGain
+                : _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_mul_pd(_mm256_set1_pd(kDerivativeGainPerHz), hf), differentiates);
+            value = _mm256_mul_pd(value, gain);
+        }
+        return value;
+    }
+};
+
+// Two voices at a time, so that two oscillators' walks overlap; the sum still takes them in
+// order.
+template <bool SteadyFrequency, bool SteadyPhase, bool Ramping, bool Differentiate>
+RELVEX_WIDE void drawTogether(TogetherLanes& t, double* out, std::size_t stride, std::size_t n)
+{
+    using Lane = TogetherVoice<SteadyFrequency, SteadyPhase, Ramping, Differentiate>;
+    const __m256d steadyFrequency = t.frequency.at(0);
+    const __m256d zero = _mm256_setzero_pd();
+    __m256d lastPhase = _mm256_load_pd(t.lastPhase);
+    for (std::size_t base = 0; base < n; base += kTogetherChunk) {
+        const std::size_t count = std::min(n - base, kTogetherChunk);
+        __m256d sum[kTogetherChunk];
+        __m256d frequencies[SteadyFrequency ? 1 : kTogetherChunk];
+        __m256d phases[SteadyPhase ? 1 : kTogetherChunk];
+        __m256d moved[SteadyPhase ? 1 : kTogetherChunk];
+        // Steady, one entry stands for every sample.
+        frequencies[0] = steadyFrequency;
+        phases[0] = moved[0] = zero;
+        if (!SteadyFrequency) {
+            for (std::size_t i = 0; i < count; ++i)
+                frequencies[i] = t.frequency.at(base + i);
+        }
+        if (!SteadyPhase) {
+            for (std::size_t i = 0; i < count; ++i) {
+                phases[i] = t.phase.at(base + i);
+                moved[i] = _mm256_cmp_pd(phases[i], lastPhase, _CMP_NEQ_UQ);
+                lastPhase = phases[i];
+            }
+        }
+        for (std::size_t v = 0; v < t.voices; v += 2) {
+            Lane a;
+            a.load(t, v, base, steadyFrequency);
+            if (v + 1 < t.voices) {
+                Lane b;
+                b.load(t, v + 1, base, steadyFrequency);
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::size_t f = SteadyFrequency ? 0 : i;
+                    const std::size_t p = SteadyPhase ? 0 : i;
+                    const __m256d first = a.draw(frequencies[f], phases[p], moved[p]);
+                    const __m256d second = b.draw(frequencies[f], phases[p], moved[p]);
+                    sum[i] = _mm256_add_pd(_mm256_add_pd(v == 0 ? zero : sum[i], first), second);
+                }
+                b.store(t, v + 1);
+            } else {
+                for (std::size_t i = 0; i < count; ++i) {
+                    const std::size_t f = SteadyFrequency ? 0 : i;
+                    const std::size_t p = SteadyPhase ? 0 : i;
+                    sum[i] = _mm256_add_pd(v == 0 ? zero : sum[i], a.draw(frequencies[f], phases[p], moved[p]));
+                }
+            }
+            a.store(t, v);
+        }
+        const __m256d sign = _mm256_load_pd(t.sign);
+        for (std::size_t i = 0; i < count; ++i) {
+            alignas(32) double lanes[4];
+            _mm256_store_pd(lanes, _mm256_xor_pd(sum[i], sign));
+            double* row = out + (base + i) * stride;
+            for (std::size_t j = 0; j < t.lanes; ++j)
+                row[t.columns[j]] = lanes[j];
+        }
+    }
+}
+
+RELVEX_WIDE void drawTogether(TogetherLanes& t, double* out, std::size_t stride, std::size_t n)
+{
+    bool steadyFrequency = true;
+    bool steadyPhase = true;
+    bool ramping = false;
+    bool differentiate = false;
+    const double bits = allBits();
+    const double signBit = -0.0;
+    t.voices = 0;
+    for (std::size_t j = 0; j < t.lanes; ++j) {
+        const Synth& synth = *t.synths[j];
+        steadyFrequency = steadyFrequency && steadyAhead(synth.frequencyRamp);
+        steadyPhase = steadyPhase && phaseStays(synth);
+        differentiate = differentiate || synth.differentiate;
+        t.frequency.take(j, synth.frequencyRamp);
+        t.phase.take(j, synth.phaseRamp);
+        t.lastPhase[j] = synth.phaseRamp.value;
+        t.lead[j] = leadDegrees(synth);
+        t.differentiates[j] = synth.differentiate ? bits : 0.0;
+        t.sign[j] = synth.invert ? signBit : 0.0;
+        t.voices = std::max(t.voices, synth.voices.size());
+        for (std::size_t v = 0; v < synth.voices.size(); ++v) {
+            const Voice& voice = synth.voices[v];
+            ramping = ramping || voice.amplitudeRamp.running;
+            t.harmonic[v][j] = voice.harmonic;
+            t.position[v][j] = voice.position;
+            t.offset[v][j] = voice.phaseOffset;
+            t.amplitude[v].take(j, voice.amplitudeRamp);
+        }
+    }
+    // Lanes and voices beyond: order 0 at amplitude 0, phase 0, frequency 0.
+    for (std::size_t j = 0; j < 4; ++j) {
+        const std::size_t from = j < t.lanes ? t.synths[j]->voices.size() : 0;
+        if (j >= t.lanes) {
+            t.frequency.take(j, Lerper{});
+            t.phase.take(j, Lerper{});
+            t.lastPhase[j] = t.lead[j] = t.differentiates[j] = t.sign[j] = 0.0;
+        }
+        for (std::size_t v = from; v < t.voices; ++v) {
+            t.harmonic[v][j] = t.position[v][j] = t.offset[v][j] = 0.0;
+            t.amplitude[v].take(j, Lerper{});
+        }
+    }
+    using Draw = void (*)(TogetherLanes&, double*, std::size_t, std::size_t);
+    static constexpr Draw draws[16] = {
+        drawTogether<false, false, false, false>, drawTogether<false, false, false, true>,
+        drawTogether<false, false, true, false>,  drawTogether<false, false, true, true>,
+        drawTogether<false, true, false, false>,  drawTogether<false, true, false, true>,
+        drawTogether<false, true, true, false>,   drawTogether<false, true, true, true>,
+        drawTogether<true, false, false, false>,  drawTogether<true, false, false, true>,
+        drawTogether<true, false, true, false>,   drawTogether<true, false, true, true>,
+        drawTogether<true, true, false, false>,   drawTogether<true, true, false, true>,
+        drawTogether<true, true, true, false>,    drawTogether<true, true, true, true>,
+    };
+    draws[(steadyFrequency ? 8 : 0) + (steadyPhase ? 4 : 0) + (ramping ? 2 : 0) + (differentiate ? 1 : 0)](t, out, stride, n);
+
+    for (std::size_t j = 0; j < t.lanes; ++j) {
+        Synth& synth = *t.synths[j];
+        skipDraws(synth.frequencyRamp, n);
+        skipDraws(synth.phaseRamp, n);
+        for (std::size_t v = 0; v < synth.voices.size(); ++v) {
+            Voice& voice = synth.voices[v];
+            voice.position = t.position[v][j];
+            skipDraws(voice.amplitudeRamp, n);
+            // The offsets of the last phase that moved, the phase the ramp now holds.
+            if (!steadyPhase)
+                placePhase(voice, synth.phaseRamp.value, leadDegrees(synth));
+        }
+    }
+}
+
+// Draws n samples of the synthesizers that fit the lanes side by side, four at a time, the
+// others each by render; no ramp ends within them.
+RELVEX_WIDE void renderTogetherStretch(std::vector<Synth>& synths, const std::vector<int>& channels, double* out,
+                                       std::size_t n)
+{
+    const std::size_t stride = channels.size();
+    TogetherLanes lanes;
+    for (std::size_t k = 0; k < stride; ++k) {
+        Synth& synth = synths[std::size_t(channels[k])];
+        if (!togetherFits(synth, n)) {
+            synth.render(out + k, n, stride);
+            continue;
+        }
+        lanes.synths[lanes.lanes] = &synth;
+        lanes.columns[lanes.lanes++] = k;
+        if (lanes.lanes == 4) {
+            drawTogether(lanes, out, stride, n);
+            lanes.lanes = 0;
+        }
+    }
+    if (lanes.lanes > 0)
+        drawTogether(lanes, out, stride, n);
+}
+
+bool renderTogether(std::vector<Synth>& synths, const std::vector<int>& channels, double* out, std::size_t count)
+{
+    if (!wideLanesChosen().load(std::memory_order_relaxed) || channels.size() < 2)
+        return false;
+    for (std::size_t k = 0; k < count;) {
+        std::size_t n = count - k;
+        for (int channel : channels)
+            n = rampStretch(synths[std::size_t(channel)], n);
+        renderTogetherStretch(synths, channels, out + k * channels.size(), n);
+        k += n;
+    }
+    return true;
+}
+
 // Draws n samples in which no ramp ends; false (and nothing drawn) where the lanes are not
 // chosen or the samples do not fit them.
 bool renderWide(Synth& synth, double* out, std::size_t n, std::size_t stride)
@@ -997,6 +1321,11 @@ bool renderWide(Synth& synth, double* out, std::size_t n, std::size_t stride)
 #else
 
 bool renderWide(Synth&, double*, std::size_t, std::size_t)
+{
+    return false;
+}
+
+bool renderTogether(std::vector<Synth>&, const std::vector<int>&, double*, std::size_t)
 {
     return false;
 }
@@ -1089,6 +1418,14 @@ void Synth::render(double* out, std::size_t count, std::size_t stride)
     }
     for (; k < count; ++k)
         out[k * stride] = drawSample(*this);
+}
+
+void renderSynths(std::vector<Synth>& synths, const std::vector<int>& channels, double* out, std::size_t count)
+{
+    if (renderTogether(synths, channels, out, count))
+        return;
+    for (std::size_t k = 0; k < channels.size(); ++k)
+        synths[std::size_t(channels[k])].render(out + k, count, channels.size());
 }
 
 bool synthLanesAvailable(SynthLanes lanes)

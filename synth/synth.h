@@ -95,3 +95,9 @@ struct Synth {
     // out[k · stride].
     void render(double* out, std::size_t count, std::size_t stride = 1);
 };
+
+// count samples of the synthesizers of the channels, each bit for bit as its render gives them:
+// synths[channels[k]]'s sample i into out[i · channels.size() + k]. Where the AVX2 lanes are
+// chosen, the synthesizers that would walk their oscillators sample by sample are drawn side by
+// side, four at a time.
+void renderSynths(std::vector<Synth>& synths, const std::vector<int>& channels, double* out, std::size_t count);

@@ -4,6 +4,7 @@
 #include "ui/customdoublespinbox.h"
 #include "ui/customspinbox.h"
 #include "ui/manualmodel.h"
+#include "ui/stepsmodel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,6 +26,8 @@ QLocale editorLocale()
 
 ManualModel::EditorRange rangeOf(const QModelIndex& index)
 {
+    if (const auto* steps = qobject_cast<const StepsModel*>(index.model()))
+        return steps->editorRange(index);
     const auto* model = qobject_cast<const ManualModel*>(index.model());
     return model ? model->editorRange(index) : ManualModel::EditorRange{};
 }

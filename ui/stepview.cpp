@@ -1,5 +1,7 @@
 #include "ui/stepview.h"
 
+#include "ui/stepsview.h"
+
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,10 +15,7 @@ void StepView::keyPressEvent(QKeyEvent* event)
 {
     // The editor is opened as the edit key opens it and then given the key typed: the toolkit's
     // own start on any key loses the editor again inside the step table, whose cells are views.
-    const QString text = event->text();
-    const bool typed = !text.isEmpty() && text.at(0).isPrint()
-                       && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (typed && state() != QAbstractItemView::EditingState
+    if (StepsView::isTyping(event) && state() != QAbstractItemView::EditingState
         && edit(currentIndex(), QAbstractItemView::EditKeyPressed, nullptr)) {
         if (QWidget* editor = indexWidget(currentIndex()))
             QCoreApplication::sendEvent(editor, event);

@@ -3,6 +3,8 @@
 // switch, whose handler is exactly that rebuild, on a manual test of 100 steps with two
 // harmonics and 20 results each. Runs offscreen with its own settings store.
 
+#include "largetest.h"
+
 #include "app/identity.h"
 #include "buildconfig.h"
 #include "storage/projectcipher.h"
@@ -26,33 +28,6 @@ constexpr int kSteps = 100;
 constexpr int kHarmonics = 2;
 constexpr int kResults = 20;
 
-Project largeProject()
-{
-    Test test("Большой тест");
-    for (int i = 0; i < kSteps; ++i) {
-        ManualStep step;
-        step.currentARms = 100 + i;
-        step.currentBRms = 100 + i;
-        step.currentBPhase = -120;
-        step.currentCRms = 100 + i;
-        step.currentCPhase = 120;
-        step.voltageARms = 5774;
-        for (int k = 0; k < kHarmonics; ++k) {
-            Harmonic h;
-            h.h = k + 2;
-            h.currentARms = 10;
-            step.addHarmonic(h);
-        }
-        for (int k = 0; k < kResults; ++k)
-            step.addBlockState({0.05f * static_cast<float>(k), k % 2 == 0});
-        test.addStep(step);
-    }
-    Project project("Нагрузка");
-    project.tests.push_back(test);
-    project.activeTestIndex = 0;
-    return project;
-}
-
 // A window that has reopened the large project from its own settings store.
 struct Bench {
     QTemporaryDir dir;
@@ -64,7 +39,7 @@ struct Bench {
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir.path());
         const QString file = dir.filePath(QStringLiteral("large.prj"));
-        if (ProjectFile::save(largeProject(), ProjectCipher(BuildConfig::kProjectKey), file)
+        if (ProjectFile::save(largeProject(kSteps, kHarmonics, kResults), ProjectCipher(BuildConfig::kProjectKey), file)
             != ProjectFile::SaveResult::Saved)
             return false;
         {

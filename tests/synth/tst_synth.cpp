@@ -117,6 +117,8 @@ private slots:
     void renderMatchesNext_data();
     void renderMatchesNext();
     void renderFollowsSettingsLikeNext();
+    void renderSynthsMatchesNext_data();
+    void renderSynthsMatchesNext();
     void cleanup();
 };
 
@@ -687,6 +689,128 @@ void TestSynth::renderFollowsSettingsLikeNext()
                 }
             }
         }
+    }
+}
+
+// A kind of step for every channel of a module: the setting before, played 100 samples, then
+// the step's.
+struct ChannelsStep {
+    double frequencyBefore = 49.9;
+    std::vector<int> ordersBefore{2, 3, 5, 7, 11};
+    double frequency = 49.9;
+    std::vector<int> orders{2, 3, 5, 7, 11};
+    int rampLength = 0;
+    double phaseShift = 0.0;
+};
+
+Q_DECLARE_METATYPE(ChannelsStep)
+
+void TestSynth::renderSynthsMatchesNext_data()
+{
+    QTest::addColumn<ChannelsStep>("step");
+    QTest::addColumn<SynthLanes>("lanes");
+    const auto row = [](const char* name, const ChannelsStep& step) {
+        QTest::addRow("%s, SSE2", name) << step << SynthLanes::Sse2;
+        if (synthLanesAvailable(SynthLanes::Avx2))
+            QTest::addRow("%s, AVX2", name) << step << SynthLanes::Avx2;
+    };
+    ChannelsStep step;
+    row("stepped, 49.9 Hz", step);
+    step.rampLength = 7000;
+    row("smooth, 49.9 Hz", step);
+    ChannelsStep changing = step;
+    changing.ordersBefore = {4, 6, 8, 9, 10};
+    row("harmonics change order, 49.9 Hz", changing);
+    ChannelsStep entering = step;
+    entering.ordersBefore = {};
+    row("harmonics enter, 49.9 Hz", entering);
+    ChannelsStep leaving = step;
+    leaving.orders = {};
+    row("harmonics leave, 49.9 Hz", leaving);
+    ChannelsStep turning = step;
+    turning.phaseShift = 30.0;
+    row("phases turning, 49.9 Hz", turning);
+    turning.frequencyBefore = turning.frequency = 50.0;
+    row("phases turning, 50 Hz", turning);
+    ChannelsStep ramp = step;
+    ramp.frequencyBefore = 50.0;
+    ramp.frequency = 49.5;
+    row("a frequency ramp, 50 to 49.5 Hz", ramp);
+    ChannelsStep whole;
+    whole.frequencyBefore = whole.frequency = 50.0;
+    whole.rampLength = 7000;
+    row("smooth, 50 Hz", whole);
+    ChannelsStep above = step;
+    above.orders = {2, 3, 600};
+    row("a harmonic above half the rate, 49.9 Hz", above);
+}
+
+// A module's channels drawn together give, channel by channel, the bits of each synthesizer's
+// next. The channels differ in level, phase, output (differentiated, inverted) and number of
+// harmonics, one plays a whole frequency beside the others (it is drawn on its own), and the
+// channels are listed out of the synthesizers' order, as a module's DAC channels are.
+void TestSynth::renderSynthsMatchesNext()
+{
+    QFETCH(ChannelsStep, step);
+    QFETCH(SynthLanes, lanes);
+    QVERIFY(chooseSynthLanes(lanes));
+
+    constexpr int kChannels = 7;
+    const std::vector<int> channels{3, 0, 6, 1, 5, 2, 4};
+    std::vector<Synth> drawn(kChannels, makeSynth());
+    const auto levels = [](const std::vector<int>& orders, int channel) {
+        std::vector<HarmonicLevel> harmonics;
+        // The last channel plays one harmonic fewer.
+        const std::size_t count = orders.size() - (channel == kChannels - 1 && !orders.empty() ? 1 : 0);
+        for (std::size_t j = 0; j < count; ++j)
+            harmonics.push_back({orders[j], 0.2 / double(j + 2) + 0.01 * channel});
+        return harmonics;
+    };
+    for (int c = 0; c < kChannels; ++c) {
+        Synth& synth = drawn[std::size_t(c)];
+        const bool differentiate = c % 3 == 1;
+        const bool invert = c % 2 == 1;
+        // Channel 5 stays at 60 Hz, the whole hertz, whatever the others play.
+        const double before = c == 5 ? 60.0 : step.frequencyBefore;
+        const double frequency = c == 5 ? 60.0 : step.frequency;
+        const double phase = 40.0 * c - 100.0;
+        synth.set(0.3 + 0.05 * c, phase, before, 0, differentiate, invert, levels(step.ordersBefore, c));
+        for (int k = 0; k < 100; ++k)
+            synth.next();
+        synth.set(0.9 - 0.05 * c, phase + step.phaseShift, frequency, step.rampLength, differentiate, invert,
+                  levels(step.orders, c));
+    }
+    std::vector<Synth> expected = drawn;
+    // Blocks of a run's sizes and odd ones, ending inside ramps and in stretches at rest.
+    const std::vector<std::size_t> blocks{4800, 960, 1, 333, 4800, 2047, 4800};
+    std::vector<double> out;
+    std::size_t sample = 0;
+    for (std::size_t block : blocks) {
+        out.assign(block * channels.size(), 0.0);
+        renderSynths(drawn, channels, out.data(), block);
+        for (std::size_t i = 0; i < block; ++i, ++sample) {
+            for (std::size_t k = 0; k < channels.size(); ++k) {
+                const double wanted = expected[std::size_t(channels[k])].next();
+                const double got = out[i * channels.size() + k];
+                if (std::memcmp(&got, &wanted, sizeof wanted) != 0)
+                    QFAIL(qPrintable(QStringLiteral("channel %1, sample %2: %3 instead of %4")
+                                         .arg(channels[k]).arg(sample).arg(got, 0, 'g', 17).arg(wanted, 0, 'g', 17)));
+            }
+        }
+    }
+    for (int c = 0; c < kChannels; ++c) {
+        const Synth& a = drawn[std::size_t(c)];
+        const Synth& b = expected[std::size_t(c)];
+        QCOMPARE(a.voices.size(), b.voices.size());
+        for (std::size_t i = 0; i < a.voices.size(); ++i) {
+            QVERIFY(a.voices[i].position == b.voices[i].position);
+            QVERIFY(a.voices[i].phaseOffset == b.voices[i].phaseOffset);
+            QVERIFY(a.voices[i].wrappedPhase == b.voices[i].wrappedPhase);
+            QVERIFY(a.voices[i].amplitudeRamp.value == b.voices[i].amplitudeRamp.value);
+            QVERIFY(a.voices[i].amplitudeRamp.counter == b.voices[i].amplitudeRamp.counter);
+        }
+        QVERIFY(a.phaseRamp.value == b.phaseRamp.value);
+        QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
     }
 }
 
