@@ -5,6 +5,7 @@
 
 #include "tests/common/expectedtrip.h"
 #include "tests/common/simulatedcrate.h"
+#include "platform/vmkapi/vmkapi.h"
 
 #include <QAction>
 #include <QDir>
@@ -70,6 +71,8 @@ private slots:
     void progressAndTimeFollowThePlayback();
     void runErrorIsShownAndEndsTheRun();
     void libraryErrorIsShownInRussianWithItsText();
+    void lostCrateIsFoundAgain_data();
+    void lostCrateIsFoundAgain();
     void runQuestionAndTestWithoutSignal();
     void autosaveWaitsForTheEndOfARun();
     void projectOpenedAfterTheReportCanBeRun();
@@ -339,6 +342,46 @@ void TestMainWindowRun::libraryErrorIsShownInRussianWithItsText()
                                            "fromUtf8: %1 | asIs: %1")
                                 .arg(library));
     QVERIFY(fixture.action("actionTestRun")->isEnabled());
+}
+
+// The window is left idle while the crate server restarts, or another client resets the master:
+// the status line says the link is lost within 5 s, names the crate again within 10 s of its
+// return, and Run comes back, with nobody touching the window.
+void TestMainWindowRun::lostCrateIsFoundAgain_data()
+{
+    QTest::addColumn<bool>("serverRestarts");
+    QTest::newRow("server restarted") << true;
+    QTest::newRow("master reset by another client") << false;
+}
+
+void TestMainWindowRun::lostCrateIsFoundAgain()
+{
+    QFETCH(bool, serverRestarts);
+    const QRegularExpression lost(
+        QStringLiteral("^Связь с крейтом SIM-CRATE-01 потеряна( \\(.+\\))?\\. Следующий поиск в \\d\\d:\\d\\d:\\d\\d$"));
+    WindowFixture fixture(crate->address());
+    QVERIFY(!fixture.rememberProject(project("p", {Test("T")})).isEmpty());
+    MainWindow& window = fixture.open();
+    fixture.action("actionStepManualAdd")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(statusText(window), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+
+    if (serverRestarts) {
+        crate->stop();
+    } else {
+        VMK_Handle other;
+        VMK_Init(&other);
+        QCOMPARE(VMK_OpenCrate(&other, "127.0.0.1", crate->port(), 0, "SIM-CRATE-01"), 0);
+        QCOMPARE(VMK_ResetModule(&other, 0, "SIM-CRATE-01", 1, 0), 0);
+        VMK_Close(&other);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(lost.match(statusText(window)).hasMatch(), 5000);
+    QVERIFY(!fixture.action("actionTestRun")->isEnabled());
+    if (serverRestarts)
+        QVERIFY2(crate->restart(), crate->error.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(statusText(window), QString::fromUtf8(kTwoModules), 10000);
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+    QVERIFY(fixture.dialogs.shown.isEmpty());
 }
 
 void TestMainWindowRun::runQuestionAndTestWithoutSignal()
