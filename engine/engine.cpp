@@ -574,7 +574,11 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
             RunResult sendFailure = transmitter->takeSendFailure();
             if (sendFailure)
                 return sendFailure;
-            return isLinkLost(received) ? RunFailure::linkLost(received) : RunFailure::inputNotReady();
+            // A short answer may be the server's last before it went away: one more call, which
+            // waits for nothing, tells a broken link from a module that fell silent.
+            const int code = received < 0 ? received
+                                          : VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, 1, 0);
+            return isLinkLost(code) ? RunFailure::linkLost(code) : RunFailure::inputNotReady();
         }
         wordsRead += count;
         // A word arrives once its last sample has played: this much has certainly played.

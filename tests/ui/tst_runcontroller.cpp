@@ -712,11 +712,17 @@ void TestRunController::crateLostDuringARun()
     QVERIFY2(lost.elapsed() <= 2000, qPrintable(QString::number(lost.elapsed())));
 
     QCOMPARE(errors.count(), 1);
-    // Whichever connection noticed first, the input's or the sends', the user reads Russian.
+    // Whichever connection noticed first, the input's or the sends', the user reads what happened
+    // in Russian; the library's text is only in the details.
     const QString message = errors.first().at(0).toString();
-    QVERIFY2(message.contains(QStringLiteral("тест прерван")), qPrintable(message));
-    QVERIFY2(!message.contains(QStringLiteral("error")) && !message.contains(QStringLiteral("fromUtf8")),
-             qPrintable(message));
+    const QStringList expected{
+        QStringLiteral("Связь с крейтом потеряна, тест прерван. Проверьте, что сервер крейтов запущен, а крейт включён "
+                       "и подключён: программа найдёт его сама, или выберите «Проект › Найти модули»."),
+        QStringLiteral("Основной модуль VMK70 не принял сигнал, тест прерван. Выберите «Проект › Найти модули» и "
+                       "запустите тест снова."),
+        QStringLiteral("Дополнительный модуль VMK70 не принял сигнал, тест прерван. Выберите «Проект › Найти модули» "
+                       "и запустите тест снова.")};
+    QVERIFY2(expected.contains(message), qPrintable(message));
     const Test& played = project.tests[0];
     QCOMPARE(played.step(0)->blockStatesCount, 1);
     QCOMPARE(played.step(2)->blockStatesCount, 0);
