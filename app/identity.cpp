@@ -17,9 +17,35 @@ void setLocalCodec()
 #endif
 }
 
+QTextCodec* logCodecFor(const QByteArray& localeName)
+{
+    QTextCodec* const fallback = QTextCodec::codecForName("Windows-1251");
+    const int dot = localeName.indexOf('.');
+    if (dot < 0)
+        return fallback;
+    QByteArray codeSet = localeName.mid(dot + 1);
+    codeSet.truncate(codeSet.indexOf('@') < 0 ? codeSet.size() : codeSet.indexOf('@'));
+    if (codeSet.toLower() == "utf8" || codeSet.toLower() == "utf-8")
+        return QTextCodec::codecForName("UTF-8");
+    QTextCodec* const named = codeSet.isEmpty() ? nullptr : QTextCodec::codecForName(codeSet);
+    return named ? named : fallback;
+}
+
 QTextCodec* logCodec()
 {
+#ifdef Q_OS_WIN
     static QTextCodec* const codec = QTextCodec::codecForName("Windows-1251");
+#else
+    // The terminal reads what its locale says; the first of these that is set is in force.
+    static QTextCodec* const codec = [] {
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+            const QByteArray name = qgetenv(variable);
+            if (!name.isEmpty())
+                return logCodecFor(name);
+        }
+        return logCodecFor(QByteArray());
+    }();
+#endif
     return codec;
 }
 

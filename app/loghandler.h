@@ -5,7 +5,8 @@
 #include <QtGlobal>
 
 // Every log message of the process passes through relvexMessageHandler: one record
-// "[time letter] text" per message on the standard error stream, in the local 8-bit code page.
+// "[time letter] text" per message on the standard error stream, in the terminal's encoding
+// (Identity::logCodec).
 namespace LogHandler {
 
 // The record without its line end; the time stamp is "yyyy.MM.dd hh:mm:ss:zzz".

@@ -49,6 +49,12 @@ void fillCommonConfig(VMK70_Config& config)
     qDebug() << "FillOUtFreq return" << obtained;
 }
 
+// The connection to the crate server is gone, rather than the module late or refusing.
+bool isLinkLost(int code)
+{
+    return code == VMK70_E_IO || code == VMK70_E_NOT_OPEN || code == VMK70_E_CONNECT;
+}
+
 } // namespace
 
 Engine::Engine(Project* project, const EngineConfig& config) : QObject(nullptr), mProject(project), mConfig(config)
@@ -168,7 +174,7 @@ void Engine::refreshHardware()
         mSlaveAbsence = ModuleUse::SlaveAbsence();
         report.outcome = searchCrates();
     } catch (...) {
-        qCritical("Hardware discovery failed: %s", qUtf8Printable(RunFailure::thrown().message));
+        qCritical("Hardware discovery failed: %s", qUtf8Printable(RunFailure::thrown().details));
         mMasterAvailable = false;
         mAllChannelsAvailable = false;
         report.outcome = HardwareReport::Outcome::CrateListUnreadable;
@@ -180,6 +186,25 @@ void Engine::refreshHardware()
     if (report.describedBySlots())
         emit readyCrate(crateSerial, slotMaster, slotSlave);
     emit hardwareReport(report);
+}
+
+void Engine::checkLink()
+{
+    if (runState() != RunState::Idle || !mMasterAvailable)
+        return;
+    // Stop answers at once on a module that plays nothing, and changes nothing there.
+    bool answered = VMK70_Stop(&mMasterHandle, 0) == VMK70_OK;
+    if (answered && mAllChannelsAvailable)
+        answered = VMK70_Stop(&mSlaveHandle, 0) == VMK70_OK;
+    if (answered)
+        return;
+    qWarning("%s", qUtf8Printable(QStringLiteral("The modules of crate %1 no longer answer").arg(crateSerial)));
+    // A run asked for meanwhile waits behind this call and finds no master.
+    mMasterAvailable = false;
+    mAllChannelsAvailable = false;
+    VMK70_Close(&mMasterHandle);
+    VMK70_Close(&mSlaveHandle);
+    emit linkLost(crateSerial);
 }
 
 HardwareReport::Outcome Engine::searchCrates()
@@ -354,7 +379,7 @@ RunResult Engine::configureModule(VMK70_Handle& handle, const char* role, bool w
 {
     const int result = VMK70_Configure(&handle);
     if (result != 0)
-        return RunFailure::configuration(role, errorText(CrateLibrary::Vmk70api, result));
+        return RunFailure::configuration(role, result);
     if (const std::optional<QString> problem = ModuleLimits::runProblem(handle, kRequestedRate, withInput))
         return RunFailure::configuration(role, *problem);
     return std::nullopt;
@@ -381,8 +406,8 @@ void Engine::stepper()
         transmitter->stop();
     }
     if (failure) {
-        qCritical("%s", qUtf8Printable(failure->message));
-        emit testError(failure->message);
+        qCritical("%s", qUtf8Printable(failure->fullText()));
+        emit testError(failure->message, failure->details);
     }
     {
         std::unique_lock<std::mutex> lock(mStateLock);
@@ -394,7 +419,7 @@ void Engine::stepper()
 RunResult Engine::play(const RunRequest& run)
 {
     if (!mMasterAvailable)
-        return RunFailure::start(mAllChannelsAvailable);
+        return RunFailure::noCrate();
     if (RunResult failure = configureForRun(run.settings))
         return failure;
     // Without the slave the run would play the master's outputs alone.
@@ -431,8 +456,9 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
         auto manual = std::make_unique<ManualSignal>(run.test, run.settings, modules);
         failure = manual->prepare();
         source = std::move(manual);
+        // A note for developers, not an error: info is the lowest level the log handler writes.
         if (!failure)
-            qCritical("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
+            qInfo("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
                                                .arg(mAllChannelsAvailable ? QStringLiteral("true")
                                                                           : QStringLiteral("false"))));
     } else if (run.test.type() == TestType::Comtrade) {
@@ -546,7 +572,13 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
         const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, count, kReceiveTimeoutMs);
         if (received != count) {
             RunResult sendFailure = transmitter->takeSendFailure();
-            return sendFailure ? sendFailure : RunFailure::inputNotReady();
+            if (sendFailure)
+                return sendFailure;
+            // A short answer may be the server's last before it went away: one more call, which
+            // waits for nothing, tells a broken link from a module that fell silent.
+            const int code = received < 0 ? received
+                                          : VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, 1, 0);
+            return isLinkLost(code) ? RunFailure::linkLost(code) : RunFailure::inputNotReady();
         }
         wordsRead += count;
         // A word arrives once its last sample has played: this much has certainly played.

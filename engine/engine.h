@@ -83,6 +83,10 @@ signals:
     void readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave);
     // After every search, whatever it ended with.
     void hardwareReport(const HardwareReport& report);
+    // checkLink found the modules of the crate no longer answering (the server restarted, the
+    // crate went away, another client reset or took the modules): they are closed, and nothing
+    // plays until a search finds them again.
+    void linkLost(const QString& crateSerial);
     void testStarted();
     // While the run plays: the step playing and the whole percent of the run's samples the
     // modules have played, whenever either changes. A step that ends early on the contact
@@ -93,7 +97,9 @@ signals:
     // the run has played to its end. totalIsLimit: a step still to end may end earlier on the
     // contact, so the length is what the run lasts at most.
     void testTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
-    void testError(QString errorMessage);
+    // Why the run failed: the Russian message the user reads and the technical text behind it
+    // (RunFailure), empty where the message says it all.
+    void testError(QString errorMessage, QString details);
     // Every change of the run state, in the order of the changes. It is emitted with the state's
     // lock held, from the thread that made the change: connect it queued.
     void runStateChanged(Engine::RunState state);
@@ -103,6 +109,9 @@ signals:
 public slots:
     void refreshHardware();
     void stepper();
+    // A cheap status call to each module found, only while Idle: never during a search or a run,
+    // nor while one waits in the queue.
+    void checkLink();
 
 private:
     // What a run plays: copies taken when it was asked for.

@@ -36,6 +36,14 @@ QString HardwareReport::statusText() const
     return QString();
 }
 
+QString HardwareReport::linkLostText(const QString& crateSerial, const QString& lastSearch, const QTime& nextSearch)
+{
+    QString text = QStringLiteral("%1 %2 %3").arg(tr("Связь с крейтом"), crateSerial, tr("потеряна"));
+    if (!lastSearch.isEmpty())
+        text += QStringLiteral(" (%1)").arg(lastSearch);
+    return text + QStringLiteral(". %1 %2").arg(tr("Следующий поиск в"), nextSearch.toString(QStringLiteral("HH:mm:ss")));
+}
+
 bool HardwareReport::describedBySlots() const
 {
     return outcome == Outcome::NoCrate || outcome == Outcome::NoModules || outcome == Outcome::MasterOnly

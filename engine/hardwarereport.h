@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QTime>
 
 // What a search for the crate and its modules ended with, for the status line: every outcome
 // has a text that says what happened.
@@ -23,6 +24,11 @@ struct HardwareReport {
     QString slaveSerial;
 
     QString statusText() const;
+    // Whether a master module was found: a test can play.
+    bool masterFound() const { return outcome == Outcome::MasterOnly || outcome == Outcome::MasterAndSlave; }
+    // The status line while the link to the crate is lost: "Связь с крейтом … потеряна", what the
+    // last search found (its statusText; empty before the first), and when the next begins.
+    static QString linkLostText(const QString& crateSerial, const QString& lastSearch, const QTime& nextSearch);
     // Whether the crate serial and the two modules found say it all (no crate, or a crate with
     // its modules or without any): the outcomes the engine also reports with readyCrate.
     bool describedBySlots() const;

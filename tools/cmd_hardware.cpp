@@ -38,18 +38,22 @@ int hardware(const QStringList& args, QTextStream& out, QTextStream& err)
     Project project;
     EngineSession session(&project, EngineSession::programConfig());
     const bool answered = session.discover();
+    // The server answered, but no crate it lists opened, or none of its modules: said as such.
+    const bool described = session.report().describedBySlots();
     if (json) {
         QJsonObject result{{"serverReachable", answered}};
-        if (answered) {
+        if (answered && described) {
             result["crateSerial"] = session.crateSerial();
             result["master"] = slotJson(session.master());
             result["slave"] = slotJson(session.slave());
+        } else if (answered) {
+            result["problem"] = session.hardwareProblem();
         }
         out << QJsonDocument(result).toJson(QJsonDocument::Indented);
-        return answered ? 0 : 1;
+        return answered && described ? 0 : 1;
     }
-    if (!answered) {
-        err << "relvex-cli hardware: the crate server is unreachable\n";
+    if (!answered || !described) {
+        err << "relvex-cli hardware: " << terminalText(session.hardwareProblem()) << "\n";
         return 1;
     }
     if (session.crateSerial().isEmpty()) {

@@ -178,8 +178,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         err << "relvex-cli run: cannot open " << options.file << "\n";
         return 2;
     case ProjectFile::LoadResult::Damaged:
+        // The arguments were right; the run failed on what the file holds.
         err << "relvex-cli run: " << options.file << " is damaged or not a project file of this key\n";
-        return 2;
+        return 1;
     }
     const qint32 activeTestIndex = project.activeTestIndex;
     if (options.test > 0)
@@ -201,10 +202,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     QString error;
     QObject::connect(&session, &EngineSession::progress, [&outcome](int step, int) { outcome.stepStarted(step); });
     const QDateTime start = QDateTime::currentDateTime();
-    if (!session.discover()) {
-        error = QStringLiteral("the crate server is unreachable");
-    } else if (!session.engine().masterAvailable()) {
-        error = QStringLiteral("no VMK70 module found");
+    if (!session.discover() || !session.engine().masterAvailable()) {
+        error = session.hardwareProblem();
     } else {
         if (!options.json) {
             // A line as each step begins to play and one when the run has played to its end; the

@@ -23,6 +23,7 @@ EngineSession::EngineSession(Project* project, const EngineConfig& config)
     mEngine->moveToThread(&mThread);
     connect(&mThread, &QThread::finished, mEngine, &QObject::deleteLater);
     connect(mEngine, &Engine::readyCrate, this, &EngineSession::onReady, Qt::QueuedConnection);
+    connect(mEngine, &Engine::hardwareReport, this, &EngineSession::onReport, Qt::QueuedConnection);
     connect(mEngine, &Engine::testProgress, this, &EngineSession::onProgress, Qt::QueuedConnection);
     connect(mEngine, &Engine::testError, this, &EngineSession::onError, Qt::QueuedConnection);
     connect(mEngine, &Engine::stepRecorded, this, &EngineSession::onStepRecorded, Qt::QueuedConnection);
@@ -40,14 +41,37 @@ bool EngineSession::discover()
 {
     QEventLoop loop;
     connect(this, &EngineSession::discoveryDone, &loop, &QEventLoop::quit);
+    mReport = HardwareReport();
     QMetaObject::invokeMethod(mEngine, "refreshHardware", Qt::QueuedConnection);
-    // Discovery emits nothing when the server does not answer; a call queued behind it tells
-    // when it has returned either way, and the queued answer has arrived before this one.
+    // A call queued behind the search tells when it has returned, and the queued report has
+    // arrived before this one.
     QMetaObject::invokeMethod(mEngine, [this]() {
         QMetaObject::invokeMethod(this, &EngineSession::discoveryDone, Qt::QueuedConnection);
     }, Qt::QueuedConnection);
     loop.exec();
-    return mAnswered;
+    return mReport.outcome != HardwareReport::Outcome::ServerUnreachable;
+}
+
+QString EngineSession::hardwareProblem() const
+{
+    using Outcome = HardwareReport::Outcome;
+    switch (mReport.outcome) {
+    case Outcome::ServerUnreachable:
+        return QStringLiteral("the crate server is unreachable");
+    case Outcome::CrateListUnreadable:
+        return QStringLiteral("the crate server did not give its list of crates");
+    case Outcome::CrateRefused:
+        return QStringLiteral("crate %1 refused to open").arg(mReport.crateSerial);
+    case Outcome::ModulesUnusable:
+        return QStringLiteral("crate %1: its VMK70 modules did not open or are too old").arg(mReport.crateSerial);
+    case Outcome::NoCrate:
+    case Outcome::NoModules:
+        return QStringLiteral("no VMK70 module found");
+    case Outcome::MasterOnly:
+    case Outcome::MasterAndSlave:
+        break;
+    }
+    return QString();
 }
 
 bool EngineSession::run()
@@ -64,10 +88,14 @@ bool EngineSession::run()
 
 void EngineSession::onReady(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave)
 {
-    mAnswered = true;
     mCrateSerial = crateSerial;
     mMaster = master;
     mSlave = slave;
+}
+
+void EngineSession::onReport(const HardwareReport& report)
+{
+    mReport = report;
 }
 
 void EngineSession::onProgress(int step, int percent)
@@ -79,9 +107,9 @@ void EngineSession::onProgress(int step, int percent)
     emit progress(step, percent);
 }
 
-void EngineSession::onError(QString message)
+void EngineSession::onError(QString message, QString details)
 {
-    mError = message;
+    mError = RunFailure::fullText(message, details);
 }
 
 void EngineSession::onStepRecorded(const StepRecords& records)

@@ -27,8 +27,14 @@ public:
 
     // False when the crate server did not answer.
     bool discover();
+    // What the last search ended with.
+    const HardwareReport& report() const { return mReport; }
+    // Why the last search found no master module, in the command line's words ("crate C refused
+    // to open"); empty when it found one.
+    QString hardwareProblem() const;
     // Runs the project's active test to its end; false when no run could be queued. The run's
-    // error, if any, is in error().
+    // error, if any, is in error(): the Russian message and, on the line below, the library's
+    // text where there is one.
     bool run();
 
     Engine& engine() { return *mEngine; }
@@ -44,15 +50,16 @@ signals:
 
 private slots:
     void onReady(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
+    void onReport(const HardwareReport& report);
     void onProgress(int step, int percent);
-    void onError(QString message);
+    void onError(QString message, QString details);
     void onStepRecorded(const StepRecords& records);
 
 private:
     Project* mProject;
     QThread mThread;
     Engine* mEngine;
-    bool mAnswered = false;
+    HardwareReport mReport;
     QString mCrateSerial;
     Engine::Slot mMaster;
     Engine::Slot mSlave;

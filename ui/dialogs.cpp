@@ -25,6 +25,18 @@ void Dialogs::critical(QWidget* parent, const QString& title, const QString& tex
     QMessageBox::critical(parent, title, text, QMessageBox::Ok);
 }
 
+void Dialogs::critical(QWidget* parent, const QString& title, const QString& text, const QString& details)
+{
+    if (details.isEmpty()) {
+        critical(parent, title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    // The toolkit's own button shows it, named in Russian by its translation (app/qttranslations).
+    box.setDetailedText(details);
+    box.exec();
+}
+
 void Dialogs::information(QWidget* parent, const QString& title, const QString& text)
 {
     QMessageBox::information(parent, title, text, QMessageBox::Ok);

@@ -22,6 +22,9 @@ public:
     virtual ~Dialogs() = default;
 
     virtual void critical(QWidget* parent, const QString& title, const QString& text);
+    // With the technical text behind the message in the box's «Подробности»; an empty one shows
+    // none.
+    virtual void critical(QWidget* parent, const QString& title, const QString& text, const QString& details);
     virtual void information(QWidget* parent, const QString& title, const QString& text);
     virtual void about(QWidget* parent, const QString& title, const QString& text);
     // Yes/No (or Yes/No/Cancel) questions; returns the button pressed.

@@ -138,8 +138,9 @@ void MainWindow::connectParts()
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
     connect(&runRecords, &RunRecordKeeper::kept, this,
             [this](const RunRecord::Kept& kept) { RunRecordNotice::show(this, statusBar(), kept); });
-    connect(&run, &RunController::testError, this,
-            [this](const QString& message) { Dialogs::instance().critical(this, tr("Ошибка в тесте"), message); });
+    connect(&run, &RunController::testError, this, [this](const QString& message, const QString& details) {
+        Dialogs::instance().critical(this, tr("Ошибка в тесте"), message, details);
+    });
 
     connect(testsList.get(), &TestsList::modified, this, [this] { setModified(true); });
     connect(testsList.get(), &TestsList::testSelected, this, &MainWindow::applyTestActions);

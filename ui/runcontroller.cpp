@@ -29,8 +29,13 @@ void RunController::startEngine()
     connect(engine.data(), &Engine::testProgress, this, &RunController::onTestProgress, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testTime, this, &RunController::onTestTime, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testError, this, &RunController::onTestError, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::linkLost, this, &RunController::onLinkLost, Qt::QueuedConnection);
     engineThread.start(QThread::InheritPriority);
     refreshHardware();
+    connect(&watchTimer, &QTimer::timeout, this, &RunController::watchLink);
+    watchTimer.start(ReconnectSchedule::kWatchIntervalMs);
+    searchTimer.setSingleShot(true);
+    connect(&searchTimer, &QTimer::timeout, this, &RunController::refreshHardware);
 }
 
 void RunController::setBlockStateIgnoreTime(double seconds)
@@ -42,6 +47,8 @@ void RunController::setBlockStateIgnoreTime(double seconds)
 
 void RunController::shutDown()
 {
+    watchTimer.stop();
+    searchTimer.stop();
     if (!engineThread.isRunning())
         return;
     if (engine)
@@ -54,6 +61,31 @@ void RunController::refreshHardware()
 {
     if (engine)
         QMetaObject::invokeMethod(engine.data(), "refreshHardware", Qt::QueuedConnection);
+}
+
+void RunController::watchLink()
+{
+    if (engine && !mRunning && engine->runState() == Engine::RunState::Idle && engine->masterAvailable())
+        QMetaObject::invokeMethod(engine.data(), "checkLink", Qt::QueuedConnection);
+}
+
+void RunController::scheduleSearch(const QString& lastSearch)
+{
+    const int pause = reconnect.nextRetryMs();
+    searchTimer.start(pause);
+    emit statusTextChanged(HardwareReport::linkLostText(mLostCrate, lastSearch, QTime::currentTime().addMSecs(pause)));
+}
+
+void RunController::onLinkLost(const QString& crateSerial)
+{
+    mLostCrate = crateSerial;
+    mCrateSerial.clear();
+    mMasterSerial.clear();
+    mSlaveSerial.clear();
+    if (!isEngineRunning())
+        setRunEnabled(false);
+    reconnect.found();
+    scheduleSearch(QString());
 }
 
 bool RunController::isEngineRunning() const
@@ -100,6 +132,11 @@ void RunController::start()
     if (!engine || !engine->startTest()) {
         outcome.end(*project);
         leaveRunState();
+        // Said plainly, rather than a Run that does nothing.
+        if (engine && !engine->masterAvailable() && !engine->isRunning()) {
+            const RunFailure missing = RunFailure::noCrate();
+            emit testError(missing.message, missing.details);
+        }
     }
 }
 
@@ -148,6 +185,10 @@ void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot&
     report.crateSerial = crateSerial;
     report.masterSerial = master.serial;
     report.slaveSerial = slave.serial;
+    // While the lost crate is searched for, a search that finds no master says so in the lost
+    // link's status (onHardwareReport).
+    if (reconnect.retrying() && master.serial.isEmpty())
+        return;
     if (crateSerial.isEmpty()) {
         report.outcome = HardwareReport::Outcome::NoCrate;
         emit statusTextChanged(report.statusText());
@@ -171,6 +212,18 @@ void RunController::onReadyCrate(const QString& crateSerial, const Engine::Slot&
 
 void RunController::onHardwareReport(const HardwareReport& report)
 {
+    if (reconnect.retrying()) {
+        if (report.masterFound()) {
+            reconnect.found();
+            searchTimer.stop();
+            mLostCrate.clear();
+            return;
+        }
+        if (!isEngineRunning())
+            setRunEnabled(false);
+        scheduleSearch(report.statusText());
+        return;
+    }
     if (report.describedBySlots())
         return;
     // No usable modules were found, whatever crate was tried.
@@ -229,8 +282,8 @@ void RunController::onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimi
     emit runTimeChanged(RunProgressText::of(playedMs, totalMs, totalIsLimit));
 }
 
-void RunController::onTestError(const QString& errorMessage)
+void RunController::onTestError(const QString& errorMessage, const QString& details)
 {
     outcome.failed();
-    emit testError(errorMessage);
+    emit testError(errorMessage, details);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/reconnectschedule.h"
 #include "model/runoutcome.h"
 
 #include <QDateTime>
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <QThread>
+#include <QTimer>
 
 class Project;
 class Test;
@@ -67,12 +69,15 @@ public:
     void onReadyCrate(const QString& crateSerial, const Engine::Slot& master, const Engine::Slot& slave);
     // A search that ended without a crate list, or with crates or modules that would not open.
     void onHardwareReport(const HardwareReport& report);
+    // The engine's status call found the modules gone: the status line says so, and searches
+    // follow by themselves (ReconnectSchedule) until one finds them.
+    void onLinkLost(const QString& crateSerial);
     // A step's records, stored into the project in this thread.
     void onStepRecorded(const StepRecords& records);
     void onTestStarted();
     void onTestProgress(int activeStepIndex, int percentageComplete);
     void onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
-    void onTestError(const QString& errorMessage);
+    void onTestError(const QString& errorMessage, const QString& details = QString());
 
 signals:
     void statusTextChanged(const QString& text);
@@ -86,7 +91,8 @@ signals:
     void stepPlaying(int stepIndex);
     // The status line's text of the time played and the run's length; empty once the run is over.
     void runTimeChanged(const QString& text);
-    void testError(const QString& errorMessage);
+    // The message the user reads and the technical text for the box's «Подробности» (RunFailure).
+    void testError(const QString& errorMessage, const QString& details);
     // A run that played is over, before the run state is left: the test at testIndex holds its
     // results (a run is not an edit: the edit history takes them as they are).
     void resultsKept(int testIndex);
@@ -97,6 +103,10 @@ signals:
 
 private:
     void setRunEnabled(bool enabled);
+    // Asks the engine for a status call when nothing runs and there are modules to ask.
+    void watchLink();
+    // The next search after a loss, with the status line saying when it comes.
+    void scheduleSearch(const QString& lastSearch);
     void setStopEnabled(bool enabled);
 
     Project* project;
@@ -115,4 +125,9 @@ private:
     int mRunTest = -1;
     QDateTime mRunStart;
     int mPlayingStep = -1;
+    ReconnectSchedule reconnect;
+    QTimer watchTimer;
+    QTimer searchTimer;
+    // The crate whose link was lost, while searches try to find it again.
+    QString mLostCrate;
 };

@@ -14,6 +14,8 @@ class TestIdentity : public QObject {
 private slots:
     void identityLocatesTheSettings();
     void cyrillicFileNamesStayReadable();
+    void logFollowsTheLocale_data();
+    void logFollowsTheLocale();
 };
 
 void TestIdentity::identityLocatesTheSettings()
@@ -21,7 +23,27 @@ void TestIdentity::identityLocatesTheSettings()
     Identity::apply();
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Relvex"));
     QCOMPARE(QCoreApplication::organizationName(), QString::fromLatin1(Identity::kOrganizationName));
-    QCOMPARE(QString::fromLatin1(Identity::logCodec()->name()), QStringLiteral("windows-1251"));
+}
+
+void TestIdentity::logFollowsTheLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("codec");
+    QTest::newRow("Russian, UTF-8") << QByteArray("ru_RU.UTF-8") << "UTF-8";
+    QTest::newRow("C, utf8") << QByteArray("C.utf8") << "UTF-8";
+    QTest::newRow("Russian, code page 1251") << QByteArray("ru_RU.CP1251") << "windows-1251";
+    QTest::newRow("with a modifier") << QByteArray("ru_RU.cp1251@euro") << "windows-1251";
+    QTest::newRow("KOI8-R") << QByteArray("ru_RU.KOI8-R") << "KOI8-R";
+    QTest::newRow("C locale") << QByteArray("C") << "windows-1251";
+    QTest::newRow("none") << QByteArray() << "windows-1251";
+    QTest::newRow("unknown code set") << QByteArray("ru_RU.NO-SUCH-SET") << "windows-1251";
+}
+
+void TestIdentity::logFollowsTheLocale()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, codec);
+    QCOMPARE(QString::fromLatin1(Identity::logCodecFor(locale)->name()), codec);
 }
 
 void TestIdentity::cyrillicFileNamesStayReadable()

@@ -15,14 +15,21 @@ private slots:
     void streamOutput_data();
     void streamOutput();
     void fatalIsWrittenBeforeAbort();
+    void streamFollowsTheLocale_data();
+    void streamFollowsTheLocale();
 
 private:
-    static QByteArray runProbe(const QStringList& args, int* exitStatus = nullptr);
+    // Under the locale given; code page 1251 unless the test says otherwise.
+    static QByteArray runProbe(const QStringList& args, int* exitStatus = nullptr,
+                               const QByteArray& locale = QByteArray("ru_RU.CP1251"));
 };
 
-QByteArray TestLogHandler::runProbe(const QStringList& args, int* exitStatus)
+QByteArray TestLogHandler::runProbe(const QStringList& args, int* exitStatus, const QByteArray& locale)
 {
     QProcess probe;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QString::fromLatin1(locale));
+    probe.setProcessEnvironment(environment);
     probe.start(QStringLiteral(LOGHANDLER_PROBE), args);
     if (!probe.waitForFinished(10000))
         return QByteArray("probe hung");
@@ -98,6 +105,28 @@ void TestLogHandler::fatalIsWrittenBeforeAbort()
     QVERIFY2(bytes.contains("W] before"), bytes.constData());
     QVERIFY2(bytes.contains("F] the end"), bytes.constData());
     QVERIFY(!bytes.contains("never"));
+}
+
+// The terminal reads the stream as its locale says: the same Cyrillic record in UTF-8 under a
+// UTF-8 locale, in code page 1251 where the locale names it or names none.
+void TestLogHandler::streamFollowsTheLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QByteArray>("bytes");
+    const QByteArray utf8 = QStringLiteral("Блок контакт").toUtf8();
+    const QByteArray cp1251("\xc1\xeb\xee\xea \xea\xee\xed\xf2\xe0\xea\xf2");
+    QTest::newRow("UTF-8") << QByteArray("C.UTF-8") << utf8;
+    QTest::newRow("Russian, UTF-8") << QByteArray("ru_RU.UTF-8") << utf8;
+    QTest::newRow("code page 1251") << QByteArray("ru_RU.CP1251") << cp1251;
+    QTest::newRow("C locale") << QByteArray("C") << cp1251;
+}
+
+void TestLogHandler::streamFollowsTheLocale()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QByteArray, bytes);
+    const QByteArray written = runProbe({"w", "Блок контакт"}, nullptr, locale);
+    QVERIFY2(written.endsWith("W] " + bytes + "\n"), written.toHex().constData());
 }
 
 QTEST_GUILESS_MAIN(TestLogHandler)

@@ -287,11 +287,16 @@ void TestFirstHour::crateFaultEndsTheRunWithItsMessage_data()
 {
     QTest::addColumn<QString>("slot");
     QTest::addColumn<QString>("faults");
-    QTest::addColumn<QString>("message"); // a message ending in a space is the start of the text
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details"); // what the box's «Подробности» begin with; empty: none
 
     QTest::newRow("slave refuses to arm") << "2" << R"({"startRequest": true})"
-                                          << "Невозможен синхронный запуск модулей";
-    QTest::newRow("master refuses data") << "1" << R"({"sendFailAfter": 3})" << "Master data send error ";
+                                          << "Невозможен синхронный запуск модулей" << "";
+    QTest::newRow("master refuses data")
+        << "1" << R"({"sendFailAfter": 3})"
+        << "Основной модуль VMK70 не принял сигнал, тест прерван. Выберите «Проект › Найти модули» и запустите тест "
+           "снова."
+        << "Master data send error ";
 }
 
 void TestFirstHour::crateFaultEndsTheRunWithItsMessage()
@@ -299,6 +304,7 @@ void TestFirstHour::crateFaultEndsTheRunWithItsMessage()
     QFETCH(QString, slot);
     QFETCH(QString, faults);
     QFETCH(QString, message);
+    QFETCH(QString, details);
 
     CrateProcess crate;
     QVERIFY2(crate.isListening(), qPrintable(crate.log()));
@@ -313,8 +319,9 @@ void TestFirstHour::crateFaultEndsTheRunWithItsMessage()
     QVERIFY(!QTest::currentTestFailed());
     QCOMPARE(user.dialogs.kinds(), QStringList({"critical"}));
     QCOMPARE(user.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
-    const QString shown = user.dialogs.shown.first().text;
-    QVERIFY2(message.endsWith(QLatin1Char(' ')) ? shown.startsWith(message) : shown == message, qPrintable(shown));
+    QCOMPARE(user.dialogs.shown.first().text, message);
+    const QString shownDetails = user.dialogs.shown.first().details;
+    QVERIFY2(details.isEmpty() ? shownDetails.isEmpty() : shownDetails.startsWith(details), qPrintable(shownDetails));
     QVERIFY(user.testsList()->isEnabled());
     QVERIFY(user.action("actionTestReset")->isEnabled());
 

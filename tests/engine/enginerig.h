@@ -19,11 +19,15 @@ public:
         enum Kind { Started, Progress, Error, Records, Time } kind;
         int step = 0;
         int percent = 0;
+        // Error: what failed, as the log names it: the technical text where the failure has one
+        // ("Input data not ready"), otherwise the message (which then says it all).
         QString text;
         // Time: what has played of the run and its length, the length maybe an upper bound.
         qint64 playedMs = 0;
         qint64 totalMs = 0;
         bool totalIsLimit = false;
+        // Error: the Russian message the user is shown.
+        QString message{};
     };
     struct RunTime {
         qint64 playedMs;
@@ -108,7 +112,13 @@ public slots:
     void onState(Engine::RunState state) { states.append(state); }
     void onStarted() { events.append({Event::Started, 0, 0, QString()}); }
     void onProgress(int step, int percent) { events.append({Event::Progress, step, percent, QString()}); }
-    void onError(QString text) { events.append({Event::Error, 0, 0, text}); }
+    void onError(QString message, QString details)
+    {
+        Event event{Event::Error, 0, 0, QString()};
+        event.text = details.isEmpty() ? message : details;
+        event.message = message;
+        events.append(event);
+    }
     void onTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit)
     {
         events.append({Event::Time, 0, 0, QString(), playedMs, totalMs, totalIsLimit});

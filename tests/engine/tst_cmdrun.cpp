@@ -82,6 +82,7 @@ class TestCmdRun : public QObject {
 private slots:
     void hardware();
     void hardwareWithoutServer();
+    void crateThatRefusesToOpenIsNamed();
     void hardwareNamesAreShownEscaped();
     void runRefusesWhatIsNotAProjectFile_data();
     void runRefusesWhatIsNotAProjectFile();
@@ -91,6 +92,7 @@ private slots:
     void runNeedingAnAbsentSlaveIsRefused();
     void badArguments_data();
     void badArguments();
+    void damagedProjectIsARunError();
     void demoProjectBehavesAsTheGuideSays_data();
     void demoProjectBehavesAsTheGuideSays();
     void demoAutoRecloseTripsTwice();
@@ -132,6 +134,29 @@ void TestCmdRun::hardware()
     QCOMPARE(object.value("serverReachable").toBool(), true);
     QCOMPARE(object.value("crateSerial").toString(), QStringLiteral("SIM-CRATE-01"));
     QCOMPARE(object.value("slave").toObject().value("slot").toInt(), 2);
+}
+
+// The server answers, but its one crate does not open: both commands say so, not that the
+// server is unreachable, and fail with 1.
+void TestCmdRun::crateThatRefusesToOpenIsNamed()
+{
+    SimBench bench(R"({"crates": [{"serial": "C-9", "faults": {"open": true}, "slots": [{"slot": 1}]}]})");
+    QVERIFY(bench.ok());
+    const Result hardware = cli({"hardware"}, bench.port());
+    QCOMPARE(hardware.exitCode, 1);
+    QCOMPARE(hardware.err, QStringLiteral("relvex-cli hardware: crate C-9 refused to open\n"));
+    QVERIFY(hardware.out.isEmpty());
+
+    const Result json = cli({"hardware", "--json"}, bench.port());
+    QCOMPARE(json.exitCode, 1);
+    const QJsonObject object = QJsonDocument::fromJson(json.out.toUtf8()).object();
+    QCOMPARE(object.value("serverReachable").toBool(), true);
+    QCOMPARE(object.value("problem").toString(), QStringLiteral("crate C-9 refused to open"));
+
+    const Result run = cli({"run", writeProject(tripProject(2000)), "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(QJsonDocument::fromJson(run.out.toUtf8()).object().value("error").toString(),
+             QStringLiteral("crate C-9 refused to open"));
 }
 
 void TestCmdRun::hardwareWithoutServer()
@@ -337,20 +362,29 @@ void TestCmdRun::badArguments_data()
     QTest::newRow("bad test number") << QStringList{"run", "p.prj", "--test", "zero"};
     QTest::newRow("test beyond the project") << QStringList{"run", "PROJECT", "--test", "9"};
     QTest::newRow("missing project") << QStringList{"run", "/nonexistent/p.prj"};
-    QTest::newRow("not a project") << QStringList{"run", "NOTAPROJECT"};
     QTest::newRow("hardware argument") << QStringList{"hardware", "extra"};
+}
+
+// A file that is no project of this key is a failed run, not a usage error: exit 1.
+void TestCmdRun::damagedProjectIsARunError()
+{
+    const QString junk = mDir.filePath(QStringLiteral("junk.prj"));
+    QFile file(junk);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not an envelope");
+    file.close();
+    const Result result = cli({"run", junk}, 1);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.endsWith(QStringLiteral("\nrelvex-cli run: %1 is damaged or not a project file of this key\n")
+                                     .arg(junk)),
+             qPrintable(result.err));
+    QCOMPARE(result.out, QString());
 }
 
 void TestCmdRun::badArguments()
 {
     QFETCH(QStringList, args);
     const QString project = writeProject(tripProject(100));
-    const QString junk = mDir.filePath(QStringLiteral("junk.prj"));
-    QFile file(junk);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("not an envelope");
-    file.close();
-    args.replaceInStrings(QStringLiteral("NOTAPROJECT"), junk);
     args.replaceInStrings(QStringLiteral("PROJECT"), project);
 
     const Result result = cli(args, 1);

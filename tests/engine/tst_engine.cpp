@@ -1323,6 +1323,10 @@ void TestEngine::configurationRefusedEndsTheRun()
     QCOMPARE(rig.recorder.events[0].kind, EngineRecorder::Event::Started);
     QVERIFY2(rig.recorder.events[1].text.startsWith(QStringLiteral("Configure error (Vmk70 module, master): (")),
              qPrintable(rig.recorder.events[1].text));
+    // The user reads what it means and what to do; the library's text is only behind it.
+    QVERIFY2(rig.recorder.events[1].message.startsWith(QStringLiteral("Основной модуль VMK70 не настроен для теста.")),
+             qPrintable(rig.recorder.events[1].message));
+    QVERIFY(!rig.recorder.events[1].message.contains(QStringLiteral("Configure error")));
     QVERIFY(!rig.engine->isRunning());
 }
 

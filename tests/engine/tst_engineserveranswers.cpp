@@ -168,7 +168,9 @@ void TestEngineServerAnswers::impossibleAnswersEndTheStart()
 
     // The modules are configured for the run in the engine thread, so the run starts and ends
     // with the error.
-    QTest::ignoreMessage(QtCriticalMsg, qPrintable(message));
+    // The log gives the user's message with the module's answer on the line below.
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("^[^\n]+\n%1$")
+                                                               .arg(QRegularExpression::escape(message))));
     QVERIFY(rig.engine->startTest());
     QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
     QCOMPARE(rig.recorder.errors(), QStringList{message});

@@ -13,6 +13,7 @@ public:
         QString kind; // "critical", "information", "about", "question", "choice", "open", "save", "directory"
         QString title;
         QString text; // the message; for the open dialog, its filter
+        QString details{}; // a critical message's «Подробности»
     };
 
     ScriptedDialogs() { Dialogs::setInstance(this); }
@@ -28,6 +29,10 @@ public:
     void critical(QWidget*, const QString& title, const QString& text) override
     {
         shown.append({QStringLiteral("critical"), title, text});
+    }
+    void critical(QWidget*, const QString& title, const QString& text, const QString& details) override
+    {
+        shown.append({QStringLiteral("critical"), title, text, details});
     }
     void information(QWidget*, const QString& title, const QString& text) override
     {

@@ -484,11 +484,13 @@ void TestMainWindowFrame::runDisplayFollowsEngineSignals()
     QCOMPARE(fixture.stepTable()->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(fixture.stepTable()->selectionModel()->selectedRows().first().row(), 2);
 
-    fixture.run()->onTestError(QStringLiteral("Not enough performance"));
+    fixture.run()->onTestError(QStringLiteral("Компьютер не успел подготовить сигнал вовремя, тест прерван."),
+                               QStringLiteral("Not enough performance"));
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     QCOMPARE(fixture.dialogs.shown.first().kind, QStringLiteral("critical"));
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
-    QCOMPARE(fixture.dialogs.shown.first().text, QStringLiteral("Not enough performance"));
+    QCOMPARE(fixture.dialogs.shown.first().text, QStringLiteral("Компьютер не успел подготовить сигнал вовремя, тест прерван."));
+    QCOMPARE(fixture.dialogs.shown.first().details, QStringLiteral("Not enough performance"));
     QVERIFY(!fixture.testsList()->isEnabled());
 
     fixture.run()->onTestProgress(-1, 0);

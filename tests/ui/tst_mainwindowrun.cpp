@@ -5,6 +5,7 @@
 
 #include "tests/common/expectedtrip.h"
 #include "tests/common/simulatedcrate.h"
+#include "platform/vmkapi/vmkapi.h"
 
 #include <QAction>
 #include <QDir>
@@ -69,6 +70,9 @@ private slots:
     void runStateKeepsTheProjectAway();
     void progressAndTimeFollowThePlayback();
     void runErrorIsShownAndEndsTheRun();
+    void libraryErrorIsShownInRussianWithItsText();
+    void lostCrateIsFoundAgain_data();
+    void lostCrateIsFoundAgain();
     void runQuestionAndTestWithoutSignal();
     void autosaveWaitsForTheEndOfARun();
     void projectOpenedAfterTheReportCanBeRun();
@@ -309,6 +313,75 @@ void TestMainWindowRun::runErrorIsShownAndEndsTheRun()
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
     QVERIFY(fixture.dialogs.shown.first().text.startsWith(QStringLiteral("Значения выходят за границы диапазона")));
     QVERIFY(fixture.action("actionTestRun")->isEnabled());
+}
+
+// The master refuses its configuration for the run: the user reads what it means and what to do;
+// the library's code and text are only behind «Подробности».
+void TestMainWindowRun::libraryErrorIsShownInRussianWithItsText()
+{
+    vmksim::BenchSpec bench = vmksim::defaultBench();
+    bench.crates.front().modules.front().faults.configure = true;
+    crate = std::make_unique<SimulatedCrate>(bench);
+    QVERIFY2(crate->isRunning(), crate->error.c_str());
+    WindowFixture fixture(crate->address());
+    QVERIFY(!fixture.rememberProject(project("p", {Test("T")})).isEmpty());
+    MainWindow& window = fixture.open();
+    fixture.action("actionStepManualAdd")->trigger();
+    QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
+
+    fixture.action("actionTestRun")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!inRunState(fixture), kRunTimeoutMs);
+    QCOMPARE(fixture.dialogs.kinds(), QStringList({"critical"}));
+    const ScriptedDialogs::Shown& shown = fixture.dialogs.shown.first();
+    QCOMPARE(shown.title, QStringLiteral("Ошибка в тесте"));
+    QCOMPARE(shown.text, QStringLiteral("Основной модуль VMK70 не настроен для теста. Модуль не принял настройку. "
+                                        "Выберите «Проект › Найти модули» и запустите тест снова. Если ошибка "
+                                        "повторится, выключите и снова включите крейт."));
+    const QString library = QStringLiteral("The module refused the configuration");
+    QCOMPARE(shown.details, QStringLiteral("Configure error (Vmk70 module, master): (-10):fromLocal8bit: %1 | "
+                                           "fromUtf8: %1 | asIs: %1")
+                                .arg(library));
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+}
+
+// The window is left idle while the crate server restarts, or another client resets the master:
+// the status line says the link is lost within 5 s, names the crate again within 10 s of its
+// return, and Run comes back, with nobody touching the window.
+void TestMainWindowRun::lostCrateIsFoundAgain_data()
+{
+    QTest::addColumn<bool>("serverRestarts");
+    QTest::newRow("server restarted") << true;
+    QTest::newRow("master reset by another client") << false;
+}
+
+void TestMainWindowRun::lostCrateIsFoundAgain()
+{
+    QFETCH(bool, serverRestarts);
+    const QRegularExpression lost(
+        QStringLiteral("^Связь с крейтом SIM-CRATE-01 потеряна( \\(.+\\))?\\. Следующий поиск в \\d\\d:\\d\\d:\\d\\d$"));
+    WindowFixture fixture(crate->address());
+    QVERIFY(!fixture.rememberProject(project("p", {Test("T")})).isEmpty());
+    MainWindow& window = fixture.open();
+    fixture.action("actionStepManualAdd")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(statusText(window), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+
+    if (serverRestarts) {
+        crate->stop();
+    } else {
+        VMK_Handle other;
+        VMK_Init(&other);
+        QCOMPARE(VMK_OpenCrate(&other, "127.0.0.1", crate->port(), 0, "SIM-CRATE-01"), 0);
+        QCOMPARE(VMK_ResetModule(&other, 0, "SIM-CRATE-01", 1, 0), 0);
+        VMK_Close(&other);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(lost.match(statusText(window)).hasMatch(), 5000);
+    QVERIFY(!fixture.action("actionTestRun")->isEnabled());
+    if (serverRestarts)
+        QVERIFY2(crate->restart(), crate->error.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(statusText(window), QString::fromUtf8(kTwoModules), 10000);
+    QVERIFY(fixture.action("actionTestRun")->isEnabled());
+    QVERIFY(fixture.dialogs.shown.isEmpty());
 }
 
 void TestMainWindowRun::runQuestionAndTestWithoutSignal()

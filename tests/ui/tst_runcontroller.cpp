@@ -4,6 +4,7 @@
 
 #include "platform/sim/benchconfig.h"
 #include "platform/sim/crateserver.h"
+#include "platform/vmkapi/vmkapi.h"
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
 #include "ui/runcontroller.h"
@@ -12,7 +13,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <memory>
 
 Q_DECLARE_METATYPE(Project)
 
@@ -79,6 +83,36 @@ private:
     bool started = false;
 };
 
+// The status line while the link to SIM-CRATE-01 is lost: what the last search found, if any, and
+// the time of the next.
+const QRegularExpression kLinkLost(QStringLiteral(
+    "^Связь с крейтом SIM-CRATE-01 потеряна( \\([^)]+\\))?\\. Следующий поиск в \\d\\d:\\d\\d:\\d\\d$"));
+
+// The default bench, served from this process on a port that stays the same when the server is
+// stopped and started again, as a crate server restarted at the bench.
+class RestartableCrate {
+public:
+    RestartableCrate() { start(0); }
+    ~RestartableCrate() { qputenv("VMK_SERVER", kNobody); }
+    bool start(int port)
+    {
+        server = std::make_unique<vmksim::CrateServer>(vmksim::defaultBench());
+        if (!server->start("127.0.0.1", port, error))
+            return false;
+        mPort = server->port();
+        qputenv("VMK_SERVER", QStringLiteral("127.0.0.1:%1").arg(mPort).toLatin1());
+        return true;
+    }
+    bool restart() { return start(mPort); }
+    void stop() { server.reset(); }
+    int port() const { return mPort; }
+    std::string error;
+
+private:
+    std::unique_ptr<vmksim::CrateServer> server;
+    int mPort = 0;
+};
+
 } // namespace
 
 class TestRunController : public QObject {
@@ -100,6 +134,10 @@ private slots:
     void stoppedRunIsMarkedWhereItEnded();
     void debounceReachesTheRun_data();
     void debounceReachesTheRun();
+    void lostCrateIsFoundAgain_data();
+    void lostCrateIsFoundAgain();
+    void runAskedForWhileTheCrateIsAway();
+    void crateLostDuringARun();
 };
 
 void TestRunController::initTestCase()
@@ -492,7 +530,7 @@ void TestRunController::stoppedRunIsMarkedWhereItEnded()
         if (inSecondStep())
             break;
         QCOMPARE(errors.count(), 1);
-        QCOMPARE(errors.first().at(0).toString(), QStringLiteral("Not enough performance"));
+        QCOMPARE(errors.first().at(1).toString(), QStringLiteral("Not enough performance"));
         int lastStep = -1;
         for (const QList<QVariant>& report : progress)
             lastStep = std::max(lastStep, report.at(0).toInt());
@@ -552,6 +590,150 @@ void TestRunController::debounceReachesTheRun()
     const ManualStep& step = *project.tests[0].step(0);
     QCOMPARE(step.blockStatesCount, records);
     QCOMPARE(step.blockStates[records - 1].state, true);
+    run.shutDown();
+}
+
+// The window is idle when the crate goes away: the server restarts, or another client resets the
+// master (which cuts this program's connections to it). Within 5 s the status line says the link
+// is lost and when the next search comes; within 10 s of the crate's return it names the crate
+// again, and Run follows, without anybody asking.
+void TestRunController::lostCrateIsFoundAgain_data()
+{
+    QTest::addColumn<bool>("serverRestarts");
+    QTest::newRow("server restarted") << true;
+    QTest::newRow("master reset by another client") << false;
+}
+
+void TestRunController::lostCrateIsFoundAgain()
+{
+    QFETCH(bool, serverRestarts);
+
+    RestartableCrate crate;
+    QVERIFY2(crate.port() > 0, crate.error.c_str());
+    Project project;
+    project.tests = {manualTestOf(1.0f, 0)};
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+    QVERIFY(run.runEnabled());
+
+    if (serverRestarts) {
+        crate.stop();
+    } else {
+        VMK_Handle other;
+        VMK_Init(&other);
+        QCOMPARE(VMK_OpenCrate(&other, "127.0.0.1", crate.port(), 0, "SIM-CRATE-01"), 0);
+        QCOMPARE(VMK_ResetModule(&other, 0, "SIM-CRATE-01", 1, 0), 0);
+        VMK_Close(&other);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(kLinkLost.match(lastText(texts)).hasMatch(), 5000);
+    QVERIFY(!run.runEnabled());
+    QCOMPARE(run.crateSerial(), QString());
+
+    if (serverRestarts) {
+        // A search or two finds no server meanwhile, and says so.
+        QTRY_VERIFY_WITH_TIMEOUT(lastText(texts).contains(QStringLiteral("(Сервер крейтов не отвечает)")), 5000);
+        QVERIFY2(kLinkLost.match(lastText(texts)).hasMatch(), qPrintable(lastText(texts)));
+        QVERIFY2(crate.restart(), crate.error.c_str());
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), 10000);
+    QVERIFY(run.runEnabled());
+    QCOMPARE(run.masterSerial(), QStringLiteral("SIM-VMK70-01"));
+
+    // Found again, it is watched again: the next loss is noticed as the first was.
+    crate.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(kLinkLost.match(lastText(texts)).hasMatch(), 5000);
+    run.shutDown();
+}
+
+// A run asked for while the crate is away says so in Russian, and plays and configures nothing.
+void TestRunController::runAskedForWhileTheCrateIsAway()
+{
+    RestartableCrate crate;
+    QVERIFY2(crate.port() > 0, crate.error.c_str());
+    Project project;
+    project.tests = {manualTestOf(1.0f, 0, 2)};
+    project.activeTestIndex = 0;
+    const Test before = project.tests[0];
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy errors(&run, &RunController::testError);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+    crate.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(kLinkLost.match(lastText(texts)).hasMatch(), 5000);
+
+    run.start();
+    QTRY_COMPARE_WITH_TIMEOUT(errors.count(), 1, kRunTimeoutMs);
+    QVERIFY(!run.isRunning());
+    const QString message = errors.first().at(0).toString();
+    QCOMPARE(message, QStringLiteral("Крейт с модулями VMK70 не найден, тест не запущен. Проверьте, что сервер "
+                                     "крейтов запущен, а крейт включён и подключён: программа найдёт его сама, или "
+                                     "выберите «Проект › Найти модули»."));
+    QVERIFY(!message.contains(QStringLiteral("Configure error")));
+    // Nothing played: the earlier results stay.
+    QVERIFY(project.tests[0] == before);
+    run.shutDown();
+}
+
+// The crate server goes away while the second of three steps plays: the run ends within 2 s, as
+// a stalled one does, with a Russian message; the first step keeps its record, the test is
+// marked "Прерван" in the second, and once the server is back the crate is found again by itself.
+void TestRunController::crateLostDuringARun()
+{
+    RestartableCrate crate;
+    QVERIFY2(crate.port() > 0, crate.error.c_str());
+    Project project;
+    Test test = manualTestOf(1.0f, 0);
+    test.addStep(*test.step(0));
+    test.addStep(*test.step(0));
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    RunController run(&project);
+    QSignalSpy texts(&run, &RunController::statusTextChanged);
+    QSignalSpy progress(&run, &RunController::testProgress);
+    QSignalSpy errors(&run, &RunController::testError);
+    run.startEngine();
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), kRunTimeoutMs);
+
+    run.start();
+    const auto inSecondStep = [&progress] { return !progress.isEmpty() && progress.last().at(0).toInt() == 1; };
+    QTRY_VERIFY_WITH_TIMEOUT(inSecondStep() || !run.isRunning(), kRunTimeoutMs);
+    if (!run.isRunning() && !errors.isEmpty()
+        && errors.first().at(1).toString() == QLatin1String("Not enough performance"))
+        QSKIP("The machine was too busy to play the run");
+    QVERIFY(run.isRunning());
+    QElapsedTimer lost;
+    lost.start();
+    crate.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(!run.isRunning(), 2000);
+    QVERIFY2(lost.elapsed() <= 2000, qPrintable(QString::number(lost.elapsed())));
+
+    QCOMPARE(errors.count(), 1);
+    // Whichever connection noticed first, the input's or the sends', the user reads what happened
+    // in Russian; the library's text is only in the details.
+    const QString message = errors.first().at(0).toString();
+    const QStringList expected{
+        QStringLiteral("Связь с крейтом потеряна, тест прерван. Проверьте, что сервер крейтов запущен, а крейт включён "
+                       "и подключён: программа найдёт его сама, или выберите «Проект › Найти модули»."),
+        QStringLiteral("Основной модуль VMK70 не принял сигнал, тест прерван. Выберите «Проект › Найти модули» и "
+                       "запустите тест снова."),
+        QStringLiteral("Дополнительный модуль VMK70 не принял сигнал, тест прерван. Выберите «Проект › Найти модули» "
+                       "и запустите тест снова.")};
+    QVERIFY2(expected.contains(message), qPrintable(message));
+    const Test& played = project.tests[0];
+    QCOMPARE(played.step(0)->blockStatesCount, 1);
+    QCOMPARE(played.step(2)->blockStatesCount, 0);
+    QVERIFY(played.interrupted);
+    QCOMPARE(played.interruptedStep, 1);
+    QCOMPARE(TestVerdict::of(played).summary, TestVerdict::Summary::Interrupted);
+
+    QTRY_VERIFY_WITH_TIMEOUT(kLinkLost.match(lastText(texts)).hasMatch(), 5000);
+    QVERIFY2(crate.restart(), crate.error.c_str());
+    QTRY_COMPARE_WITH_TIMEOUT(lastText(texts), QString::fromUtf8(kTwoModules), 10000);
+    QVERIFY(run.runEnabled());
     run.shutDown();
 }
 
