@@ -25,6 +25,9 @@ namespace {
 constexpr int kRetryPauseMs = 250;
 constexpr double kRequestedRate = 48000.0;
 constexpr int kReceiveTimeoutMs = 3000;
+// How long a short answer's cause is given to show: a server going away closes its connections
+// within this, while a server that is still there answers a silent module with nothing.
+constexpr int kLinkLossGraceMs = 500;
 
 QString serialText(const char (&serial)[VMK_SERIAL_SIZE])
 {
@@ -574,10 +577,12 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
             RunResult sendFailure = transmitter->takeSendFailure();
             if (sendFailure)
                 return sendFailure;
-            // A short answer may be the server's last before it went away: one more call, which
-            // waits for nothing, tells a broken link from a module that fell silent.
+            // A short answer may be the server's last before it went away: one more call tells a
+            // broken link from a module that fell silent. It waits a little, as a busy server may
+            // still answer it in the middle of closing.
             const int code = received < 0 ? received
-                                          : VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, 1, 0);
+                                          : VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, 1,
+                                                                   kLinkLossGraceMs);
             return isLinkLost(code) ? RunFailure::linkLost(code) : RunFailure::inputNotReady();
         }
         wordsRead += count;
