@@ -1,22 +1,22 @@
 #include "ui/mainwindow.h"
 
-#include "buildconfig.h"
 #include "comtrade/comtradesetup.h"
 #include "engine/resultreading.h"
 #include "hardware/simulatorprobe.h"
 #include "record/runrecord.h"
-#include "report/reportfile.h"
-#include "storage/csvexport.h"
 #include "storage/workspace.h"
+#include "ui/abouttext.h"
 #include "ui/dialogs.h"
 #include "ui/parameterssetup.h"
 #include "ui/previewpane.h"
+#include "ui/projectedits.h"
+#include "ui/projectexports.h"
 #include "ui/projectstreepanel.h"
+#include "ui/runrecordnotice.h"
 #include "ui/steporder.h"
 #include "ui/steptable.h"
 #include "ui/testslist.h"
 #include "ui/windowstate.h"
-#include "ui/writefailure.h"
 #include "ui_mainwindow.h"
 
 #include <QCloseEvent>
@@ -26,7 +26,6 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLocale>
 #include <QOperatingSystemVersion>
 #include <QPixmap>
 #include <QScreen>
@@ -35,15 +34,6 @@ namespace {
 
 const char* const kIdlePixmap = ":/icons/test-idle.png";
 const char* const kActivePixmap = ":/icons/test-active.png";
-const char* const kWindows10HeaderStyleSheet =
-    "QHeaderView::section{border-top: 0px solid #D8D8D8;border-left: 0px solid #D8D8D8;"
-    "border-right: 1px solid #D8D8D8;border-bottom: 1px solid #D8D8D8;background-color: white;"
-    "padding: 4px;}QTableCornerButton::section{border-top: 0px solid #D8D8D8;"
-    "border-left: 0px solid #D8D8D8;border-right: 1px solid #D8D8D8;"
-    "border-bottom: 1px solid #D8D8D8;background-color: white;}";
-// A message in the status line covers the crate's status beneath it, so it stays only long
-// enough to be read.
-constexpr int kStatusMessageMs = 10000;
 
 } // namespace
 
@@ -55,7 +45,7 @@ MainWindow::MainWindow(QWidget* parent)
       statusLabel(new QLabel(this)),
       runTimeLabel(new QLabel(this)),
       session(this),
-      run(&session.project()),
+      run(&session.project(), this),
       history(&session.project()),
       settingsDialog(new ParametersSetup(&session.project(), this)),
       comtradeDialog(new ComtradeSetup(&session.project(), this)),
@@ -72,6 +62,7 @@ MainWindow::MainWindow(QWidget* parent)
     testsList = std::make_unique<TestsList>(ui->tableWidgetTests, ui->lineEditActiveTest, &session.project(),
                                             stepTable.get());
     projectsTree = std::make_unique<ProjectsTreePanel>(ui->projectsTreeWidget, settings, session.cipher());
+    projectEdits = std::make_unique<ProjectEdits>(&session.project(), &history, testsList.get(), this);
     connectParts();
 
     for (QAction* action : {ui->actionStepComtradeEdit, ui->actionStepCopy, ui->actionStepRemove, ui->actionTestRun,
@@ -83,10 +74,10 @@ MainWindow::MainWindow(QWidget* parent)
 
     const QString lastProjectFileName = loadSettings();
     restoreWindowState();
-    const QOperatingSystemVersion system = QOperatingSystemVersion::current();
-    if (system.type() == QOperatingSystemVersion::Windows && system.majorVersion() == 10) {
+    const QString headerStyle = WindowState::headerStyleSheet(QOperatingSystemVersion::current());
+    if (!headerStyle.isEmpty()) {
         for (QTableWidget* table : {ui->tableWidgetMain, ui->tableWidgetTests})
-            table->horizontalHeader()->setStyleSheet(QString::fromLatin1(kWindows10HeaderStyleSheet));
+            table->horizontalHeader()->setStyleSheet(headerStyle);
     }
 
     autosaveTimer.start();
@@ -145,7 +136,8 @@ void MainWindow::connectParts()
     // The step being played is highlighted as it begins; within it, the user may select another.
     connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
-    connect(&runRecords, &RunRecordKeeper::kept, this, &MainWindow::showKeptRunRecord);
+    connect(&runRecords, &RunRecordKeeper::kept, this,
+            [this](const RunRecord::Kept& kept) { RunRecordNotice::show(this, statusBar(), kept); });
     connect(&run, &RunController::testError, this,
             [this](const QString& message) { Dialogs::instance().critical(this, tr("Ошибка в тесте"), message); });
 
@@ -172,6 +164,7 @@ void MainWindow::connectParts()
     connect(history.stack(), &QUndoStack::undoTextChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::redoTextChanged, this, &MainWindow::applyHistory);
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
+    connectEdits();
 
     connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
     connect(testsList.get(), &TestsList::testSelected, previewPane, &PreviewPane::showActiveTest);
@@ -179,6 +172,36 @@ void MainWindow::connectParts()
     connect(stepTable.get(), &StepTable::edited, previewPane, &PreviewPane::testEdited);
     connect(stepTable.get(), &StepTable::currentStepChanged, previewPane, &PreviewPane::showStep);
     connect(&run, &RunController::runStateChanged, previewPane, &PreviewPane::setRunning);
+}
+
+void MainWindow::connectEdits()
+{
+    // The menus' actions and the buttons beside the tests list make the same edits.
+    const std::pair<QAction*, void (ProjectEdits::*)()> actions[] = {
+        {ui->actionTestAdd, &ProjectEdits::addTest},
+        {ui->actionTestCopy, &ProjectEdits::copyTest},
+        {ui->actionTestRemove, &ProjectEdits::removeSelectedTest},
+        {ui->actionTestClear, &ProjectEdits::clearActiveTest},
+        {ui->actionTestReset, &ProjectEdits::resetActiveResults},
+        {ui->actionStepManualAdd, &ProjectEdits::addManualStep},
+        {ui->actionStepComtradeAdd, &ProjectEdits::addComtradeSignal},
+        {ui->actionStepCopy, &ProjectEdits::copySteps},
+        {ui->actionStepRemove, &ProjectEdits::removeSteps},
+        {ui->actionStepInsert, &ProjectEdits::insertStep},
+        {ui->actionStepUp, &ProjectEdits::moveStepsUp},
+        {ui->actionStepDown, &ProjectEdits::moveStepsDown},
+    };
+    for (const auto& [action, edit] : actions)
+        connect(action, &QAction::triggered, projectEdits.get(), edit);
+    const std::pair<QPushButton*, void (ProjectEdits::*)()> buttons[] = {
+        {ui->pushButtonTestAdd, &ProjectEdits::addTest},
+        {ui->pushButtonTestCopy, &ProjectEdits::copyTest},
+        {ui->pushButtonTestRemove, &ProjectEdits::removeSelectedTest},
+        {ui->pushButtonProjectClear, &ProjectEdits::removeAllTests},
+    };
+    for (const auto& [button, edit] : buttons)
+        connect(button, &QPushButton::clicked, projectEdits.get(), edit);
+    connect(projectEdits.get(), &ProjectEdits::signalAdded, &run, &RunController::signalAdded);
 }
 
 const std::vector<int>& MainWindow::stepColumnWidths() const
@@ -252,35 +275,9 @@ void MainWindow::updateExportAction()
     setEnabledByRule(ui->actionExportToCSV, session.exportable());
 }
 
-void MainWindow::enterRunState()
-{
-    run.enterRunState();
-}
-
-void MainWindow::leaveRunState()
-{
-    run.leaveRunState();
-}
-
 void MainWindow::setEnabledByRule(QObject* object, bool enabled)
 {
     object->setProperty("enabled", runLock.shown(object->objectName(), enabled));
-}
-
-std::vector<QObject*> MainWindow::refusedWhileRunning() const
-{
-    std::vector<QObject*> refused;
-    // Every action of the window, named in the lock's table or not.
-    for (QAction* action : findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!action->objectName().isEmpty() && !RunLock::usableWhileRunning(action->objectName()))
-            refused.push_back(action);
-    }
-    for (const QString& name : RunLock::names()) {
-        QObject* object = findChild<QWidget*>(name);
-        if (object && !RunLock::usableWhileRunning(name))
-            refused.push_back(object);
-    }
-    return refused;
 }
 
 void MainWindow::applyRunState(bool running)
@@ -290,16 +287,8 @@ void MainWindow::applyRunState(bool running)
         // it, since losing the focus renames the test.
         if (ui->lineEditActiveTest->hasFocus())
             ui->lineEditActiveTest->clearFocus();
-        runLock.begin();
-    } else {
-        runLock.end();
     }
-    for (QObject* object : refusedWhileRunning()) {
-        const QString name = object->objectName();
-        if (running)
-            runLock.keep(name, object->property("enabled").toBool());
-        object->setProperty("enabled", running ? false : runLock.wanted(name));
-    }
+    runLock.apply(RunLock::refusedIn(*this), running);
     ui->progressBarTest->setValue(0);
     if (running)
         return;
@@ -338,49 +327,9 @@ QString MainWindow::askSaveFileName()
     return session.askSaveFileName();
 }
 
-void MainWindow::readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave)
-{
-    run.onReadyCrate(crateSerial, slotMaster, slotSlave);
-}
-
-void MainWindow::testStarted()
-{
-    run.onTestStarted();
-}
-
-void MainWindow::testProgress(int activeStepIndex, int percentageComplete)
-{
-    run.onTestProgress(activeStepIndex, percentageComplete);
-}
-
-void MainWindow::testError(const QString& errorMessage)
-{
-    run.onTestError(errorMessage);
-}
-
 void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
 {
     runRecords.keep(RunRecord::jobFor(session.project(), testIndex, session.fileName(), start));
-}
-
-void MainWindow::showKeptRunRecord(const RunRecord::Kept& kept)
-{
-    switch (kept.outcome) {
-    case RunRecord::Kept::Outcome::Written:
-        statusBar()->showMessage(tr("Запись испытания: %1").arg(kept.configurationPath), kStatusMessageMs);
-        break;
-    case RunRecord::Kept::Outcome::NoProjectFile:
-        Dialogs::instance().critical(this, tr("Запись испытания"),
-                                     tr("Запись испытания не сохранена: у проекта ещё нет файла, рядом с которым "
-                                        "её можно положить. Сохраните проект."));
-        break;
-    case RunRecord::Kept::Outcome::Failed:
-        WriteFailure::show(this, kept.failure, kept.configurationPath, kept.reason);
-        break;
-    case RunRecord::Kept::Outcome::NotWanted:
-    case RunRecord::Kept::Outcome::NothingPlayed:
-        break;
-    }
 }
 
 void MainWindow::on_actionTestStop_triggered()
@@ -439,22 +388,7 @@ void MainWindow::on_actionHelp_triggered()
 
 void MainWindow::on_actionAbout_triggered()
 {
-    const QString text =
-        tr("Программа предназначена для проверки модулей управления\n"
-           "релейной защиты. Она подаёт на проверяемый модуль\n"
-           "последовательность тестовых сигналов согласно настраиваемым\n"
-           "параметрам и измеряет моменты срабатывания сигнала \"Блок контакт\".\n\n"
-           "Версия ")
-        + QString::fromLatin1(BuildConfig::kVersion) + QStringLiteral("\n\n") + tr("Relvex ")
-        + QStringLiteral("2023") + tr(" г.");
-    Dialogs::instance().about(this, tr("О программе"), text);
-}
-
-bool MainWindow::ask(const QString& text)
-{
-    return Dialogs::instance().question(this, tr("Внимание"), text, QMessageBox::Yes | QMessageBox::No,
-                                        QMessageBox::NoButton)
-           == QMessageBox::Yes;
+    Dialogs::instance().about(this, tr("О программе"), AboutText::text());
 }
 
 // --- workspace ---
@@ -576,59 +510,14 @@ void MainWindow::on_actionTreeDirImport_triggered()
 
 void MainWindow::on_actionExportToCSV_triggered()
 {
-    const Project& project = session.project();
-    if (project.tests.empty())
-        return;
-    const QDateTime now = QDateTime::currentDateTime();
-    Dialogs::SaveRequest request;
-    request.caption = tr("Экспорт в csv");
-    request.directory = QStringLiteral("./") + CsvExport::proposedFileName(now.date(), project.name);
-    request.filter = tr("Comma-separated values (*.csv)");
-    request.acceptLabel = tr("Экспортировать");
-    request.defaultSuffix = QStringLiteral("csv");
-    const QString fileName = Dialogs::instance().saveFileName(this, request);
-    if (fileName.isEmpty())
-        return;
-    // An export that cannot be written simply does not happen, and the user is told why nothing
-    // was written; the project's own file is never written over.
-    if (RegularFile::sameFile(fileName, session.fileName())) {
-        WriteFailure::showWouldOverwriteSource(this, fileName);
-        return;
-    }
-    QString reason;
-    WriteFailure::show(this, CsvExport::save(project, CsvExport::dateLine(now, QLocale()), fileName, &reason), fileName,
-                       reason);
+    ProjectExports::exportCsv(this, session.project(), session.fileName());
 }
 
 void MainWindow::on_actionProtocolReport_triggered()
 {
-    const Project& project = session.project();
-    const QDateTime now = QDateTime::currentDateTime();
-    Dialogs::SaveRequest request;
-    request.caption = tr("Протокол испытаний");
-    request.directory = QStringLiteral("./%1 %2.pdf")
-                            .arg(tr("Протокол"), now.toString(QStringLiteral("yyyy-MM-dd")));
-    request.filter = tr("PDF (*.pdf);;HTML (*.html)");
-    request.acceptLabel = tr("Сохранить");
-    request.defaultSuffix = QStringLiteral("pdf");
-    const QString fileName = Dialogs::instance().saveFileName(this, request);
-    if (fileName.isEmpty())
-        return;
-    ProtocolReport::Context context{session.fileName(), now, {}};
-    context.bench.crateSerial = run.crateSerial();
-    context.bench.masterSerial = run.masterSerial();
-    context.bench.slaveSerial = run.slaveSerial();
-    context.bench.simulated = !context.bench.crateSerial.isEmpty() && SimulatorProbe::answers(run.config().serverHost, run.config().serverPort);
-    // A name without one of the two extensions is written as PDF.
-    const QString target = ReportFile::formatOf(fileName) == ReportFile::Format::Unknown
-                               ? fileName + QStringLiteral(".pdf")
-                               : fileName;
-    if (RegularFile::sameFile(target, session.fileName())) {
-        WriteFailure::showWouldOverwriteSource(this, target);
-        return;
-    }
-    QString reason;
-    WriteFailure::show(this, ReportFile::save(target, project, context, &reason), target, reason);
+    BenchDescription bench{run.crateSerial(), run.masterSerial(), run.slaveSerial(), false};
+    bench.simulated = !bench.crateSerial.isEmpty() && SimulatorProbe::answers(run.config().serverHost, run.config().serverPort);
+    ProjectExports::saveReport(this, session.project(), session.fileName(), bench);
 }
 
 void MainWindow::on_actionProjectSetup_triggered()
@@ -665,101 +554,15 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 // --- tests and steps ---
 
-void MainWindow::on_actionTestAdd_triggered()
-{
-    on_pushButtonTestAdd_clicked();
-}
-
-void MainWindow::on_pushButtonTestAdd_clicked()
-{
-    const EditHistory::Named edit(history, tr("добавление теста"));
-    testsList->addTest();
-}
-
-void MainWindow::on_actionTestCopy_triggered()
-{
-    on_pushButtonTestCopy_clicked();
-}
-
-void MainWindow::on_pushButtonTestCopy_clicked()
-{
-    const EditHistory::Named edit(history, tr("копирование теста"));
-    testsList->copySelectedTest();
-}
-
-void MainWindow::on_actionTestRemove_triggered()
-{
-    removeSelectedTestIfConfirmed();
-}
-
-void MainWindow::on_pushButtonTestRemove_clicked()
-{
-    removeSelectedTestIfConfirmed();
-}
-
-void MainWindow::removeSelectedTestIfConfirmed()
-{
-    // A test goes with its steps and results: the user says so first, as for steps.
-    const QModelIndexList rows = ui->tableWidgetTests->selectionModel()->selectedRows();
-    const int row = rows.isEmpty() ? -1 : rows.first().row();
-    const std::vector<Test>& tests = session.project().tests;
-    if (row < 0 || row >= static_cast<int>(tests.size()))
-        return;
-    if (!ask(tr("Удалить тест \"%1\"?").arg(QString::fromUtf8(tests[static_cast<size_t>(row)].name))))
-        return;
-    const EditHistory::Named edit(history, tr("удаление теста"));
-    testsList->removeSelectedTest();
-}
-
-void MainWindow::on_pushButtonProjectClear_clicked()
-{
-    if (!ask(tr("Удалить все тесты?")))
-        return;
-    const EditHistory::Named edit(history, tr("удаление всех тестов"));
-    testsList->removeAllTests();
-}
-
-void MainWindow::on_actionTestClear_triggered()
-{
-    if (!ask(tr("Очистить тест полностью?")))
-        return;
-    const EditHistory::Named edit(history, tr("очистка теста"));
-    testsList->clearActiveTest();
-}
-
-void MainWindow::on_actionTestReset_triggered()
-{
-    if (!ask(tr("Сбросить результаты теста?")))
-        return;
-    const EditHistory::Named edit(history, tr("сброс результатов"));
-    if (session.project().activeTest())
-        testsList->resetResults(session.project().activeTestIndex);
-    testsList->processSelection();
-}
-
 void MainWindow::on_actionTestRun_triggered()
 {
     const RunController::Start start = run.startFor(session.project().activeTest());
     if (start == RunController::Start::Nothing)
         return;
-    if (start == RunController::Start::Overwriting && !ask(tr("Результаты теста будут перезаписаны. Продолжить?")))
+    if (start == RunController::Start::Overwriting && !ProjectEdits::ask(this, tr("Результаты теста будут перезаписаны. Продолжить?")))
         return;
     setModified(true);
     run.start();
-}
-
-void MainWindow::on_actionStepManualAdd_triggered()
-{
-    const EditHistory::Named edit(history, tr("добавление воздействия"));
-    testsList->addManualStep();
-    run.signalAdded();
-}
-
-void MainWindow::on_actionStepComtradeAdd_triggered()
-{
-    const EditHistory::Named edit(history, tr("добавление сигнала из COMTRADE"));
-    testsList->addComtradeSignal();
-    run.signalAdded();
 }
 
 void MainWindow::on_actionStepComtradeEdit_triggered()
@@ -782,36 +585,6 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
         previewPane->testEdited();
     }
     ui->tableWidgetMain->setFocus();
-}
-
-void MainWindow::on_actionStepCopy_triggered()
-{
-    const EditHistory::Named edit(history, tr("копирование воздействия"));
-    testsList->copySelectedSteps();
-}
-
-void MainWindow::on_actionStepRemove_triggered()
-{
-    const EditHistory::Named edit(history, tr("удаление воздействия"));
-    testsList->removeSelectedSteps();
-}
-
-void MainWindow::on_actionStepInsert_triggered()
-{
-    const EditHistory::Named edit(history, tr("вставка воздействия"));
-    testsList->insertStepAboveSelected();
-}
-
-void MainWindow::on_actionStepUp_triggered()
-{
-    const EditHistory::Named edit(history, tr("перемещение вверх"));
-    testsList->moveSelectedSteps(StepOrder::Direction::Up);
-}
-
-void MainWindow::on_actionStepDown_triggered()
-{
-    const EditHistory::Named edit(history, tr("перемещение вниз"));
-    testsList->moveSelectedSteps(StepOrder::Direction::Down);
 }
 
 void MainWindow::on_actionHideSomeResults_triggered(bool checked)

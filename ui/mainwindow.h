@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/engine.h"
 #include "ui/edithistory.h"
 #include "ui/projectsession.h"
 #include "ui/runcontroller.h"
@@ -17,6 +16,7 @@
 class ComtradeSetup;
 class ParametersSetup;
 class PreviewPane;
+class ProjectEdits;
 class ProjectsTreePanel;
 class QLabel;
 class StepTable;
@@ -28,7 +28,8 @@ class MainWindow;
 
 // The program's only window: its form, menus and toolbars, wired to the classes that decide.
 // ProjectSession holds the open project and its file, RunController the engine and the run
-// state, TestsList the tests list and the active test, StepTable the step table, and
+// state, RunLock what a run keeps out of reach, TestsList the tests list and the active test,
+// ProjectEdits the named edits of tests and steps, StepTable the step table, and
 // ProjectsTreePanel the projects tree; the window applies what they report to its widgets.
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -38,22 +39,12 @@ public:
     ~MainWindow() override;
 
     void setModified(bool m);
-    // Keeps the user away from the project while the engine plays it, and back afterwards.
-    void enterRunState();
-    void leaveRunState();
     QString askSaveFileName();
 
     const Project& currentProject() const { return session.project(); }
     QString currentProjectFileName() const { return session.fileName(); }
     bool isModified() const { return session.isModified(); }
     const std::vector<int>& stepColumnWidths() const;
-
-public slots:
-    // The engine's reports, as the run controller receives them.
-    void readyCrate(const QString& crateSerial, const Engine::Slot& slotMaster, const Engine::Slot& slotSlave);
-    void testStarted();
-    void testProgress(int activeStepIndex, int percentageComplete);
-    void testError(const QString& errorMessage);
 
 private slots:
     void on_actionTreeDirImport_triggered();
@@ -66,21 +57,9 @@ private slots:
     void on_actionProjectSetup_triggered();
     void on_actionRefreshHardware_triggered();
     void on_actionExit_triggered();
-    void on_actionTestAdd_triggered();
-    void on_actionTestCopy_triggered();
-    void on_actionTestRemove_triggered();
-    void on_actionStepManualAdd_triggered();
-    void on_actionStepComtradeAdd_triggered();
     void on_actionStepComtradeEdit_triggered();
-    void on_actionStepCopy_triggered();
-    void on_actionStepRemove_triggered();
-    void on_actionStepInsert_triggered();
-    void on_actionStepUp_triggered();
-    void on_actionStepDown_triggered();
-    void on_actionTestClear_triggered();
     void on_actionTestRun_triggered();
     void on_actionTestStop_triggered();
-    void on_actionTestReset_triggered();
     void on_actionHideSomeResults_triggered(bool checked);
     void on_actionViewAllToolbars_triggered();
     void on_actionViewMainToolBar_triggered(bool checked);
@@ -90,10 +69,6 @@ private slots:
     void on_actionHelp_triggered();
     void on_actionAbout_triggered();
     void autosave();
-    void on_pushButtonTestAdd_clicked();
-    void on_pushButtonTestCopy_clicked();
-    void on_pushButtonTestRemove_clicked();
-    void on_pushButtonProjectClear_clicked();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -101,6 +76,7 @@ protected:
 
 private:
     void connectParts();
+    void connectEdits();
     // Reads the preferences; returns the project file to reopen.
     QString loadSettings();
     void saveSettings();
@@ -116,14 +92,10 @@ private:
     // Every enable state a rule of the window decides goes through here, so that a run keeps it
     // until its end instead of showing it.
     void setEnabledByRule(QObject* object, bool enabled);
-    std::vector<QObject*> refusedWhileRunning() const;
     void applyTestActions();
     // Insert above and the moves follow the selected steps.
     void applyStepOrderActions();
     void keepRunRecord(int testIndex, const QDateTime& start);
-    void showKeptRunRecord(const RunRecord::Kept& kept);
-    bool ask(const QString& text);
-    void removeSelectedTestIfConfirmed();
     void applyHistory();
     // Test::keepResultsThatHold over the project; the list, the step table and the preview show
     // what is left. True when something that showed went. `byEdit`: an edit about to be kept
@@ -153,4 +125,5 @@ private:
     std::unique_ptr<StepTable> stepTable;
     std::unique_ptr<TestsList> testsList;
     std::unique_ptr<ProjectsTreePanel> projectsTree;
+    std::unique_ptr<ProjectEdits> projectEdits;
 };

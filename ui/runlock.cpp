@@ -1,5 +1,9 @@
 #include "ui/runlock.h"
 
+#include <QAction>
+#include <QVariant>
+#include <QWidget>
+
 namespace {
 
 struct Rule {
@@ -112,4 +116,34 @@ void RunLock::end()
 bool RunLock::wanted(const QString& objectName) const
 {
     return mWanted.value(objectName, true);
+}
+
+std::vector<QObject*> RunLock::refusedIn(const QObject& window)
+{
+    std::vector<QObject*> refused;
+    // Every action of the window, named in the table or not.
+    for (QAction* action : window.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!action->objectName().isEmpty() && !usableWhileRunning(action->objectName()))
+            refused.push_back(action);
+    }
+    for (const QString& name : names()) {
+        QObject* object = window.findChild<QWidget*>(name);
+        if (object && !usableWhileRunning(name))
+            refused.push_back(object);
+    }
+    return refused;
+}
+
+void RunLock::apply(const std::vector<QObject*>& refused, bool running)
+{
+    if (running)
+        begin();
+    else
+        end();
+    for (QObject* object : refused) {
+        const QString name = object->objectName();
+        if (running)
+            keep(name, object->property("enabled").toBool());
+        object->setProperty("enabled", running ? false : wanted(name));
+    }
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+class QObject;
+
 // Decides what stays within the user's reach while the engine plays a test: Stop, the view
 // switches, Help and About. Every other action of the window is refused, and with it its
 // shortcut (a disabled menu does not stop the shortcuts of its actions), and so are the controls
@@ -31,6 +35,13 @@ public:
     void end();
     // What a refused object is to show again after the run.
     bool wanted(const QString& objectName) const;
+
+    // The objects of `window` a run refuses: every named action that is its direct child, and
+    // every widget the table names and refuses.
+    static std::vector<QObject*> refusedIn(const QObject& window);
+    // A run begins (`running`) or ends over the refused objects: they show false while it
+    // plays, and what their rules want once it is over.
+    void apply(const std::vector<QObject*>& refused, bool running);
 
 private:
     bool mRunning = false;

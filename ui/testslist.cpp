@@ -204,6 +204,14 @@ void TestsList::copySelectedTest()
     appendLastRow();
 }
 
+const Test* TestsList::selectedTest() const
+{
+    const int row = selectedRow();
+    if (row < 0 || row >= static_cast<int>(project->tests.size()))
+        return nullptr;
+    return &project->tests[static_cast<size_t>(row)];
+}
+
 void TestsList::removeSelectedTest()
 {
     const int row = selectedRow();

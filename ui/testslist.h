@@ -46,6 +46,8 @@ public:
 
     void addTest();
     void copySelectedTest();
+    // The test whose row is selected; null when none is.
+    const Test* selectedTest() const;
     void removeSelectedTest();
     void removeAllTests();
     void clearActiveTest();

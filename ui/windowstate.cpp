@@ -1,5 +1,6 @@
 #include "ui/windowstate.h"
 
+#include <QOperatingSystemVersion>
 #include <QSettings>
 
 #include <algorithm>
@@ -49,4 +50,16 @@ QList<int> WindowState::firstStartStepsSplit(int total)
 {
     const int steps = total * 2 / 3;
     return {steps, total - steps};
+}
+
+QString WindowState::headerStyleSheet(const QOperatingSystemVersion& system)
+{
+    if (system.type() != QOperatingSystemVersion::Windows || system.majorVersion() != 10)
+        return QString();
+    return QStringLiteral(
+        "QHeaderView::section{border-top: 0px solid #D8D8D8;border-left: 0px solid #D8D8D8;"
+        "border-right: 1px solid #D8D8D8;border-bottom: 1px solid #D8D8D8;background-color: white;"
+        "padding: 4px;}QTableCornerButton::section{border-top: 0px solid #D8D8D8;"
+        "border-left: 0px solid #D8D8D8;border-right: 1px solid #D8D8D8;"
+        "border-bottom: 1px solid #D8D8D8;background-color: white;}");
 }

@@ -4,7 +4,9 @@
 #include <QList>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
+class QOperatingSystemVersion;
 class QSettings;
 
 // What the main window keeps of itself between starts (size and place, the toolbars, the two
@@ -44,6 +46,10 @@ public:
     // of the height below the name field: the rest goes to what is read and edited most.
     static QList<int> firstStartProjectsSplit(int total, int minimumTree = 180);
     static QList<int> firstStartStepsSplit(int total);
+
+    // The style sheet of the tables' headings on this system: on Windows 10 the native headings
+    // show no lines between the columns. Empty elsewhere.
+    static QString headerStyleSheet(const QOperatingSystemVersion& system);
 
     // The height a dialog may take on a screen `available` high, with its frame.
     static int dialogHeightLimit(int availableHeight) { return availableHeight - kFrameAllowance; }

@@ -401,13 +401,13 @@ void TestMainWindowFrame::hardwareStatus()
     QString priorCrate = QStringLiteral("0042");
     Engine::Slot priorMaster{1, QStringLiteral("VMK70"), QStringLiteral("M-1")};
     Engine::Slot none;
-    window.readyCrate(priorCrate, priorMaster, none);
+    fixture.run()->onReadyCrate(priorCrate, priorMaster, none);
     const bool playable = firstTest == QLatin1String("manual") || firstTest == QLatin1String("comtrade");
     QCOMPARE(fixture.action("actionTestRun")->isEnabled(), playable);
 
     Engine::Slot masterSlot{master.isEmpty() ? 0 : 1, QStringLiteral("VMK70"), master};
     Engine::Slot slaveSlot{slave.isEmpty() ? 0 : 2, QStringLiteral("VMK70"), slave};
-    window.readyCrate(crate, masterSlot, slaveSlot);
+    fixture.run()->onReadyCrate(crate, masterSlot, slaveSlot);
     QCOMPARE(status->text(), label);
     QCOMPARE(fixture.action("actionTestRun")->isEnabled(), runEnabled);
 }
@@ -455,7 +455,7 @@ void TestMainWindowFrame::runDisplayFollowsEngineSignals()
     QLabel* indicator = fixture.child<QLabel>("labelTestInProrgess");
     QProgressBar* progress = fixture.child<QProgressBar>("progressBarTest");
 
-    window.enterRunState();
+    fixture.run()->enterRunState();
     for (QWidget* widget : locked)
         QVERIFY2(!widget->isEnabled(), qPrintable(widget->objectName()));
     for (QWidget* widget : reachable)
@@ -475,23 +475,23 @@ void TestMainWindowFrame::runDisplayFollowsEngineSignals()
             QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
     }
 
-    window.testStarted();
+    fixture.run()->onTestStarted();
     QCOMPARE(pixmapImage(indicator), resourceImage(":/icons/test-active.png"));
     QVERIFY(fixture.action("actionTestStop")->isEnabled());
 
-    window.testProgress(2, 40);
+    fixture.run()->onTestProgress(2, 40);
     QCOMPARE(progress->value(), 40);
     QCOMPARE(fixture.stepTable()->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(fixture.stepTable()->selectionModel()->selectedRows().first().row(), 2);
 
-    window.testError(QStringLiteral("Not enough performance"));
+    fixture.run()->onTestError(QStringLiteral("Not enough performance"));
     QCOMPARE(fixture.dialogs.shown.size(), 1);
     QCOMPARE(fixture.dialogs.shown.first().kind, QStringLiteral("critical"));
     QCOMPARE(fixture.dialogs.shown.first().title, QStringLiteral("Ошибка в тесте"));
     QCOMPARE(fixture.dialogs.shown.first().text, QStringLiteral("Not enough performance"));
     QVERIFY(!fixture.testsList()->isEnabled());
 
-    window.testProgress(-1, 0);
+    fixture.run()->onTestProgress(-1, 0);
     for (QWidget* widget : locked)
         QVERIFY2(widget->isEnabled(), qPrintable(widget->objectName()));
     QCOMPARE(pixmapImage(indicator), resourceImage(":/icons/test-idle.png"));
@@ -522,8 +522,8 @@ void TestMainWindowFrame::stopActsAtOnce()
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!stop->isEnabled());
 
-    window.enterRunState();
-    window.testStarted();
+    fixture.run()->enterRunState();
+    fixture.run()->onTestStarted();
     QVERIFY(stop->isEnabled());
     if (escape)
         QTest::keyClick(&window, Qt::Key_Escape);
@@ -534,7 +534,7 @@ void TestMainWindowFrame::stopActsAtOnce()
     QVERIFY(!stop->isEnabled());
     // The run ends only with the engine's last progress report.
     QVERIFY(!fixture.testsList()->isEnabled());
-    window.testProgress(-1, 0);
+    fixture.run()->onTestProgress(-1, 0);
     QVERIFY(fixture.testsList()->isEnabled());
     QVERIFY(fixture.dialogs.shown.isEmpty());
 }
@@ -555,12 +555,12 @@ void TestMainWindowFrame::rulesDecideAgainAfterARun()
     for (auto it = idle.cbegin(); it != idle.cend(); ++it)
         QVERIFY2(fixture.action(qPrintable(it.key()))->isEnabled() == it.value(), qPrintable(it.key()));
 
-    window.enterRunState();
-    window.testStarted();
+    fixture.run()->enterRunState();
+    fixture.run()->onTestStarted();
     // A rule that decides during the run: the project counts as saved.
     window.setModified(false);
     QVERIFY(!fixture.action("actionProjectSave")->isEnabled());
-    window.testProgress(-1, 0);
+    fixture.run()->onTestProgress(-1, 0);
 
     QMap<QString, bool> after = idle;
     after["actionProjectSave"] = false;

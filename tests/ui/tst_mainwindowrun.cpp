@@ -192,11 +192,11 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     QString serial = QStringLiteral("SIM-CRATE-01");
     Engine::Slot master{1, QStringLiteral("VMK70"), QStringLiteral("OTHER-1")};
     Engine::Slot none;
-    window.readyCrate(serial, master, none);
-    window.readyCrate(serial, none, none);
+    fixture.run()->onReadyCrate(serial, master, none);
+    fixture.run()->onReadyCrate(serial, none, none);
     QCOMPARE(statusText(window), QString::fromUtf8(kTwoModules));
     QString lost;
-    window.readyCrate(lost, none, none);
+    fixture.run()->onReadyCrate(lost, none, none);
     QCOMPARE(statusText(window), QStringLiteral("Крейт не найден"));
 
     // Nothing may add or remove tests while the engine writes into one of them: not the

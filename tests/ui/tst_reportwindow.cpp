@@ -99,10 +99,10 @@ void TestReportWindow::outOfReachDuringARun()
     MainWindow& window = fixture.open();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QAction* report = fixture.action("actionProtocolReport");
-    window.enterRunState();
+    fixture.run()->enterRunState();
     QVERIFY(!report->isEnabled());
     QVERIFY(!fixture.child<QWidget>("menuProject")->isEnabled());
-    window.leaveRunState();
+    fixture.run()->leaveRunState();
     QVERIFY(report->isEnabled());
 }
 

@@ -3,8 +3,10 @@
 
 #include "ui/runlock.h"
 
+#include <QAction>
 #include <QFile>
 #include <QSet>
+#include <QWidget>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -45,6 +47,7 @@ private slots:
     void controlsOfTheWindow();
     void anActionTheTableDoesNotNameIsRefused();
     void rulesKeepDecidingDuringARun();
+    void aRunDisablesTheRefusedObjectsAndGivesBackWhatTheirRulesWant();
 };
 
 void TestRunLock::everyActionOfTheForm_data()
@@ -133,5 +136,50 @@ void TestRunLock::rulesKeepDecidingDuringARun()
     QCOMPARE(lock.wanted(save), true);
 }
 
-QTEST_APPLESS_MAIN(TestRunLock)
+void TestRunLock::aRunDisablesTheRefusedObjectsAndGivesBackWhatTheirRulesWant()
+{
+    QWidget window;
+    auto* save = new QAction(&window);
+    save->setObjectName(QStringLiteral("actionProjectSave"));
+    auto* stop = new QAction(&window);
+    stop->setObjectName(QStringLiteral("actionTestStop"));
+    auto* unnamedInTable = new QAction(&window);
+    unnamedInTable->setObjectName(QStringLiteral("actionSomethingNew"));
+    auto* withoutName = new QAction(&window);
+    auto* tests = new QWidget(&window);
+    tests->setObjectName(QStringLiteral("tableWidgetTests"));
+    // An action of a child (a dock's toggle, a menu's own) is not one of the window's actions.
+    auto* inner = new QWidget(&window);
+    auto* innerAction = new QAction(inner);
+    innerAction->setObjectName(QStringLiteral("actionProjectOpen"));
+    auto* stranger = new QWidget(&window);
+    stranger->setObjectName(QStringLiteral("labelSomething"));
+    save->setEnabled(false);
+
+    const std::vector<QObject*> refused = RunLock::refusedIn(window);
+    const QSet<QObject*> found(refused.begin(), refused.end());
+    QCOMPARE(found, (QSet<QObject*>{save, unnamedInTable, tests}));
+    QCOMPARE(refused.size(), size_t(3));
+    Q_UNUSED(withoutName);
+
+    RunLock lock;
+    lock.apply(refused, true);
+    QVERIFY(lock.isRunning());
+    QVERIFY(!save->isEnabled());
+    QVERIFY(!unnamedInTable->isEnabled());
+    QVERIFY(!tests->isEnabled());
+    QVERIFY(stop->isEnabled());
+    QVERIFY(innerAction->isEnabled());
+    QVERIFY(stranger->isEnabled());
+    // The project was saved while the run played: Save's rule now wants it enabled.
+    QCOMPARE(lock.shown(save->objectName(), true), false);
+
+    lock.apply(refused, false);
+    QVERIFY(!lock.isRunning());
+    QVERIFY(save->isEnabled());
+    QVERIFY(unnamedInTable->isEnabled());
+    QVERIFY(tests->isEnabled());
+}
+
+QTEST_MAIN(TestRunLock)
 #include "tst_runlock.moc"

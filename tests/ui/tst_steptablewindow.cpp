@@ -676,14 +676,14 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
              QVariant(Qt::Unchecked));
 
     // Space marks it from the keyboard, but not while a run plays.
-    window.enterRunState();
+    fixture.run()->enterRunState();
     view = fixture.stepView(0);
     view->setCurrentIndex(view->model()->index(0, ManualModel::ColumnEndOnContact));
     QTest::keyClick(view, Qt::Key_Space);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       checkBoxCentre(view, view->model()->index(0, ManualModel::ColumnEndOnContact)));
     QVERIFY(!window.currentProject().tests[0].step(0)->endOnContact);
-    window.leaveRunState();
+    fixture.run()->leaveRunState();
     view = fixture.stepView(0);
     view->setFocus();
     view->setCurrentIndex(view->model()->index(0, ManualModel::ColumnEndOnContact));

@@ -499,7 +499,8 @@ void TestTestsListWindow::comtradeSignalAddedAndRemoved()
     // Removing works on the signal itself, without a selected cell.
     window.setModified(false);
     fixture.stepTable()->clearSelection();
-    QVERIFY(QMetaObject::invokeMethod(&window, "on_actionStepRemove_triggered"));
+    // The action's handler, reached whether the action shows enabled without a selection or not.
+    emit fixture.action("actionStepRemove")->triggered(false);
     QCOMPARE(window.currentProject().tests[0].type(), TestType::None);
     QCOMPARE(fixture.testRow(0)[2], QStringLiteral("Не задан"));
     QVERIFY(fixture.stepTableEmpty());

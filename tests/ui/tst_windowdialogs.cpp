@@ -330,14 +330,14 @@ void TestWindowDialogs::dialogsUnreachableDuringRun()
         QTest::keyClick(&window, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
     };
 
-    window.enterRunState();
+    fixture.run()->enterRunState();
     QVERIFY(!setup->isEnabled());
     QVERIFY(!edit->isEnabled());
     // The menus and toolbars are disabled for the run, but that alone lets the keys through.
     QVERIFY(!runModal<ParametersSetup>(&window, pressSetup, [](ParametersSetup&) {}));
     QVERIFY(!runModal<ComtradeSetup>(&window, pressEdit, [](ComtradeSetup&) {}));
 
-    window.leaveRunState();
+    fixture.run()->leaveRunState();
     QVERIFY(setup->isEnabled());
     QVERIFY(edit->isEnabled());
     QVERIFY(runModal<ParametersSetup>(&window, pressSetup, [](ParametersSetup&) {}));

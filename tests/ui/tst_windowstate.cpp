@@ -1,5 +1,6 @@
 #include "ui/windowstate.h"
 
+#include <QOperatingSystemVersion>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void firstStartSplits();
     void savedStateComesBack();
     void storeWithoutTheKeysIsAFirstStart();
+    void headerStyleOnlyOnWindows10_data();
+    void headerStyleOnlyOnWindows10();
 };
 
 void TestWindowState::firstStartFitsTheScreen_data()
@@ -75,6 +78,38 @@ void TestWindowState::storeWithoutTheKeysIsAFirstStart()
     QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("ProjectFileNameLast"), QStringLiteral("/p/a.prj"));
     QVERIFY(WindowState::load(settings).empty());
+}
+
+void TestWindowState::headerStyleOnlyOnWindows10_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("major");
+    QTest::addColumn<int>("minor");
+    QTest::addColumn<bool>("styled");
+    QTest::newRow("Windows 10") << int(QOperatingSystemVersion::Windows) << 10 << 0 << true;
+    QTest::newRow("Windows 8.1") << int(QOperatingSystemVersion::Windows) << 6 << 3 << false;
+    QTest::newRow("Windows 7") << int(QOperatingSystemVersion::Windows) << 6 << 1 << false;
+    QTest::newRow("macOS 10.14") << int(QOperatingSystemVersion::MacOS) << 10 << 14 << false;
+    QTest::newRow("unknown 10") << int(QOperatingSystemVersion::Unknown) << 10 << 0 << false;
+}
+
+void TestWindowState::headerStyleOnlyOnWindows10()
+{
+    QFETCH(int, type);
+    QFETCH(int, major);
+    QFETCH(int, minor);
+    QFETCH(bool, styled);
+    const QOperatingSystemVersion system(static_cast<QOperatingSystemVersion::OSType>(type), major, minor);
+    const QString sheet = WindowState::headerStyleSheet(system);
+    QCOMPARE(!sheet.isEmpty(), styled);
+    // The native headings of Windows 10 draw no line between the columns: the sheet draws one
+    // on the right and at the bottom of every heading, and of the corner button.
+    if (styled) {
+        QVERIFY(sheet.contains(QStringLiteral("QHeaderView::section{")));
+        QVERIFY(sheet.contains(QStringLiteral("QTableCornerButton::section{")));
+        QCOMPARE(sheet.count(QStringLiteral("border-right: 1px solid #D8D8D8")), 2);
+        QCOMPARE(sheet.count(QStringLiteral("border-bottom: 1px solid #D8D8D8")), 2);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWindowState)

@@ -119,6 +119,11 @@ QLineEdit* WindowFixture::nameField() const
     return child<QLineEdit>("lineEditActiveTest");
 }
 
+RunController* WindowFixture::run() const
+{
+    return mWindow->findChild<RunController*>();
+}
+
 QTableView* WindowFixture::stepView(int row) const
 {
     return qobject_cast<QTableView*>(stepTable()->cellWidget(row, 0));

@@ -52,6 +52,8 @@ public:
         return mWindow->findChild<T*>(QString::fromLatin1(name));
     }
     QAction* action(const char* name) const;
+    // The window's run controller: the engine's reports reach the window through it.
+    RunController* run() const;
     QTableWidget* testsList() const;
     QTableWidget* stepTable() const;
     QLineEdit* nameField() const;
