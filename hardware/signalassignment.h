@@ -5,8 +5,8 @@
 #include <array>
 
 // Which module and DAC channel carries each of the ten output signals, and the short names the
-// range messages use. The manual step set-up, the engine and the COMTRADE conditioning all take
-// the assignment from here.
+// range messages use, as the model's signal table gives them. The manual step set-up, the engine
+// and the COMTRADE conditioning all take the assignment from here.
 enum class Module { Master, Slave };
 
 struct SignalAssignment {
@@ -25,21 +25,48 @@ struct SignalAssignment {
     }
 };
 
-// In processing order: IA, IB, IC, UA, UB, UC, I0, UR, US, UT.
-constexpr std::array<SignalAssignment, kOutputSignalCount> kSignalAssignments = {{
-    {OutputSignal::CurrentA, "IA", Module::Master, 2, -1, -1},
-    {OutputSignal::CurrentB, "IB", Module::Master, 1, -1, -1},
-    {OutputSignal::CurrentC, "IC", Module::Master, 0, -1, -1},
-    {OutputSignal::VoltageA, "UA", Module::Master, 5, -1, -1},
-    {OutputSignal::VoltageB, "UB", Module::Master, 4, -1, -1},
-    {OutputSignal::VoltageC, "UC", Module::Master, 3, -1, -1},
-    {OutputSignal::CurrentNull, "I0", Module::Master, 6, -1, -1},
-    {OutputSignal::VoltageR, "UR", Module::Slave, -1, 2, 5},
-    {OutputSignal::VoltageS, "US", Module::Slave, -1, 1, 4},
-    {OutputSignal::VoltageT, "UT", Module::Slave, -1, 0, 3},
-}};
+namespace signalassignment_detail {
 
-constexpr int kMasterSignalCount = 7;
-constexpr int kSlaveSignalCount = 3;
+// Output n of a module is DAC channel n - 1; a slave with fewer than 5 DAC channels carries its
+// outputs 4 to 6 on channels 0 to 2.
+constexpr int kSmallSlaveFirstOutput = 4;
+
+constexpr SignalAssignment assignmentOf(const OutputSignalInfo& info)
+{
+    if (info.module == 1)
+        return {info.signal, info.shortName, Module::Master, info.output - 1, -1, -1};
+    return {info.signal, info.shortName, Module::Slave, -1, info.output - kSmallSlaveFirstOutput,
+            info.output - 1};
+}
+
+constexpr std::array<SignalAssignment, kOutputSignalCount> processingOrder()
+{
+    std::array<SignalAssignment, kOutputSignalCount> order{};
+    size_t next = 0;
+    for (int module : {1, 2}) {
+        for (const OutputSignalInfo& info : kOutputSignalTable) {
+            if (info.module == module)
+                order[next++] = assignmentOf(info);
+        }
+    }
+    return order;
+}
+
+constexpr int countOnModule(int module)
+{
+    int count = 0;
+    for (const OutputSignalInfo& info : kOutputSignalTable)
+        count += info.module == module ? 1 : 0;
+    return count;
+}
+
+} // namespace signalassignment_detail
+
+// In processing order, the master's signals first: IA, IB, IC, UA, UB, UC, I0, UR, US, UT.
+inline constexpr std::array<SignalAssignment, kOutputSignalCount> kSignalAssignments =
+    signalassignment_detail::processingOrder();
+
+constexpr int kMasterSignalCount = signalassignment_detail::countOnModule(1);
+constexpr int kSlaveSignalCount = signalassignment_detail::countOnModule(2);
 
 const SignalAssignment& signalAssignment(OutputSignal signal);

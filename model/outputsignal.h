@@ -39,8 +39,8 @@ enum SensorType : qint32 {
 
 enum class SensorGroup { PhaseCurrent, PhaseVoltage, NullCurrent };
 
-// Everything the program derives from a signal's position: file keys, labels, the module output
-// under which the settings dialog offers its divider.
+// Everything the program derives from a signal: file keys, labels, the module output that carries
+// it and the short name the range messages use.
 struct OutputSignalInfo {
     OutputSignal signal;
     const char* jsonStem;         // "current1": step keys stem + "Rms" / stem + "Phase"
@@ -51,9 +51,43 @@ struct OutputSignalInfo {
     SensorGroup sensorGroup;
     int module;                   // 1 master, 2 slave
     int output;                   // module output number, from 1
+    const char* shortName;        // "IA", "UB", ...: range messages, run records, the simulator
 };
 
-const OutputSignalInfo& outputSignalInfo(OutputSignal signal);
+// The one table of the ten signals, in the step table's column order: the phase currents, the six
+// voltages, then the zero-sequence current. The step table's columns and the channel assignment
+// (each module's signals in this order, the master's first) are derived from it.
+inline constexpr std::array<OutputSignalInfo, kOutputSignalCount> kOutputSignalTable = {{
+    {OutputSignal::CurrentA, "current1", "Ia", "multPhaseCurrentA", "currentAOutDiv",
+     "current1Channel", SensorGroup::PhaseCurrent, 1, 3, "IA"},
+    {OutputSignal::CurrentB, "current2", "Ib", "multPhaseCurrentB", "currentBOutDiv",
+     "current2Channel", SensorGroup::PhaseCurrent, 1, 2, "IB"},
+    {OutputSignal::CurrentC, "current3", "Ic", "multPhaseCurrentC", "currentCOutDiv",
+     "current3Channel", SensorGroup::PhaseCurrent, 1, 1, "IC"},
+    {OutputSignal::VoltageA, "voltage1", "Ua+", "multPhaseVoltageA", "voltageAOutDiv",
+     "voltage1Channel", SensorGroup::PhaseVoltage, 1, 6, "UA"},
+    {OutputSignal::VoltageB, "voltage2", "Ub+", "multPhaseVoltageB", "voltageBOutDiv",
+     "voltage2Channel", SensorGroup::PhaseVoltage, 1, 5, "UB"},
+    {OutputSignal::VoltageC, "voltage3", "Uc+", "multPhaseVoltageC", "voltageCOutDiv",
+     "voltage3Channel", SensorGroup::PhaseVoltage, 1, 4, "UC"},
+    {OutputSignal::VoltageR, "voltage4", "Ua-", "multPhaseVoltageR", "voltageROutDiv",
+     "voltage4Channel", SensorGroup::PhaseVoltage, 2, 6, "UR"},
+    {OutputSignal::VoltageS, "voltage5", "Ub-", "multPhaseVoltageS", "voltageSOutDiv",
+     "voltage5Channel", SensorGroup::PhaseVoltage, 2, 5, "US"},
+    {OutputSignal::VoltageT, "voltage6", "Uc-", "multPhaseVoltageT", "voltageTOutDiv",
+     "voltage6Channel", SensorGroup::PhaseVoltage, 2, 4, "UT"},
+    {OutputSignal::CurrentNull, "currentNull", "I0", "multNullCurrent", "currentNullOutDiv",
+     "currentNullChannel", SensorGroup::NullCurrent, 1, 7, "I0"},
+}};
+
+constexpr const OutputSignalInfo& outputSignalInfo(OutputSignal signal)
+{
+    for (const OutputSignalInfo& info : kOutputSignalTable) {
+        if (info.signal == signal)
+            return info;
+    }
+    return kOutputSignalTable.front();
+}
 
 inline int signalIndex(OutputSignal signal) { return static_cast<int>(signal); }
 

@@ -64,16 +64,10 @@ constexpr double kMaxOrderFrequency = 1000.0;
 // list endless; no order beyond this one is offered.
 constexpr int kMaxOfferedOrder = 1000;
 
-// Columns 1 to 10: the three phase currents, the six voltages, then the zero-sequence current.
+// Columns 1 to 10 in the signal table's order.
 OutputSignal signalOfColumn(int column)
 {
-    static const OutputSignal kSignals[] = {
-        OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC,
-        OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC,
-        OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT,
-        OutputSignal::CurrentNull,
-    };
-    return kSignals[column - kFirstSignalColumn];
+    return kOutputSignalTable[static_cast<size_t>(column - kFirstSignalColumn)].signal;
 }
 
 bool isSignalColumn(int column)

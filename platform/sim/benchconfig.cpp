@@ -1,7 +1,7 @@
 #include "platform/sim/benchconfig.h"
 
-#include "hardware/signalassignment.h"
 #include "platform/common/dacword.h"
+#include "platform/sim/simsignals.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -229,8 +229,8 @@ bool parseCrate(const QJsonObject& object, CrateSpec& c, int index, QString& err
 
 int signalIndex(const QString& name)
 {
-    for (size_t i = 0; i < kSignalAssignments.size(); ++i) {
-        if (name == QLatin1String(kSignalAssignments[i].name))
+    for (size_t i = 0; i < kSimSignals.size(); ++i) {
+        if (name == QLatin1String(kSimSignals[i].name))
             return static_cast<int>(i);
     }
     return -1;

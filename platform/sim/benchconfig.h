@@ -48,7 +48,7 @@ enum class ElementKind { Overcurrent, Undervoltage };
 
 struct ProtectionElement {
     ElementKind kind = ElementKind::Overcurrent;
-    std::vector<int> inputs; // indices into kSignalAssignments
+    std::vector<int> inputs; // indices into kSimSignals
     double pickup = 0.45;     // output volts RMS
     double operateDelayMs = 100.0;
     double resetRatio = 0.95;
@@ -96,7 +96,7 @@ bool parseModuleFaults(const QJsonObject& object, ModuleFaults& faults, QString&
 
 QJsonObject moduleFaultsToJson(const ModuleFaults& faults);
 
-// The index into kSignalAssignments of a short signal name ("IA" ... "UT"), or -1.
+// The index into kSimSignals of a short signal name ("IA" ... "UT"), or -1.
 int signalIndex(const QString& name);
 
 } // namespace vmksim

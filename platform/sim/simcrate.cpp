@@ -1,14 +1,16 @@
 #include "platform/sim/simcrate.h"
 
-#include "hardware/signalassignment.h"
 #include "platform/common/dacword.h"
 #include "platform/sim/simlog.h"
+#include "platform/sim/simsignals.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace vmksim {
+
+static_assert(kSimSignals.size() == kSignalCount, "the device under test watches every signal");
 
 namespace {
 
@@ -166,10 +168,10 @@ void SimCrate::advance(int64_t tick)
                     slaveCodes = &slave->codes;
             }
         }
-        for (size_t s = 0; s < kSignalAssignments.size(); ++s) {
-            const SignalAssignment& a = kSignalAssignments[s];
+        for (size_t s = 0; s < kSimSignals.size(); ++s) {
+            const SimSignal& a = kSimSignals[s];
             const int channel = a.dacChannel(slaveChannels);
-            if (a.module == Module::Master) {
+            if (a.onMaster) {
                 signalCodes[s] = master->codes[static_cast<size_t>(channel)];
                 ranges[s] = master->rangeVolts[static_cast<size_t>(channel)];
             } else {

@@ -1,6 +1,5 @@
 // Reading the crate file: the default bench, a full file, and the refusals that name the key.
 
-#include "hardware/signalassignment.h"
 #include "platform/sim/benchconfig.h"
 
 #include <QtTest>

@@ -52,6 +52,7 @@ private slots:
     void passesModelTester();
     void defaultStep();
     void headers();
+    void signalColumnsFollowTheSignalTable();
     void symmetricalComponents_data();
     void symmetricalComponents();
     void rowZeroEntries_data();
@@ -179,6 +180,24 @@ void TestManualModel::headers()
     QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
     QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
     QVERIFY(!model.headerData(32, Qt::Horizontal).isValid());
+}
+
+// Columns 1 to 10 are the signal table's rows in its order: each heading names the row's signal,
+// and a value of that signal alone shows in that column alone.
+void TestManualModel::signalColumnsFollowTheSignalTable()
+{
+    for (size_t row = 0; row < kOutputSignalTable.size(); ++row) {
+        const OutputSignalInfo& info = kOutputSignalTable[row];
+        const int column = int(row) + 1;
+        ManualStep step;
+        for (OutputSignal signal : kAllOutputSignals)
+            step.setRms(signal, 0);
+        step.setRms(info.signal, 100);
+        ManualModel model(0, &step, -1);
+        QVERIFY(model.headerData(column, Qt::Horizontal).toString().startsWith(QLatin1String(info.tableLabel) + '/'));
+        for (int c = 1; c <= kOutputSignalCount; ++c)
+            QCOMPARE(model.data(model.index(0, c)).toDouble() != 0.0, c == column);
+    }
 }
 
 void TestManualModel::symmetricalComponents_data()
