@@ -10,7 +10,9 @@
 #include "synth/dacblockmaker.h"
 #include "synth/manualsignal.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
+#include <QThread>
 #include <QPointer>
 #include <QtDebug>
 
@@ -28,6 +30,7 @@ constexpr int kReceiveTimeoutMs = 3000;
 // How long a short answer's cause is given to show: a server going away closes its connections
 // within this, while a server that is still there answers a silent module with nothing.
 constexpr int kLinkLossGraceMs = 500;
+constexpr unsigned long kLinkLossPollMs = 20;
 
 QString serialText(const char (&serial)[VMK_SERIAL_SIZE])
 {
@@ -56,6 +59,26 @@ void fillCommonConfig(VMK70_Config& config)
 bool isLinkLost(int code)
 {
     return code == VMK70_E_IO || code == VMK70_E_NOT_OPEN || code == VMK70_E_CONNECT;
+}
+
+// A short answer may be the server's last before it went away, or that of a module that fell
+// silent. A server in the middle of closing still answers for a moment, with what words it had,
+// with nothing or with a stopped module's refusal, so the input is asked again until the link
+// shows broken or the grace runs out (a stalled module then stays a stall).
+int codeAfterAShortAnswer(VMK70_Handle& master, uint32_t* word)
+{
+    QElapsedTimer waited;
+    waited.start();
+    int code = 0;
+    for (;;) {
+        const qint64 left = kLinkLossGraceMs - waited.elapsed();
+        if (left <= 0)
+            return code;
+        code = VMK70_RecvInStreamData(&master, word, nullptr, 1, int(left));
+        if (isLinkLost(code))
+            return code;
+        QThread::msleep(kLinkLossPollMs);
+    }
 }
 
 } // namespace
@@ -577,12 +600,7 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
             RunResult sendFailure = transmitter->takeSendFailure();
             if (sendFailure)
                 return sendFailure;
-            // A short answer may be the server's last before it went away: one more call tells a
-            // broken link from a module that fell silent. It waits a little, as a busy server may
-            // still answer it in the middle of closing.
-            const int code = received < 0 ? received
-                                          : VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, 1,
-                                                                   kLinkLossGraceMs);
+            const int code = received < 0 ? received : codeAfterAShortAnswer(mMasterHandle, words.data());
             return isLinkLost(code) ? RunFailure::linkLost(code) : RunFailure::inputNotReady();
         }
         wordsRead += count;
