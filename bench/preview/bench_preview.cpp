@@ -6,6 +6,7 @@
 // stays in memory after it (the reduced copy and, for the manual test, the synthesizers'
 // checkpoints), "full_bytes" what the samples themselves would take.
 
+#include "../common/longstep.h"
 #include "preview/comtradewaveform.h"
 #include "preview/manualwaveform.h"
 #include "preview/waveformpreviewer.h"
@@ -32,20 +33,7 @@ std::vector<ManualStep> longSteps()
 {
     std::vector<ManualStep> steps;
     for (int i = 0; i < kSteps; ++i) {
-        ManualStep step;
-        step.timeout = kStepSeconds;
-        step.isInterpolated = i % 2 == 1;
-        for (OutputSignal s : kAllOutputSignals) {
-            step.setRms(s, isVoltage(s) ? 5774.0 : 100.0 + 10.0 * i);
-            step.setPhase(s, qint16((signalIndex(s) % 3) * -120));
-        }
-        for (int h = 0; h < 3; ++h) {
-            Harmonic harmonic;
-            harmonic.h = 3 + 2 * h;
-            for (OutputSignal s : kAllOutputSignals)
-                harmonic.setRms(s, step.rms(s) / (10.0 * (h + 1)));
-            step.addHarmonic(harmonic);
-        }
+        ManualStep step = longStep(i, kStepSeconds);
         steps.push_back(step);
     }
     return steps;

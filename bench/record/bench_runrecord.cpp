@@ -7,6 +7,7 @@
 // unmeasured); "dat_bytes" is the size of the data file, which a record
 // built whole in memory would hold.
 
+#include "../common/longstep.h"
 #include "record/runrecord.h"
 
 #include <QFile>
@@ -24,20 +25,7 @@ Test testOf(int minutes)
 {
     Test test("Длинный");
     for (int i = 0; i < minutes * 6; ++i) {
-        ManualStep step;
-        step.timeout = kStepSeconds;
-        step.isInterpolated = i % 2 == 1;
-        for (OutputSignal s : kAllOutputSignals) {
-            step.setRms(s, isVoltage(s) ? 5774.0 : 100.0 + 10.0 * i);
-            step.setPhase(s, qint16((signalIndex(s) % 3) * -120));
-        }
-        for (int h = 0; h < 3; ++h) {
-            Harmonic harmonic;
-            harmonic.h = 3 + 2 * h;
-            for (OutputSignal s : kAllOutputSignals)
-                harmonic.setRms(s, step.rms(s) / (10.0 * (h + 1)));
-            step.addHarmonic(harmonic);
-        }
+        ManualStep step = longStep(i, kStepSeconds);
         step.addBlockState({0.0f, i % 2 == 1});
         step.addBlockState({0.1f, i % 2 == 0});
         test.addStep(step);
