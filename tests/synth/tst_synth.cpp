@@ -81,6 +81,26 @@ double expectedSample(const Setting& from, const Setting& to, int before, int ra
     return sum;
 }
 
+// Two synthesizers that drew the same samples stand in the same place: every voice, ramp and
+// oscillator, bit for bit, so that what they draw next is the same too.
+void compareStates(const Synth& a, const Synth& b)
+{
+    QCOMPARE(a.voices.size(), b.voices.size());
+    for (std::size_t i = 0; i < a.voices.size(); ++i) {
+        QVERIFY(a.voices[i].harmonic == b.voices[i].harmonic);
+        QVERIFY(a.voices[i].position == b.voices[i].position);
+        QVERIFY(a.voices[i].amplitudeRamp.value == b.voices[i].amplitudeRamp.value);
+        QVERIFY(a.voices[i].wrappedPhase == b.voices[i].wrappedPhase);
+        QVERIFY(a.voices[i].phaseOffset == b.voices[i].phaseOffset);
+        QVERIFY(a.voices[i].amplitudeRamp.running == b.voices[i].amplitudeRamp.running);
+        QVERIFY(a.voices[i].amplitudeRamp.counter == b.voices[i].amplitudeRamp.counter);
+    }
+    QVERIFY(a.phaseRamp.value == b.phaseRamp.value);
+    QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
+    QVERIFY(a.phaseRamp.counter == b.phaseRamp.counter);
+    QVERIFY(a.frequencyRamp.counter == b.frequencyRamp.counter);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(std::vector<double>)
@@ -631,20 +651,7 @@ void TestSynth::renderMatchesNext()
         peak = std::max(peak, std::fabs(expected));
     }
     QVERIFY(peak > 0.5);
-    QCOMPARE(a.voices.size(), b.voices.size());
-    for (std::size_t i = 0; i < a.voices.size(); ++i) {
-        QVERIFY(a.voices[i].harmonic == b.voices[i].harmonic);
-        QVERIFY(a.voices[i].position == b.voices[i].position);
-        QVERIFY(a.voices[i].amplitudeRamp.value == b.voices[i].amplitudeRamp.value);
-        QVERIFY(a.voices[i].wrappedPhase == b.voices[i].wrappedPhase);
-        QVERIFY(a.voices[i].phaseOffset == b.voices[i].phaseOffset);
-        QVERIFY(a.voices[i].amplitudeRamp.running == b.voices[i].amplitudeRamp.running);
-        QVERIFY(a.voices[i].amplitudeRamp.counter == b.voices[i].amplitudeRamp.counter);
-    }
-    QVERIFY(a.phaseRamp.value == b.phaseRamp.value);
-    QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
-    QVERIFY(a.phaseRamp.counter == b.phaseRamp.counter);
-    QVERIFY(a.frequencyRamp.counter == b.frequencyRamp.counter);
+    compareStates(a, b);
 }
 
 // render keeps the sines of a period from call to call; a setting that moves the phase or the
@@ -799,18 +806,9 @@ void TestSynth::renderSynthsMatchesNext()
         }
     }
     for (int c = 0; c < kChannels; ++c) {
-        const Synth& a = drawn[std::size_t(c)];
-        const Synth& b = expected[std::size_t(c)];
-        QCOMPARE(a.voices.size(), b.voices.size());
-        for (std::size_t i = 0; i < a.voices.size(); ++i) {
-            QVERIFY(a.voices[i].position == b.voices[i].position);
-            QVERIFY(a.voices[i].phaseOffset == b.voices[i].phaseOffset);
-            QVERIFY(a.voices[i].wrappedPhase == b.voices[i].wrappedPhase);
-            QVERIFY(a.voices[i].amplitudeRamp.value == b.voices[i].amplitudeRamp.value);
-            QVERIFY(a.voices[i].amplitudeRamp.counter == b.voices[i].amplitudeRamp.counter);
-        }
-        QVERIFY(a.phaseRamp.value == b.phaseRamp.value);
-        QVERIFY(a.frequencyRamp.value == b.frequencyRamp.value);
+        compareStates(drawn[std::size_t(c)], expected[std::size_t(c)]);
+        if (QTest::currentTestFailed())
+            return;
     }
 }
 

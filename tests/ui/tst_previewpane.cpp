@@ -104,6 +104,21 @@ int pixelsOfColour(const QImage& image, const QRectF& area, const QColor& colour
     return count;
 }
 
+// 2000 A on phase A for 1 s, which trips the simulated device, then no current for `seconds`.
+Test overloadThenNothing(const char* name, float seconds)
+{
+    Test test(name);
+    ManualStep overload;
+    overload.currentARms = 2000;
+    overload.currentAPhase = 120;
+    overload.timeout = 1.0f;
+    ManualStep none;
+    none.timeout = seconds;
+    test.addStep(overload);
+    test.addStep(none);
+    return test;
+}
+
 } // namespace
 
 class TestPreviewPane : public QObject {
@@ -382,15 +397,7 @@ void TestPreviewPane::contactIsDrawnAfterARun()
     QVERIFY2(crate.isRunning(), crate.error.c_str());
     WindowFixture fixture(crate.address());
     fixture.writeSetting(QString::fromLatin1(PreviewPane::kVisibleKey), true);
-    Test test("Перегрузка");
-    ManualStep overload;
-    overload.currentARms = 2000;
-    overload.currentAPhase = 120;
-    overload.timeout = 1.0f;
-    ManualStep none;
-    none.timeout = 1.0f;
-    test.addStep(overload);
-    test.addStep(none);
+    const Test test = overloadThenNothing("Перегрузка", 1.0f);
     QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
     fixture.open();
     PreviewPane* pane = paneOf(fixture);
@@ -440,15 +447,7 @@ void TestPreviewPane::stoppedRunsContactEndsWhereItStopped()
     QVERIFY2(crate.isRunning(), crate.error.c_str());
     WindowFixture fixture(crate.address());
     fixture.writeSetting(QString::fromLatin1(PreviewPane::kVisibleKey), true);
-    Test test("Стоп");
-    ManualStep overload;
-    overload.currentARms = 2000;
-    overload.currentAPhase = 120;
-    overload.timeout = 1.0f;
-    ManualStep none;
-    none.timeout = 5.0f;
-    test.addStep(overload);
-    test.addStep(none);
+    const Test test = overloadThenNothing("Стоп", 5.0f);
     QVERIFY(!fixture.rememberProject(project("p", {test})).isEmpty());
     MainWindow& window = fixture.open();
     PreviewPane* pane = paneOf(fixture);
