@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
-TimeResampler::TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order)
+TimeResampler::TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order, double start)
     : mTimes(std::move(times)),
       mRate(outputRate),
       mCount(count),
       mOrder(order),
-      mPoints(order > 0 ? int(std::min<std::size_t>(std::size_t(order), mTimes.size())) : 0)
+      mPoints(order > 0 ? int(std::min<std::size_t>(std::size_t(order), mTimes.size())) : 0),
+      mStart(start)
 {
     if (!error().isEmpty())
         return;
@@ -51,22 +52,49 @@ void TimeResampler::setWindow(int start)
     }
 }
 
+double TimeResampler::timeOf(qint64 k) const
+{
+    // Written as the whole recording always was for a start of 0: 0 + x is x.
+    return std::min(mStart + double(k) * mPeriod, mLast);
+}
+
+int TimeResampler::windowStart(double t) const
+{
+    const int n = int(mTimes.size());
+    return std::max(0, std::min(sampleBelow(t) - (mPoints + 1) / 2 + 1, n - mPoints));
+}
+
+TimeResampler::Range TimeResampler::inputRange(qint64 from, std::size_t count) const
+{
+    if (count == 0)
+        return Range{0, 0};
+    const qint64 first = windowStart(timeOf(from));
+    const qint64 last = windowStart(timeOf(from + qint64(count) - 1));
+    return Range{first, last + mPoints};
+}
+
 void TimeResampler::resample(const double* const* inputs, double* const* outputs, std::size_t inputCount,
                              qint64 from, std::size_t count, const std::size_t* strides)
 {
+    resample(inputs, 0, outputs, inputCount, from, count, strides);
+}
+
+void TimeResampler::resample(const double* const* inputs, qint64 inputFirst, double* const* outputs,
+                             std::size_t inputCount, qint64 from, std::size_t count, const std::size_t* strides)
+{
     if (from != mNext)
-        mBelow = sampleBelow(std::min(double(from) * mPeriod, mLast));
+        mBelow = sampleBelow(timeOf(from));
     // Order 4, what a run plays with, gets its window's size known to the compiler.
     if (mPoints == 4)
-        resampleWith<4>(inputs, outputs, inputCount, from, count, strides);
+        resampleWith<4>(inputs, inputFirst, outputs, inputCount, from, count, strides);
     else
-        resampleWith<0>(inputs, outputs, inputCount, from, count, strides);
+        resampleWith<0>(inputs, inputFirst, outputs, inputCount, from, count, strides);
     mNext = from + qint64(count);
 }
 
 template <int Points>
-void TimeResampler::resampleWith(const double* const* inputs, double* const* outputs, std::size_t inputCount,
-                                 qint64 from, std::size_t count, const std::size_t* strides)
+void TimeResampler::resampleWith(const double* const* inputs, qint64 inputFirst, double* const* outputs,
+                                 std::size_t inputCount, qint64 from, std::size_t count, const std::size_t* strides)
 {
     const int n = int(mTimes.size());
     const int points = Points > 0 ? Points : mPoints;
@@ -82,7 +110,7 @@ void TimeResampler::resampleWith(const double* const* inputs, double* const* out
     double* weights = mWeights.data();
     for (std::size_t i = 0; i < count; ++i) {
         const qint64 k = from + qint64(i);
-        const double t = std::min(double(k) * mPeriod, mLast);
+        const double t = timeOf(k);
         while (mBelow + 1 < n && mTimes[std::size_t(mBelow) + 1] - mFirst <= t)
             ++mBelow;
         const int start = std::max(0, std::min(mBelow - (points + 1) / 2 + 1, n - points));
@@ -100,7 +128,7 @@ void TimeResampler::resampleWith(const double* const* inputs, double* const* out
         for (std::size_t j = 0; j < p; ++j)
             weights[j] = pre[j] * suf[j + 1] * mInverseDenominators[j];
         for (std::size_t c = 0; c < inputCount; ++c) {
-            const double* ys = inputs[c] + start;
+            const double* ys = inputs[c] + (start - inputFirst);
             double sum = 0.0;
             for (std::size_t j = 0; j < p; ++j)
                 sum += ys[j] * weights[j];

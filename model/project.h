@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ResultBasis;
@@ -195,6 +196,10 @@ struct ManualStep {
 struct ComtradeSignal {
     QByteArray fileName;
     QByteArray channels[kOutputSignalCount];
+    // The stretch of the recording that plays, in seconds from its first sample; without them
+    // it plays from its start, to its end.
+    std::optional<double> playFrom;
+    std::optional<double> playTo;
     qint32 blockStatesCount = 0;
     BlockState blockStates[kMaxBlockStates] = {};
 

@@ -1495,9 +1495,9 @@ void TestEngine::comtradeFailures_data()
     QTest::newRow("no data") << "rec.cfg" << 100.0 << oneRate << false << "Не найден файл данных COMTRADE";
     QTest::newRow("rate above 1 GHz") << "rec.cfg" << 100.0 << QStringLiteral("1\n2e9,%1\n") << true
                                       << "Недопустимая частота дискретизации COMTRADE";
-    // The default sensors differentiate the currents, which finds the recording empty first.
+    // Refused by name before anything is conditioned.
     QTest::newRow("no samples stated") << "rec.cfg" << 100.0 << QStringLiteral("1\n1200,0\n") << true
-                                       << "Derivative empty data";
+                                       << "COMTRADE: В записи нет отсчётов для воспроизведения";
     QTest::newRow("configuration unreadable") << "rec.cfg" << 100.0 << QStringLiteral("x\n") << true
                                               << "Невозможен синхронный запуск модулей";
     QTest::newRow("out of range") << "rec.cfg" << 30000.0 << oneRate << true
@@ -1524,7 +1524,10 @@ void TestEngine::comtradeFailures()
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     runToEnd(rig);
-    QCOMPARE(rig.recorder.errors(), QStringList{message});
+    // The range refusal goes on below its first line with each output's peak
+    // (tst_comtradeconditioning holds those lines).
+    QCOMPARE(rig.recorder.errors().size(), 1);
+    QCOMPARE(rig.recorder.errors()[0].section(QLatin1Char('\n'), 0, 0), message);
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{-1, 0}}));
     QCOMPARE(project.tests[0].comtrade()->blockStatesCount, 0);
 }

@@ -451,7 +451,7 @@ void TestComtradeSetup::dialogPreviewAndRunFindTheSame()
     QCOMPARE(pane.recordingOutcome()->detail, expected.detail);
 
     ComtradeSignalSource source(stored(), plainSettings(), masterOnly());
-    const std::optional<SynthError> error = source.prepare();
+    const RunResult error = source.prepare();
     QVERIFY(error);
     QCOMPARE(error->message, run);
     QCOMPARE(int(source.recordingOutcome().status), status);
@@ -517,7 +517,7 @@ void TestComtradeSetup::dialogPreviewAndRunShareTheChannels()
     other.channel(OutputSignal::CurrentA) = "ia ";
     ComtradeSignalSource refused(other, plainSettings(), masterOnly());
     WarningCapture capture;
-    const std::optional<SynthError> error = refused.prepare();
+    const RunResult error = refused.prepare();
     QVERIFY(error);
     QCOMPARE(error->message, QStringLiteral("Не выбран ни один канал COMTRADE"));
 }
