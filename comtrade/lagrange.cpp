@@ -226,6 +226,22 @@ double lagrangeBound(double a, double b, const double* xs, int n, const double* 
         sumMagnitude += std::fabs(ys[j]);
     if (!std::isfinite(sumMagnitude))
         return std::numeric_limits<double>::infinity();
+    // What a sum of basis terms computes differs from p by a few roundings of each term; the
+    // coefficients and their evaluation here are as far off, and a turning point found a little
+    // off reads a little low: all bounded by a share of the terms' largest sum over the
+    // interval, Σ |y_j| · max |L_j|.
+    double terms = 0.0;
+    for (int j = 0; j < n; ++j) {
+        double numerator = 1.0;
+        for (int m = 0; m < n; ++m) {
+            if (m != j)
+                numerator *= std::max(std::fabs(a - xs[m]), std::fabs(b - xs[m]));
+        }
+        terms += std::fabs(ys[j]) * numerator / std::fabs(basisDenominator(xs, n, j));
+    }
+    // Beyond a cubic the turning points are not sought: the terms' sum bounds p itself.
+    if (n > 4)
+        return terms;
     // The coefficients of p in s = x − a, from its divided differences.
     double z[4];
     double f[4];
@@ -250,7 +266,7 @@ double lagrangeBound(double a, double b, const double* xs, int n, const double* 
     const auto consider = [&](double s) {
         if (!(s >= 0.0 && s <= b - a))
             return;
-        const double v = std::fabs(lagrangeInterpolate(a + s, xs, n, ys));
+        const double v = std::fabs(((c[3] * s + c[2]) * s + c[1]) * s + c[0]);
         if (v > best) {
             best = v;
             *at = a + s;
@@ -273,18 +289,6 @@ double lagrangeBound(double a, double b, const double* xs, int n, const double* 
         }
     } else if (qb != 0.0) {
         consider(-qc / qb);
-    }
-    // What a sum of basis terms computes differs from p by a few roundings of each term, and a
-    // turning point found a little off reads a little low: bounded by a share of the terms'
-    // largest sum over the interval, Σ |y_j| · max |L_j|.
-    double terms = 0.0;
-    for (int j = 0; j < n; ++j) {
-        double numerator = 1.0;
-        for (int m = 0; m < n; ++m) {
-            if (m != j)
-                numerator *= std::max(std::fabs(a - xs[m]), std::fabs(b - xs[m]));
-        }
-        terms += std::fabs(ys[j]) * numerator / std::fabs(basisDenominator(xs, n, j));
     }
     return best + 1e-12 * terms;
 }

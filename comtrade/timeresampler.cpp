@@ -4,7 +4,19 @@
 #include <cmath>
 
 TimeResampler::TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order, double start)
-    : mTimes(std::move(times)),
+    : TimeResampler(nullptr, outputRate, count, order, start, std::move(times))
+{
+}
+
+TimeResampler::TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start)
+    : TimeResampler(times, outputRate, count, order, start, std::vector<double>())
+{
+}
+
+TimeResampler::TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start,
+                             std::vector<double> own)
+    : mOwnTimes(std::move(own)),
+      mTimes(times ? *times : mOwnTimes),
       mRate(outputRate),
       mCount(count),
       mOrder(order),

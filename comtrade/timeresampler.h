@@ -17,6 +17,8 @@ public:
     // `start`: the recording's time (seconds from its first sample) that output sample 0 plays;
     // a chosen stretch of the recording starts there, the whole recording at 0.
     TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order, double start = 0.0);
+    // The same over times it does not copy, which must outlive it (a recording's time axis).
+    TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start = 0.0);
 
     // Why these samples cannot be resampled; empty when they can.
     QString error() const;
@@ -50,13 +52,16 @@ public:
     int sampleBelow(double t) const;
 
 private:
+    TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start,
+                  std::vector<double> own);
     void setWindow(int start);
     // Points > 0: a window of that many samples; 0: of mPoints.
     template <int Points>
     void resampleWith(const double* const* inputs, qint64 inputFirst, double* const* outputs, std::size_t inputCount,
                       qint64 from, std::size_t count, const std::size_t* strides);
 
-    std::vector<double> mTimes;
+    std::vector<double> mOwnTimes;
+    const std::vector<double>& mTimes;
     double mRate;
     qint64 mCount;
     int mOrder;

@@ -199,7 +199,7 @@ RunResult ComtradeSignalSource::prepare(const Progress& progress)
     }
 
     try {
-        mResampler = std::make_unique<TimeResampler>(axis.times(), outputRate, outputCount, kResampleOrder, mStart);
+        mResampler = std::make_unique<TimeResampler>(&axis.times(), outputRate, outputCount, kResampleOrder, mStart);
         if (!mResampler->error().isEmpty())
             return runtimeFailure(tr("COMTRADE: В записи нет отсчётов для воспроизведения"));
         if (RunResult failure = check(progress))
