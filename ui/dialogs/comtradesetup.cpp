@@ -1,6 +1,7 @@
 #include "ui/dialogs/comtradesetup.h"
 
 #include "ui/dialogs/comtradechanneldelegate.h"
+#include "ui/dialogs/playwindowentry.h"
 #include "comtrade/comtradechannelmatch.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
@@ -11,8 +12,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QScrollArea>
@@ -35,6 +38,18 @@ QString configurationProblem(const ComtradeRecording& recording)
         return QCoreApplication::translate("ComtradeSetup", "Конфигурация COMTRADE не прочитана (%1)")
             .arg(recording.parseProblem());
     return ComtradeRecording::message(recording.status(), false);
+}
+
+// The duration the configuration's rates and sample count give; none for a recording timed
+// by its stamps.
+std::optional<double> durationOf(const ComtradeRecord& record)
+{
+    if (!record.ratesTimeSamples() || record.statedSampleCount() < 0)
+        return std::nullopt;
+    double duration = 0.0;
+    for (const ComtradeTimeAxis::Segment& s : ComtradeTimeAxis::segments(record, record.statedSampleCount()))
+        duration += static_cast<double>(s.count) / s.rate;
+    return duration;
 }
 
 // The recording's rates and duration as the configuration states them.
@@ -99,6 +114,24 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     scrollAreaRecording->setFixedHeight(kRecordingViewHeight);
     scrollAreaRecording->setWidget(waveformView);
     verticalLayout->addWidget(scrollAreaRecording);
+    auto* playWindow = new QHBoxLayout();
+    playWindow->addWidget(new QLabel(tr("Воспроизводить с"), this));
+    lineEditPlayFrom = new QLineEdit(this);
+    lineEditPlayFrom->setObjectName(QStringLiteral("lineEditPlayFrom"));
+    lineEditPlayFrom->setPlaceholderText(tr("начала"));
+    playWindow->addWidget(lineEditPlayFrom);
+    playWindow->addWidget(new QLabel(tr("по"), this));
+    lineEditPlayTo = new QLineEdit(this);
+    lineEditPlayTo->setObjectName(QStringLiteral("lineEditPlayTo"));
+    lineEditPlayTo->setPlaceholderText(tr("конец"));
+    playWindow->addWidget(lineEditPlayTo);
+    playWindow->addWidget(new QLabel(tr("с записи"), this));
+    playWindow->addStretch();
+    verticalLayout->addLayout(playWindow);
+    labelPlayWindow = new QLabel(this);
+    labelPlayWindow->setObjectName(QStringLiteral("labelPlayWindow"));
+    labelPlayWindow->setWordWrap(true);
+    verticalLayout->addWidget(labelPlayWindow);
     buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -184,6 +217,12 @@ void ComtradeSetup::showChannels(const ComtradeSignal* signal)
         channelUnits.append(channel.unit);
     }
     const ComtradeRecord* record = recording.record();
+    statedDuration = record ? durationOf(*record) : std::nullopt;
+    lineEditPlayFrom->setText(signal ? PlayWindowEntry::text(signal->playFrom) : QString());
+    lineEditPlayTo->setText(signal ? PlayWindowEntry::text(signal->playTo) : QString());
+    lineEditPlayFrom->setEnabled(signal != nullptr);
+    lineEditPlayTo->setEnabled(signal != nullptr);
+    labelPlayWindow->clear();
     // No COMTRADE test active: nothing to read, nothing to complain about.
     const QString problem = record || !signal ? QString() : configurationProblem(recording);
     labelRecording->setText(record ? summary(*record) : problem);
@@ -276,6 +315,20 @@ void ComtradeSetup::accept()
 {
     Test* test = project->activeTest();
     ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    if (signal) {
+        // The stretch is taken whole or not at all: the dialog stays open with the reason.
+        const PlayWindowEntry::Result window =
+            PlayWindowEntry::read(lineEditPlayFrom->text(), lineEditPlayTo->text(), statedDuration);
+        if (!window.ok()) {
+            labelPlayWindow->setText(window.problem);
+            return;
+        }
+        if (window.from != signal->playFrom || window.to != signal->playTo) {
+            signal->playFrom = window.from;
+            signal->playTo = window.to;
+            modified = true;
+        }
+    }
     for (int k = 0; k < kOutputSignalCount; ++k) {
         if (!signal || !suggested[static_cast<size_t>(k)])
             continue;

@@ -12,6 +12,7 @@
 class ComtradeChannelDelegate;
 class QDialogButtonBox;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 class QTableWidgetItem;
 class QScrollArea;
@@ -24,7 +25,9 @@ class WaveformView;
 // modified when the dialog was accepted after a change. For a test with no channel chosen yet,
 // the channels whose names make the output plain are offered as suggestions, which "Выбрать"
 // confirms and "Отмена" drops. Below the table the recording's analog channels are drawn over
-// its whole duration, those the cells choose highlighted.
+// its whole duration, those the cells choose highlighted. Below it, the stretch of the recording
+// the test plays (start and end in seconds, empty for the whole), taken on "Выбрать" when both
+// read (PlayWindowEntry); otherwise the dialog says why and stays open.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -70,6 +73,11 @@ private:
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
     QLabel* labelRecording;
+    QLineEdit* lineEditPlayFrom;
+    QLineEdit* lineEditPlayTo;
+    QLabel* labelPlayWindow;
+    // The recording's duration as its configuration states it, for the stretch's end.
+    std::optional<double> statedDuration;
     WaveformPreviewer* previewer;
     WaveformView* waveformView;
     QScrollArea* scrollAreaRecording;
