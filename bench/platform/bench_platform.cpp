@@ -38,10 +38,10 @@ void BM_DeviceStep(benchmark::State& state)
 }
 BENCHMARK(BM_DeviceStep);
 
-// An inverse-time element on each phase, all above their pickup (0.84 V RMS against 0.1 V)
-// and changing from sample to sample, so that every sample computes the curve's time and closes a
-// run of the count, and an overvoltage element beside them; the
-// longest time multiplier keeps them counting rather than operated.
+// An inverse-time element on each phase, all above their pickup (0.84 V RMS against 0.1 V) and
+// changing from sample to sample, so that every sample computes the curve's time and closes a
+// run of the count, and an overvoltage element beside them; a time multiplier of 10^12 keeps
+// them counting rather than operated.
 void BM_DeviceStepInverseTime(benchmark::State& state)
 {
     vmksim::DeviceSpec spec = vmksim::defaultDevice();
