@@ -117,6 +117,9 @@ ComtradeSignalSource::~ComtradeSignalSource() = default;
 RunResult ComtradeSignalSource::prepare(const Progress& progress)
 {
     mStopped = false;
+    // What an earlier prepare() left reads the recording that is opened again here.
+    mConditioner.reset();
+    mResampler.reset();
     mEntries.clear();
     mOutputs.clear();
     mConditioned.clear();
