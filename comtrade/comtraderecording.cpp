@@ -110,11 +110,11 @@ ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
     return timeSamples();
 }
 
-ComtradeRecording::Status ComtradeRecording::timeSamples()
+ComtradeRecording::Status ComtradeRecording::timeSamples(bool listTimes)
 {
     QString error;
     if (mRecord->ratesTimeSamples()) {
-        mTimeAxis = ComtradeTimeAxis::fromRates(*mRecord, mData.sampleCount(), &error);
+        mTimeAxis = ComtradeTimeAxis::fromRates(*mRecord, mData.sampleCount(), &error, listTimes);
         if (!error.isEmpty())
             return fail(Status::InvalidRate, error);
     } else {
@@ -125,7 +125,7 @@ ComtradeRecording::Status ComtradeRecording::timeSamples()
     return mStatus = Status::Ok;
 }
 
-ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configPath)
+ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configPath, bool listTimes)
 {
     const Status configStatus = openConfiguration(configPath);
     if (configStatus != Status::Ok)
@@ -164,7 +164,7 @@ ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configP
     if (!mData.isUsable())
         return fail(Status::DataDamaged, mData.error());
     if (!stamped)
-        return timeSamples();
+        return timeSamples(listTimes);
     QString axisError;
     mTimeAxis = ComtradeTimeAxis::fromTimestamps(stamps, mRecord->timeMultiplier(), &axisError);
     if (!axisError.isEmpty())

@@ -65,7 +65,10 @@ public:
     // holds the counts only (a summary), the time axis is made as open() makes it, and
     // forEachPart() goes through the samples again. What it holds does not depend on the
     // length of the recording beyond the time axis (8 bytes a sample).
-    Status openStreamed(const QString& configPath);
+    // listTimes false: a recording timed by its rates keeps no list of its samples' times
+    // (timeAxis().times() is empty; SampleTimes computes them), so that nothing it holds grows
+    // with its length.
+    Status openStreamed(const QString& configPath, bool listTimes = true);
     // After openStreamed() (status Ok or InvalidRate): each stretch of samples in order, with the
     // index of its first sample. False when the data file no longer reads as it did: it cannot be
     // read, a stretch does not parse, or the samples come to another count.
@@ -149,7 +152,7 @@ private:
     // whole: the data is read into memory at once, which takes at most readLimit's bytes.
     DataPlace placeData(QFile& file, bool whole) const;
     Status openData(const QString& configPath, QFile& file, qint64* wanted, bool whole);
-    Status timeSamples();
+    Status timeSamples(bool listTimes = true);
 
     Status mStatus = Status::ConfigNotFound;
     QString mDetail;

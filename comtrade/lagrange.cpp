@@ -140,9 +140,11 @@ QString resampleByTime(const std::vector<double>& times, const std::vector<doubl
     return QString();
 }
 
-SampleDerivative::SampleDerivative(int order, qint64 sampleCount, const std::vector<double>* times)
-    : mPoints(int(std::min<qint64>(order, sampleCount))), mCount(sampleCount), mTimes(times)
+SampleDerivative::SampleDerivative(int order, qint64 sampleCount, const SampleTimes* times)
+    : mPoints(int(std::min<qint64>(order, sampleCount))), mCount(sampleCount)
 {
+    if (times)
+        mTimes = *times;
     if (mTimes || mPoints <= 0)
         return;
     // With integer abscissae every window is the window 0 … points−1 shifted, and x − xs[j]
@@ -172,12 +174,11 @@ double SampleDerivative::at(qint64 i, const double* ys) const
     const qint64 start = windowStart(i);
     const int points = mPoints;
     if (mTimes) {
-        const std::vector<double>& times = *mTimes;
-        const double origin = times[static_cast<size_t>(start)];
+        const double origin = mTimes->at(start);
         double xs[kMaxDerivativePoints];
         for (int j = 0; j < points; ++j)
-            xs[j] = times[static_cast<size_t>(start + j)] - origin;
-        return lagrangeDerivative(times[static_cast<size_t>(i)] - origin, xs, points, ys);
+            xs[j] = mTimes->at(start + j) - origin;
+        return lagrangeDerivative(mTimes->at(i) - origin, xs, points, ys);
     }
     const double* slope = mSlopes.data() + static_cast<size_t>((i - start) * points);
     // As in lagrangeDerivative: measured from the window's first value.
@@ -312,7 +313,8 @@ QString derivative(std::vector<double>& data, const std::vector<double>& times, 
     if (order <= 0 || data.empty() || times.size() != data.size())
         return QStringLiteral("Derivative empty data");
     const qint64 n = static_cast<qint64>(data.size());
-    const SampleDerivative slope(order, n, &times);
+    const SampleTimes sampleTimes(&times);
+    const SampleDerivative slope(order, n, &sampleTimes);
     std::vector<double> d(data.size());
     for (qint64 i = 0; i < n; ++i)
         d[static_cast<size_t>(i)] = slope.at(i, data.data() + slope.windowStart(i));

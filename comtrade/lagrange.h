@@ -1,8 +1,11 @@
 #pragma once
 
+#include "comtrade/sampletimes.h"
+
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
 #include <vector>
 
 // The polynomial through n points (xs[i], ys[i]) and its derivative, evaluated at x.
@@ -29,7 +32,7 @@ double lagrangeBound(double a, double b, const double* xs, int n, const double* 
 // outlive it.
 class SampleDerivative {
 public:
-    SampleDerivative(int order, qint64 sampleCount, const std::vector<double>* times);
+    SampleDerivative(int order, qint64 sampleCount, const SampleTimes* times);
 
     int points() const { return mPoints; }
     qint64 windowStart(qint64 i) const;
@@ -39,7 +42,7 @@ public:
 private:
     int mPoints;
     qint64 mCount;
-    const std::vector<double>* mTimes;
+    std::optional<SampleTimes> mTimes;
     std::vector<double> mDenominators;
     std::vector<double> mSlopes;
 };

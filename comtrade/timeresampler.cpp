@@ -4,25 +4,20 @@
 #include <cmath>
 
 TimeResampler::TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order, double start)
-    : TimeResampler(nullptr, outputRate, count, order, start, std::move(times))
+    : mOwnTimes(std::move(times)), mTimes(&mOwnTimes), mRate(outputRate), mCount(count), mOrder(order), mStart(start)
 {
+    setUp();
 }
 
-TimeResampler::TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start)
-    : TimeResampler(times, outputRate, count, order, start, std::vector<double>())
+TimeResampler::TimeResampler(const SampleTimes& times, double outputRate, qint64 count, int order, double start)
+    : mTimes(times), mRate(outputRate), mCount(count), mOrder(order), mStart(start)
 {
+    setUp();
 }
 
-TimeResampler::TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start,
-                             std::vector<double> own)
-    : mOwnTimes(std::move(own)),
-      mTimes(times ? *times : mOwnTimes),
-      mRate(outputRate),
-      mCount(count),
-      mOrder(order),
-      mPoints(order > 0 ? int(std::min<std::size_t>(std::size_t(order), mTimes.size())) : 0),
-      mStart(start)
+void TimeResampler::setUp()
 {
+    mPoints = mOrder > 0 ? int(std::min<qint64>(mOrder, mTimes.count())) : 0;
     if (!error().isEmpty())
         return;
     mPeriod = 1.0 / mRate;
@@ -35,25 +30,22 @@ TimeResampler::TimeResampler(const std::vector<double>* times, double outputRate
 
 QString TimeResampler::error() const
 {
-    if (mCount <= 0 || mOrder <= 0 || mTimes.empty() || !(mRate > 0.0))
+    if (mCount <= 0 || mOrder <= 0 || mTimes.count() == 0 || !(mRate > 0.0))
         return QStringLiteral("Resample empty data");
     return QString();
 }
 
 int TimeResampler::sampleBelow(double t) const
 {
-    const double first = mFirst;
-    const auto after = std::partition_point(mTimes.begin() + 1, mTimes.end(),
-                                            [first, t](double time) { return time - first <= t; });
-    return int(after - mTimes.begin()) - 1;
+    return int(mTimes.lastAtOrBefore(t, 0, mFirst));
 }
 
 void TimeResampler::setWindow(int start)
 {
     mWindowFirst = start;
-    const double origin = mTimes[std::size_t(start)];
+    const double origin = mTimes.at(start);
     for (int j = 0; j < mPoints; ++j)
-        mXs[std::size_t(j)] = mTimes[std::size_t(start + j)] - origin;
+        mXs[std::size_t(j)] = mTimes.at(start + j) - origin;
     for (int i = 0; i < mPoints; ++i) {
         double denominator = 1.0;
         for (int j = 0; j < mPoints; ++j) {
@@ -72,7 +64,7 @@ double TimeResampler::timeOf(qint64 k) const
 
 int TimeResampler::windowStart(double t) const
 {
-    const int n = int(mTimes.size());
+    const int n = int(mTimes.count());
     return std::max(0, std::min(sampleBelow(t) - (mPoints + 1) / 2 + 1, n - mPoints));
 }
 
@@ -108,7 +100,7 @@ template <int Points>
 void TimeResampler::resampleWith(const double* const* inputs, qint64 inputFirst, double* const* outputs,
                                  std::size_t inputCount, qint64 from, std::size_t count, const std::size_t* strides)
 {
-    const int n = int(mTimes.size());
+    const int n = int(mTimes.count());
     const int points = Points > 0 ? Points : mPoints;
     const std::size_t p = std::size_t(points);
     // The numerators Π_{j≠i} (x − xs[j]) come from prefix and suffix products, so an output
@@ -123,12 +115,12 @@ void TimeResampler::resampleWith(const double* const* inputs, qint64 inputFirst,
     for (std::size_t i = 0; i < count; ++i) {
         const qint64 k = from + qint64(i);
         const double t = timeOf(k);
-        while (mBelow + 1 < n && mTimes[std::size_t(mBelow) + 1] - mFirst <= t)
+        while (mBelow + 1 < n && mTimes.at(mBelow + 1) - mFirst <= t)
             ++mBelow;
         const int start = std::max(0, std::min(mBelow - (points + 1) / 2 + 1, n - points));
         if (start != mWindowFirst)
             setWindow(start);
-        const double x = t + mFirst - mTimes[std::size_t(start)];
+        const double x = t + mFirst - mTimes.at(start);
         for (std::size_t j = 0; j < p; ++j)
             d[j] = x - mXs[j];
         pre[0] = 1.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comtrade/sampletimes.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -18,7 +20,7 @@ public:
     // a chosen stretch of the recording starts there, the whole recording at 0.
     TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order, double start = 0.0);
     // The same over times it does not copy, which must outlive it (a recording's time axis).
-    TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start = 0.0);
+    TimeResampler(const SampleTimes& times, double outputRate, qint64 count, int order, double start = 0.0);
 
     // Why these samples cannot be resampled; empty when they can.
     QString error() const;
@@ -52,8 +54,7 @@ public:
     int sampleBelow(double t) const;
 
 private:
-    TimeResampler(const std::vector<double>* times, double outputRate, qint64 count, int order, double start,
-                  std::vector<double> own);
+    void setUp();
     void setWindow(int start);
     // Points > 0: a window of that many samples; 0: of mPoints.
     template <int Points>
@@ -61,7 +62,7 @@ private:
                       qint64 from, std::size_t count, const std::size_t* strides);
 
     std::vector<double> mOwnTimes;
-    const std::vector<double>& mTimes;
+    SampleTimes mTimes;
     double mRate;
     qint64 mCount;
     int mOrder;

@@ -52,6 +52,7 @@ private:
     std::vector<Output> mOutputs;
     std::vector<int> mStreamIndex; // output k's channel in the stream
     ComtradeChannelStream mStream;
+    SampleTimes mTimes;
     SampleDerivative mDerivative;
     bool mAnyDifferentiated = false;
     bool mMeasure;

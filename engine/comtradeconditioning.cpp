@@ -2,6 +2,7 @@
 
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/lagrange.h"
+#include "comtrade/sampletimes.h"
 #include "comtrade/timeresampler.h"
 #include "hardware/signalassignment.h"
 
@@ -125,7 +126,7 @@ RunResult ComtradeSignalSource::prepare(const Progress& progress)
     mConditioned.clear();
     mMasterChannels.clear();
     mSlaveChannels.clear();
-    const ComtradeRecording::Status status = mRecording.openStreamed(QString::fromUtf8(mSignal.fileName));
+    const ComtradeRecording::Status status = mRecording.openStreamed(QString::fromUtf8(mSignal.fileName), false);
     mRecordingOutcome = mRecording.outcome();
     if (status != ComtradeRecording::Status::Ok) {
         qCritical().noquote() << "COMTRADE recording refused:" << mRecording.detail();
@@ -202,7 +203,7 @@ RunResult ComtradeSignalSource::prepare(const Progress& progress)
     }
 
     try {
-        mResampler = std::make_unique<TimeResampler>(&axis.times(), outputRate, outputCount, kResampleOrder, mStart);
+        mResampler = std::make_unique<TimeResampler>(SampleTimes::of(axis), outputRate, outputCount, kResampleOrder, mStart);
         if (!mResampler->error().isEmpty())
             return runtimeFailure(tr("COMTRADE: В записи нет отсчётов для воспроизведения"));
         if (RunResult failure = check(progress))
@@ -232,8 +233,8 @@ RunResult ComtradeSignalSource::prepare(const Progress& progress)
 RunResult ComtradeSignalSource::check(const Progress& progress)
 {
     ComtradeConditioner conditioner(mRecording, mConditioned, true);
-    const std::vector<double>& times = mRecording.timeAxis().times();
-    const qint64 n = qint64(times.size());
+    const SampleTimes times = SampleTimes::of(mRecording.timeAxis());
+    const qint64 n = times.count();
     const int points = mResampler->points();
     // The intervals the output plays in, and the recorded samples they begin or end at; the
     // whole recording checks every recorded sample, as it always has.
@@ -255,18 +256,18 @@ RunResult ComtradeSignalSource::check(const Progress& progress)
             const double* values = conditioner.values(k) - base;
             Peak& peak = peaks[k];
             for (qint64 s = std::max(s0, firstSample); s < std::min(s1, endSample); ++s)
-                peak.atSample(values[s], times[std::size_t(s)]);
+                peak.atSample(values[s], times.at(s));
             // On the interval from sample b to b + 1 the output follows the polynomial through
             // the window the resampler takes there; its output times may round a little beyond.
             for (qint64 b = std::max(s0, firstInterval); b < std::min({s1, lastInterval + 1, n - 1}); ++b) {
                 const qint64 start = std::max<qint64>(0, std::min<qint64>(b - (points + 1) / 2 + 1, n - points));
-                const double origin = times[std::size_t(start)];
+                const double origin = times.at(start);
                 for (int j = 0; j < points; ++j)
-                    xs[j] = times[std::size_t(start + j)] - origin;
-                const double slack = 4 * std::numeric_limits<double>::epsilon() * times[std::size_t(b + 1)];
+                    xs[j] = times.at(start + j) - origin;
+                const double slack = 4 * std::numeric_limits<double>::epsilon() * times.at(b + 1);
                 double at = 0.0;
-                const double bound = lagrangeBound(times[std::size_t(b)] - origin - slack,
-                                                   times[std::size_t(b + 1)] - origin + slack, xs, points,
+                const double bound = lagrangeBound(times.at(b) - origin - slack,
+                                                   times.at(b + 1) - origin + slack, xs, points,
                                                    values + start, &at);
                 peak.inInterval(bound, std::max(0.0, at + origin));
             }

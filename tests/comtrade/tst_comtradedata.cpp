@@ -1,4 +1,5 @@
 #include "comtrade/comtradedata.h"
+#include "comtrade/sampletimes.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/comtradetimeaxis.h"
@@ -547,6 +548,25 @@ void TestComtradeData::timesTheSamples()
     QVERIFY2(std::fabs(axis.duration() - duration) < 1e-15, qPrintable(QString::number(axis.duration(), 'g', 17)));
     QCOMPARE(axis.isUniform(), uniform);
     QCOMPARE(axis.outputCount(48000.0), qint64(std::llround(duration * 48000.0)));
+
+    // Timed by its rates without the list, each sample's time is computed as the list holds it,
+    // and found from a time as the list finds it; nothing else of the axis changes.
+    if (!stamps.empty())
+        return;
+    const ComtradeTimeAxis computed = ComtradeTimeAxis::fromRates(*record, samples, &problem, false);
+    QVERIFY(computed.times().empty());
+    QVERIFY(!computed.listsTimes());
+    QCOMPARE(computed.sampleCount(), axis.sampleCount());
+    QCOMPARE(computed.duration(), axis.duration());
+    QCOMPARE(computed.isUniform(), axis.isUniform());
+    const SampleTimes listed = SampleTimes::of(axis);
+    const SampleTimes reckoned = SampleTimes::of(computed);
+    for (qint64 s = axis.sampleCount(); s-- > 0;)
+        QCOMPARE(reckoned.at(s), listed.at(s));
+    for (size_t s = 0; s < times.size(); ++s) {
+        for (const double t : {times[s], std::nextafter(times[s], -1.0), std::nextafter(times[s], 1e9)})
+            QCOMPARE(reckoned.lastAtOrBefore(t, 0), listed.lastAtOrBefore(t, 0));
+    }
 }
 
 void TestComtradeData::findsDataFile_data()
