@@ -28,7 +28,7 @@ qint64 ComtradeChannelStream::ready() const
 
 const double* ComtradeChannelStream::values(int k) const
 {
-    return mChannels[std::size_t(k)].values.data();
+    return mChannels[std::size_t(k)].values.data() + (mFirst - mStored);
 }
 
 qint64 ComtradeChannelStream::bytesRead() const
@@ -61,9 +61,12 @@ void ComtradeChannelStream::release(qint64 sample)
     }
     if (sample <= mFirst)
         return;
-    for (Channel& channel : mChannels)
-        channel.values.erase(channel.values.begin(), channel.values.begin() + std::ptrdiff_t(sample - mFirst));
     mFirst = sample;
+    if (mFirst - mStored < mRead - mFirst)
+        return;
+    for (Channel& channel : mChannels)
+        channel.values.erase(channel.values.begin(), channel.values.begin() + std::ptrdiff_t(mFirst - mStored));
+    mStored = mFirst;
 }
 
 bool ComtradeChannelStream::readPart()

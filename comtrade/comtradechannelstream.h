@@ -40,7 +40,7 @@ private:
     struct Channel {
         int position;
         bool silent;                // no value at all: plays 0 throughout
-        std::vector<double> values; // from sample mFirst on
+        std::vector<double> values; // from sample mStored on
         qint64 known = 0;           // values before this are final
         qint64 gapStart = -1;       // the first missing value not yet bridged
         qint64 lastSample = -1;     // the last sample with a value, and that value
@@ -48,12 +48,15 @@ private:
     };
     bool readPart();
     void bridge(Channel& channel, qint64 to, bool atEnd);
-    double& at(Channel& channel, qint64 sample) { return channel.values[std::size_t(sample - mFirst)]; }
+    double& at(Channel& channel, qint64 sample) { return channel.values[std::size_t(sample - mStored)]; }
 
     const ComtradeRecording& mRecording;
     std::unique_ptr<ComtradeRecording::PartReader> mReader;
     std::vector<Channel> mChannels;
     qint64 mFirst = 0;
+    // The sample the held values begin with: those before mFirst are dropped once they are as
+    // many as the rest, so that a release does not move what is kept every time.
+    qint64 mStored = 0;
     qint64 mRead = 0; // samples read from the file
     qint64 mCount = 0;
     QString mError;

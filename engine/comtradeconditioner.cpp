@@ -53,8 +53,8 @@ bool ComtradeConditioner::make(qint64 end)
         const Output& output = mOutputs[k];
         const double* recorded = mStream.values(mStreamIndex[k]) - streamFirst; // indexed by sample
         std::vector<double>& values = mValues[k];
-        values.resize(std::size_t(end - mBase));
-        double* out = values.data() - mBase;
+        values.resize(std::size_t(end - mStored));
+        double* out = values.data() - mStored;
         for (qint64 s = mMade; s < end; ++s) {
             // As the whole channel was conditioned: scaled first, then differentiated.
             const double scaled = recorded[s] * output.scale;
@@ -83,7 +83,10 @@ void ComtradeConditioner::release(qint64 sample)
     sample = std::min(sample, mMade);
     if (sample <= mBase)
         return;
-    for (std::vector<double>& values : mValues)
-        values.erase(values.begin(), values.begin() + std::ptrdiff_t(sample - mBase));
     mBase = sample;
+    if (mBase - mStored < mMade - mBase)
+        return;
+    for (std::vector<double>& values : mValues)
+        values.erase(values.begin(), values.begin() + std::ptrdiff_t(mBase - mStored));
+    mStored = mBase;
 }

@@ -36,7 +36,7 @@ public:
     void release(qint64 sample);
 
     // Output k's values from sample base() on, made up to made().
-    const double* values(std::size_t k) const { return mValues[k].data(); }
+    const double* values(std::size_t k) const { return mValues[k].data() + (mBase - mStored); }
     qint64 base() const { return mBase; }
     qint64 made() const { return mMade; }
     const QString& error() const { return mError; }
@@ -60,6 +60,9 @@ private:
     std::vector<RunningRms> mScaledRms;
     std::vector<RunningRms> mDerivativeRms;
     qint64 mBase = 0;
+    // The sample the held values begin with; those before mBase go once they are as many as the
+    // rest.
+    qint64 mStored = 0;
     qint64 mMade = 0;
     QString mError;
 };
