@@ -25,6 +25,7 @@ const QLatin1String kCurve("curve");
 const QLatin1String kTimeSeconds("time");
 const QLatin1String kTms("tms");
 const QLatin1String kResetRatio("resetRatio");
+const QLatin1String kResetTime("resetTime");
 const QLatin1String kPickupTolerance("pickupTolerancePercent");
 const QLatin1String kTimeTolerance("timeTolerancePercent");
 const QLatin1String kTimeMinimum("timeToleranceMinMs");
@@ -74,6 +75,7 @@ QJsonObject stageToJson(const ProtectionStage& stage)
     object.insert(kTimeSeconds, stage.timeSeconds);
     object.insert(kTms, stage.tms);
     object.insert(kResetRatio, stage.resetRatio);
+    object.insert(kResetTime, stage.resetTimeSeconds);
     object.insert(kPickupTolerance, stage.tolerance.pickupPercent);
     object.insert(kTimeTolerance, stage.tolerance.timePercent);
     object.insert(kTimeMinimum, stage.tolerance.timeMinimumMs);
@@ -109,6 +111,7 @@ ProtectionStage stageFromJson(const QJsonObject& object)
     stage.timeSeconds = object.value(kTimeSeconds).toDouble(stage.timeSeconds);
     stage.tms = object.value(kTms).toDouble(stage.tms);
     stage.resetRatio = object.value(kResetRatio).toDouble(stage.resetRatio);
+    stage.resetTimeSeconds = object.value(kResetTime).toDouble(stage.resetTimeSeconds);
     stage.tolerance.pickupPercent = object.value(kPickupTolerance).toDouble(stage.tolerance.pickupPercent);
     stage.tolerance.timePercent = object.value(kTimeTolerance).toDouble(stage.tolerance.timePercent);
     stage.tolerance.timeMinimumMs = object.value(kTimeMinimum).toDouble(stage.tolerance.timeMinimumMs);

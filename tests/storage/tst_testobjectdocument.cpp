@@ -30,6 +30,7 @@ TestObject fullObject()
     inverse.tms = 0.35;
     inverse.timeSeconds = 0.0;
     inverse.resetRatio = 0.93;
+    inverse.resetTimeSeconds = 0.045;
     inverse.tolerance = {2.5, 7.5, 30.0};
     ProtectionStage earth = ProtectionStage::defaults(StageKind::Overcurrent);
     earth.scope = CurrentScope::Earth;
@@ -103,6 +104,7 @@ void TestTestObjectDocument::keysAsTheDeviceNamesThem()
     QCOMPARE(inverse.value("curve").toString(), QStringLiteral("ieee-extremely-inverse"));
     QCOMPARE(inverse.value("signals").toArray(), (QJsonArray{"IA", "IB", "IC"}));
     QCOMPARE(inverse.value("timeToleranceMinMs").toDouble(), 30.0);
+    QCOMPARE(inverse.value("resetTime").toDouble(), 0.045);
     QCOMPARE(stages.at(1).toObject().value("scope").toString(), QStringLiteral("earth"));
     QCOMPARE(stages.at(1).toObject().value("signals").toArray(), (QJsonArray{"I0"}));
     // Voltage stages have neither scope nor curve.
