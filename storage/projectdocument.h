@@ -10,8 +10,8 @@
 // project), and the first kMaxBlockStates results and kMaxHarmonics harmonics are taken.
 //
 // Later keys are optional and written only where they hold something, so a project that uses
-// none of them is stored byte for byte as before: a step's assessment ("expectedChange" with
-// "expectedTime", "toleranceMinus", "tolerancePlus", "tolerancePercent"), an interrupted run
+// none of them is stored byte for byte as before: a step's or a recording's assessment
+// ("expectedChange" with "expectedTime", "toleranceMinus", "tolerancePlus", "tolerancePercent"), an interrupted run
 // ("interrupted", "interruptedStep"), the run record ("saveRunRecord", "runRecordRate",
 // missing: off at 4000 per second) and how a run of this program read a test's results
 // ("blockStateIgnoreTime" of the test; "recordingFiles" of a COMTRADE signal with "cfgSize",
