@@ -6,11 +6,15 @@
 #include "comtrade/comtraderecording.h"
 #include "comtrade/comtradetimeaxis.h"
 #include "preview/waveformpreviewer.h"
+#include "ui/entry/customdoublespinbox.h"
 #include "ui/preview/waveformview.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QOperatingSystemVersion>
@@ -99,6 +103,7 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     scrollAreaRecording->setFixedHeight(kRecordingViewHeight);
     scrollAreaRecording->setWidget(waveformView);
     verticalLayout->addWidget(scrollAreaRecording);
+    buildAssessment();
     buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -141,6 +146,85 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     // Connected once the rows exist: the empty cells made above would otherwise reach the change
     // handler and erase the channels stored in the active test.
     QMetaObject::connectSlotsByName(this);
+}
+
+// The step table's ranges: seconds from 0 to 100 to the millisecond, the percentage to a tenth.
+void ComtradeSetup::buildAssessment()
+{
+    groupBoxAssessment = new QGroupBox(tr("Оценка"), this);
+    groupBoxAssessment->setObjectName(QStringLiteral("groupBoxAssessment"));
+    auto* grid = new QGridLayout(groupBoxAssessment);
+    comboBoxExpectedChange = new QComboBox(groupBoxAssessment);
+    comboBoxExpectedChange->setObjectName(QStringLiteral("comboBoxExpectedChange"));
+    comboBoxExpectedChange->addItem(tr("без оценки"), int(ExpectedChange::Unassessed));
+    comboBoxExpectedChange->addItem(tr("Откл"), int(ExpectedChange::Trip));
+    comboBoxExpectedChange->addItem(tr("Вкл"), int(ExpectedChange::Reset));
+    comboBoxExpectedChange->addItem(tr("нет изменения"), int(ExpectedChange::NoChange));
+    const auto box = [this](const char* name, const CellEntry& entry) {
+        auto* spin = new CustomDoubleSpinBox(groupBoxAssessment);
+        spin->setObjectName(QLatin1String(name));
+        spin->setEntry(entry);
+        return spin;
+    };
+    const CellEntry seconds(0.0, 100.0, 3, tr("с"));
+    doubleSpinBoxExpectedTime = box("doubleSpinBoxExpectedTime", seconds);
+    doubleSpinBoxToleranceMinus = box("doubleSpinBoxToleranceMinus", seconds);
+    doubleSpinBoxTolerancePlus = box("doubleSpinBoxTolerancePlus", seconds);
+    doubleSpinBoxTolerancePercent = box("doubleSpinBoxTolerancePercent", CellEntry(0.0, 100.0, 1, tr("%")));
+    grid->addWidget(new QLabel(tr("Ожидаемое изменение БК"), groupBoxAssessment), 0, 0);
+    grid->addWidget(comboBoxExpectedChange, 0, 1);
+    grid->addWidget(new QLabel(tr("от начала записи, с"), groupBoxAssessment), 0, 2);
+    grid->addWidget(doubleSpinBoxExpectedTime, 0, 3);
+    grid->addWidget(new QLabel(tr("допуск −, с"), groupBoxAssessment), 1, 0);
+    grid->addWidget(doubleSpinBoxToleranceMinus, 1, 1);
+    grid->addWidget(new QLabel(tr("допуск +, с"), groupBoxAssessment), 1, 2);
+    grid->addWidget(doubleSpinBoxTolerancePlus, 1, 3);
+    grid->addWidget(new QLabel(tr("или ±%"), groupBoxAssessment), 1, 4);
+    grid->addWidget(doubleSpinBoxTolerancePercent, 1, 5);
+    verticalLayout->addWidget(groupBoxAssessment);
+    connect(comboBoxExpectedChange, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ComtradeSetup::applyExpectedChange);
+}
+
+std::array<CustomDoubleSpinBox*, 4> ComtradeSetup::assessmentBoxes() const
+{
+    return {doubleSpinBoxExpectedTime, doubleSpinBoxToleranceMinus, doubleSpinBoxTolerancePlus,
+            doubleSpinBoxTolerancePercent};
+}
+
+void ComtradeSetup::showAssessment(const ComtradeSignal* signal)
+{
+    groupBoxAssessment->setEnabled(signal != nullptr);
+    const ComtradeSignal none;
+    const ComtradeSignal& shown = signal ? *signal : none;
+    comboBoxExpectedChange->setCurrentIndex(std::max(0, comboBoxExpectedChange->findData(int(shown.expectedChange))));
+    doubleSpinBoxExpectedTime->typedEntry().showStored(shown.expectedTime);
+    doubleSpinBoxToleranceMinus->typedEntry().showStored(shown.toleranceMinus);
+    doubleSpinBoxTolerancePlus->typedEntry().showStored(shown.tolerancePlus);
+    doubleSpinBoxTolerancePercent->typedEntry().showStored(shown.tolerancePercent);
+    applyExpectedChange();
+}
+
+// A time and a band only for an expected trip or reset.
+void ComtradeSetup::applyExpectedChange()
+{
+    const auto change = ExpectedChange(comboBoxExpectedChange->currentData().toInt());
+    const bool timed = change == ExpectedChange::Trip || change == ExpectedChange::Reset;
+    for (CustomDoubleSpinBox* spin : assessmentBoxes())
+        spin->setEnabled(timed);
+}
+
+bool ComtradeSetup::takeAssessment(ComtradeSignal& signal) const
+{
+    const ComtradeSignal before = signal;
+    signal.expectedChange = ExpectedChange(comboBoxExpectedChange->currentData().toInt());
+    if (signal.expectedChange == ExpectedChange::Trip || signal.expectedChange == ExpectedChange::Reset) {
+        signal.expectedTime = doubleSpinBoxExpectedTime->value();
+        signal.toleranceMinus = doubleSpinBoxToleranceMinus->value();
+        signal.tolerancePlus = doubleSpinBoxTolerancePlus->value();
+        signal.tolerancePercent = doubleSpinBoxTolerancePercent->value();
+    }
+    return signal != before;
 }
 
 ComtradeSetup::~ComtradeSetup()
@@ -264,6 +348,7 @@ void ComtradeSetup::showEvent(QShowEvent* event)
 {
     const Test* test = project->activeTest();
     showChannels(test ? test->comtrade() : nullptr);
+    showAssessment(test && test->type() == TestType::Comtrade ? test->comtrade() : nullptr);
     setFixedSize(sizeHint().expandedTo(size()));
     tableWidgetComtradeChannels->setFocus();
     modified = false;
@@ -274,8 +359,19 @@ void ComtradeSetup::showEvent(QShowEvent* event)
 
 void ComtradeSetup::accept()
 {
+    // A number typed but refused keeps the dialog open with its reason.
+    for (CustomDoubleSpinBox* spin : assessmentBoxes()) {
+        if (spin->isEnabled() && spin->typedEntry().holdsRefused()) {
+            spin->setFocus();
+            return;
+        }
+        if (spin->isEnabled())
+            spin->interpretText();
+    }
     Test* test = project->activeTest();
     ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    if (signal && takeAssessment(*signal))
+        modified = true;
     for (int k = 0; k < kOutputSignalCount; ++k) {
         if (!signal || !suggested[static_cast<size_t>(k)])
             continue;

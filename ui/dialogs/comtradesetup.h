@@ -10,7 +10,10 @@
 #include <optional>
 
 class ComtradeChannelDelegate;
+class CustomDoubleSpinBox;
+class QComboBox;
 class QDialogButtonBox;
+class QGroupBox;
 class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
@@ -24,7 +27,9 @@ class WaveformView;
 // modified when the dialog was accepted after a change. For a test with no channel chosen yet,
 // the channels whose names make the output plain are offered as suggestions, which "Выбрать"
 // confirms and "Отмена" drops. Below the table the recording's analog channels are drawn over
-// its whole duration, those the cells choose highlighted.
+// its whole duration, those the cells choose highlighted. Below the picture, what the recording's
+// contact is expected to do (as a manual step's assessment), which "Выбрать" stores; it is
+// refused while a number holds a text its entry does not take.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -66,6 +71,12 @@ private:
     // The channels as the cells show them now, suggestions included.
     ComtradeSignal shownChoice(const ComtradeSignal& stored) const;
     void highlightShownChoice();
+    void buildAssessment();
+    void showAssessment(const ComtradeSignal* signal);
+    void applyExpectedChange();
+    // Stores the assessment shown into the signal; true when it changed.
+    bool takeAssessment(ComtradeSignal& signal) const;
+    std::array<CustomDoubleSpinBox*, 4> assessmentBoxes() const;
 
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
@@ -73,6 +84,12 @@ private:
     WaveformPreviewer* previewer;
     WaveformView* waveformView;
     QScrollArea* scrollAreaRecording;
+    QGroupBox* groupBoxAssessment;
+    QComboBox* comboBoxExpectedChange;
+    CustomDoubleSpinBox* doubleSpinBoxExpectedTime;
+    CustomDoubleSpinBox* doubleSpinBoxToleranceMinus;
+    CustomDoubleSpinBox* doubleSpinBoxTolerancePlus;
+    CustomDoubleSpinBox* doubleSpinBoxTolerancePercent;
     QDialogButtonBox* buttonBox;
     Project* project;
     bool modified = false;
