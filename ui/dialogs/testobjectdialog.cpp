@@ -97,6 +97,8 @@ void TestObjectDialog::buildForm()
 
     auto* device = new QGroupBox(tr("Устройство и присоединение"), this);
     auto* deviceForm = new QFormLayout(device);
+    // The names are long («Терминал защиты присоединения 10 кВ»): the fields take the width.
+    deviceForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     lineEditDeviceName = textLine(device, "lineEditDeviceName");
     lineEditDeviceType = textLine(device, "lineEditDeviceType");
     lineEditSerialNumber = textLine(device, "lineEditSerialNumber");
@@ -122,12 +124,12 @@ void TestObjectDialog::buildForm()
     deviceForm->addRow(tr("Подстанция"), lineEditSubstation);
     deviceForm->addRow(tr("Присоединение"), lineEditFeeder);
     deviceForm->addRow(tr("Примечания"), plainTextEditNotes);
-    deviceForm->addRow(tr("Номинальная частота, Гц"), spinFrequency);
-    deviceForm->addRow(tr("Номинальный первичный ток, А"), spinNominalCurrent);
-    deviceForm->addRow(tr("Номинальное напряжение (линейное), кВ"), spinNominalVoltage);
+    deviceForm->addRow(tr("Ном. частота, Гц"), spinFrequency);
+    deviceForm->addRow(tr("Ном. первичный ток, А"), spinNominalCurrent);
+    deviceForm->addRow(tr("Ном. напряжение (лин.), кВ"), spinNominalVoltage);
     deviceForm->addRow(tr("Испытания провёл"), lineEditOperator);
     deviceForm->addRow(checkBoxTestDate, dateEditTest);
-    columns->addWidget(device);
+    columns->addWidget(device, 1);
 
     auto* stages = new QGroupBox(tr("Защитные функции"), this);
     auto* stagesLayout = new QVBoxLayout(stages);
@@ -199,7 +201,7 @@ void TestObjectDialog::buildForm()
     stageForm->addRow(tr("Допуск по времени, ±%"), spinTimeTolerance);
     stageForm->addRow(tr("Допуск по времени не менее, мс"), spinTimeMinimum);
     stagesLayout->addWidget(stageEditor);
-    columns->addWidget(stages);
+    columns->addWidget(stages, 1);
 
     labelProblems = new QLabel(this);
     labelProblems->setObjectName(QStringLiteral("labelProblems"));
