@@ -13,8 +13,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QOperatingSystemVersion>
@@ -29,8 +29,9 @@ namespace {
 
 constexpr int kChannelColumn = 2;
 constexpr int kUnitColumn = 3;
-// The recording's picture: high enough for a few channels, the rest scroll.
-constexpr int kRecordingViewHeight = 260;
+// The recording's picture: high enough for a few channels, the rest scroll. The dialog with the
+// assessment's row below it fits a 1366 × 768 screen.
+constexpr int kRecordingViewHeight = 230;
 
 // What the dialog says of a configuration it cannot offer channels from.
 QString configurationProblem(const ComtradeRecording& recording)
@@ -151,9 +152,12 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
 // The step table's ranges: seconds from 0 to 100 to the millisecond, the percentage to a tenth.
 void ComtradeSetup::buildAssessment()
 {
-    groupBoxAssessment = new QGroupBox(tr("Оценка"), this);
+    // One row, so that the dialog stays within the screen's height.
+    groupBoxAssessment = new QGroupBox(this);
     groupBoxAssessment->setObjectName(QStringLiteral("groupBoxAssessment"));
-    auto* grid = new QGridLayout(groupBoxAssessment);
+    groupBoxAssessment->setFlat(true);
+    auto* row = new QHBoxLayout(groupBoxAssessment);
+    row->setContentsMargins(0, 0, 0, 0);
     comboBoxExpectedChange = new QComboBox(groupBoxAssessment);
     comboBoxExpectedChange->setObjectName(QStringLiteral("comboBoxExpectedChange"));
     comboBoxExpectedChange->addItem(tr("без оценки"), int(ExpectedChange::Unassessed));
@@ -171,16 +175,19 @@ void ComtradeSetup::buildAssessment()
     doubleSpinBoxToleranceMinus = box("doubleSpinBoxToleranceMinus", seconds);
     doubleSpinBoxTolerancePlus = box("doubleSpinBoxTolerancePlus", seconds);
     doubleSpinBoxTolerancePercent = box("doubleSpinBoxTolerancePercent", CellEntry(0.0, 100.0, 1, tr("%")));
-    grid->addWidget(new QLabel(tr("Ожидаемое изменение БК"), groupBoxAssessment), 0, 0);
-    grid->addWidget(comboBoxExpectedChange, 0, 1);
-    grid->addWidget(new QLabel(tr("от начала записи, с"), groupBoxAssessment), 0, 2);
-    grid->addWidget(doubleSpinBoxExpectedTime, 0, 3);
-    grid->addWidget(new QLabel(tr("допуск −, с"), groupBoxAssessment), 1, 0);
-    grid->addWidget(doubleSpinBoxToleranceMinus, 1, 1);
-    grid->addWidget(new QLabel(tr("допуск +, с"), groupBoxAssessment), 1, 2);
-    grid->addWidget(doubleSpinBoxTolerancePlus, 1, 3);
-    grid->addWidget(new QLabel(tr("или ±%"), groupBoxAssessment), 1, 4);
-    grid->addWidget(doubleSpinBoxTolerancePercent, 1, 5);
+    const auto label = [this](const QString& text) { return new QLabel(text, groupBoxAssessment); };
+    row->addWidget(label(tr("Оценка: БК")));
+    row->addWidget(comboBoxExpectedChange);
+    row->addWidget(label(tr("в")));
+    row->addWidget(doubleSpinBoxExpectedTime);
+    row->addWidget(label(tr("с, допуск −")));
+    row->addWidget(doubleSpinBoxToleranceMinus);
+    row->addWidget(label(tr("+")));
+    row->addWidget(doubleSpinBoxTolerancePlus);
+    row->addWidget(label(tr("с или ±")));
+    row->addWidget(doubleSpinBoxTolerancePercent);
+    row->addWidget(label(tr("%")));
+    row->addStretch(1);
     verticalLayout->addWidget(groupBoxAssessment);
     connect(comboBoxExpectedChange, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ComtradeSetup::applyExpectedChange);

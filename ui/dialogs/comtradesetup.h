@@ -28,7 +28,7 @@ class WaveformView;
 // the channels whose names make the output plain are offered as suggestions, which "Выбрать"
 // confirms and "Отмена" drops. Below the table the recording's analog channels are drawn over
 // its whole duration, those the cells choose highlighted. Below the picture, what the recording's
-// contact is expected to do (as a manual step's assessment), which "Выбрать" stores; it is
+// contact is expected to do (as a manual step's assessment), on one row, which "Выбрать" stores; it is
 // refused while a number holds a text its entry does not take.
 class ComtradeSetup : public QDialog {
     Q_OBJECT

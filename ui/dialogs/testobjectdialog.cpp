@@ -106,7 +106,7 @@ void TestObjectDialog::buildForm()
     lineEditFeeder = textLine(device, "lineEditFeeder");
     plainTextEditNotes = new QPlainTextEdit(device);
     plainTextEditNotes->setObjectName(QStringLiteral("plainTextEditNotes"));
-    plainTextEditNotes->setMaximumHeight(60);
+    plainTextEditNotes->setMaximumHeight(48);
     spinFrequency = numberBox(device, "doubleSpinBoxNominalFrequency", frequencyEntry());
     spinNominalCurrent = numberBox(device, "doubleSpinBoxNominalCurrent", currentEntry());
     spinNominalVoltage = numberBox(device, "doubleSpinBoxNominalVoltage", voltageEntry());
@@ -135,7 +135,7 @@ void TestObjectDialog::buildForm()
     auto* stagesLayout = new QVBoxLayout(stages);
     listStages = new QListWidget(stages);
     listStages->setObjectName(QStringLiteral("listWidgetStages"));
-    listStages->setMaximumHeight(90);
+    listStages->setMaximumHeight(64);
     stagesLayout->addWidget(listStages);
     auto* stageButtons = new QHBoxLayout;
     const auto addButton = [&](const char* name, const QString& text, StageKind kind) {
@@ -197,9 +197,18 @@ void TestObjectDialog::buildForm()
     stageForm->addRow(tr("Множитель времени (TMS)"), spinTms);
     stageForm->addRow(tr("Коэффициент возврата"), spinResetRatio);
     stageForm->addRow(tr("Время возврата, с"), spinResetTime);
-    stageForm->addRow(tr("Допуск по уставке, ±%"), spinPickupTolerance);
-    stageForm->addRow(tr("Допуск по времени, ±%"), spinTimeTolerance);
-    stageForm->addRow(tr("Допуск по времени не менее, мс"), spinTimeMinimum);
+    // The three tolerances on one line keep the dialog within a 768-pixel screen.
+    auto* tolerances = new QHBoxLayout;
+    for (CustomDoubleSpinBox* box : {spinPickupTolerance, spinTimeTolerance, spinTimeMinimum})
+        box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000.0")) + 40);
+    tolerances->addWidget(new QLabel(tr("Допуски: уставка ±%"), stageEditor));
+    tolerances->addWidget(spinPickupTolerance);
+    tolerances->addWidget(new QLabel(tr("время ±%"), stageEditor));
+    tolerances->addWidget(spinTimeTolerance);
+    tolerances->addWidget(new QLabel(tr("не менее, мс"), stageEditor));
+    tolerances->addWidget(spinTimeMinimum);
+    tolerances->addStretch(1);
+    stageForm->addRow(tolerances);
     stagesLayout->addWidget(stageEditor);
     columns->addWidget(stages, 1);
 
