@@ -60,6 +60,11 @@ public:
     // The configuration alone, with the same checks as open: enough to offer the channels and
     // state the rates, without reading a data file that may be large.
     Status openConfiguration(const QString& configPath);
+    // After openConfiguration() has parsed it: what open() would take of memory for this
+    // recording at most, in bytes (the data read, its values taken apart, the samples' times,
+    // one channel's values as played);
+    // -1 when the data file cannot be found. Cheap: it reads no data.
+    qint64 openingBytes(const QString& configPath) const;
     // The same checks and results, the data read a stretch at a time and none of it kept: data()
     // holds the counts only (a summary), the time axis is made as open() makes it, and
     // forEachPart() goes through the samples again. What it holds does not depend on the
@@ -73,9 +78,12 @@ public:
 
     Status status() const { return mStatus; }
     Outcome outcome() const { return Outcome{mStatus, mDetail}; }
-    // The run's message for a failure; a configuration that does not parse ends the run as a
-    // failed module start does.
+    // The run's message for a failure; no message depends on the slave any longer (a
+    // configuration that does not parse once read as a failed start of the modules).
     static QString message(Status status, bool withSlave);
+    // The same for the status of the last opening, a configuration that does not parse with the
+    // parser's reason: «Конфигурация COMTRADE не прочитана (line 8: Invalid rate line: 1000)».
+    QString message(bool withSlave) const;
     // What failed in more words than the message: the line and its reason, the limit that was
     // hit, the file that is no regular file. Empty when nothing failed.
     const QString& detail() const { return mDetail; }

@@ -1,5 +1,6 @@
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtradedigitalchannel.h"
+#include "comtrade/comtradeoddities.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/shortestnumber.h"
@@ -71,7 +72,7 @@ Verdict judge(const ComtradeRecording& recording)
 {
     Verdict verdict;
     if (recording.status() != ComtradeRecording::Status::Ok) {
-        verdict.text = ComtradeRecording::message(recording.status(), false);
+        verdict.text = recording.message(false);
         verdict.notes << recording.detail();
         return verdict;
     }
@@ -358,6 +359,14 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
         else
             recording.openStreamed(path);
         warnings = collector.warnings();
+    }
+    // What the reader copes with but the engineer should know, after what the parser said.
+    if (const ComtradeRecord* read = recording.record()) {
+        std::vector<ComtradeOddity> oddities = ComtradeOddities::ofConfiguration(*read);
+        const std::vector<ComtradeOddity> timed = ComtradeOddities::ofTimeAxis(recording.timeAxis(), *read);
+        oddities.insert(oddities.end(), timed.begin(), timed.end());
+        for (const ComtradeOddity& oddity : oddities)
+            warnings << ComtradeOddities::text(oddity);
     }
     const Verdict verdict = judge(recording);
     const ComtradeRecord* record = recording.record();

@@ -33,6 +33,8 @@ private slots:
     void verdicts();
     void reportsWhatTheParserRead();
     void jsonOfConfigurationThatDoesNotParse();
+    void warnsOfOddRecordings_data();
+    void warnsOfOddRecordings();
     void badArguments_data();
     void badArguments();
     void usageIsUtf8();
@@ -190,13 +192,61 @@ void TestCmdComtrade::jsonOfConfigurationThatDoesNotParse()
     QCOMPARE(json.exitCode, 1);
     const QJsonObject root = QJsonDocument::fromJson(json.out).object();
     QCOMPARE(root.value("warnings").toArray(), QJsonArray{"Invalid normal state: no"});
-    QCOMPARE(root.value("verdict").toString(), QStringLiteral("Невозможно запустить модуль"));
+    // Refused with the configuration's own reason: its fifth line, the digital channel's.
+    QCOMPARE(root.value("verdict").toString(),
+             QStringLiteral("Конфигурация COMTRADE не прочитана (line 5: Invalid normal state: no)"));
     QVERIFY(!root.contains("stationName"));
 
     const CliRun missing = run({mDir.filePath("absent.cfg"), "--json"});
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(QJsonDocument::fromJson(missing.out).object().value("verdict").toString(),
              QStringLiteral("Не найден файл конфигурации COMTRADE"));
+}
+
+void TestCmdComtrade::warnsOfOddRecordings_data()
+{
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<QByteArray>("dat");
+    QTest::addColumn<QStringList>("oddities");
+
+    // The stamps lie 1 ms apart but for one step of 7 ms before the fourth sample.
+    const QByteArray gapped = "1,0,1,2,0\n2,1000,3,4,1\n3,2000,5,6,0\n4,9000,7,8,0\n";
+    QTest::newRow("negative rate, a scale that is no number, a gap")
+        << config("-1000,4").replace("V,2,0", "V,nan,0") << gapped
+        << QStringList{"Sample rate -1000 (rate line 1) is no usable rate; the samples are timed by their time stamps",
+                       "Channel 2 (UA): the multiplier or offset is not a number; every value is missing and it plays 0",
+                       "Time stamps leave 1 gap(s) longer than 4 usual intervals of 0.001 s; the longest, 0.007 s, "
+                       "before sample 4 at 0.002 s"};
+    QTest::newRow("a slow part of magnitudes") << config("1000,2\n200,4").replace("\n1\n1000", "\n2\n1000")
+        << QByteArray("1,0,1,2,0\n2,1000,3,4,1\n3,2000,5,6,0\n4,7000,7,8,0\n")
+        << QStringList{"Samples 3-4 at 200 Hz are too slow for a waveform (fewer than 10 a cycle); likely magnitudes "
+                       "such as RMS values"};
+}
+
+// The reader plays each of these, but the engineer is told: as warnings, in text and JSON.
+void TestCmdComtrade::warnsOfOddRecordings()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(QByteArray, dat);
+    QFETCH(QStringList, oddities);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').replace(',', '_');
+    const QString path = writeFile(mDir.filePath(name + ".cfg"), cfg);
+    writeFile(mDir.filePath(name + ".dat"), dat);
+
+    const CliRun json = run({path, "--json"});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(root.value("verdict").toString(), QStringLiteral("playable"));
+    QStringList warnings;
+    for (const QJsonValue& warning : root.value("warnings").toArray())
+        warnings << warning.toString();
+    QCOMPARE(warnings.mid(warnings.size() - oddities.size()), oddities);
+
+    const CliRun text = run({path});
+    QCOMPARE(text.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(text.out).split('\n');
+    for (const QString& oddity : oddities)
+        QVERIFY2(lines.contains("Warning: " + oddity), qPrintable(oddity));
 }
 
 void TestCmdComtrade::badArguments_data()

@@ -28,15 +28,6 @@ constexpr int kUnitColumn = 3;
 // The recording's picture: high enough for a few channels, the rest scroll.
 constexpr int kRecordingViewHeight = 260;
 
-// What the dialog says of a configuration it cannot offer channels from.
-QString configurationProblem(const ComtradeRecording& recording)
-{
-    if (recording.status() == ComtradeRecording::Status::ConfigInvalid)
-        return QCoreApplication::translate("ComtradeSetup", "Конфигурация COMTRADE не прочитана (%1)")
-            .arg(recording.parseProblem());
-    return ComtradeRecording::message(recording.status(), false);
-}
-
 // The recording's rates and duration as the configuration states them.
 QString summary(const ComtradeRecord& record)
 {
@@ -185,7 +176,7 @@ void ComtradeSetup::showChannels(const ComtradeSignal* signal)
     }
     const ComtradeRecord* record = recording.record();
     // No COMTRADE test active: nothing to read, nothing to complain about.
-    const QString problem = record || !signal ? QString() : configurationProblem(recording);
+    const QString problem = record || !signal ? QString() : recording.message(false);
     labelRecording->setText(record ? summary(*record) : problem);
     delegate->setChannels(channelNames, channelUnits);
 

@@ -376,7 +376,8 @@ void TestComtradeSetup::dialogPreviewAndRunFindTheSame_data()
     const QString summary = QStringLiteral("Частота дискретизации: 1000 Гц, длительность: 0.010 с");
     const QString noData = QStringLiteral("Не найден файл данных COMTRADE");
     const QString damaged = QStringLiteral("Файл данных COMTRADE поврежден");
-    const QString noStart = QStringLiteral("Невозможно запустить модуль");
+    // The run's message does not carry the parser's reason (its log line does).
+    const QString notRead = QStringLiteral("Конфигурация COMTRADE не прочитана");
 
     QTest::newRow("missing .dat") << cfg << QByteArray("-") << int(ComtradeRecording::Status::DataNotFound)
                                   << "%2: No such file or directory" << summary << noData << noData << noData;
@@ -394,12 +395,12 @@ void TestComtradeSetup::dialogPreviewAndRunFindTheSame_data()
     QTest::newRow("bad line in .cfg") << QByteArray(kConfiguration).replace("1\n1000,10\n", "1\n1000\n")
                                       << dataText() << int(ComtradeRecording::Status::ConfigInvalid)
                                       << "configuration line 8: Invalid rate line: 1000" << badRate << badRate
-                                      << noStart << noStart;
+                                      << badRate << notRead;
     const QString badFormat = QStringLiteral("Конфигурация COMTRADE не прочитана (line 11: Unsupported file type: BINARY64)");
     QTest::newRow("unknown data format") << QByteArray(kConfiguration).replace("ASCII\n", "BINARY64\n") << dataText()
                                          << int(ComtradeRecording::Status::ConfigInvalid)
                                          << "configuration line 11: Unsupported file type: BINARY64" << badFormat
-                                         << badFormat << noStart << noStart;
+                                         << badFormat << badFormat << notRead;
     const QString noConfig = QStringLiteral("Не найден файл конфигурации COMTRADE");
     QTest::newRow("missing .cfg") << QByteArray("-") << dataText() << int(ComtradeRecording::Status::ConfigNotFound)
                                   << "%1: No such file or directory" << noConfig << noConfig << noConfig << noConfig;
