@@ -41,6 +41,7 @@ private slots:
     void channelsInPrimaryValues();
     void chosenChannelsAreHighlighted();
     void unreadableRecordingSaysWhy();
+    void recordingLargerThanTheLimitIsNotRead();
 
 private:
     QTemporaryDir mDir;
@@ -133,6 +134,26 @@ void TestComtradeWaveform::unreadableRecordingSaysWhy()
     const WaveformPlot plot = WaveformPlot::ofRecording(waveform, ComtradeSignal());
     QCOMPARE(plot.message(), waveform.problem());
     QVERIFY(plot.lanes().empty());
+}
+
+
+// The data file alone (20 rows, more than 256 bytes) is beyond a limit of 256 bytes: the
+// recording is not read and the picture says why; with room for it, it is.
+void TestComtradeWaveform::recordingLargerThanTheLimitIsNotRead()
+{
+    QVERIFY(dataText().size() > 256);
+    std::atomic<bool> cancel{false};
+    ComtradeWaveform tight(mConfiguration, 256);
+    QVERIFY(!tight.build(64, cancel));
+    QCOMPARE(tight.problem(), QStringLiteral("Запись слишком велика для просмотра: ей нужно до 1 МиБ памяти, "
+                                             "просмотру отведено 1 МиБ"));
+    QVERIFY(tight.outcome().ok());
+    QVERIFY(tight.overview().empty());
+    QVERIFY(WaveformPlot::ofRecording(tight, ComtradeSignal()).message() == tight.problem());
+
+    ComtradeWaveform roomy(mConfiguration, 1 << 20);
+    QVERIFY(roomy.build(64, cancel));
+    QVERIFY(roomy.problem().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestComtradeWaveform)
