@@ -83,7 +83,7 @@ ComtradeRecording::Status ComtradeRecording::openConfiguration(const QString& co
     case Opened::Yes:
         break;
     }
-    ComtradeParseResult parsed = ComtradeRecord::parse(&config);
+    ComtradeParseResult parsed = ComtradeRecord::parse(&config, mEncoding);
     config.close();
     if (!parsed.ok()) {
         mParseProblem = parsed.error().text();
@@ -349,7 +349,46 @@ int ComtradeRecording::channelPosition(const QString& name) const
         if (mRecord->analogChannel(i)->name() == name)
             return i;
     }
-    return -1;
+    int found = -1;
+    for (ComtradeEncoding encoding : ComtradeText::kChoosable) {
+        for (int i = 0; i < mRecord->analogCount(); ++i) {
+            if (ComtradeText::decode(mRecord->analogChannel(i)->nameBytes(), encoding) != name || found == i)
+                continue;
+            // Two channels that read as the name in other code pages: neither is the choice.
+            if (found >= 0)
+                return -1;
+            found = i;
+        }
+    }
+    return found;
+}
+
+ComtradeEncoding ComtradeRecording::encodingFinding(const QStringList& names) const
+{
+    const auto finds = [&](ComtradeEncoding encoding) {
+        int count = 0;
+        for (const QString& name : names) {
+            for (const ComtradeAnalogChannel* channel : mRecord->analogChannels()) {
+                if (!name.isEmpty() && ComtradeText::decode(channel->nameBytes(), encoding) == name) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    if (!mRecord)
+        return ComtradeEncoding::Ascii;
+    ComtradeEncoding best = mRecord->encoding();
+    int most = finds(best);
+    for (ComtradeEncoding encoding : ComtradeText::kChoosable) {
+        const int count = finds(encoding);
+        if (count > most) {
+            best = encoding;
+            most = count;
+        }
+    }
+    return best;
 }
 
 bool ComtradeRecording::analogValues(int position, std::vector<double>* values) const

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -54,6 +55,14 @@ public:
     // in letter case (recorders write ".CFG"/".DAT" as often as ".cfg"/".dat").
     static QString dataFilePath(const QString& configPath);
 
+    // The code page the configuration's text is read in by the openings that follow; none (the
+    // default) for the guess (ComtradeText::detect).
+    void setEncoding(std::optional<ComtradeEncoding> encoding) { mEncoding = encoding; }
+    // After the configuration has parsed: of the code pages, the one that finds the most of
+    // `names` among the analog channels, the one the configuration was read in where it finds
+    // as many as any (so also for no names).
+    ComtradeEncoding encodingFinding(const QStringList& names) const;
+
     // The checks stop at the first failure. Only regular files are read (a FIFO or a device
     // would block or never end), and never more than their configuration can use.
     Status open(const QString& configPath);
@@ -96,7 +105,9 @@ public:
     // The analog channels in file order, once the configuration has parsed.
     std::vector<Channel> analogChannels() const;
     // The position among the analog channels of the one named exactly `name`; -1 for none (an
-    // empty name chooses nothing, even where a channel has no name).
+    // empty name chooses nothing, even where a channel has no name). A name found in the code
+    // page the configuration was read in counts first; otherwise the one channel whose name in
+    // another code page is `name` (a choice made with another code page in the dialog).
     int channelPosition(const QString& name) const;
 
     // Set once the data has been read.
@@ -137,4 +148,5 @@ private:
     ComtradeData mData;
     ComtradeTimeAxis mTimeAxis;
     QString mDataPath;
+    std::optional<ComtradeEncoding> mEncoding;
 };

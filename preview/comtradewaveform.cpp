@@ -20,8 +20,9 @@ QString mebibytes(qint64 bytes)
 
 } // namespace
 
-ComtradeWaveform::ComtradeWaveform(const QString& configPath, qint64 memoryLimit)
-    : mConfigPath(configPath), mMemoryLimit(memoryLimit)
+ComtradeWaveform::ComtradeWaveform(const QString& configPath, qint64 memoryLimit,
+                                   std::optional<ComtradeEncoding> encoding, const QStringList& chosen)
+    : mConfigPath(configPath), mMemoryLimit(memoryLimit), mEncoding(encoding), mChosen(chosen)
 {
 }
 
@@ -32,6 +33,9 @@ bool ComtradeWaveform::build(int buckets, const std::atomic<bool>& cancel)
     mProblem = reading.problem;
     mChannels = std::move(reading.channels);
     mTimeOddities = std::move(reading.timeOddities);
+    // A stretch reads the names as the whole was read.
+    if (reading.encoding)
+        mEncoding = reading.encoding;
     mDuration = reading.duration;
     if (!reading.traces)
         return false;
@@ -69,7 +73,17 @@ ComtradeWaveform::Reading ComtradeWaveform::read(double from, double to, int buc
 {
     Reading reading;
     ComtradeRecording recording;
+    recording.setEncoding(mEncoding);
     if (recording.openConfiguration(mConfigPath) == ComtradeRecording::Status::Ok) {
+        if (!mEncoding) {
+            const ComtradeEncoding finding = recording.encodingFinding(mChosen);
+            if (finding != recording.record()->encoding()) {
+                recording.setEncoding(finding);
+                recording.openConfiguration(mConfigPath);
+            }
+        }
+        if (recording.record())
+            reading.encoding = recording.record()->encoding();
         const qint64 needed = recording.openingBytes(mConfigPath);
         if (needed > mMemoryLimit) {
             reading.outcome = recording.outcome();

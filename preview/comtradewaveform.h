@@ -5,6 +5,7 @@
 #include "preview/tracepoints.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <optional>
@@ -24,7 +25,11 @@ public:
     // says otherwise: a recording that needs more is not read, and says so.
     static constexpr qint64 kDefaultMemoryLimit = sizeof(void*) >= 8 ? qint64(2) << 30 : qint64(512) << 20;
 
-    explicit ComtradeWaveform(const QString& configPath, qint64 memoryLimit = kDefaultMemoryLimit);
+    // The names are read in `encoding`; without one, in the code page that finds the most of
+    // the `chosen` names (a choice made in another code page than the guess).
+    explicit ComtradeWaveform(const QString& configPath, qint64 memoryLimit = kDefaultMemoryLimit,
+                              std::optional<ComtradeEncoding> encoding = std::nullopt,
+                              const QStringList& chosen = QStringList());
 
     // Reads the recording and reduces every analog channel; false when it cannot be read
     // (problem() says why) or when cancelled. A recording larger than the memory limit, memory
@@ -58,6 +63,7 @@ private:
         QString problem;
         std::vector<Channel> channels;
         std::vector<ComtradeOddity> timeOddities;
+        std::optional<ComtradeEncoding> encoding;
         double duration = 0.0;
         std::optional<std::vector<TracePoints>> traces;
     };
@@ -69,6 +75,8 @@ private:
 
     QString mConfigPath;
     qint64 mMemoryLimit;
+    std::optional<ComtradeEncoding> mEncoding;
+    QStringList mChosen;
     QString mProblem;
     ComtradeRecording::Outcome mOutcome;
     std::vector<Channel> mChannels;

@@ -111,11 +111,14 @@ void WaveformPreviewer::showManual(const Test& test)
     });
 }
 
-void WaveformPreviewer::showRecording(const ComtradeSignal& signal)
+void WaveformPreviewer::showRecording(const ComtradeSignal& signal, std::optional<ComtradeEncoding> encoding)
 {
     cancelAll();
     const quint64 generation = ++mGeneration;
-    auto waveform = std::make_shared<ComtradeWaveform>(QString::fromUtf8(signal.fileName), mMemoryLimit);
+    QStringList chosen;
+    for (const QByteArray& channel : signal.channels)
+        chosen << QString::fromUtf8(channel);
+    auto waveform = std::make_shared<ComtradeWaveform>(QString::fromUtf8(signal.fileName), mMemoryLimit, encoding, chosen);
     const int buckets = overviewBuckets();
     std::shared_ptr<std::atomic<bool>> cancel = mCancelShow;
     beginJob();

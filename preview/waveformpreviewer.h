@@ -31,8 +31,9 @@ public:
 
     // The test is copied before this returns.
     void showManual(const Test& test);
-    // The recording is read anew; its channels chosen in the signal are highlighted.
-    void showRecording(const ComtradeSignal& signal);
+    // The recording is read anew; its channels chosen in the signal are highlighted. Its names
+    // are read in `encoding`, or without one in the code page that finds the chosen ones.
+    void showRecording(const ComtradeSignal& signal, std::optional<ComtradeEncoding> encoding = std::nullopt);
     // Another choice of channels for the recording shown, without reading it again.
     void updateChosen(const ComtradeSignal& signal);
     void showMessage(const QString& message);
