@@ -38,6 +38,7 @@ private slots:
     void badArguments_data();
     void badArguments();
     void usageIsUtf8();
+    void readsTheNamesInTheCodePageNamed();
     void writesTheValuesAsRead();
     void refusesAValuesTargetThatIsNoFile_data();
     void refusesAValuesTargetThatIsNoFile();
@@ -257,6 +258,8 @@ void TestCmdComtrade::badArguments_data()
     QTest::newRow("unknown option") << QStringList{"a.cfg", "--xml"};
     QTest::newRow("only --json") << QStringList{"--json"};
     QTest::newRow("--values without a file") << QStringList{"a.cfg", "--values"};
+    QTest::newRow("--encoding without a code page") << QStringList{"a.cfg", "--encoding"};
+    QTest::newRow("--encoding of no code page offered") << QStringList{"a.cfg", "--encoding", "KOI8-R"};
 }
 
 void TestCmdComtrade::badArguments()
@@ -266,6 +269,23 @@ void TestCmdComtrade::badArguments()
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY(result.err.startsWith("relvex-cli comtrade: "));
+}
+
+// 电流 ("current") written in GBK reads as Windows-1251 by the guess, as written when named.
+void TestCmdComtrade::readsTheNamesInTheCodePageNamed()
+{
+    const QString path = writeFile(mDir.filePath("gbk.cfg"), config("1000,4").replace("1,IA,A,", "1,\xB5\xE7\xC1\xF7,A,"));
+    writeFile(mDir.filePath("gbk.dat"), "1,0,1,2,0\n2,1,3,4,1\n3,2,5,6,0\n4,3,7,8,0\n");
+    const auto firstName = [](const CliRun& result) {
+        return QJsonDocument::fromJson(result.out).object().value("analogChannels").toArray().at(0).toObject().value("name").toString();
+    };
+    const CliRun guessed = run({path, "--json"});
+    QCOMPARE(guessed.exitCode, 0);
+    QCOMPARE(firstName(guessed), QStringLiteral("µзБч"));
+    const CliRun named = run({path, "--json", "--encoding", "gbk"});
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(firstName(named), QStringLiteral("电流"));
+    QCOMPARE(QJsonDocument::fromJson(named.out).object().value("encoding").toString(), QStringLiteral("GBK"));
 }
 
 // The usage names the scaling "a·x+b"; a middle dot written as Latin-1 reaches a UTF-8 terminal as "Â·".
