@@ -34,21 +34,7 @@ QString sixDigits(double value)
     return QString::number(value, 'g', 6);
 }
 
-// With a comma, as the dialog shows every other number.
-QString russian(const QString& number)
-{
-    return QString(number).replace(QLatin1Char('.'), QLatin1Char(','));
-}
-
 } // namespace
-
-bool ComtradeOddity::operator==(const ComtradeOddity& other) const
-{
-    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
-    return kind == other.kind && index == other.index && channel == other.channel && same(rate, other.rate)
-        && firstSample == other.firstSample && lastSample == other.lastSample && seconds == other.seconds
-        && at == other.at && interval == other.interval && count == other.count;
-}
 
 namespace ComtradeOddities {
 
@@ -166,7 +152,7 @@ QString message(const ComtradeOddity& oddity)
     case ComtradeOddity::Kind::RateNotUsable:
         return QCoreApplication::translate("ComtradeOddities",
                                            "Частота дискретизации %1 (строка частот %2) непригодна: отсчёты идут по меткам времени")
-            .arg(russian(number(oddity.rate)))
+            .arg(number(oddity.rate))
             .arg(oddity.index);
     case ComtradeOddity::Kind::ScaleNotANumber:
         return QCoreApplication::translate("ComtradeOddities",
@@ -177,16 +163,16 @@ QString message(const ComtradeOddity& oddity)
         return QCoreApplication::translate("ComtradeOddities",
                                            "Пропуски в метках времени: %1, самый длинный %2 с перед отсчётом %3 (%4 с от начала)")
             .arg(oddity.count)
-            .arg(russian(sixDigits(oddity.seconds)))
+            .arg(sixDigits(oddity.seconds))
             .arg(oddity.firstSample)
-            .arg(russian(sixDigits(oddity.at)));
+            .arg(sixDigits(oddity.at));
     case ComtradeOddity::Kind::SlowPart:
         return QCoreApplication::translate("ComtradeOddities",
                                            "Отсчёты %1–%2 с частотой %3 Гц: слишком редко для формы сигнала, "
                                            "вероятно, это действующие значения")
             .arg(oddity.firstSample)
             .arg(oddity.lastSample)
-            .arg(russian(sixDigits(oddity.rate)));
+            .arg(sixDigits(oddity.rate));
     }
     return QString();
 }

@@ -35,8 +35,6 @@ struct ComtradeOddity {
     double at = 0.0;          // TimestampGap: where it begins, seconds from the first sample
     double interval = 0.0;    // TimestampGap: the usual interval
     int count = 0;            // TimestampGap: how many gaps there are
-
-    bool operator==(const ComtradeOddity& other) const;
 };
 
 namespace ComtradeOddities {

@@ -137,7 +137,7 @@ void TestComtradeOddities::russianMessages()
         ComtradeTimeAxis::fromTimestamps({0, 1000, 2000, 3000, 8500, 9500, 10500}, 1.0, &error);
     QVERIFY(error.isEmpty());
     QCOMPARE(ComtradeOddities::message(ComtradeOddities::ofTimeAxis(axis, *record).at(0)),
-             QStringLiteral("Пропуски в метках времени: 1, самый длинный 0,0055 с перед отсчётом 5 (0,003 с от начала)"));
+             QStringLiteral("Пропуски в метках времени: 1, самый длинный 0.0055 с перед отсчётом 5 (0.003 с от начала)"));
 }
 
 QTEST_GUILESS_MAIN(TestComtradeOddities)

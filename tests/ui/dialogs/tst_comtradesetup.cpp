@@ -644,7 +644,7 @@ void TestComtradeSetup::oddRecordingsAreWarnings()
     QVERIFY(warnings->text().startsWith(rate + "\n" + scale));
     dialog.recordingPreviewer().waitForDone();
     QCOMPARE(warnings->text(), rate + "\n" + scale + "\n"
-                                   + QStringLiteral("Пропуски в метках времени: 1, самый длинный 0,006 с перед отсчётом 6 (0,004 с от начала)"));
+                                   + QStringLiteral("Пропуски в метках времени: 1, самый длинный 0.006 с перед отсчётом 6 (0.004 с от начала)"));
     QVERIFY(!warnings->isHidden());
 }
 
