@@ -77,10 +77,50 @@ std::vector<ComtradeOddity> ofConfiguration(const ComtradeRecord& record)
     return found;
 }
 
-std::vector<ComtradeOddity> ofTimeAxis(const ComtradeTimeAxis& axis, const ComtradeRecord& record)
+namespace {
+
+// Where the rates time the samples: the stamps' steps against the rates' steps.
+std::vector<ComtradeOddity> stampsAgainstRates(const ComtradeTimeAxis& axis, const ComtradeRecord& record,
+                                               const std::vector<double>& stamps)
 {
     std::vector<ComtradeOddity> found;
     const std::vector<double>& times = axis.times();
+    if (stamps.size() != times.size() || times.size() < 2)
+        return found;
+    QString error;
+    const ComtradeTimeAxis stamped = ComtradeTimeAxis::fromTimestamps(stamps, record.timeMultiplier(), &error);
+    if (!error.isEmpty())
+        return found;
+    ComtradeOddity gap;
+    gap.kind = ComtradeOddity::Kind::TimestampGap;
+    gap.timedByRates = true;
+    for (std::size_t s = 1; s < times.size(); ++s) {
+        const double rated = times[s] - times[s - 1];
+        const double step = stamped.times()[s] - stamped.times()[s - 1];
+        if (!(step > kGapIntervals * rated))
+            continue;
+        ++gap.count;
+        if (step > gap.seconds) {
+            gap.seconds = step;
+            gap.at = stamped.times()[s - 1];
+            gap.firstSample = qint64(s) + 1;
+            gap.interval = rated;
+        }
+    }
+    if (gap.count > 0)
+        found.push_back(gap);
+    return found;
+}
+
+} // namespace
+
+std::vector<ComtradeOddity> ofTimeAxis(const ComtradeTimeAxis& axis, const ComtradeRecord& record,
+                                       const std::vector<double>& stamps)
+{
+    std::vector<ComtradeOddity> found;
+    const std::vector<double>& times = axis.times();
+    if (axis.source() == ComtradeTimeAxis::Source::Rates)
+        return stampsAgainstRates(axis, record, stamps);
     if (axis.source() != ComtradeTimeAxis::Source::Timestamps || times.size() < 2)
         return found;
     std::vector<double> intervals(times.size() - 1);
@@ -132,6 +172,15 @@ QString text(const ComtradeOddity& oddity)
             .arg(oddity.index)
             .arg(oddity.channel);
     case ComtradeOddity::Kind::TimestampGap:
+        if (oddity.timedByRates) {
+            return QStringLiteral("Time stamps leave %1 gap(s) longer than %2 intervals of the sample rate; the longest, %3 s "
+                                  "where the rate gives %4 s, before sample %5 at %6 s; the rates time the samples, so the "
+                                  "gaps are not played")
+                .arg(oddity.count)
+                .arg(number(kGapIntervals), sixDigits(oddity.seconds), sixDigits(oddity.interval))
+                .arg(oddity.firstSample)
+                .arg(sixDigits(oddity.at));
+        }
         return QStringLiteral("Time stamps leave %1 gap(s) longer than %2 usual intervals of %3 s; the longest, %4 s, before sample %5 at %6 s")
             .arg(oddity.count)
             .arg(number(kGapIntervals), sixDigits(oddity.interval), sixDigits(oddity.seconds))
@@ -160,6 +209,15 @@ QString message(const ComtradeOddity& oddity)
             .arg(oddity.index)
             .arg(oddity.channel);
     case ComtradeOddity::Kind::TimestampGap:
+        if (oddity.timedByRates) {
+            return QCoreApplication::translate("ComtradeOddities",
+                                               "Пропуски в метках времени: %1, самый длинный %2 с перед отсчётом %3 (%4 с "
+                                               "от начала); отсчёты идут по частоте дискретизации, пропуски не воспроизводятся")
+                .arg(oddity.count)
+                .arg(sixDigits(oddity.seconds))
+                .arg(oddity.firstSample)
+                .arg(sixDigits(oddity.at));
+        }
         return QCoreApplication::translate("ComtradeOddities",
                                            "Пропуски в метках времени: %1, самый длинный %2 с перед отсчётом %3 (%4 с от начала)")
             .arg(oddity.count)

@@ -18,7 +18,9 @@ struct ComtradeOddity {
         // A channel whose multiplier or offset is no number: every value is missing and the
         // channel plays 0.
         ScaleNotANumber,
-        // Time stamps farther apart than a few of the recording's usual intervals.
+        // Time stamps farther apart than a few of the recording's usual intervals, or, where the
+        // rates time the samples, than a few of the rates' intervals: a pause of the recorder
+        // that the rates play as if it had not been.
         TimestampGap,
         // A part sampled too slowly to carry the waveform of the line frequency: recorders keep
         // slow parts as magnitudes (RMS values), which played as a waveform are no signal.
@@ -35,6 +37,7 @@ struct ComtradeOddity {
     double at = 0.0;          // TimestampGap: where it begins, seconds from the first sample
     double interval = 0.0;    // TimestampGap: the usual interval
     int count = 0;            // TimestampGap: how many gaps there are
+    bool timedByRates = false; // TimestampGap: the rates time the samples, the gaps are not played
 };
 
 namespace ComtradeOddities {
@@ -52,8 +55,12 @@ constexpr double kDefaultLineFrequency = 50.0;
 // of the stated samples.
 std::vector<ComtradeOddity> ofConfiguration(const ComtradeRecord& record);
 // What the samples' times show where the stamps time them: gaps, and a recording sampled too
-// slowly as a whole.
-std::vector<ComtradeOddity> ofTimeAxis(const ComtradeTimeAxis& axis, const ComtradeRecord& record);
+// slowly as a whole. Where the rates time them, the data file's stamps (microseconds, NaN where
+// missing; none for a recording read a stretch at a time) are held against the rates: a stamp
+// more than kGapIntervals of the rate's intervals after the one before is a gap the rates do not
+// play. Stamps that are missing or do not increase say nothing (many recorders write zeros).
+std::vector<ComtradeOddity> ofTimeAxis(const ComtradeTimeAxis& axis, const ComtradeRecord& record,
+                                       const std::vector<double>& stamps = {});
 
 // In English, for the command line and the log.
 QString text(const ComtradeOddity& oddity);

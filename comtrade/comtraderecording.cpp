@@ -142,9 +142,9 @@ qint64 ComtradeRecording::openingBytes(const QString& configPath) const
     const bool ascii = mRecord->format() == ComtradeRecord::ASCII;
     const qint64 samples = qMin(stated, ascii || recordBytes <= 0 ? bytes / (2 * (2 + analog)) + 1 : bytes / recordBytes);
     const qint64 values = ascii ? samples * (analog + 1) * qint64(sizeof(double)) : 0;
-    // The time axis, the stamps it is made from, and one channel's values as played beside
-    // them, as a reader of whole channels takes them.
-    const qint64 times = 3 * samples * qint64(sizeof(double));
+    // The time axis, the stamps it is made from, one channel's values as played beside them (as
+    // a reader of whole channels takes them), and two more for the checks of the stamps' steps.
+    const qint64 times = 5 * samples * qint64(sizeof(double));
     return bytes + values + times;
 }
 

@@ -71,7 +71,7 @@ public:
     Status openConfiguration(const QString& configPath);
     // After openConfiguration() has parsed it: what open() would take of memory for this
     // recording at most, in bytes (the data read, its values taken apart, the samples' times,
-    // one channel's values as played);
+    // one channel's values as played, the checks of the stamps' steps);
     // -1 when the data file cannot be found. Cheap: it reads no data.
     qint64 openingBytes(const QString& configPath) const;
     // The same checks and results, the data read a stretch at a time and none of it kept: data()

@@ -104,7 +104,8 @@ ComtradeWaveform::Reading ComtradeWaveform::read(double from, double to, int buc
     reading.channels = recording.analogChannels();
     const bool whole = to < from;
     if (whole)
-        reading.timeOddities = ComtradeOddities::ofTimeAxis(recording.timeAxis(), *recording.record());
+        reading.timeOddities = ComtradeOddities::ofTimeAxis(recording.timeAxis(), *recording.record(),
+                                                            recording.data().timestamps());
     if (whole)
         to = std::max(reading.duration, times.empty() ? 0.0 : times.back());
     // A stretch reads only its own samples, block by block.

@@ -377,7 +377,8 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
     // What the reader copes with but the engineer should know, after what the parser said.
     if (const ComtradeRecord* read = recording.record()) {
         std::vector<ComtradeOddity> oddities = ComtradeOddities::ofConfiguration(*read);
-        const std::vector<ComtradeOddity> timed = ComtradeOddities::ofTimeAxis(recording.timeAxis(), *read);
+        const std::vector<ComtradeOddity> timed =
+            ComtradeOddities::ofTimeAxis(recording.timeAxis(), *read, recording.data().timestamps());
         oddities.insert(oddities.end(), timed.begin(), timed.end());
         for (const ComtradeOddity& oddity : oddities)
             warnings << ComtradeOddities::text(oddity);

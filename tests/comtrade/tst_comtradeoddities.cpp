@@ -37,7 +37,8 @@ private slots:
     void ofConfiguration();
     void ofTimeStamps_data();
     void ofTimeStamps();
-    void ratesGiveNoTimeOddities();
+    void stampsAgainstTheRates_data();
+    void stampsAgainstTheRates();
     void russianMessages();
 };
 
@@ -108,15 +109,44 @@ void TestComtradeOddities::ofTimeStamps()
     QCOMPARE(texts(ComtradeOddities::ofTimeAxis(axis, *record)), expected);
 }
 
-// Samples timed by the rates lie where the rates put them: their stamps are not read.
-void TestComtradeOddities::ratesGiveNoTimeOddities()
+void TestComtradeOddities::stampsAgainstTheRates_data()
 {
-    const std::unique_ptr<ComtradeRecord> record = parseText(configuration("50", "2", "1000,10\n200,30"));
+    QTest::addColumn<QByteArray>("rates");
+    QTest::addColumn<std::vector<double>>("stamps"); // microseconds; none: a recording read a stretch at a time
+    QTest::addColumn<QStringList>("expected");
+
+    const QByteArray oneRate = "1000,7";
+    QTest::newRow("no stamps") << oneRate << std::vector<double>() << QStringList();
+    QTest::newRow("stamps as the rate gives them") << oneRate << std::vector<double>{0, 1000, 2000, 3000, 4000, 5000, 6000}
+                                                   << QStringList();
+    // Many recorders write zeros where the rates time the samples.
+    QTest::newRow("stamps all 0") << oneRate << std::vector<double>(7, 0.0) << QStringList();
+    QTest::newRow("a step of 4 intervals") << oneRate << std::vector<double>{0, 1000, 2000, 3000, 7000, 8000, 9000}
+                                           << QStringList();
+    QTest::newRow("a step of 5 intervals") << oneRate << std::vector<double>{0, 1000, 2000, 3000, 8000, 9000, 10000}
+        << QStringList{"Time stamps leave 1 gap(s) longer than 4 intervals of the sample rate; the longest, 0.005 s where "
+                       "the rate gives 0.001 s, before sample 5 at 0.003 s; the rates time the samples, so the gaps are not played"};
+    // The first sample of the 200-Hz part comes 1 ms after the last at 1000 Hz, the next ones
+    // 5 ms apart: steps of their own rate, no gap.
+    QTest::newRow("a slower part's steps") << QByteArray("1000,3\n200,6")
+                                           << std::vector<double>{0, 1000, 2000, 3000, 8000, 13000} << QStringList();
+}
+
+// Samples timed by the rates lie where the rates put them; their stamps tell of a pause the
+// rates do not play.
+void TestComtradeOddities::stampsAgainstTheRates()
+{
+    QFETCH(QByteArray, rates);
+    QFETCH(std::vector<double>, stamps);
+    QFETCH(QStringList, expected);
+    const std::unique_ptr<ComtradeRecord> record =
+        parseText(configuration("50", QByteArray::number(rates.count('\n') + 1), rates));
     QVERIFY(record);
     QString error;
-    const ComtradeTimeAxis axis = ComtradeTimeAxis::fromRates(*record, 30, &error);
+    const ComtradeTimeAxis axis = ComtradeTimeAxis::fromRates(*record, record->statedSampleCount(), &error);
     QVERIFY(error.isEmpty());
-    QVERIFY(ComtradeOddities::ofTimeAxis(axis, *record).empty());
+    QCOMPARE(axis.source(), ComtradeTimeAxis::Source::Rates);
+    QCOMPARE(texts(ComtradeOddities::ofTimeAxis(axis, *record, stamps)), expected);
 }
 
 void TestComtradeOddities::russianMessages()
