@@ -683,14 +683,10 @@ void TestComtradeSetup::namesReadInTheCodePageChosen()
     {
         ComtradeSetup dialog(&mProject);
         dialog.show();
-        auto* codePages = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxEncoding"));
-        QVERIFY(codePages);
-        QCOMPARE(codePages->currentText(), QStringLiteral("Автоматически"));
+        QVERIFY(codePages(dialog));
+        QCOMPARE(codePages(dialog)->currentText(), QStringLiteral("Автоматически"));
         QCOMPARE(offered(dialog), (QStringList{guessed, "Ub"}));
-        const int entry = codePages->findText(codePage);
-        QVERIFY(entry > 0);
-        codePages->setCurrentIndex(entry);
-        emit codePages->activated(entry);
+        QVERIFY(chooseCodePage(dialog, codePage));
         QCOMPARE(offered(dialog), (QStringList{chosen, "Ub"}));
         QCOMPARE(cell(dialog, 0), chosen);
         QCOMPARE(cell(dialog, 0, 3), QStringLiteral("A"));
@@ -700,6 +696,12 @@ void TestComtradeSetup::namesReadInTheCodePageChosen()
         QVERIFY(dialog.isModified());
         dialog.recordingPreviewer().waitForDone();
         QCOMPARE(dialog.recordingPreviewer().plot().lanes()[0].title, "IA: " + chosen);
+        // Back to the guess and again: the choice goes along each time.
+        QVERIFY(chooseCodePage(dialog, QStringLiteral("Автоматически")));
+        QCOMPARE(cell(dialog, 0), guessed);
+        QCOMPARE(stored().channel(OutputSignal::CurrentA), guessed.toUtf8());
+        QVERIFY(chooseCodePage(dialog, codePage));
+        QCOMPARE(stored().channel(OutputSignal::CurrentA), chosen.toUtf8());
         dialog.accept();
     }
     // The run finds the channel by the name chosen: IA plays on master DAC channel 2, sample k
@@ -715,7 +717,7 @@ void TestComtradeSetup::namesReadInTheCodePageChosen()
     QCOMPARE(pane.plot().lanes()[0].title, "IA: " + chosen);
     ComtradeSetup again(&mProject);
     again.show();
-    QCOMPARE(again.findChild<QComboBox*>(QStringLiteral("comboBoxEncoding"))->currentText(), codePage);
+    QCOMPARE(codePages(again)->currentText(), codePage);
     QCOMPARE(cell(again, 0), chosen);
     QCOMPARE(offered(again), (QStringList{chosen, "Ub"}));
 }
