@@ -365,6 +365,8 @@ int ComtradeRecording::channelPosition(const QString& name) const
 
 ComtradeEncoding ComtradeRecording::encodingFinding(const QStringList& names) const
 {
+    if (!mRecord)
+        return ComtradeEncoding::Ascii;
     const auto finds = [&](ComtradeEncoding encoding) {
         int count = 0;
         for (const QString& name : names) {
@@ -377,8 +379,6 @@ ComtradeEncoding ComtradeRecording::encodingFinding(const QStringList& names) co
         }
         return count;
     };
-    if (!mRecord)
-        return ComtradeEncoding::Ascii;
     ComtradeEncoding best = mRecord->encoding();
     int most = finds(best);
     for (ComtradeEncoding encoding : ComtradeText::kChoosable) {

@@ -103,11 +103,11 @@ ComtradeWaveform::Reading ComtradeWaveform::read(double from, double to, int buc
     reading.duration = recording.timeAxis().duration();
     reading.channels = recording.analogChannels();
     const bool whole = to < from;
-    if (whole)
+    if (whole) {
         reading.timeOddities = ComtradeOddities::ofTimeAxis(recording.timeAxis(), *recording.record(),
                                                             recording.data().timestamps());
-    if (whole)
         to = std::max(reading.duration, times.empty() ? 0.0 : times.back());
+    }
     // A stretch reads only its own samples, block by block.
     const qint64 first = whole ? 0 : std::lower_bound(times.begin(), times.end(), from) - times.begin();
     const qint64 end = whole ? qint64(times.size()) : std::lower_bound(times.begin(), times.end(), to) - times.begin();

@@ -353,7 +353,7 @@ void ComtradeSetup::showWarnings()
             continue;
         pointed << name;
         warnings << tr("Канал «%1» выбран для нескольких выходов: %2")
-                        .arg(name, QStringList(QStringList{signalLabels.at(k)} + others).join(QStringLiteral(", ")));
+                        .arg(name, (QStringList{signalLabels.at(k)} + others).join(QStringLiteral(", ")));
     }
     labelWarnings->setText(warnings.join(QLatin1Char('\n')));
     labelWarnings->setVisible(!warnings.isEmpty());
