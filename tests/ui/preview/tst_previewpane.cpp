@@ -388,6 +388,18 @@ void TestPreviewPane::recordingLargerThanThePreviewMayTake()
     fixture.selectTest(1);
     QTRY_VERIFY_WITH_TIMEOUT(built(pane) && pane->previewer().plot().lanes().size() == 1, kBuildMs);
     QVERIFY(pane->previewer().plot().message().isEmpty());
+
+    // The channel dialog's picture says the same, and its channels are still offered.
+    Project alone(QByteArray("p"));
+    alone.tests = {recording};
+    alone.activeTestIndex = 0;
+    ComtradeSetup dialog(&alone);
+    dialog.recordingPreviewer().setMemoryLimit(8 * 1024);
+    dialog.show();
+    dialog.recordingPreviewer().waitForDone();
+    QVERIFY(dialog.recordingPreviewer().plot().message().startsWith(QStringLiteral("Запись слишком велика для просмотра")));
+    QCOMPARE(ChannelDialogDriver::offered(dialog), QStringList{"IA"});
+    dialog.reject();
 }
 
 void TestPreviewPane::recordingInTheChannelDialog()
