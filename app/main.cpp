@@ -1,7 +1,7 @@
 #include "app/identity.h"
 #include "app/loghandler.h"
 #include "app/qttranslations.h"
-#include "ui/mainwindow.h"
+#include "ui/window/mainwindow.h"
 
 #include <QApplication>
 

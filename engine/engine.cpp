@@ -1,6 +1,6 @@
 #include "engine/engine.h"
 
-#include "comtrade/comtradeconditioning.h"
+#include "engine/comtradeconditioning.h"
 #include "engine/blockcontact.h"
 #include "engine/enginetransmitter.h"
 #include "engine/moduleuse.h"

@@ -1,6 +1,5 @@
 // No source file includes a header of a higher layer, no files include each other in a loop, and
-// docs/developers.md lists the layers in the order this check holds. The few includes that still run up a floor are listed with their
-// reason; one that is no longer there fails the check too, so the list stays true.
+// docs/developers.md lists the layers in the order this check holds.
 
 #include <QDir>
 #include <QDirIterator>
@@ -20,32 +19,20 @@ const QStringList kLayers = {
     "record", "preview", "report", "ui", "app", "tools",
 };
 
-struct Exception {
-    const char* file;
-    const char* includedLayer;
-    const char* reason;
-};
-
-const Exception kExceptions[] = {
-    {"comtrade/comtradesetup.cpp", "preview",
-     "the COMTRADE channel dialog builds into relvex_ui and stays in comtrade/ until it moves to ui/"},
-    {"comtrade/comtradesetup.cpp", "ui",
-     "the COMTRADE channel dialog builds into relvex_ui and stays in comtrade/ until it moves to ui/"},
-};
-
 QString sourceDir() { return QStringLiteral(RELVEX_SOURCE_DIR); }
 
 struct Include {
     int line;
     QString text;
-    QString path; // as written: "model/project.h"
+    QString path; // as written: "model/project.h" or <QWidget>
+    bool system;  // written in angle brackets
 };
 
 // Every source file under the layer folders, by its path from the source folder, with the
-// project headers it includes.
+// headers it includes.
 QMap<QString, QVector<Include>> readSources()
 {
-    const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*\"([^\"]+)\""));
+    const QRegularExpression include(QStringLiteral("^\\s*#\\s*include\\s*([\"<])([^\">]+)[\">]"));
     QMap<QString, QVector<Include>> sources;
     for (const QString& layer : kLayers) {
         QDirIterator it(sourceDir() + '/' + layer, {"*.h", "*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
@@ -60,7 +47,7 @@ QMap<QString, QVector<Include>> readSources()
                 const QString line = in.readLine();
                 const QRegularExpressionMatch m = include.match(line);
                 if (m.hasMatch())
-                    includes.push_back({lineNumber, line.trimmed(), m.captured(1)});
+                    includes.push_back({lineNumber, line.trimmed(), m.captured(2), m.captured(1) == "<"});
             }
         }
     }
@@ -78,6 +65,7 @@ private slots:
     void initTestCase();
     void noIncludeRunsUpAFloor();
     void noIncludeLoop();
+    void widgetsOnlyInUi();
     void developersGuideListsTheLayersInOrder();
 
 private:
@@ -97,26 +85,36 @@ void TestLayers::initTestCase()
 void TestLayers::noIncludeRunsUpAFloor()
 {
     QStringList upward;
-    QSet<QString> seen;
     for (auto file = mSources.cbegin(); file != mSources.cend(); ++file) {
         const int rank = kLayers.indexOf(layerOf(file.key()));
         for (const Include& include : file.value()) {
             const QString included = layerOf(include.path);
-            if (!include.path.contains('/') || kLayers.indexOf(included) <= rank)
+            if (include.system || !include.path.contains('/') || kLayers.indexOf(included) <= rank)
                 continue;
-            seen.insert(file.key() + " -> " + included);
-            const bool excepted = std::any_of(std::begin(kExceptions), std::end(kExceptions), [&](const Exception& e) {
-                return file.key() == QLatin1String(e.file) && included == QLatin1String(e.includedLayer);
-            });
-            if (!excepted)
-                upward << QStringLiteral("%1:%2: %3").arg(file.key()).arg(include.line).arg(include.text);
+            upward << QStringLiteral("%1:%2: %3").arg(file.key()).arg(include.line).arg(include.text);
         }
     }
     QVERIFY2(upward.isEmpty(), qPrintable("includes of a higher layer:\n" + upward.join('\n')));
-    for (const Exception& e : kExceptions) {
-        const QString key = QLatin1String(e.file) + " -> " + QLatin1String(e.includedLayer);
-        QVERIFY2(seen.contains(key), qPrintable(key + " is listed as an exception (" + QLatin1String(e.reason) + ") but no longer included"));
+}
+
+// The floors below ui/ are the libraries the command-line tool, the tests and the benchmarks
+// link without a display: none of them may include a header of the widgets module.
+void TestLayers::widgetsOnlyInUi()
+{
+    const QStringList widgetHeaders = QDir(QStringLiteral(RELVEX_QT_WIDGETS_HEADERS)).entryList(QDir::Files);
+    QVERIFY2(widgetHeaders.contains("QWidget"), RELVEX_QT_WIDGETS_HEADERS " lists no QWidget");
+    const int uiRank = kLayers.indexOf("ui");
+    QStringList widgetUsers;
+    for (auto file = mSources.cbegin(); file != mSources.cend(); ++file) {
+        if (kLayers.indexOf(layerOf(file.key())) >= uiRank)
+            continue;
+        for (const Include& include : file.value()) {
+            const QString header = include.path.startsWith("QtWidgets/") ? include.path.mid(10) : include.path;
+            if (include.system && (header == "QtWidgets" || widgetHeaders.contains(header)))
+                widgetUsers << QStringLiteral("%1:%2: %3").arg(file.key()).arg(include.line).arg(include.text);
+        }
     }
+    QVERIFY2(widgetUsers.isEmpty(), qPrintable("widgets below ui/:\n" + widgetUsers.join('\n')));
 }
 
 // Depth first through the includes between project files; a file met again while it is still

@@ -9,7 +9,7 @@
 // parsed every row once (each channel scanned again from the line's start, every value through
 // QStringRef::toDouble), for the speed-up measured in the same run.
 
-#include "comtrade/comtradeconditioning.h"
+#include "engine/comtradeconditioning.h"
 #include "comtrade/comtraderecording.h"
 #include "hardware/signalassignment.h"
 #include "synth/dacblockmaker.h"

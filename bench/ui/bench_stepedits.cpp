@@ -8,8 +8,8 @@
 
 #include "largetest.h"
 
-#include "ui/steptable.h"
-#include "ui/stepsmodel.h"
+#include "ui/steps/steptable.h"
+#include "ui/steps/stepsmodel.h"
 
 #include <QApplication>
 #include <QHeaderView>

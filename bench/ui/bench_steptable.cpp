@@ -10,7 +10,7 @@
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "storage/workspace.h"
-#include "ui/mainwindow.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAction>
 #include <QApplication>

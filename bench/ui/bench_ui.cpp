@@ -2,9 +2,9 @@
 // paints and when it resizes its rows. A rebuild of the step table makes one view per step and
 // resizes every row, so the size hint is asked for every cell of every step.
 
-#include "ui/manualmodel.h"
-#include "ui/manualmodelitemdelegate.h"
-#include "ui/resultstext.h"
+#include "ui/steps/manualmodel.h"
+#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/run/resultstext.h"
 
 #include <QApplication>
 #include <QTableView>

@@ -6,8 +6,8 @@
 
 #include "crateprocess.h"
 #include "programwindow.h"
-#include "ui/manualmodel.h"
-#include "ui/windowstate.h"
+#include "ui/steps/manualmodel.h"
+#include "ui/window/windowstate.h"
 
 #include <QAction>
 #include <QDialog>

@@ -8,7 +8,7 @@
 // clicks in the message boxes and file dialogs). It reads back only what the window shows.
 
 #include "tests/ui/scripteddialogs.h"
-#include "ui/mainwindow.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QKeySequence>

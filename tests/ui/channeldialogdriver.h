@@ -3,7 +3,7 @@
 // Works the COMTRADE channel dialog's table as a user does: through the channel column's list
 // editor, whose first entry chooses no channel.
 
-#include "comtrade/comtradesetup.h"
+#include "ui/dialogs/comtradesetup.h"
 
 #include <QAbstractItemDelegate>
 #include <QComboBox>

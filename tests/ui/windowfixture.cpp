@@ -1,4 +1,4 @@
-#include "windowfixture.h"
+#include "tests/ui/windowfixture.h"
 
 #include "app/identity.h"
 #include "buildconfig.h"

@@ -3,8 +3,8 @@
 // A main window with a settings store, a temporary directory and message boxes of its own, so
 // that nothing a test does reaches the user's preferences, a real dialog or a crate server.
 
-#include "scripteddialogs.h"
-#include "ui/mainwindow.h"
+#include "tests/ui/scripteddialogs.h"
+#include "ui/window/mainwindow.h"
 
 #include <QAbstractItemModelTester>
 #include <QString>

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ui/steps/steporder.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QStringList>
+
+class Project;
+class QLineEdit;
+class QTableWidget;
+class StepTable;
+class Test;
+
+// Decides the active test, the tests list's rows and new names, and how tests and their steps change.
+class TestsList : public QObject {
+    Q_OBJECT
+
+public:
+    // What the active test offers besides "Сброс", which any selected test offers.
+    struct Actions {
+        bool stepManualAdd = false;
+        bool stepCopyRemove = false;
+        bool comtradeAdd = false;
+        bool comtradeEdit = false;
+    };
+    static Actions actionsFor(const Test* test);
+    // The five texts of the list's row `row` showing `test`.
+    static QStringList rowTexts(const Test& test, int row);
+    // The tool tip of the results cell: for each step that ends on the contact and was played
+    // through, how it ended and how long it played, a line per step; empty without such steps.
+    static QString resultsToolTip(const Test& test);
+    // After the list is rebuilt, the remembered active row stays active while it exists; the
+    // row before it when it was the last one and has just gone; otherwise none (-1).
+    static int activeRowAfterRefill(int remembered, int count);
+
+    // The list and the name field are the window's; the step table shows the active test.
+    TestsList(QTableWidget* list, QLineEdit* nameField, Project* project, StepTable* steps, QObject* parent = nullptr);
+
+    // Rebuilds the list and selects the active row again.
+    void refill();
+    // The test of the selected row becomes the active one and is shown.
+    void processSelection();
+    // Opening a project forgets that the list had changed.
+    void forgetChanges() { listChanged = false; }
+
+    void addTest();
+    void copySelectedTest();
+    // The test whose row is selected; null when none is.
+    const Test* selectedTest() const;
+    void removeSelectedTest();
+    void removeAllTests();
+    void clearActiveTest();
+    void resetResults(int testIndex);
+    // Both add a test first when the project has none.
+    void addManualStep();
+    void addComtradeSignal();
+    void copySelectedSteps();
+    void removeSelectedSteps();
+    // A new step goes above the first selected one and is selected; moved steps stay selected.
+    void insertStepAboveSelected();
+    void moveSelectedSteps(StepOrder::Direction direction);
+
+signals:
+    // The project was changed, or the list changed since it was opened.
+    void modified();
+    // The rows were rebuilt, as after a project was opened or made.
+    void refilled();
+    // A test became the active one through the selection: its actions follow it.
+    void testSelected();
+
+private:
+    void fillRow(int row);
+    void showActiveTest();
+    int selectedRow() const;
+    void appendLastRow();
+    QByteArray newTestName() const;
+    Test* activeTestOrNew();
+    void renameActiveTest();
+    void refreshActiveCells();
+
+    QTableWidget* list;
+    QLineEdit* nameField;
+    Project* project;
+    StepTable* steps;
+    // Sticky until a project is opened: once the list changed, selecting a test marks the
+    // project modified.
+    bool listChanged = false;
+    bool renaming = false;
+};
