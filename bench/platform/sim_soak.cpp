@@ -210,9 +210,9 @@ int main(int argc, char** argv)
     std::atomic<long long> maxSendMs{0};
     // Each pair has its turn one block period after the one before, counted from the start, as
     // the engine sends a block when playback has come within its lead of it: the buffer holds
-    // the preloaded two seconds all along. Sending at a fixed pause after each send instead ran
-    // ahead of playback until the modules' 3-s buffers were full, and every send from then on
-    // waited a whole period for room.
+    // the preloaded two seconds all along. A fixed pause after each send would run ahead of
+    // playback until the modules' 3-s buffers were full, and every send from then on would wait
+    // a whole period for room.
     std::thread sender([&] {
         for (int b = kPrefillBlocks; b < blocks; ++b) {
             const auto turn = started + std::chrono::milliseconds(kBlockMs) * (b - kPrefillBlocks);
