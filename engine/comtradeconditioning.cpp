@@ -130,7 +130,10 @@ RunResult ComtradeSignalSource::prepare(const Progress& progress)
     mRecordingOutcome = mRecording.outcome();
     if (status != ComtradeRecording::Status::Ok) {
         qCritical().noquote() << "COMTRADE recording refused:" << mRecording.detail();
-        return runtimeFailure(ComtradeRecording::message(status, mModules.withSlave));
+        // The reader's reason (the configuration's line, the file and the system's words) goes
+        // with the message, behind «Показать подробности…».
+        return RunFailure::signal(SynthError{SynthError::Kind::Runtime, ComtradeRecording::message(status, mModules.withSlave)},
+                                  mRecording.detail());
     }
 
     const double outputRate = mModules.masterRate;

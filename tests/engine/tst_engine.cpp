@@ -1557,20 +1557,23 @@ void TestEngine::comtradeFailures_data()
     QTest::addColumn<QString>("rates");
     QTest::addColumn<bool>("withData");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details"); // the reader's reason, %1 the test's folder; none where it read the recording
 
     const QString oneRate = QStringLiteral("1\n1200,%1\n");
     QTest::newRow("no configuration") << "missing.cfg" << 100.0 << oneRate << true
-                                      << "Не найден файл конфигурации COMTRADE";
-    QTest::newRow("no data") << "rec.cfg" << 100.0 << oneRate << false << "Не найден файл данных COMTRADE";
+                                      << "Не найден файл конфигурации COMTRADE" << "%1/missing.cfg: No such file or directory";
+    QTest::newRow("no data") << "rec.cfg" << 100.0 << oneRate << false << "Не найден файл данных COMTRADE"
+                             << "%1/rec.dat: No such file or directory";
     QTest::newRow("rate above 1 GHz") << "rec.cfg" << 100.0 << QStringLiteral("1\n2e9,%1\n") << true
-                                      << "Недопустимая частота дискретизации COMTRADE";
+                                      << "Недопустимая частота дискретизации COMTRADE" << "the sample rate 2e+09 Hz is above 1 GHz";
     // Refused by name before anything is conditioned.
     QTest::newRow("no samples stated") << "rec.cfg" << 100.0 << QStringLiteral("1\n1200,0\n") << true
-                                       << "COMTRADE: В записи нет отсчётов для воспроизведения";
+                                       << "COMTRADE: В записи нет отсчётов для воспроизведения" << QString();
+    // Said as what it is, with the configuration's own reason, not as a failed start.
     QTest::newRow("configuration unreadable") << "rec.cfg" << 100.0 << QStringLiteral("x\n") << true
-                                              << "Невозможен синхронный запуск модулей";
+                                              << "Конфигурация COMTRADE не прочитана" << "configuration line 5: Invalid nrates: x";
     QTest::newRow("out of range") << "rec.cfg" << 30000.0 << oneRate << true
-                                  << "COMTRADE: Значения выходят за границы диапазона (IA)";
+                                  << "COMTRADE: Значения выходят за границы диапазона (IA)" << QString();
 }
 
 void TestEngine::comtradeFailures()
@@ -1580,6 +1583,7 @@ void TestEngine::comtradeFailures()
     QFETCH(QString, rates);
     QFETCH(bool, withData);
     QFETCH(QString, message);
+    QFETCH(QString, details);
 
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("rec"));
@@ -1595,8 +1599,10 @@ void TestEngine::comtradeFailures()
     runToEnd(rig);
     // The range refusal goes on below its first line with each output's peak
     // (tst_comtradeconditioning holds those lines).
+    QCOMPARE(rig.recorder.messages().size(), 1);
+    QCOMPARE(rig.recorder.messages()[0].section(QLatin1Char('\n'), 0, 0), message);
     QCOMPARE(rig.recorder.errors().size(), 1);
-    QCOMPARE(rig.recorder.errors()[0].section(QLatin1Char('\n'), 0, 0), message);
+    QCOMPARE(rig.recorder.errors()[0].section(QLatin1Char('\n'), 0, 0), details.isEmpty() ? message : details.arg(dir.path()));
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{-1, 0}}));
     QCOMPARE(project.tests[0].comtrade()->blockStatesCount, 0);
 }
