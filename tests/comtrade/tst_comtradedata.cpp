@@ -141,6 +141,7 @@ private slots:
     void readsSingleFileRecordings_data();
     void readsSingleFileRecordings();
     void refusesWhatIsNoRegularFile_data();
+    void wholeReadRefusesWhatItCannotHold();
     void refusesWhatIsNoRegularFile();
 
 private:
@@ -921,6 +922,27 @@ void TestComtradeData::refusesWhatIsNoRegularFile_data()
         << QString() << QString();
     QTest::newRow("sparse 2-GB ASCII data") << ascii << "sparse" << int(ComtradeRecording::Status::DataDamaged)
         << "Файл данных COMTRADE поврежден" << "data line 1 has 1 fields; 3 analog channels need 5";
+}
+
+// 70 M records of 18 bytes, 1.26 GB (a sparse file: no byte of it is written or read): read
+// whole, the samples past 1 GiB would be lost, so the reading is refused with the sizes, never
+// cut; the configuration alone still reads.
+void TestComtradeData::wholeReadRefusesWhatItCannotHold()
+{
+    const qint64 samples = 70000000;
+    const QString cfgPath = writeFile(mDir.filePath("huge.cfg"), config("BINARY", int(samples)));
+    QFile dat(mDir.filePath("huge.dat"));
+    QVERIFY(dat.open(QIODevice::WriteOnly));
+    QVERIFY(dat.resize(samples * 18));
+    dat.close();
+    WarningCapture capture;
+    ComtradeRecording recording;
+    QCOMPARE(recording.open(cfgPath), ComtradeRecording::Status::TooLarge);
+    QCOMPARE(recording.detail(), QStringLiteral("%1: 1260000000 bytes of samples, more than the 1073741824 a whole read takes")
+                                     .arg(mDir.filePath("huge.dat")));
+    QCOMPARE(ComtradeRecording::message(ComtradeRecording::Status::TooLarge, false),
+             QStringLiteral("Файл данных COMTRADE слишком велик, чтобы прочитать его целиком"));
+    QCOMPARE(recording.openConfiguration(cfgPath), ComtradeRecording::Status::Ok);
 }
 
 void TestComtradeData::refusesWhatIsNoRegularFile()
