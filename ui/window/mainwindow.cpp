@@ -14,6 +14,8 @@
 #include "ui/project/projectstreepanel.h"
 #include "ui/run/runrecordnotice.h"
 #include "ui/steps/steporder.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
 #include "ui/steps/steptable.h"
 #include "ui/project/testslist.h"
 #include "ui/window/windowstate.h"
@@ -76,8 +78,8 @@ MainWindow::MainWindow(QWidget* parent)
     restoreWindowState();
     const QString headerStyle = WindowState::headerStyleSheet(QOperatingSystemVersion::current());
     if (!headerStyle.isEmpty()) {
-        for (QTableWidget* table : {ui->tableWidgetMain, ui->tableWidgetTests})
-            table->horizontalHeader()->setStyleSheet(headerStyle);
+        for (QHeaderView* header : {ui->tableWidgetMain->header(), ui->tableWidgetTests->horizontalHeader()})
+            header->setStyleSheet(headerStyle);
     }
 
     autosaveTimer.start();
@@ -87,8 +89,7 @@ MainWindow::MainWindow(QWidget* parent)
     if (session.restore(lastProjectFileName) == ProjectSession::Restored::FromAutosaveCopy)
         saveSettings();
     testsList->refill();
-    stepTable->clear();
-    stepTable->fill();
+    stepTable->reset();
     history.restart();
 
     const Project& project = session.project();
@@ -112,8 +113,6 @@ void MainWindow::connectParts()
 {
     connect(&session, &ProjectSession::titleChanged, this, &QWidget::setWindowTitle);
     connect(&session, &ProjectSession::modifiedSet, this, &MainWindow::applyModified);
-    // The step views point into the open project's steps: they go before it is replaced.
-    connect(&session, &ProjectSession::aboutToReplaceProject, stepTable.get(), &StepTable::clear);
 
     connect(&run, &RunController::statusTextChanged, statusLabel, &QLabel::setText);
     connect(&run, &RunController::runTimeChanged, runTimeLabel, &QLabel::setText);
@@ -135,6 +134,11 @@ void MainWindow::connectParts()
             [this](int, int percentageComplete) { ui->progressBarTest->setValue(percentageComplete); });
     // The step being played is highlighted as it begins; within it, the user may select another.
     connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
+    // Each step's records show beside its number as they are stored.
+    connect(&run, &RunController::stepStored, stepTable->model(), [this](int testIndex, int step) {
+        if (testIndex == session.project().activeTestIndex)
+            stepTable->model()->resultsChanged(step, step);
+    });
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
     connect(&runRecords, &RunRecordKeeper::kept, this,
             [this](const RunRecord::Kept& kept) { RunRecordNotice::show(this, statusBar(), kept); });
@@ -147,6 +151,10 @@ void MainWindow::connectParts()
     // A project just opened or made can be exported without an edit first.
     connect(testsList.get(), &TestsList::refilled, this, &MainWindow::updateExportAction);
     connect(stepTable.get(), &StepTable::edited, this, [this] {
+        // A step added, moved or removed, or a recording chosen, is an edit named already, whose
+        // owner marks the project once the whole of it is made.
+        if (history.editing())
+            return;
         const EditHistory::Named edit(history, tr("изменение значения"));
         setModified(true);
     });
@@ -168,6 +176,7 @@ void MainWindow::connectParts()
     connectEdits();
 
     connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
+    connect(&session, &ProjectSession::aboutToReplaceProject, stepTable.get(), &StepTable::commitEdit);
     connect(testsList.get(), &TestsList::testSelected, previewPane, &PreviewPane::showActiveTest);
     connect(testsList.get(), &TestsList::modified, previewPane, &PreviewPane::testEdited);
     connect(stepTable.get(), &StepTable::edited, previewPane, &PreviewPane::testEdited);
@@ -469,7 +478,7 @@ bool MainWindow::showOpenedProject(ProjectSession::Outcome outcome)
 {
     // A project that could not be opened stays; so does its step table.
     if (outcome == ProjectSession::Outcome::Failed)
-        stepTable->fill();
+        stepTable->reset();
     if (outcome != ProjectSession::Outcome::Done)
         return false;
     saveSettings();
@@ -568,20 +577,24 @@ void MainWindow::on_actionTestRun_triggered()
 
 void MainWindow::on_actionStepComtradeEdit_triggered()
 {
-    const QString fileName = stepTable->comtradeFileText();
     Project& project = session.project();
     Test* active = project.activeTest();
-    if (!fileName.isEmpty() && active && active->type() == TestType::Comtrade) {
+    if (active && active->type() == TestType::Comtrade && !active->comtrade()->fileName.isEmpty()) {
         const EditHistory::Named edit(history, tr("параметры сигнала из COMTRADE"));
-        active->comtrade()->fileName = fileName.toUtf8();
         const ComtradeSignal before = *active->comtrade();
+        const bool hadResults = active->hasAnyResult();
         comtradeDialog->setTest(project.activeTestIndex);
-        // The channels are written into the test as they are chosen, whichever button ends the
-        // dialog; only an accepted change marks the project.
-        if (comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified())
+        const bool accepted = comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified();
+        // The dialog writes its choice into the test as it is used; the test is put back and the
+        // choice goes in through the step table's model, whichever button ended the dialog; only
+        // an accepted change marks the project.
+        const ComtradeSignal chosen = *active->comtrade();
+        *active->comtrade() = before;
+        stepTable->model()->setRecording(chosen);
+        if (accepted)
             setModified(true);
         // Results played through other channels do not belong to these.
-        if (!active->comtrade()->playsLike(before) && active->hasAnyResult())
+        if (hadResults && !active->hasAnyResult())
             testsList->resetResults(project.activeTestIndex);
         previewPane->testEdited();
     }
