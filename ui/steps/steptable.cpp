@@ -106,6 +106,12 @@ void StepTable::selectRows(const std::vector<int>& rows)
     view->selectSteps(rows);
 }
 
+void StepTable::stepStored(int testIndex, int step)
+{
+    if (testIndex == project->activeTestIndex)
+        steps->resultsChanged(step, step);
+}
+
 void StepTable::commitEdit()
 {
     view->commitOpenEditor();

@@ -44,6 +44,8 @@ public:
     void selectRow(int row);
     // Selects these rows (ascending) and brings them into view, the columns staying where they are.
     void selectRows(const std::vector<int>& rows);
+    // A run stored the records of a step of the test at testIndex: they show beside its number.
+    void stepStored(int testIndex, int step);
 
 signals:
     // A value of the active test was changed in the table.

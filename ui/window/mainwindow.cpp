@@ -134,11 +134,7 @@ void MainWindow::connectParts()
             [this](int, int percentageComplete) { ui->progressBarTest->setValue(percentageComplete); });
     // The step being played is highlighted as it begins; within it, the user may select another.
     connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
-    // Each step's records show beside its number as they are stored.
-    connect(&run, &RunController::stepStored, stepTable->model(), [this](int testIndex, int step) {
-        if (testIndex == session.project().activeTestIndex)
-            stepTable->model()->resultsChanged(step, step);
-    });
+    connect(&run, &RunController::stepStored, stepTable.get(), &StepTable::stepStored);
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
     connect(&runRecords, &RunRecordKeeper::kept, this,
             [this](const RunRecord::Kept& kept) { RunRecordNotice::show(this, statusBar(), kept); });
@@ -173,6 +169,10 @@ void MainWindow::connectParts()
     connect(history.stack(), &QUndoStack::undoTextChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::redoTextChanged, this, &MainWindow::applyHistory);
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
+    for (const auto& [action, toolBar] : {std::pair(ui->actionViewMainToolBar, ui->mainToolBar),
+                                          std::pair(ui->actionViewToolBarTestEdit, ui->toolBarTestEdit),
+                                          std::pair(ui->actionViewToolBarTestExec, ui->toolBarTestExec)})
+        connect(action, &QAction::triggered, toolBar, &QWidget::setVisible);
     connectEdits();
 
     connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
@@ -369,26 +369,11 @@ void MainWindow::on_actionViewAllToolbars_triggered()
     on_actionViewToolBarManageTests_triggered(true);
 }
 
-void MainWindow::on_actionViewMainToolBar_triggered(bool checked)
-{
-    ui->mainToolBar->setVisible(checked);
-}
-
 void MainWindow::on_actionViewToolBarManageTests_triggered(bool checked)
 {
     for (QPushButton* button :
          {ui->pushButtonTestAdd, ui->pushButtonTestCopy, ui->pushButtonTestRemove, ui->pushButtonProjectClear})
         button->setVisible(checked);
-}
-
-void MainWindow::on_actionViewToolBarTestEdit_triggered(bool checked)
-{
-    ui->toolBarTestEdit->setVisible(checked);
-}
-
-void MainWindow::on_actionViewToolBarTestExec_triggered(bool checked)
-{
-    ui->toolBarTestExec->setVisible(checked);
 }
 
 void MainWindow::on_actionHelp_triggered()
