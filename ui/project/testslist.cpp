@@ -19,6 +19,9 @@ constexpr int kModeColumn = 2;
 constexpr int kSignalColumn = 3;
 constexpr int kResultsColumn = 4;
 constexpr int kModeColumnWidth = 250;
+// Above and below a row's one line of text: the style's default rows are as high as two lines,
+// and at 1366 × 768 left the list room for four tests.
+constexpr int kRowPadding = 8;
 
 } // namespace
 
@@ -76,6 +79,9 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     list->setHorizontalHeaderLabels(labels);
     list->resizeColumnsToContents();
     list->verticalHeader()->hide();
+    const int rowHeight = list->fontMetrics().height() + kRowPadding;
+    list->verticalHeader()->setMinimumSectionSize(rowHeight);
+    list->verticalHeader()->setDefaultSectionSize(rowHeight);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAlternatingRowColors(true);

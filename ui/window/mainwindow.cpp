@@ -169,10 +169,11 @@ void MainWindow::connectParts()
     connect(history.stack(), &QUndoStack::undoTextChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::redoTextChanged, this, &MainWindow::applyHistory);
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
-    for (const auto& [action, toolBar] : {std::pair(ui->actionViewMainToolBar, ui->mainToolBar),
-                                          std::pair(ui->actionViewToolBarTestEdit, ui->toolBarTestEdit),
-                                          std::pair(ui->actionViewToolBarTestExec, ui->toolBarTestExec)})
-        connect(action, &QAction::triggered, toolBar, &QWidget::setVisible);
+    // «Панель проекта» is the projects panel beside the tests; the toolbars have switches of their own.
+    for (const auto& [action, panel] : {std::pair<QAction*, QWidget*>(ui->actionViewMainToolBar, ui->projectsTreeWidget),
+                                        std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestEdit, ui->toolBarTestEdit),
+                                        std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestExec, ui->toolBarTestExec)})
+        connect(action, &QAction::triggered, panel, &QWidget::setVisible);
     connectEdits();
 
     connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
@@ -361,8 +362,9 @@ void MainWindow::on_actionExit_triggered()
 
 void MainWindow::on_actionViewAllToolbars_triggered()
 {
-    for (QToolBar* toolBar : {ui->mainToolBar, ui->toolBarTestEdit, ui->toolBarTestExec})
-        toolBar->show();
+    for (QWidget* panel : std::initializer_list<QWidget*>{ui->mainToolBar, ui->projectsTreeWidget, ui->toolBarTestEdit,
+                                                          ui->toolBarTestExec})
+        panel->show();
     for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewToolBarManageTests, ui->actionViewToolBarTestEdit,
                             ui->actionViewToolBarTestExec})
         action->setChecked(true);
@@ -414,14 +416,17 @@ void MainWindow::restoreWindowState()
         // The splitters share out the window's first size once it is shown and laid out.
         QTimer::singleShot(0, this, [this] {
             ui->splitter_2->setSizes(WindowState::firstStartProjectsSplit(ui->splitter_2->width()));
-            ui->splitter->setSizes(WindowState::firstStartStepsSplit(ui->splitter->height()));
+            // The tests list shows a few tests, not only the first four.
+            const int listRows = WindowState::kFirstStartTestRows * ui->tableWidgetTests->verticalHeader()->defaultSectionSize();
+            const int testsPanel = ui->widget_2->height() - ui->tableWidgetTests->viewport()->height() + listRows;
+            ui->splitter->setSizes(WindowState::firstStartStepsSplit(ui->splitter->height(), testsPanel));
         });
         return;
     }
     restoreState(saved.toolbars);
     ui->splitter_2->restoreState(saved.projectsSplitter);
     ui->splitter->restoreState(saved.stepsSplitter);
-    ui->actionViewMainToolBar->setChecked(!ui->mainToolBar->isHidden());
+    ui->actionViewMainToolBar->setChecked(!ui->projectsTreeWidget->isHidden());
     ui->actionViewToolBarTestEdit->setChecked(!ui->toolBarTestEdit->isHidden());
     ui->actionViewToolBarTestExec->setChecked(!ui->toolBarTestExec->isHidden());
 }

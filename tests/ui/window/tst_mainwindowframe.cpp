@@ -578,7 +578,7 @@ void TestMainWindowFrame::viewSwitches()
     WindowFixture fixture;
     fixture.open();
     const QList<QPair<const char*, QList<QWidget*>>> switches = {
-        {"actionViewMainToolBar", {fixture.child<QWidget>("mainToolBar")}},
+        {"actionViewMainToolBar", {fixture.child<QWidget>("projectsTreeWidget")}},
         {"actionViewToolBarManageTests",
          {fixture.child<QWidget>("pushButtonTestAdd"), fixture.child<QWidget>("pushButtonTestCopy"),
           fixture.child<QWidget>("pushButtonTestRemove"), fixture.child<QWidget>("pushButtonProjectClear")}},
