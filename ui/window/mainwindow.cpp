@@ -147,8 +147,7 @@ void MainWindow::connectParts()
     // A project just opened or made can be exported without an edit first.
     connect(testsList.get(), &TestsList::refilled, this, &MainWindow::updateExportAction);
     connect(stepTable.get(), &StepTable::edited, this, [this] {
-        // A step added, moved or removed, or a recording chosen, is an edit named already, whose
-        // owner marks the project once the whole of it is made.
+        // A step added, moved or removed is an edit named already, marked by its owner once whole.
         if (history.editing())
             return;
         const EditHistory::Named edit(history, tr("изменение значения"));
@@ -412,14 +411,16 @@ void MainWindow::restoreWindowState()
 {
     const WindowState::Saved saved = WindowState::load(settings);
     if (saved.empty() || !restoreGeometry(saved.geometry)) {
-        setGeometry(WindowState::firstStartGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
-        // The splitters share out the window's first size once it is shown and laid out.
-        QTimer::singleShot(0, this, [this] {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        setGeometry(WindowState::firstStartGeometry(available));
+        // The splitters share out the window's first size once it is shown and laid out; the
+        // tests list shows a few tests, not only the first four.
+        QTimer::singleShot(0, this, [this, available] {
             ui->splitter_2->setSizes(WindowState::firstStartProjectsSplit(ui->splitter_2->width()));
-            // The tests list shows a few tests, not only the first four.
             const int listRows = WindowState::kFirstStartTestRows * ui->tableWidgetTests->verticalHeader()->defaultSectionSize();
             const int testsPanel = ui->widget_2->height() - ui->tableWidgetTests->viewport()->height() + listRows;
-            ui->splitter->setSizes(WindowState::firstStartStepsSplit(ui->splitter->height(), testsPanel));
+            ui->splitter->setSizes(WindowState::firstStartStepsSplit(
+                ui->splitter->height(), WindowState::keepsTestsRoom(available.height()) ? testsPanel : 0));
         });
         return;
     }

@@ -49,6 +49,10 @@ public:
     // `minimumTests` (room for kFirstStartTestRows tests).
     static QList<int> firstStartStepsSplit(int total, int minimumTests = 0);
     static constexpr int kFirstStartTestRows = 6;
+    // Only a screen as high as a 1366 × 768 laptop's (less its task bar) has room for both: on a
+    // lower one the steps keep their two thirds.
+    static constexpr int kTestsRoomScreenHeight = 700;
+    static bool keepsTestsRoom(int availableHeight) { return availableHeight >= kTestsRoomScreenHeight; }
 
     // The style sheet of the tables' headings on this system: on Windows 10 the native headings
     // show no lines between the columns. Empty elsewhere.

@@ -55,6 +55,9 @@ void TestWindowState::firstStartSplits()
     QCOMPARE(WindowState::firstStartStepsSplit(600, 150), (QList<int>{400, 200}));
     QCOMPARE(WindowState::firstStartStepsSplit(600, 260), (QList<int>{340, 260}));
     QCOMPARE(WindowState::firstStartStepsSplit(200, 260), (QList<int>{0, 200}));
+    // A 1366 × 768 screen less its task bar keeps the room; a lower one does not.
+    QVERIFY(WindowState::keepsTestsRoom(728));
+    QVERIFY(!WindowState::keepsTestsRoom(600));
 }
 
 void TestWindowState::savedStateComesBack()

@@ -80,7 +80,9 @@ void TestWindowStateWindow::firstStartFitsTheScreen()
     QTRY_VERIFY2(treeShare() <= 8, qPrintable(QString::number(projects->sizes().at(0))));
     QTableWidget* list = fixture.testsList();
     const int listRows = WindowState::kFirstStartTestRows * list->verticalHeader()->defaultSectionSize();
-    const int testsPanel = list->parentWidget()->height() - list->viewport()->height() + listRows;
+    const int testsPanel = WindowState::keepsTestsRoom(available.height())
+                               ? list->parentWidget()->height() - list->viewport()->height() + listRows
+                               : 0;
     const int total = steps->sizes().at(0) + steps->sizes().at(1);
     QTRY_VERIFY2(std::abs(steps->sizes().at(0) - std::min(total * 2 / 3, total - testsPanel)) <= 8,
                  qPrintable(QStringLiteral("%1 %2").arg(steps->sizes().at(0)).arg(steps->sizes().at(1))));
