@@ -3,6 +3,7 @@
 
 #include "tests/ui/windowfixture.h"
 
+#include "engine/steprecords.h"
 #include "storage/projectdocument.h"
 #include "storage/workspace.h"
 #include "ui/steps/manualmodelitemdelegate.h"
@@ -136,6 +137,7 @@ private slots:
     void hiddenResults();
     void rebuildKeepsPlaceAndResultsBesideTheNumber();
     void stepEndsOnTheContactByMouseAndKeys();
+    void recordsShowAsTheRunStoresThem();
 };
 
 void TestStepTableWindow::firstFillWidths()
@@ -689,6 +691,37 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     view->setCurrentIndex(view->model()->index(0, StepsModel::ColumnEndOnContact));
     QTest::keyClick(view->view(), Qt::Key_Space);
     QVERIFY(window.currentProject().tests[0].step(0)->endOnContact);
+}
+
+// While a run plays, each step's records show beside its number as the run stores them, in the
+// test shown and in none other; the steps stay where they are.
+void TestStepTableWindow::recordsShowAsTheRunStoresThem()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 3), manualTest("B", 2)})).isEmpty());
+    MainWindow& window = fixture.open();
+    const QSignalSpy resets(static_cast<QAbstractItemModel*>(fixture.stepTable()->model()),
+                            &QAbstractItemModel::modelReset);
+    fixture.run()->enterRunState();
+    StepRecords first;
+    first.testIndex = 0;
+    first.stepIndex = 1;
+    first.states = {BlockState{0.0f, false, 0}, BlockState{0.25f, true, 12000}};
+    fixture.run()->onStepRecorded(first);
+    QCOMPARE(fixture.stepView(1)->model()->index(0, StepsModel::ColumnTimes).data().toString(),
+             QStringLiteral("0.000\n0.250"));
+    QCOMPARE(fixture.stepView(1)->model()->index(0, StepsModel::ColumnStates).data().toString(),
+             QStringLiteral("Вкл\nОткл"));
+    QCOMPARE(fixture.stepView(0)->model()->index(0, StepsModel::ColumnTimes).data().toString(), QString());
+    // Records of another test than the one shown change nothing shown.
+    StepRecords other = first;
+    other.testIndex = 1;
+    other.stepIndex = 0;
+    fixture.run()->onStepRecorded(other);
+    QCOMPARE(fixture.stepView(0)->model()->index(0, StepsModel::ColumnTimes).data().toString(), QString());
+    QCOMPARE(window.currentProject().tests[1].step(0)->blockStatesCount, 2);
+    QCOMPARE(resets.count(), 0);
+    fixture.run()->leaveRunState();
 }
 
 QTEST_MAIN(TestStepTableWindow)
