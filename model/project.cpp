@@ -280,7 +280,8 @@ bool ComtradeSignal::playsLike(const ComtradeSignal& o) const
 
 bool ComtradeSignal::operator==(const ComtradeSignal& o) const
 {
-    return playsLike(o) && sameStates(*this, o);
+    return playsLike(o) && sameStates(*this, o) && expectedChange == o.expectedChange && expectedTime == o.expectedTime
+        && toleranceMinus == o.toleranceMinus && tolerancePlus == o.tolerancePlus && tolerancePercent == o.tolerancePercent;
 }
 
 // --- Test ---
@@ -726,5 +727,5 @@ int Project::nextTestNumber(const QString& prefix) const
 bool Project::operator==(const Project& o) const
 {
     return name == o.name && settings == o.settings && tests == o.tests
-        && activeTestIndex == o.activeTestIndex && uuid == o.uuid;
+        && activeTestIndex == o.activeTestIndex && uuid == o.uuid && testObject == o.testObject;
 }

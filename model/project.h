@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/outputsignal.h"
+#include "model/testobject.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ResultBasis;
@@ -197,12 +199,20 @@ struct ComtradeSignal {
     QByteArray channels[kOutputSignalCount];
     qint32 blockStatesCount = 0;
     BlockState blockStates[kMaxBlockStates] = {};
+    // What the recording's contact is expected to do, from the recording's start, assessed as a
+    // manual step's (ManualStep: the nominal time, the band around it).
+    ExpectedChange expectedChange = ExpectedChange::Unassessed;
+    double expectedTime = 0.0;
+    double toleranceMinus = 0.0;
+    double tolerancePlus = 0.0;
+    double tolerancePercent = 0.0;
 
     QByteArray& channel(OutputSignal signal) { return channels[signalIndex(signal)]; }
     const QByteArray& channel(OutputSignal signal) const { return channels[signalIndex(signal)]; }
 
     bool addBlockState(const BlockState& state);
-    // Plays the same recording on the same outputs as the other signal; results aside.
+    // Plays the same recording on the same outputs as the other signal; results and the
+    // assessment aside.
     bool playsLike(const ComtradeSignal& other) const;
 
     bool operator==(const ComtradeSignal& other) const;
@@ -331,6 +341,8 @@ public:
     std::vector<Test> tests;
     qint32 activeTestIndex = -1;
     QString uuid;
+    // The relay under test; none in a project that never described it.
+    std::optional<TestObject> testObject;
 
     // The test at activeTestIndex, or none when the index names no test.
     Test* activeTest();
