@@ -106,6 +106,18 @@ void StepTable::selectRows(const std::vector<int>& rows)
     view->selectSteps(rows);
 }
 
+bool StepTable::takeRecordingChoice(const ComtradeSignal& before)
+{
+    Test* active = project->activeTest();
+    if (!active || active->type() != TestType::Comtrade)
+        return false;
+    const ComtradeSignal chosen = *active->comtrade();
+    *active->comtrade() = before;
+    const bool hadResults = active->hasAnyResult();
+    steps->setRecording(chosen);
+    return hadResults && !active->hasAnyResult();
+}
+
 void StepTable::stepStored(int testIndex, int step)
 {
     if (testIndex == project->activeTestIndex)

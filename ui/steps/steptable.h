@@ -9,6 +9,7 @@
 #include <vector>
 
 class CustomItemDelegate;
+struct ComtradeSignal;
 class ManualModelItemDelegate;
 class Project;
 class QModelIndex;
@@ -44,6 +45,10 @@ public:
     void selectRow(int row);
     // Selects these rows (ascending) and brings them into view, the columns staying where they are.
     void selectRows(const std::vector<int>& rows);
+    // The channel dialog wrote its choice into the active recording as it was used (the file and
+    // the channels it had are `before`): the test is put back and the choice goes in through the
+    // model. True when results that played through other channels went.
+    bool takeRecordingChoice(const ComtradeSignal& before);
     // A run stored the records of a step of the test at testIndex: they show beside its number.
     void stepStored(int testIndex, int step);
 

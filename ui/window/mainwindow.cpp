@@ -363,8 +363,8 @@ void MainWindow::on_actionExit_triggered()
 
 void MainWindow::on_actionViewAllToolbars_triggered()
 {
-    for (QWidget* panel : std::initializer_list<QWidget*>{ui->mainToolBar, ui->projectsTreeWidget, ui->toolBarTestEdit,
-                                                          ui->toolBarTestExec})
+    for (QWidget* panel :
+         {static_cast<QWidget*>(ui->mainToolBar), ui->projectsTreeWidget, ui->toolBarTestEdit, ui->toolBarTestExec})
         panel->show();
     for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewToolBarManageTests, ui->actionViewToolBarTestEdit,
                             ui->actionViewToolBarTestExec})
@@ -581,20 +581,13 @@ void MainWindow::on_actionStepComtradeEdit_triggered()
     if (active && active->type() == TestType::Comtrade && !active->comtrade()->fileName.isEmpty()) {
         const EditHistory::Named edit(history, tr("параметры сигнала из COMTRADE"));
         const ComtradeSignal before = *active->comtrade();
-        const bool hadResults = active->hasAnyResult();
         comtradeDialog->setTest(project.activeTestIndex);
         const bool accepted = comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified();
-        // The dialog writes its choice into the test as it is used; the test is put back and the
-        // choice goes in through the step table's model, whichever button ended the dialog; only
-        // an accepted change marks the project.
-        const ComtradeSignal chosen = *active->comtrade();
-        *active->comtrade() = before;
-        stepTable->model()->setRecording(chosen);
+        // The choice is kept whichever button ended the dialog; only an accepted change marks the project.
+        if (stepTable->takeRecordingChoice(before))
+            testsList->resetResults(project.activeTestIndex);
         if (accepted)
             setModified(true);
-        // Results played through other channels do not belong to these.
-        if (hadResults && !active->hasAnyResult())
-            testsList->resetResults(project.activeTestIndex);
         previewPane->testEdited();
     }
     ui->tableWidgetMain->setFocus();
