@@ -81,6 +81,7 @@ QString modeText(const Test& test)
     switch (test.type()) {
     case TestType::Manual: return tr("Заданная вручную последовательность");
     case TestType::Comtrade: return tr("Сигналы из comtrade файла");
+    case TestType::Search: return tr("Поиск уставки");
     case TestType::None: break;
     }
     return tr("Не задан");

@@ -39,6 +39,7 @@ QStringList TestsList::rowTexts(const Test& test, int row)
     switch (test.type()) {
     case TestType::Manual: mode = tr("Заданная вручную последовательность"); break;
     case TestType::Comtrade: mode = tr("Сигналы из comtrade файла"); break;
+    case TestType::Search: mode = tr("Поиск уставки"); break;
     case TestType::None: mode = tr("Не задан"); break;
     }
     return {QString::number(row + 1), QString::fromUtf8(test.name), mode,
