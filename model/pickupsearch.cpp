@@ -110,6 +110,11 @@ QString PickupSearch::problem() const
     if (!fractionHeld && !(whole(start) && whole(end) && whole(stepSize) && whole(prefaultValue)))
         return tr("Значения %1 задаются целыми: начальное, конечное значения, шаг и предаварийное значение")
             .arg(voltage ? tr("напряжений, В") : tr("фазных токов, А"));
+    for (OutputSignal signal : kAllOutputSignals) {
+        const double value = baseRms[std::size_t(signalIndex(signal))];
+        if (!std::isfinite(value) || value < 0.0 || (heldWhole(signal) && !whole(value)))
+            return tr("Значение %1 задаётся целым числом от 0").arg(QLatin1String(outputSignalInfo(signal).shortName));
+    }
     if (levelCount() > kMaxLevels)
         return tr("Больше %1 ступеней: увеличьте шаг").arg(kMaxLevels);
     if (!(holdSeconds >= 0.02) || holdSeconds > 3600.0)
@@ -177,6 +182,9 @@ SearchVerdict SearchVerdict::of(const PickupSearch& search)
         return verdict;
     }
     const double pickup = *results.pickup;
+    if (pickup == search.level(0))
+        return fail(tr("Срабатывание уже на начальном значении %1 %2: начните поиск дальше от уставки")
+                        .arg(numberText(pickup), unit));
     if (results.dropOff && pickup != 0.0)
         verdict.resetRatio = *results.dropOff / pickup;
     const bool judgesPickup = search.expectedPickup > 0.0;

@@ -128,6 +128,49 @@ void addStepEnd(QJsonObject& object, const ManualStep& step, const StepEnd& end)
     object["playedDuration"] = end.known() ? QJsonValue(end.playedSeconds) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue optionalJson(const std::optional<double>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// A pickup search's findings: in primary units of the ramped signals, with the records of the
+// levels at which the contact tripped and reset.
+void addSearchJson(QJsonObject& result, const PickupSearch& search)
+{
+    const SearchVerdict verdict = SearchVerdict::of(search);
+    const SearchResults& found = search.results;
+    result["pickup"] = optionalJson(found.pickup);
+    result["dropOff"] = optionalJson(found.dropOff);
+    result["resetRatio"] = optionalJson(verdict.resetRatio);
+    result["unit"] = search.unit();
+    result["pickupRecords"] = recordsJson(found.pickupRecords.constData(), found.pickupRecords.size());
+    result["dropOffRecords"] = recordsJson(found.dropOffRecords.constData(), found.dropOffRecords.size());
+    result["reason"] = verdict.reason;
+}
+
+void printSearch(QTextStream& out, const PickupSearch& search)
+{
+    const SearchVerdict verdict = SearchVerdict::of(search);
+    const SearchResults& found = search.results;
+    const QString unit = search.unit();
+    if (found.pickup) {
+        out << "pickup: " << *found.pickup << " " << unit << "\n";
+        printRecords(out, found.pickupRecords.constData(), found.pickupRecords.size());
+    } else {
+        out << "pickup: not found\n";
+    }
+    if (found.dropOff) {
+        out << "drop-off: " << *found.dropOff << " " << unit << "\n";
+        printRecords(out, found.dropOffRecords.constData(), found.dropOffRecords.size());
+    } else if (search.findDropOff) {
+        out << "drop-off: not found\n";
+    }
+    if (verdict.resetRatio)
+        out << "reset ratio: " << QString::number(*verdict.resetRatio, 'f', 4) << "\n";
+    if (!verdict.reason.isEmpty())
+        out << "reason: " << verdict.reason << "\n";
+}
+
 void printStepEnd(QTextStream& out, const StepEnd& end)
 {
     if (!end.known())
@@ -141,6 +184,10 @@ void printResult(QTextStream& out, const TestVerdict& verdict)
     switch (verdict.summary) {
     case TestVerdict::Summary::Passed: out << "result: passed, every assessed step passed\n"; break;
     case TestVerdict::Summary::Failed:
+        if (verdict.passed + verdict.failed == 0) {
+            out << "result: failed\n";
+            break;
+        }
         out << "result: failed, " << verdict.failed << " of " << verdict.passed + verdict.failed
             << " assessed steps failed\n";
         break;
@@ -254,6 +301,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                 steps.append(stepObject);
             }
             result["steps"] = steps;
+        } else if (const PickupSearch* search = shown.search()) {
+            addSearchJson(result, *search);
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
             result["steps"] = QJsonArray{QJsonObject{{"index", 0},
                                                      {"records", recordsJson(signal->blockStates, signal->blockStatesCount)},
@@ -273,6 +322,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                 printVerdict(out, step, StepVerdict::of(shown, i));
                 printStepEnd(out, StepEnd::of(shown, i));
             }
+            printResult(out, testVerdict);
+        } else if (const PickupSearch* search = shown.search()) {
+            printSearch(out, *search);
             printResult(out, testVerdict);
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
             out << "recording:\n";
