@@ -68,6 +68,7 @@ private slots:
     void undervoltageSearchedDownwards();
     void rampThatNeverReachesThePickupFails();
     void resultsSavedAndReadBack();
+    void demoSearchPassesOutOfTheBox();
 
 private:
     QTemporaryDir mDir;
@@ -221,6 +222,33 @@ void TestCmdSearch::resultsSavedAndReadBack()
     QVERIFY(!saved->results.dropOff);
     QCOMPARE(saved->results.pickupRecords.size(), done.result.value("pickupRecords").toArray().size());
     QVERIFY(done.result.value("dropOff").isNull());
+}
+
+// The demo's search of the default device's overcurrent stage, in steps of at most 1 % of its
+// pickup, finds it and passes as the project comes.
+void TestCmdSearch::demoSearchPassesOutOfTheBox()
+{
+    const QString demo = QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj");
+    Project project;
+    QCOMPARE(ProjectFile::load(demo, ProjectCipher(BuildConfig::kProjectKey), project), ProjectFile::LoadResult::Loaded);
+    int index = -1;
+    for (std::size_t i = 0; i < project.tests.size(); ++i) {
+        if (project.tests[i].search())
+            index = int(i);
+    }
+    QVERIFY(index >= 0);
+    const PickupSearch& search = *project.tests[std::size_t(index)].search();
+    const double devicePickup = primaryOf(kDevicePickupVolts, kCurrentCoefficient);
+    QVERIFY(search.stepSize <= devicePickup / 100.0);
+
+    SimBench bench;
+    QVERIFY(bench.ok());
+    const Run done = run({"run", demo, "--test", QString::number(index + 1), "--json"}, bench.port());
+    QCOMPARE(done.result.value("error").toString(), QString());
+    QVERIFY(std::abs(done.result.value("pickup").toDouble(-1) - devicePickup) <= search.stepSize);
+    QVERIFY(std::abs(done.result.value("dropOff").toDouble(-1) - devicePickup * kDeviceResetRatio) <= search.stepSize);
+    QCOMPARE(done.result.value("result").toString(), QStringLiteral("Пройден"));
+    QCOMPARE(done.exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestCmdSearch)
