@@ -1,5 +1,7 @@
 #include "storage/projectdocument.h"
 
+#include "storage/recordingpath.h"
+
 #include "model/resultbasis.h"
 #include "storage/testobjectdocument.h"
 
@@ -38,6 +40,7 @@ const QLatin1String kOrder("h");
 const QLatin1String kTime("time");
 const QLatin1String kState("state");
 const QLatin1String kFileName("fileName");
+const QLatin1String kRelativeFileName("relativeFileName");
 // Keys a file holds only where they say something: files without them read as before, and
 // builds that do not know them read ours.
 const QLatin1String kSaveRunRecord("saveRunRecord");
@@ -534,11 +537,34 @@ Test testFromJson(const QJsonObject& object)
     return test;
 }
 
+// A recording beside the project is also written relative to its folder; the key is left out
+// for any other, so such a file stays as it was.
+void keepRelativePath(QJsonObject& test, const QString& folder)
+{
+    QJsonObject comtrade = test.value(kSignalComtrade).toObject();
+    const QString relative = RecordingPath::relativeTo(folder, comtrade.value(kFileName).toString());
+    if (relative.isEmpty())
+        return;
+    comtrade.insert(kRelativeFileName, relative);
+    test.insert(kSignalComtrade, comtrade);
+}
+
+void resolveRelativePath(Test& test, const QJsonObject& object, const QString& folder)
+{
+    ComtradeSignal* signal = test.comtrade();
+    if (!signal)
+        return;
+    const QJsonObject comtrade = object.value(kSignalComtrade).toObject();
+    signal->fileName = RecordingPath::resolve(folder, QString::fromUtf8(signal->fileName),
+                                              comtrade.value(kRelativeFileName).toString())
+                           .toUtf8();
+}
+
 } // namespace
 
 namespace ProjectDocument {
 
-QJsonObject toJson(const Project& project)
+QJsonObject toJson(const Project& project, const QString& folder)
 {
     QJsonObject root;
     root.insert(kName, text(project.name));
@@ -546,8 +572,11 @@ QJsonObject toJson(const Project& project)
     root.insert(kUuid, project.uuid);
     root.insert(kSettings, settingsToJson(project.settings));
     QJsonArray tests;
-    for (const Test& test : project.tests)
-        tests.append(testToJson(test));
+    for (const Test& test : project.tests) {
+        QJsonObject object = testToJson(test);
+        keepRelativePath(object, folder);
+        tests.append(object);
+    }
     root.insert(kTests, tests);
     if (project.testObject)
         root.insert(kTestObject, TestObjectDocument::toJson(*project.testObject));
@@ -578,7 +607,7 @@ void stampReadResults(Test& test, const QJsonObject& object, const ProjectSettin
     test.stampAllResults(settings, context);
 }
 
-Project fromJson(const QJsonObject& root)
+Project fromJson(const QJsonObject& root, const QString& folder)
 {
     Project project(readText(root, kName));
     project.activeTestIndex = readInt(root, kActiveTestIndex);
@@ -588,6 +617,7 @@ Project fromJson(const QJsonObject& root)
     project.tests.reserve(static_cast<size_t>(tests.size()));
     for (const QJsonValue test : tests) {
         project.tests.push_back(testFromJson(test.toObject()));
+        resolveRelativePath(project.tests.back(), test.toObject(), folder);
         stampReadResults(project.tests.back(), test.toObject(), project.settings);
     }
     if (root.value(kTestObject).isObject())
@@ -595,14 +625,14 @@ Project fromJson(const QJsonObject& root)
     return project;
 }
 
-QByteArray toText(const Project& project)
+QByteArray toText(const Project& project, const QString& folder)
 {
-    return QJsonDocument(toJson(project)).toJson(QJsonDocument::Indented);
+    return QJsonDocument(toJson(project, folder)).toJson(QJsonDocument::Indented);
 }
 
-QByteArray toStoredText(const Project& project, qint64 maxSize)
+QByteArray toStoredText(const Project& project, qint64 maxSize, const QString& folder)
 {
-    const QJsonDocument document(toJson(project));
+    const QJsonDocument document(toJson(project, folder));
     QByteArray text = document.toJson(QJsonDocument::Indented);
     if (text.size() <= maxSize)
         return text;
@@ -625,13 +655,13 @@ bool withinLimits(const QJsonObject& root)
     return steps <= kMaxSteps;
 }
 
-bool fromText(const QByteArray& text, Project& project)
+bool fromText(const QByteArray& text, Project& project, const QString& folder)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || document.isNull() || !withinLimits(document.object()))
         return false;
-    project = fromJson(document.object());
+    project = fromJson(document.object(), folder);
     return true;
 }
 

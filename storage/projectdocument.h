@@ -19,6 +19,10 @@
 // milliseconds since the epoch, -1 for a file not found). Results read with those keys hold on
 // them (model/resultbasis); without them, they are taken as read where the file is opened.
 // "testObject" (storage/testobjectdocument) holds the relay under test where the project has one.
+// "pickupSearch" holds a pickup search test with its results.
+// A COMTRADE signal's recording in the project's folder or below it is also written relative
+// to that folder ("relativeFileName" beside "fileName"), and read back against the folder the
+// file is read from (storage/recordingpath); without a folder neither is done.
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a
@@ -28,19 +32,20 @@ constexpr int kMaxTests = 1000;
 constexpr int kMaxStepsPerTest = 65535;
 constexpr qint64 kMaxSteps = 100000;
 
-QJsonObject toJson(const Project& project);
-Project fromJson(const QJsonObject& root);
+// `folder`: where the project file lies, for the recordings beside it; empty for none.
+QJsonObject toJson(const Project& project, const QString& folder = QString());
+Project fromJson(const QJsonObject& root, const QString& folder = QString());
 
 // UTF-8 text in the toolkit's indented form.
-QByteArray toText(const Project& project);
+QByteArray toText(const Project& project, const QString& folder = QString());
 // The text a project file holds: the indented form, or the compact one where the indented form
 // is longer than `maxSize` (indentation can make a project of many steps several times longer
 // than its content, past what the reader accepts; the reader takes either form). Empty when
 // even the compact form is longer.
-QByteArray toStoredText(const Project& project, qint64 maxSize);
+QByteArray toStoredText(const Project& project, qint64 maxSize, const QString& folder = QString());
 // False when the text is not JSON or holds more tests or steps than a project may; a top level
 // that is not an object reads as an empty object.
-bool fromText(const QByteArray& text, Project& project);
+bool fromText(const QByteArray& text, Project& project, const QString& folder = QString());
 bool withinLimits(const QJsonObject& root);
 
 } // namespace ProjectDocument

@@ -10,6 +10,7 @@
 #include <optional>
 
 class ComtradeChannelDelegate;
+class QComboBox;
 class QDialogButtonBox;
 class QLabel;
 class QTableWidget;
@@ -24,7 +25,10 @@ class WaveformView;
 // modified when the dialog was accepted after a change. For a test with no channel chosen yet,
 // the channels whose names make the output plain are offered as suggestions, which "Выбрать"
 // confirms and "Отмена" drops. Below the table the recording's analog channels are drawn over
-// its whole duration, those the cells choose highlighted.
+// its whole duration, those the cells choose highlighted. What the recording holds that plays
+// otherwise than expected (ComtradeOddities), and a channel chosen for two outputs, are listed
+// as warnings. The names are read in the code page the configuration seems to be written in, or
+// in the one the user chooses; the choices follow the channels into the other code page.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -61,7 +65,15 @@ private slots:
 
 private:
     void showChannels(const ComtradeSignal* signal);
-    void markCell(int row, bool suggestion, bool missing);
+    // Reads the configuration in `encoding` (none: the guess, or with findStored the code page
+    // that finds the stored choices) into the names, units, summary and the recording's own
+    // warnings.
+    void readConfiguration(const ComtradeSignal& signal, std::optional<ComtradeEncoding> encoding, bool findStored);
+    void encodingChosen();
+    void showWarnings();
+    // The outputs other than `row` whose cells show the same channel.
+    QStringList sharingOutputs(int row) const;
+    void markCells();
     void showUnit(int row);
     // The channels as the cells show them now, suggestions included.
     ComtradeSignal shownChoice(const ComtradeSignal& stored) const;
@@ -70,6 +82,9 @@ private:
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
     QLabel* labelRecording;
+    QLabel* labelEncoding;
+    QComboBox* comboBoxEncoding;
+    QLabel* labelWarnings;
     WaveformPreviewer* previewer;
     WaveformView* waveformView;
     QScrollArea* scrollAreaRecording;
@@ -82,6 +97,10 @@ private:
     // The recording of the last showing.
     QStringList channelNames;
     QStringList channelUnits;
+    // What the configuration and (once read for the picture) the samples' times tell.
+    QStringList recordingWarnings;
+    // The code page the names are read in; none for the guess.
+    std::optional<ComtradeEncoding> encoding;
     // None when no COMTRADE test was active.
     std::optional<ComtradeRecording::Outcome> configurationOutcome;
     std::array<bool, kOutputSignalCount> suggested{};
