@@ -171,6 +171,18 @@ void printSearch(QTextStream& out, const PickupSearch& search)
         out << "reason: " << verdict.reason << "\n";
 }
 
+// What an entry of a search's run plays: "up 1010 A", "back 950 A", "pre-fault".
+QString searchEntryText(const PickupSearch& search, int code)
+{
+    const QString value = QStringLiteral("%1 %2").arg(search.level(SearchEntry::level(code))).arg(search.unit());
+    switch (SearchEntry::role(code)) {
+    case SearchEntry::Role::Ramp: return QStringLiteral("ramp ") + value;
+    case SearchEntry::Role::Back: return QStringLiteral("back ") + value;
+    case SearchEntry::Role::Prefault: break;
+    }
+    return QStringLiteral("pre-fault");
+}
+
 void printStepEnd(QTextStream& out, const StepEnd& end)
 {
     if (!end.known())
@@ -253,11 +265,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!options.json) {
             // A line as each step begins to play and one when the run has played to its end; the
             // percentages in between are the window's.
-            QObject::connect(&session, &EngineSession::progress, [&out, printed = -1](int step, int percent) mutable {
+            const PickupSearch* search = test->search();
+            QObject::connect(&session, &EngineSession::progress, [&out, search, printed = -1](int step, int percent) mutable {
                 if (step == printed && percent < 100)
                     return;
                 printed = step;
-                out << "step " << step + 1 << ": " << percent << "%\n";
+                out << (search ? searchEntryText(*search, step) : QStringLiteral("step %1").arg(step + 1)) << ": "
+                    << percent << "%\n";
                 out.flush();
             });
         }
