@@ -3,6 +3,7 @@
 
 #include "../platform/simbench.h"
 #include "tests/common/clirun.h"
+#include "tests/common/pickupsearches.h"
 #include "buildconfig.h"
 #include "model/project.h"
 #include "storage/projectcipher.h"
@@ -33,23 +34,7 @@ double primaryOf(double outputVolts, float coefficient)
     return outputVolts * 1000.0 / double(coefficient);
 }
 
-const std::vector<OutputSignal> kPhaseCurrents = {OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC};
 const std::vector<OutputSignal> kPhaseVoltages = {OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC};
-
-PickupSearch overcurrentSearch()
-{
-    PickupSearch search;
-    search.ramped = kPhaseCurrents;
-    search.start = 900;
-    search.end = 1100;
-    search.stepSize = 10;
-    search.holdSeconds = 0.3;
-    search.expectedPickup = 1000;
-    search.pickupTolerancePercent = 5;
-    search.expectedResetRatio = 0.95;
-    search.resetRatioTolerancePercent = 5;
-    return search;
-}
 
 struct Run {
     int exitCode = -1;

@@ -2,6 +2,7 @@
 // it played on which way, so the records come to the pickup and drop-off without the run.
 
 #include "engine/steprecords.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QtTest>
 
@@ -9,14 +10,11 @@ namespace {
 
 using Role = SearchEntry::Role;
 
+// 900, 910 … 940 A.
 PickupSearch overcurrent()
 {
-    PickupSearch search;
-    search.ramped = {OutputSignal::CurrentA};
-    search.start = 900;
+    PickupSearch search = overcurrentSearch();
     search.end = 940;
-    search.stepSize = 10;
-    search.holdSeconds = 0.3;
     return search;
 }
 

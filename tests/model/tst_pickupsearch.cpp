@@ -6,25 +6,11 @@
 #include "model/resultbasis.h"
 #include "model/testobject.h"
 #include "model/testverdict.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QtTest>
 
 namespace {
-
-PickupSearch overcurrent()
-{
-    PickupSearch search;
-    search.ramped = {OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC};
-    search.start = 900;
-    search.end = 1100;
-    search.stepSize = 10;
-    search.holdSeconds = 0.3;
-    search.expectedPickup = 1000;
-    search.pickupTolerancePercent = 5;
-    search.expectedResetRatio = 0.95;
-    search.resetRatioTolerancePercent = 5;
-    return search;
-}
 
 QVector<BlockState> tripAt(double seconds, bool state)
 {
@@ -70,7 +56,7 @@ void TestPickupSearch::levelsRunFromStartToEnd()
     QFETCH(double, end);
     QFETCH(double, step);
     QFETCH(QVector<double>, levels);
-    PickupSearch search = overcurrent();
+    PickupSearch search = overcurrentSearch();
     search.start = start;
     search.end = end;
     search.stepSize = step;
@@ -84,47 +70,47 @@ void TestPickupSearch::refusals_data()
 {
     QTest::addColumn<PickupSearch>("search");
     QTest::addColumn<QString>("problem");
-    PickupSearch none = overcurrent();
+    PickupSearch none = overcurrentSearch();
     none.ramped.clear();
     QTest::newRow("no signals") << none << "Не выбраны сигналы, величина которых ищется";
-    PickupSearch mixed = overcurrent();
+    PickupSearch mixed = overcurrentSearch();
     mixed.ramped.push_back(OutputSignal::VoltageA);
     QTest::newRow("currents and voltages") << mixed << "Вместе ищется величина либо токов, либо напряжений";
-    PickupSearch negative = overcurrent();
+    PickupSearch negative = overcurrentSearch();
     negative.start = -10;
     QTest::newRow("negative start") << negative
                                     << "Начальное, конечное значения, шаг и предаварийное значение не могут быть отрицательными";
-    PickupSearch same = overcurrent();
+    PickupSearch same = overcurrentSearch();
     same.end = same.start;
     QTest::newRow("start is end") << same << "Начальное и конечное значения совпадают";
-    PickupSearch noStep = overcurrent();
+    PickupSearch noStep = overcurrentSearch();
     noStep.stepSize = 0;
     QTest::newRow("no step") << noStep << "Шаг должен быть больше 0";
-    PickupSearch fraction = overcurrent();
+    PickupSearch fraction = overcurrentSearch();
     fraction.stepSize = 2.5;
     QTest::newRow("a fraction of an ampere")
         << fraction << "Значения фазных токов, А задаются целыми: начальное, конечное значения, шаг и предаварийное значение";
-    PickupSearch baseFraction = overcurrent();
+    PickupSearch baseFraction = overcurrentSearch();
     baseFraction.baseRms[std::size_t(signalIndex(OutputSignal::VoltageB))] = 0.5;
     QTest::newRow("a base value with a fraction") << baseFraction << "Значение UB задаётся целым числом от 0";
-    PickupSearch many = overcurrent();
+    PickupSearch many = overcurrentSearch();
     many.start = 0;
     many.end = 100000;
     many.stepSize = 1;
     QTest::newRow("too many levels") << many << "Больше 10000 ступеней: увеличьте шаг";
-    PickupSearch short_ = overcurrent();
+    PickupSearch short_ = overcurrentSearch();
     short_.holdSeconds = 0.01;
     QTest::newRow("too short a level") << short_ << "Время ступени должно быть от 0.02 до 3600 с";
-    PickupSearch pulses = overcurrent();
+    PickupSearch pulses = overcurrentSearch();
     pulses.pulse = true;
     QTest::newRow("pulses without a pre-fault state")
         << pulses << "Импульсный режим требует предаварийного режима не короче 0.02 с";
     // The zero-sequence current is held with its fraction.
-    PickupSearch earth = overcurrent();
+    PickupSearch earth = overcurrentSearch();
     earth.ramped = {OutputSignal::CurrentNull};
     earth.stepSize = 0.5;
     QTest::newRow("earth current in halves") << earth << "";
-    QTest::newRow("fine") << overcurrent() << "";
+    QTest::newRow("fine") << overcurrentSearch() << "";
 }
 
 void TestPickupSearch::refusals()
@@ -181,7 +167,7 @@ void TestPickupSearch::verdicts_data()
     QTest::addColumn<int>("outcome");
     QTest::addColumn<QString>("reason");
     const auto found = [](std::optional<double> pickup, std::optional<double> dropOff) {
-        PickupSearch search = overcurrent();
+        PickupSearch search = overcurrentSearch();
         search.results.pickup = pickup;
         search.results.dropOff = dropOff;
         return search;
@@ -194,7 +180,7 @@ void TestPickupSearch::verdicts_data()
     // 0.95 ± 5 % is 0.9025 … 0.9975; 900 / 1000 = 0.9.
     QTest::newRow("reset ratio beyond the band") << found(1000, 900) << int(SearchVerdict::Outcome::Fail)
                                                  << "Коэффициент возврата 0.9 вне 0.95 ± 0.0475";
-    PickupSearch never = overcurrent();
+    PickupSearch never = overcurrentSearch();
     never.results.lastRampLevel = 1100;
     never.results.rampEnded = true;
     QTest::newRow("no trip up to the end") << never << int(SearchVerdict::Outcome::Fail)
@@ -211,7 +197,7 @@ void TestPickupSearch::verdicts_data()
     unjudged.expectedPickup = 0;
     unjudged.expectedResetRatio = 0;
     QTest::newRow("nothing expected") << unjudged << int(SearchVerdict::Outcome::None) << "";
-    QTest::newRow("no results") << overcurrent() << int(SearchVerdict::Outcome::None) << "";
+    QTest::newRow("no results") << overcurrentSearch() << int(SearchVerdict::Outcome::None) << "";
 }
 
 void TestPickupSearch::verdicts()
@@ -260,7 +246,7 @@ void TestPickupSearch::resultsHoldOnWhatPlayed()
     enum { Start, Hold, Pulse, Base, Expected, Stage, RampedCoefficient, OtherCoefficient, Debounce };
     ProjectSettings settings;
     ResultContext context;
-    PickupSearch search = overcurrent();
+    PickupSearch search = overcurrentSearch();
     search.results.pickup = 1000;
     search.results.pickupRecords = tripAt(0.13, true);
     Test test(QByteArray("search"));
@@ -292,10 +278,10 @@ void TestPickupSearch::aSearchTakesOnlyAnEmptyTest()
 {
     Test manual(QByteArray("manual"));
     manual.addStep();
-    QVERIFY(!manual.setSearch(overcurrent()));
+    QVERIFY(!manual.setSearch(overcurrentSearch()));
     QCOMPARE(manual.type(), TestType::Manual);
     Test search(QByteArray("search"));
-    QVERIFY(search.setSearch(overcurrent()));
+    QVERIFY(search.setSearch(overcurrentSearch()));
     QCOMPARE(search.type(), TestType::Search);
     QVERIFY(!search.addStep());
     QVERIFY(!search.makeComtrade());

@@ -4,6 +4,7 @@
 #include "report/protocolreport.h"
 #include "report/reportfile.h"
 #include "tests/report/reporttext.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -312,16 +313,8 @@ void TestProtocolReport::longStepTimesComeFromTheSample()
 // each ramped, what it found with the records of those levels, and the verdict with its reason.
 void TestProtocolReport::pickupSearches()
 {
-    PickupSearch found;
-    found.ramped = {OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC};
-    found.start = 900;
-    found.end = 1100;
-    found.stepSize = 10;
+    PickupSearch found = overcurrentSearch();
     found.holdSeconds = 0.4;
-    found.expectedPickup = 1000;
-    found.pickupTolerancePercent = 5;
-    found.expectedResetRatio = 0.95;
-    found.resetRatioTolerancePercent = 5;
     found.stageName = QStringLiteral("МТЗ");
     found.results.pickup = 1010;
     found.results.pickupRecords = {{0.0f, false, 0}, {sampleTime(6240), true, 6240}};

@@ -1,6 +1,7 @@
 #include "storage/csvexport.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -220,16 +221,8 @@ Project contactEnds()
 // that never tripped down to its end value.
 Project searches()
 {
-    PickupSearch overcurrent;
-    overcurrent.ramped = {OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC};
-    overcurrent.start = 900;
-    overcurrent.end = 1100;
-    overcurrent.stepSize = 10;
+    PickupSearch overcurrent = overcurrentSearch();
     overcurrent.holdSeconds = 0.4;
-    overcurrent.expectedPickup = 1000;
-    overcurrent.pickupTolerancePercent = 5;
-    overcurrent.expectedResetRatio = 0.95;
-    overcurrent.resetRatioTolerancePercent = 5;
     overcurrent.results.pickup = 1010;
     overcurrent.results.pickupRecords = {{0.0f, false, 0}, {0.1234f, true, 5923}};
     overcurrent.results.dropOff = 950;

@@ -5,6 +5,7 @@
 
 #include "synth/dacblockmaker.h"
 #include "synth/searchsignal.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QtTest>
 
@@ -14,11 +15,10 @@ namespace {
 
 using Role = SearchEntry::Role;
 
+// Five levels, 900, 930, 960, 990 and the end value 1000, held 0.2 s.
 PickupSearch overcurrent()
 {
-    PickupSearch search;
-    search.ramped = {OutputSignal::CurrentA, OutputSignal::CurrentB, OutputSignal::CurrentC};
-    search.start = 900;
+    PickupSearch search = overcurrentSearch();
     search.end = 1000;
     search.stepSize = 30;
     search.holdSeconds = 0.2;
