@@ -166,6 +166,27 @@ bool PickupSearch::operator==(const PickupSearch& o) const
         && stageName == o.stageName && results == o.results;
 }
 
+QString SearchVerdict::summary(const PickupSearch& search)
+{
+    const SearchResults& results = search.results;
+    if (!results.any())
+        return QString();
+    const QString unit = search.rampsCurrent() ? tr("А") : tr("В");
+    const auto value = [&](const std::optional<double>& found) {
+        return found ? QStringLiteral("%1 %2").arg(numberText(*found), unit) : tr("не найдено");
+    };
+    QStringList lines{tr("Срабатывание: %1").arg(value(results.pickup))};
+    const SearchVerdict verdict = of(search);
+    if (search.findDropOff) {
+        lines << tr("Возврат: %1").arg(value(results.dropOff));
+        if (verdict.resetRatio)
+            lines << tr("Коэффициент возврата: %1").arg(QString::number(*verdict.resetRatio, 'f', 3));
+    }
+    if (!verdict.reason.isEmpty())
+        lines << verdict.reason;
+    return lines.join(QLatin1Char('\n'));
+}
+
 SearchVerdict SearchVerdict::of(const PickupSearch& search)
 {
     SearchVerdict verdict;

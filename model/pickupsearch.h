@@ -117,4 +117,9 @@ struct SearchVerdict {
     QString reason;
 
     static SearchVerdict of(const PickupSearch& search);
+
+    // What the search found, a line each, for the tests list's tool tip: "Срабатывание: 1010 А",
+    // "Возврат: 950 А", "Коэффициент возврата: 0.941", then the reason of a failure; empty
+    // without results.
+    static QString summary(const PickupSearch& search);
 };

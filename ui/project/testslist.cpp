@@ -48,6 +48,8 @@ QStringList TestsList::rowTexts(const Test& test, int row)
 
 QString TestsList::resultsToolTip(const Test& test)
 {
+    if (const PickupSearch* search = test.search())
+        return SearchVerdict::summary(*search);
     QStringList lines;
     for (quint16 i = 0; i < test.stepCount(); ++i) {
         const StepEnd end = StepEnd::of(test, i);
