@@ -487,6 +487,16 @@ bool Test::setSearch(const PickupSearch& search)
     return true;
 }
 
+void Test::clearSearch()
+{
+    if (mType != TestType::Search)
+        return;
+    mType = TestType::None;
+    mSearch = PickupSearch();
+    mSearchBasis.reset();
+    forgetInterruption();
+}
+
 PickupSearch* Test::search()
 {
     return mType == TestType::Search ? &mSearch : nullptr;

@@ -246,6 +246,8 @@ public:
     bool setSearch(const PickupSearch& search);
     PickupSearch* search();
     const PickupSearch* search() const;
+    // The test is no search any more, nor has anything to play.
+    void clearSearch();
 
     // Something to play: a manual step with a duration, a frequency and some value other than 0,
     // or a COMTRADE file named. Harmonics and `used` are not looked at.

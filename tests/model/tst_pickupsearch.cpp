@@ -291,6 +291,12 @@ void TestPickupSearch::aSearchTakesOnlyAnEmptyTest()
     QVERIFY(search.hasAnyResult());
     search.resetResults();
     QVERIFY(!search.hasAnyResult());
+    search.markInterrupted(0);
+    search.clearSearch();
+    QCOMPARE(search.type(), TestType::None);
+    QVERIFY(!search.interrupted);
+    QVERIFY(!search.hasSignal());
+    QVERIFY(search.addStep());
 }
 
 QTEST_APPLESS_MAIN(TestPickupSearch)

@@ -262,6 +262,8 @@ void TestsList::clearActiveTest()
         active->clearManual();
     else if (active->type() == TestType::Comtrade)
         active->clearComtrade();
+    else
+        active->clearSearch();
     refill();
     emit modified();
 }

@@ -366,6 +366,17 @@ void TestTestsList::removeAllAndClear()
     QCOMPARE(f.table->rowCount(), 0);
     QCOMPARE(f.modified.count(), 1);
 
+    // A pickup search is cleared the same way.
+    Test search(QByteArray("S"));
+    search.setSearch(overcurrentSearch());
+    f.project.tests.push_back(search);
+    f.project.activeTestIndex = 2;
+    f.testsList.refill();
+    QCOMPARE(f.row(2)[2], QStringLiteral("Поиск уставки"));
+    f.testsList.clearActiveTest();
+    QCOMPARE(f.project.tests[2].type(), TestType::None);
+    QCOMPARE(f.row(2)[2], QStringLiteral("Не задан"));
+
     f.testsList.removeAllTests();
     QVERIFY(f.project.tests.empty());
     QCOMPARE(f.project.activeTestIndex, -1);
