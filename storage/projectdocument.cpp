@@ -210,6 +210,21 @@ QJsonObject harmonicToJson(const Harmonic& harmonic)
     return object;
 }
 
+// The assessment of a step or a recording, written only where it expects something.
+template <typename Assessed>
+void assessmentToJson(const Assessed& assessed, QJsonObject& object)
+{
+    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
+        if (entry.change != assessed.expectedChange)
+            continue;
+        object.insert(kExpectedChange, QLatin1String(entry.name));
+        object.insert(kExpectedTime, assessed.expectedTime);
+        object.insert(kToleranceMinus, assessed.toleranceMinus);
+        object.insert(kTolerancePlus, assessed.tolerancePlus);
+        object.insert(kTolerancePercent, assessed.tolerancePercent);
+    }
+}
+
 QJsonObject stepToJson(const ManualStep& step)
 {
     QJsonObject object;
@@ -226,15 +241,7 @@ QJsonObject stepToJson(const ManualStep& step)
     for (int i = 0; i < std::clamp(step.harmonicsCount, 0, kMaxHarmonics); ++i)
         harmonics.append(harmonicToJson(step.harmonics[i]));
     object.insert(kHarmonics, harmonics);
-    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
-        if (entry.change != step.expectedChange)
-            continue;
-        object.insert(kExpectedChange, QLatin1String(entry.name));
-        object.insert(kExpectedTime, step.expectedTime);
-        object.insert(kToleranceMinus, step.toleranceMinus);
-        object.insert(kTolerancePlus, step.tolerancePlus);
-        object.insert(kTolerancePercent, step.tolerancePercent);
-    }
+    assessmentToJson(step, object);
     if (step.endOnContact)
         object.insert(kEndOnContact, true);
     if (step.endOnContact || step.triggerDelay != 0.0)
@@ -251,6 +258,7 @@ QJsonObject comtradeToJson(const ComtradeSignal& signal)
     for (OutputSignal output : kAllOutputSignals)
         object.insert(QLatin1String(outputSignalInfo(output).comtradeKey), text(signal.channel(output)));
     object.insert(kBlockStates, blockStatesToJson(signal.blockStates, signal.blockStatesCount));
+    assessmentToJson(signal, object);
     return object;
 }
 
@@ -475,6 +483,20 @@ double readDuration(const QJsonObject& object, QLatin1String key)
     return std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
 }
 
+template <typename Assessed>
+void readAssessment(const QJsonObject& object, Assessed& assessed)
+{
+    const QString expected = object.value(kExpectedChange).toString();
+    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
+        if (expected == QLatin1String(entry.name))
+            assessed.expectedChange = entry.change;
+    }
+    assessed.expectedTime = object.value(kExpectedTime).toDouble(0.0);
+    assessed.toleranceMinus = object.value(kToleranceMinus).toDouble(0.0);
+    assessed.tolerancePlus = object.value(kTolerancePlus).toDouble(0.0);
+    assessed.tolerancePercent = object.value(kTolerancePercent).toDouble(0.0);
+}
+
 ManualStep stepFromJson(const QJsonObject& object)
 {
     ManualStep step;
@@ -492,15 +514,7 @@ ManualStep stepFromJson(const QJsonObject& object)
     const int count = std::min(harmonics.size(), kMaxHarmonics);
     for (int i = 0; i < count; ++i)
         step.addHarmonic(harmonicFromJson(harmonics.at(i).toObject()));
-    const QString expected = object.value(kExpectedChange).toString();
-    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
-        if (expected == QLatin1String(entry.name))
-            step.expectedChange = entry.change;
-    }
-    step.expectedTime = object.value(kExpectedTime).toDouble(0.0);
-    step.toleranceMinus = object.value(kToleranceMinus).toDouble(0.0);
-    step.tolerancePlus = object.value(kTolerancePlus).toDouble(0.0);
-    step.tolerancePercent = object.value(kTolerancePercent).toDouble(0.0);
+    readAssessment(object, step);
     step.endOnContact = object.value(kEndOnContact).toBool(false);
     step.triggerDelay = readDuration(object, kTriggerDelay);
     step.playedDuration = readDuration(object, kPlayedDuration);
@@ -514,6 +528,7 @@ ComtradeSignal comtradeFromJson(const QJsonObject& object)
     for (OutputSignal output : kAllOutputSignals)
         signal.channel(output) = readText(object, QLatin1String(outputSignalInfo(output).comtradeKey));
     readBlockStates(object, signal);
+    readAssessment(object, signal);
     return signal;
 }
 

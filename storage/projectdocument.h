@@ -10,19 +10,19 @@
 // project), and the first kMaxBlockStates results and kMaxHarmonics harmonics are taken.
 //
 // Later keys are optional and written only where they hold something, so a project that uses
-// none of them is stored byte for byte as before: a step's assessment ("expectedChange" with
-// "expectedTime", "toleranceMinus", "tolerancePlus", "tolerancePercent"), an interrupted run
+// none of them is stored byte for byte as before: a step's or a recording's assessment
+// ("expectedChange" with "expectedTime", "toleranceMinus", "tolerancePlus", "tolerancePercent"), an interrupted run
 // ("interrupted", "interruptedStep"), the run record ("saveRunRecord", "runRecordRate",
 // missing: off at 4000 per second) and how a run of this program read a test's results
 // ("blockStateIgnoreTime" of the test; "recordingFiles" of a COMTRADE signal with "cfgSize",
 // "cfgModified", "datSize", "datModified": the files' sizes and modification times in
 // milliseconds since the epoch, -1 for a file not found). Results read with those keys hold on
 // them (model/resultbasis); without them, they are taken as read where the file is opened.
-// "testObject" (storage/testobjectdocument) holds the relay under test where the project has one.
-// "pickupSearch" holds a pickup search test with its results.
 // A COMTRADE signal's recording in the project's folder or below it is also written relative
 // to that folder ("relativeFileName" beside "fileName"), and read back against the folder the
 // file is read from (storage/recordingpath); without a folder neither is done.
+// "testObject" (storage/testobjectdocument) holds the relay under test where the project has one.
+// "pickupSearch" holds a pickup search test with its results.
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a

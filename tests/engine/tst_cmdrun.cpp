@@ -97,6 +97,7 @@ private slots:
     void demoProjectBehavesAsTheGuideSays();
     void demoAutoRecloseTripsTwice();
     void demoTestObjectsDeviceTripsAsTheDefault_data();
+    void deviceOfEveryKindIsTakenByTheSimulatedCrate();
     void deviceRefusesWhatItCannotDescribe_data();
     void deviceRefusesWhatItCannotDescribe();
     void demoTestObjectsDeviceTripsAsTheDefault();
@@ -507,11 +508,12 @@ void TestCmdRun::demoTestObjectsDeviceTripsAsTheDefault_data()
     QTest::addColumn<int>("tripStep"); // a step that trips, -1: none does
     QTest::newRow("phase A fault") << 1 << 1;
     QTest::newRow("below the pickup") << 2 << -1;
+    QTest::newRow("recorded fault") << 3 << 0;
     QTest::newRow("auto-reclose") << 4 << 3;
 }
 
 // The device `relvex-cli device` makes of the demo's test object, set in a crate file, gives
-// every record of the demo's manual tests at the same sample as the default device.
+// every record of the demo's tests at the same sample as the default device.
 void TestCmdRun::demoTestObjectsDeviceTripsAsTheDefault()
 {
     QFETCH(int, test);
@@ -552,6 +554,54 @@ void TestCmdRun::demoTestObjectsDeviceTripsAsTheDefault()
         QVERIFY(records.size() >= 2);
         QCOMPARE(records.at(1).toObject().value("state").toBool(), true);
     }
+}
+
+// An inverse-time phase stage, an earth-fault stage and both voltage stages: the simulated crate
+// takes the description in a crate file, and a fault above the inverse stage's pickup trips it.
+void TestCmdRun::deviceOfEveryKindIsTakenByTheSimulatedCrate()
+{
+    Project project = tripProject(2000);
+    TestObject object;
+    ProtectionStage inverse = ProtectionStage::defaults(StageKind::Overcurrent);
+    inverse.pickup = 1000.0;
+    inverse.curve = TimeCurve::IecVeryInverse;
+    inverse.tms = 0.05;
+    ProtectionStage earth = ProtectionStage::defaults(StageKind::Overcurrent);
+    earth.scope = CurrentScope::Earth;
+    earth.inputs = {OutputSignal::CurrentNull};
+    earth.pickup = 50.0;
+    ProtectionStage under = ProtectionStage::defaults(StageKind::Undervoltage);
+    // The trip test plays no voltage, which an undervoltage stage sees from the start: its delay
+    // outlasts the test.
+    under.inputs = {OutputSignal::VoltageR};
+    under.timeSeconds = 100.0;
+    ProtectionStage over = ProtectionStage::defaults(StageKind::Overvoltage);
+    object.stages = {inverse, earth, under, over};
+    project.testObject = object;
+    const CliRun described = runCli({"device", writeProject(project)});
+    QCOMPARE(described.exitCode, 0);
+    const QJsonObject device = QJsonDocument::fromJson(described.out).object();
+    const QJsonArray elements = device.value("elements").toArray();
+    QCOMPARE(elements.size(), 4);
+    QCOMPARE(elements.at(0).toObject().value("curve").toString(), QStringLiteral("iec-very-inverse"));
+    QCOMPARE(elements.at(3).toObject().value("type").toString(), QStringLiteral("overvoltage"));
+    const QJsonObject crateFile{
+        {"crates", QJsonArray{QJsonObject{{"serial", "SIM-CRATE-01"},
+                                          {"device", device},
+                                          {"slots", QJsonArray{QJsonObject{{"slot", 1}, {"serial", "SIM-VMK70-01"}},
+                                                               QJsonObject{{"slot", 2}, {"serial", "SIM-VMK70-02"}}}}}}}};
+    SimBench bench(QJsonDocument(crateFile).toJson());
+    QVERIFY(bench.ok());
+    const Result run = cli({"run", writeProject(project), "--test", "2", "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    // 2000 A is twice the pickup: the very-inverse curve gives 0.05 × 13.5 / (2 − 1) = 0.675 s,
+    // counted once the window's RMS is above the pickup, within its first period.
+    const QJsonArray records =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value("steps").toArray().at(1).toObject().value("records").toArray();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(1).toObject().value("state").toBool(), true);
+    const double trip = records.at(1).toObject().value("time").toDouble();
+    QVERIFY2(trip >= 0.675 && trip <= 0.675 + 0.02, qPrintable(QString::number(trip, 'g', 10)));
 }
 
 void TestCmdRun::deviceRefusesWhatItCannotDescribe_data()

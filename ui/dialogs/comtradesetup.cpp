@@ -7,12 +7,14 @@
 #include "comtrade/comtraderecording.h"
 #include "comtrade/comtradetimeaxis.h"
 #include "preview/waveformpreviewer.h"
+#include "ui/entry/customdoublespinbox.h"
 #include "ui/preview/waveformview.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,8 +32,9 @@ namespace {
 
 constexpr int kChannelColumn = 2;
 constexpr int kUnitColumn = 3;
-// The recording's picture: high enough for a few channels, the rest scroll.
-constexpr int kRecordingViewHeight = 260;
+// The recording's picture: high enough for a few channels, the rest scroll. The dialog with the
+// assessment's row below it fits a 1366 × 768 screen.
+constexpr int kRecordingViewHeight = 230;
 
 // The recording's rates and duration as the configuration states them.
 QString summary(const ComtradeRecord& record)
@@ -117,6 +120,7 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     scrollAreaRecording->setFixedHeight(kRecordingViewHeight);
     scrollAreaRecording->setWidget(waveformView);
     verticalLayout->addWidget(scrollAreaRecording);
+    buildAssessment();
     buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -163,6 +167,91 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     connect(comboBoxEncoding, QOverload<int>::of(&QComboBox::activated), this, [this] { encodingChosen(); });
     // The samples' times are read with the picture: their warnings follow it.
     connect(previewer, &WaveformPreviewer::plotReplaced, this, [this] { showWarnings(); });
+}
+
+// The step table's ranges: seconds from 0 to 100 to the millisecond, the percentage to a tenth.
+void ComtradeSetup::buildAssessment()
+{
+    // One row, so that the dialog stays within the screen's height.
+    groupBoxAssessment = new QGroupBox(this);
+    groupBoxAssessment->setObjectName(QStringLiteral("groupBoxAssessment"));
+    groupBoxAssessment->setFlat(true);
+    auto* row = new QHBoxLayout(groupBoxAssessment);
+    row->setContentsMargins(0, 0, 0, 0);
+    comboBoxExpectedChange = new QComboBox(groupBoxAssessment);
+    comboBoxExpectedChange->setObjectName(QStringLiteral("comboBoxExpectedChange"));
+    comboBoxExpectedChange->addItem(tr("без оценки"), int(ExpectedChange::Unassessed));
+    comboBoxExpectedChange->addItem(tr("Откл"), int(ExpectedChange::Trip));
+    comboBoxExpectedChange->addItem(tr("Вкл"), int(ExpectedChange::Reset));
+    comboBoxExpectedChange->addItem(tr("нет изменения"), int(ExpectedChange::NoChange));
+    const auto box = [this](const char* name, const CellEntry& entry) {
+        auto* spin = new CustomDoubleSpinBox(groupBoxAssessment);
+        spin->setObjectName(QLatin1String(name));
+        spin->setEntry(entry);
+        return spin;
+    };
+    const CellEntry seconds(0.0, 100.0, 3, tr("с"));
+    doubleSpinBoxExpectedTime = box("doubleSpinBoxExpectedTime", seconds);
+    doubleSpinBoxToleranceMinus = box("doubleSpinBoxToleranceMinus", seconds);
+    doubleSpinBoxTolerancePlus = box("doubleSpinBoxTolerancePlus", seconds);
+    doubleSpinBoxTolerancePercent = box("doubleSpinBoxTolerancePercent", CellEntry(0.0, 100.0, 1, tr("%")));
+    const auto label = [this](const QString& text) { return new QLabel(text, groupBoxAssessment); };
+    row->addWidget(label(tr("Оценка: БК")));
+    row->addWidget(comboBoxExpectedChange);
+    row->addWidget(label(tr("в")));
+    row->addWidget(doubleSpinBoxExpectedTime);
+    row->addWidget(label(tr("с, допуск −")));
+    row->addWidget(doubleSpinBoxToleranceMinus);
+    row->addWidget(label(tr("+")));
+    row->addWidget(doubleSpinBoxTolerancePlus);
+    row->addWidget(label(tr("с или ±")));
+    row->addWidget(doubleSpinBoxTolerancePercent);
+    row->addWidget(label(tr("%")));
+    row->addStretch(1);
+    verticalLayout->addWidget(groupBoxAssessment);
+    connect(comboBoxExpectedChange, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ComtradeSetup::applyExpectedChange);
+}
+
+std::array<CustomDoubleSpinBox*, 4> ComtradeSetup::assessmentBoxes() const
+{
+    return {doubleSpinBoxExpectedTime, doubleSpinBoxToleranceMinus, doubleSpinBoxTolerancePlus,
+            doubleSpinBoxTolerancePercent};
+}
+
+void ComtradeSetup::showAssessment(const ComtradeSignal* signal)
+{
+    groupBoxAssessment->setEnabled(signal != nullptr);
+    const ComtradeSignal none;
+    const ComtradeSignal& shown = signal ? *signal : none;
+    comboBoxExpectedChange->setCurrentIndex(std::max(0, comboBoxExpectedChange->findData(int(shown.expectedChange))));
+    doubleSpinBoxExpectedTime->typedEntry().showStored(shown.expectedTime);
+    doubleSpinBoxToleranceMinus->typedEntry().showStored(shown.toleranceMinus);
+    doubleSpinBoxTolerancePlus->typedEntry().showStored(shown.tolerancePlus);
+    doubleSpinBoxTolerancePercent->typedEntry().showStored(shown.tolerancePercent);
+    applyExpectedChange();
+}
+
+// A time and a band only for an expected trip or reset.
+void ComtradeSetup::applyExpectedChange()
+{
+    const auto change = ExpectedChange(comboBoxExpectedChange->currentData().toInt());
+    const bool timed = change == ExpectedChange::Trip || change == ExpectedChange::Reset;
+    for (CustomDoubleSpinBox* spin : assessmentBoxes())
+        spin->setEnabled(timed);
+}
+
+bool ComtradeSetup::takeAssessment(ComtradeSignal& signal) const
+{
+    const ComtradeSignal before = signal;
+    signal.expectedChange = ExpectedChange(comboBoxExpectedChange->currentData().toInt());
+    if (signal.expectedChange == ExpectedChange::Trip || signal.expectedChange == ExpectedChange::Reset) {
+        signal.expectedTime = doubleSpinBoxExpectedTime->value();
+        signal.toleranceMinus = doubleSpinBoxToleranceMinus->value();
+        signal.tolerancePlus = doubleSpinBoxTolerancePlus->value();
+        signal.tolerancePercent = doubleSpinBoxTolerancePercent->value();
+    }
+    return signal != before;
 }
 
 ComtradeSetup::~ComtradeSetup()
@@ -411,6 +500,7 @@ void ComtradeSetup::showEvent(QShowEvent* event)
 {
     const Test* test = project->activeTest();
     showChannels(test ? test->comtrade() : nullptr);
+    showAssessment(test && test->type() == TestType::Comtrade ? test->comtrade() : nullptr);
     // Resizable, so that the channel column can be widened for long names.
     resize(sizeHint().expandedTo(size()));
     tableWidgetComtradeChannels->setFocus();
@@ -422,8 +512,19 @@ void ComtradeSetup::showEvent(QShowEvent* event)
 
 void ComtradeSetup::accept()
 {
+    // A number typed but refused keeps the dialog open with its reason.
+    for (CustomDoubleSpinBox* spin : assessmentBoxes()) {
+        if (spin->isEnabled() && spin->typedEntry().holdsRefused()) {
+            spin->setFocus();
+            return;
+        }
+        if (spin->isEnabled())
+            spin->interpretText();
+    }
     Test* test = project->activeTest();
     ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    if (signal && takeAssessment(*signal))
+        modified = true;
     for (int k = 0; k < kOutputSignalCount; ++k) {
         if (!signal || !suggested[static_cast<size_t>(k)])
             continue;

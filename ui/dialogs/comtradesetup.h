@@ -10,8 +10,10 @@
 #include <optional>
 
 class ComtradeChannelDelegate;
+class CustomDoubleSpinBox;
 class QComboBox;
 class QDialogButtonBox;
+class QGroupBox;
 class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
@@ -28,7 +30,10 @@ class WaveformView;
 // its whole duration, those the cells choose highlighted. What the recording holds that plays
 // otherwise than expected (ComtradeOddities), and a channel chosen for two outputs, are listed
 // as warnings. The names are read in the code page the configuration seems to be written in, or
-// in the one the user chooses; the choices follow the channels into the other code page.
+// in the one the user chooses; the choices follow the channels into the other code page. Below
+// the picture, on one row, what the recording's contact is expected to do (as a manual step's
+// assessment), which "Выбрать" stores; it is refused while a number holds a text its entry
+// does not take.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -78,6 +83,12 @@ private:
     // The channels as the cells show them now, suggestions included.
     ComtradeSignal shownChoice(const ComtradeSignal& stored) const;
     void highlightShownChoice();
+    void buildAssessment();
+    void showAssessment(const ComtradeSignal* signal);
+    void applyExpectedChange();
+    // Stores the assessment shown into the signal; true when it changed.
+    bool takeAssessment(ComtradeSignal& signal) const;
+    std::array<CustomDoubleSpinBox*, 4> assessmentBoxes() const;
 
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
@@ -88,6 +99,12 @@ private:
     WaveformPreviewer* previewer;
     WaveformView* waveformView;
     QScrollArea* scrollAreaRecording;
+    QGroupBox* groupBoxAssessment;
+    QComboBox* comboBoxExpectedChange;
+    CustomDoubleSpinBox* doubleSpinBoxExpectedTime;
+    CustomDoubleSpinBox* doubleSpinBoxToleranceMinus;
+    CustomDoubleSpinBox* doubleSpinBoxTolerancePlus;
+    CustomDoubleSpinBox* doubleSpinBoxTolerancePercent;
     QDialogButtonBox* buttonBox;
     Project* project;
     bool modified = false;

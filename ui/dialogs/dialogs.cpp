@@ -1,5 +1,6 @@
 #include "ui/dialogs/dialogs.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QFileDialog>
 
@@ -92,4 +93,9 @@ QString Dialogs::saveFileName(QWidget* parent, const SaveRequest& request)
 QString Dialogs::existingDirectory(QWidget* parent, const QString& caption, const QString& directory)
 {
     return QFileDialog::getExistingDirectory(parent, caption, directory, QFileDialog::ShowDirsOnly);
+}
+
+int Dialogs::run(QDialog& dialog)
+{
+    return dialog.exec();
 }

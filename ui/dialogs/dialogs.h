@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+class QDialog;
 class QWidget;
 
 // Every message box and file dialog of the program goes through here, so that tests can answer
@@ -39,6 +40,9 @@ public:
                                  const QString& filter);
     virtual QString saveFileName(QWidget* parent, const SaveRequest& request);
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& directory);
+    // Runs one of the program's own dialogs modally (the test object's); returns its result
+    // (QDialog::Accepted or Rejected).
+    virtual int run(QDialog& dialog);
 
     static Dialogs& instance();
     // nullptr restores the real dialogs. The caller keeps ownership.

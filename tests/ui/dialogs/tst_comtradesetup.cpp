@@ -1,6 +1,7 @@
 #include "tests/ui/channeldialogdriver.h"
 #include "engine/comtradeconditioning.h"
 #include "ui/dialogs/comtradesetup.h"
+#include "ui/entry/customdoublespinbox.h"
 #include "preview/waveformpreviewer.h"
 #include "tests/comtrade/plainsettings.h"
 #include "tests/comtrade/warningcapture.h"
@@ -9,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -94,6 +96,8 @@ private slots:
     void cellsShowTheActiveTestOnly();
     void ignoredUnlessTheActiveTestIsComtrade();
     void constructionLeavesTheStoredChannels();
+    void assessmentIsStoredOnChoosing();
+    void refusedAssessmentKeepsTheDialogOpen();
     void longNamesAreNeverCut();
     void oneChannelForTwoOutputsIsPointedOut();
     void oddRecordingsAreWarnings();
@@ -570,6 +574,70 @@ void TestComtradeSetup::constructionLeavesTheStoredChannels()
     ComtradeSetup dialog(&mProject);
     QCOMPARE(mProject, before);
     QVERIFY(!dialog.isModified());
+}
+
+namespace {
+
+void typeInto(QDialog& dialog, const char* name, const QString& text)
+{
+    QLineEdit* line = dialog.findChild<CustomDoubleSpinBox*>(QLatin1String(name))->findChild<QLineEdit*>();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+}
+
+} // namespace
+
+void TestComtradeSetup::assessmentIsStoredOnChoosing()
+{
+    stored().expectedChange = ExpectedChange::NoChange;
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    auto* change = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxExpectedChange"));
+    QCOMPARE(change->currentText(), QStringLiteral("нет изменения"));
+    auto* time = dialog.findChild<CustomDoubleSpinBox*>(QStringLiteral("doubleSpinBoxExpectedTime"));
+    // Without an expected trip or reset there is no time to give.
+    QVERIFY(!time->isEnabled());
+    change->setCurrentIndex(change->findText(QStringLiteral("Откл")));
+    QVERIFY(time->isEnabled());
+    typeInto(dialog, "doubleSpinBoxExpectedTime", QStringLiteral("0,6"));
+    typeInto(dialog, "doubleSpinBoxToleranceMinus", QStringLiteral("0.01"));
+    typeInto(dialog, "doubleSpinBoxTolerancePercent", QStringLiteral("2,5"));
+    // «Отмена» stores nothing of it.
+    button(dialog, QDialogButtonBox::Cancel)->click();
+    QCOMPARE(stored().expectedChange, ExpectedChange::NoChange);
+
+    dialog.show();
+    QCOMPARE(change->currentText(), QStringLiteral("нет изменения"));
+    change->setCurrentIndex(change->findText(QStringLiteral("Откл")));
+    typeInto(dialog, "doubleSpinBoxExpectedTime", QStringLiteral("0,6"));
+    typeInto(dialog, "doubleSpinBoxToleranceMinus", QStringLiteral("0.01"));
+    typeInto(dialog, "doubleSpinBoxTolerancePercent", QStringLiteral("2,5"));
+    button(dialog, QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.isModified());
+    QCOMPARE(stored().expectedChange, ExpectedChange::Trip);
+    QCOMPARE(stored().expectedTime, 0.6);
+    QCOMPARE(stored().toleranceMinus, 0.01);
+    QCOMPARE(stored().tolerancePlus, 0.0);
+    QCOMPARE(stored().tolerancePercent, 2.5);
+}
+
+void TestComtradeSetup::refusedAssessmentKeepsTheDialogOpen()
+{
+    stored().expectedChange = ExpectedChange::Reset;
+    stored().expectedTime = 1.0;
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    // Finer than a millisecond: refused whole, not rounded to 1.000.
+    typeInto(dialog, "doubleSpinBoxExpectedTime", QStringLiteral("1,0004"));
+    button(dialog, QDialogButtonBox::Ok)->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(stored().expectedTime, 1.0);
+    QVERIFY(!dialog.findChild<CustomDoubleSpinBox*>(QStringLiteral("doubleSpinBoxExpectedTime"))
+                 ->property(TypedEntry::kRefusalProperty)
+                 .toString()
+                 .isEmpty());
+    dialog.reject();
 }
 
 // A name longer than any column: the cell's tool tip and the editor's list give it whole, the
