@@ -353,8 +353,10 @@ void TestProtocolReport::pickupSearches()
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QCOMPARE(ReportFile::save(pdf, project, context()), RegularFile::WriteResult::Written);
     const QStringList pages = ReportText::pages(pdf);
-    QCOMPARE(pages.size(), 3);
-    const QString passed = pages[1];
+    QCOMPARE(pages.size(), 4);
+    // The conclusion counts the searches with the other tests.
+    QVERIFY2(flat(pages[0]).contains(QStringLiteral("Не пройдены: 2 «Не дотянули». Пройдено 1 из 2.")), qPrintable(flat(pages[0])));
+    const QString passed = pages[2];
     QVERIFY2(flat(passed).contains(QStringLiteral("Режим: Поиск уставки")), qPrintable(passed));
     QCOMPARE(lineWith(passed, QStringLiteral("Ступени")), QStringLiteral("Ступени от 900 до 1100 А, шаг 10 А, по 0.4 с"));
     QCOMPARE(lineWith(passed, QStringLiteral("Уставка")), QStringLiteral("Уставка 1000 А ± 5 % (ступень МТЗ)"));
@@ -366,7 +368,7 @@ void TestProtocolReport::pickupSearches()
     QCOMPARE(lineWith(passed, QStringLiteral("0.130")), QStringLiteral("срабатывание 0.130 Откл"));
     QCOMPARE(lineWith(passed, QStringLiteral("0.045")), QStringLiteral("возврат 0.045 Вкл"));
     QVERIFY(flat(passed).contains(QStringLiteral("Результат: Пройден.")));
-    const QString failed = pages[2];
+    const QString failed = pages[3];
     QCOMPARE(lineWith(failed, QStringLiteral("Срабатывание")), QStringLiteral("Срабатывание не найдено"));
     QCOMPARE(lineWith(failed, QStringLiteral("Причина")),
              QStringLiteral("Причина Нет срабатывания до конечного значения 800 А"));
