@@ -38,6 +38,30 @@ std::vector<Listed> listed(const SearchSignal& source)
     return out;
 }
 
+// A search's source, prepared, with the maker a run draws its blocks with.
+struct Making {
+    explicit Making(const PickupSearch& search)
+        : source(search, ProjectSettings(), modules.layout(true)), prepared(!source.prepare()),
+          maker(source, modules.master, modules.slave)
+    {
+    }
+    // Makes that many blocks; false when one was not made.
+    bool make(int blocks)
+    {
+        for (int i = 0; i < blocks; ++i) {
+            if (!maker.next(block))
+                return false;
+        }
+        return true;
+    }
+
+    Modules modules;
+    SearchSignal source;
+    bool prepared;
+    DacBlockMaker maker;
+    DacBlock block;
+};
+
 // 0.2 s and 0.1 s at 48000 samples per second.
 constexpr qint64 kHold = 9600;
 constexpr qint64 kPrefault = 4800;
@@ -129,15 +153,14 @@ void TestSearchSignal::levelsPlayTheirValues()
 // run when that level has been made.
 void TestSearchSignal::tripTurnsBackAndResetEnds()
 {
-    Modules modules;
-    SearchSignal source(overcurrent(), ProjectSettings(), modules.layout(true));
-    QVERIFY(!source.prepare());
-    DacBlockMaker maker(source, modules.master, modules.slave);
-    DacBlock block;
-    // The first two levels whole, then three blocks of the third.
-    const int blocksPerLevel = int(kHold / kContactBlockSamples);
-    for (int i = 0; i < 2 * blocksPerLevel + 3; ++i) {
-        QVERIFY(maker.next(block));
+    Making run(overcurrent());
+    QVERIFY(run.prepared);
+    SearchSignal& source = run.source;
+    DacBlockMaker& maker = run.maker;
+    DacBlock& block = run.block;
+    // The first two levels whole, then three blocks of the third, all of them contact blocks.
+    for (int i = 0; i < 2 * int(kHold / kContactBlockSamples) + 3; ++i) {
+        QVERIFY(run.make(1));
         QCOMPARE(block.samples, kContactBlockSamples);
     }
     QCOMPARE(block.entry, std::size_t(2));
@@ -167,40 +190,31 @@ void TestSearchSignal::tripTurnsBackAndResetEnds()
 // plays as far as it was made, and the way back follows it.
 void TestSearchSignal::tripSeenAfterTheNextEntryBeganTurnsWhereItWasMade()
 {
-    Modules modules;
-    SearchSignal source(overcurrent(), ProjectSettings(), modules.layout(true));
-    QVERIFY(!source.prepare());
-    DacBlockMaker maker(source, modules.master, modules.slave);
-    DacBlock block;
-    const int blocksPerLevel = int(kHold / kContactBlockSamples);
-    for (int i = 0; i < blocksPerLevel + 2; ++i)
-        QVERIFY(maker.next(block));
-    QCOMPARE(block.entry, std::size_t(1));
-    QCOMPARE(maker.endEntryAt(0, kHold - 10), kHold);
-    QVERIFY(maker.contactChanged(0));
+    Making run(overcurrent());
+    QVERIFY(run.prepared);
+    QVERIFY(run.make(int(kHold / kContactBlockSamples) + 2));
+    QCOMPARE(run.block.entry, std::size_t(1));
+    QCOMPARE(run.maker.endEntryAt(0, kHold - 10), kHold);
+    QVERIFY(run.maker.contactChanged(0));
     // The trip came at the first level: there is no level below it to go back to.
-    QCOMPARE(source.entries().size(), std::size_t(2));
-    QCOMPARE(maker.totalSamples(), kHold + 2 * kContactBlockSamples);
-    QVERIFY(!maker.next(block));
+    QCOMPARE(run.source.entries().size(), std::size_t(2));
+    QCOMPARE(run.maker.totalSamples(), kHold + 2 * kContactBlockSamples);
+    QVERIFY(!run.make(1));
 }
 
 void TestSearchSignal::withoutTheWayBackATripEnds()
 {
     PickupSearch search = overcurrent();
     search.findDropOff = false;
-    Modules modules;
-    SearchSignal source(search, ProjectSettings(), modules.layout(true));
-    QVERIFY(!source.prepare());
-    DacBlockMaker maker(source, modules.master, modules.slave);
-    DacBlock block;
-    for (int i = 0; i < int(kHold / kContactBlockSamples) * 3 + 1; ++i)
-        QVERIFY(maker.next(block));
-    QCOMPARE(block.entry, std::size_t(3));
-    maker.endEntryAt(3, 0);
-    QVERIFY(maker.contactChanged(3));
-    QCOMPARE(source.entries().size(), std::size_t(4));
-    QCOMPARE(maker.totalSamples(), 3 * kHold + kContactBlockSamples);
-    QVERIFY(!maker.next(block));
+    Making run(search);
+    QVERIFY(run.prepared);
+    QVERIFY(run.make(int(kHold / kContactBlockSamples) * 3 + 1));
+    QCOMPARE(run.block.entry, std::size_t(3));
+    run.maker.endEntryAt(3, 0);
+    QVERIFY(run.maker.contactChanged(3));
+    QCOMPARE(run.source.entries().size(), std::size_t(4));
+    QCOMPARE(run.maker.totalSamples(), 3 * kHold + kContactBlockSamples);
+    QVERIFY(!run.make(1));
 }
 
 // The run's checks come before anything plays: what the search itself refuses, and a level the
