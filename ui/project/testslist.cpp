@@ -3,6 +3,7 @@
 #include "model/project.h"
 #include "model/stepend.h"
 #include "model/testverdict.h"
+#include "ui/steps/stepsmodel.h"
 #include "ui/steps/steptable.h"
 
 #include <QAbstractItemView>
@@ -18,6 +19,9 @@ constexpr int kModeColumn = 2;
 constexpr int kSignalColumn = 3;
 constexpr int kResultsColumn = 4;
 constexpr int kModeColumnWidth = 250;
+// Above and below a row's one line of text: the style's default rows are as high as two lines,
+// and at 1366 × 768 left the list room for four tests.
+constexpr int kRowPadding = 8;
 
 } // namespace
 
@@ -78,6 +82,9 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     list->setHorizontalHeaderLabels(labels);
     list->resizeColumnsToContents();
     list->verticalHeader()->hide();
+    const int rowHeight = list->fontMetrics().height() + kRowPadding;
+    list->verticalHeader()->setMinimumSectionSize(rowHeight);
+    list->verticalHeader()->setDefaultSectionSize(rowHeight);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAlternatingRowColors(true);
@@ -91,7 +98,6 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     // "Таблица тестирования" cell of the active test still follows what was typed, and its
     // results cell the verdicts of an edited assessment and the results an edit removed.
     connect(steps, &StepTable::edited, this, &TestsList::refreshActiveCells);
-    connect(steps, &StepTable::stepRowsChanged, this, &TestsList::processSelection);
 }
 
 void TestsList::fillRow(int row)
@@ -125,8 +131,8 @@ void TestsList::refill()
     list->resizeColumnToContents(1);
     emit refilled();
     if (count == 0) {
-        steps->clear();
         project->activeTestIndex = -1;
+        steps->reset();
         nameField->clear();
         nameField->setEnabled(false);
     }
@@ -146,12 +152,10 @@ int TestsList::selectedRow() const
 
 void TestsList::showActiveTest()
 {
-    steps->clear();
     nameField->clear();
-    if (const Test* active = project->activeTest()) {
+    if (const Test* active = project->activeTest())
         nameField->setText(QString::fromUtf8(active->name));
-        steps->fill();
-    }
+    steps->reset();
 }
 
 void TestsList::processSelection()
@@ -159,6 +163,8 @@ void TestsList::processSelection()
     const int row = selectedRow();
     if (row < 0 || row >= static_cast<int>(project->tests.size()))
         return;
+    // What is being typed belongs to the test shown so far.
+    steps->commitEdit();
     if (row != project->activeTestIndex)
         listChanged = true;
     project->activeTestIndex = row;
@@ -220,8 +226,7 @@ void TestsList::removeSelectedTest()
     const int row = selectedRow();
     if (row < 0 || row >= static_cast<int>(project->tests.size()))
         return;
-    // The step views may point into the test that goes, or into one that moves up.
-    steps->clear();
+    steps->commitEdit();
     project->tests.erase(project->tests.begin() + row);
     refill();
     listChanged = true;
@@ -230,7 +235,7 @@ void TestsList::removeSelectedTest()
 
 void TestsList::removeAllTests()
 {
-    steps->clear();
+    steps->commitEdit();
     project->tests.clear();
     refill();
     listChanged = true;
@@ -257,7 +262,7 @@ void TestsList::clearActiveTest()
     Test* active = project->activeTest();
     if (!active)
         return;
-    steps->clear();
+    steps->commitEdit();
     if (active->type() == TestType::Manual)
         active->clearManual();
     else if (active->type() == TestType::Comtrade)
@@ -289,8 +294,7 @@ Test* TestsList::activeTestOrNew()
 void TestsList::addManualStep()
 {
     if (Test* active = activeTestOrNew()) {
-        steps->clear();
-        active->addStep();
+        steps->model()->insertRows(active->stepCount(), 1);
         if (active->stepCount() == 1)
             refill();
     }
@@ -317,12 +321,10 @@ void TestsList::copySelectedSteps()
     Test* active = project->activeTest();
     if (active && active->type() == TestType::Manual) {
         for (int row : rows) {
-            if (row >= active->stepCount())
-                continue;
-            steps->clear();
-            active->copyStep(static_cast<quint16>(row));
-            steps->fill();
+            if (row < active->stepCount())
+                steps->model()->insertSteps(active->stepCount(), {*active->step(static_cast<quint16>(row))});
         }
+        steps->selectRows({rows.front()});
         refreshActiveCells();
     }
     emit modified();
@@ -344,12 +346,12 @@ void TestsList::removeSelectedSteps()
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             if (*it >= active->stepCount())
                 continue;
-            steps->clear();
-            active->removeStep(static_cast<quint16>(*it));
-            steps->fill();
+            steps->model()->removeRows(*it, 1);
             if (active->stepCount() == 0)
                 refill();
         }
+        // The place of the first step that went is selected again, as after any rebuild.
+        steps->selectRows({rows.front()});
         refreshActiveCells();
     }
     emit modified();
@@ -362,9 +364,7 @@ void TestsList::insertStepAboveSelected()
     if (!StepOrder::offered(active, rows).insertAbove)
         return;
     const int row = StepOrder::insertionRow(rows);
-    steps->clear();
-    active->insertStep(static_cast<quint16>(row), ManualStep());
-    steps->fill();
+    steps->model()->insertRows(row, 1);
     steps->selectRows({row});
     refreshActiveCells();
     emit modified();
@@ -376,12 +376,16 @@ void TestsList::moveSelectedSteps(StepOrder::Direction direction)
     const std::vector<int> rows = steps->selectedRows();
     if (!active || active->type() != TestType::Manual)
         return;
-    const std::vector<int> order = StepOrder::moved(active->stepCount(), rows, direction);
-    if (order.empty())
+    if (StepOrder::moved(active->stepCount(), rows, direction).empty())
         return;
-    steps->clear();
-    active->reorderSteps(order);
-    steps->fill();
+    // Each run of selected steps moves past the unselected step beside it, as one block.
+    for (const StepOrder::Run& run : StepOrder::runsOf(rows)) {
+        const int count = run.last - run.first + 1;
+        if (direction == StepOrder::Direction::Up)
+            steps->model()->moveRows(QModelIndex(), run.first, count, QModelIndex(), run.first - 1);
+        else
+            steps->model()->moveRows(QModelIndex(), run.first, count, QModelIndex(), run.last + 2);
+    }
     steps->selectRows(StepOrder::rowsAfter(rows, direction));
     refreshActiveCells();
     emit modified();

@@ -237,7 +237,8 @@ void RunController::onHardwareReport(const HardwareReport& report)
 
 void RunController::onStepRecorded(const StepRecords& records)
 {
-    storeStepRecords(*project, records);
+    if (storeStepRecords(*project, records))
+        emit stepStored(records.testIndex, records.stepIndex);
 }
 
 void RunController::onTestStarted()

@@ -89,6 +89,8 @@ signals:
     void testProgress(int activeStepIndex, int percentageComplete);
     // The run's first progress report of the step at stepIndex: the step has begun to play.
     void stepPlaying(int stepIndex);
+    // The records of the step at stepIndex of the test at testIndex are stored in the project.
+    void stepStored(int testIndex, int stepIndex);
     // The status line's text of the time played and the run's length; empty once the run is over.
     void runTimeChanged(const QString& text);
     // The message the user reads and the technical text for the box's «Подробности» (RunFailure).
