@@ -363,8 +363,8 @@ void MainWindow::on_actionExit_triggered()
 
 void MainWindow::on_actionViewAllToolbars_triggered()
 {
-    for (QWidget* panel :
-         {static_cast<QWidget*>(ui->mainToolBar), ui->projectsTreeWidget, ui->toolBarTestEdit, ui->toolBarTestExec})
+    for (QWidget* panel : std::initializer_list<QWidget*>{ui->mainToolBar, ui->projectsTreeWidget, ui->toolBarTestEdit,
+                                                          ui->toolBarTestExec})
         panel->show();
     for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewToolBarManageTests, ui->actionViewToolBarTestEdit,
                             ui->actionViewToolBarTestExec})
