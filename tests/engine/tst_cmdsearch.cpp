@@ -223,6 +223,9 @@ void TestCmdSearch::demoSearchPassesOutOfTheBox()
     }
     QVERIFY(index >= 0);
     const PickupSearch& search = *project.tests[std::size_t(index)].search();
+    // Its values are the defaults of the demo's overcurrent stage.
+    QVERIFY(project.testObject && project.testObject->stages.size() == 1);
+    QVERIFY(search == PickupSearch::forStage(project.testObject->stages.front()));
     const double devicePickup = primaryOf(kDevicePickupVolts, kCurrentCoefficient);
     QVERIFY(search.stepSize <= devicePickup / 100.0);
 
