@@ -83,6 +83,7 @@ QString modeText(const Test& test)
     case TestType::Manual: return tr("Заданная вручную последовательность");
     case TestType::Comtrade: return tr("Сигналы из comtrade файла");
     case TestType::Search: return tr("Поиск уставки");
+    case TestType::TimeCharacteristic: return tr("Времятоковая характеристика");
     case TestType::None: break;
     }
     return tr("Не задан");

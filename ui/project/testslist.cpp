@@ -44,6 +44,7 @@ QStringList TestsList::rowTexts(const Test& test, int row)
     case TestType::Manual: mode = tr("Заданная вручную последовательность"); break;
     case TestType::Comtrade: mode = tr("Сигналы из comtrade файла"); break;
     case TestType::Search: mode = tr("Поиск уставки"); break;
+    case TestType::TimeCharacteristic: mode = tr("Времятоковая характеристика"); break;
     case TestType::None: mode = tr("Не задан"); break;
     }
     return {QString::number(row + 1), QString::fromUtf8(test.name), mode,
@@ -54,6 +55,8 @@ QString TestsList::resultsToolTip(const Test& test)
 {
     if (const PickupSearch* search = test.search())
         return SearchVerdict::summary(*search);
+    if (const TimeCharacteristic* timed = test.timeCharacteristic())
+        return TimeCharacteristicVerdict::summary(*timed);
     QStringList lines;
     for (quint16 i = 0; i < test.stepCount(); ++i) {
         const StepEnd end = StepEnd::of(test, i);
