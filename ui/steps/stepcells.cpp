@@ -1,5 +1,6 @@
 #include "ui/steps/stepcells.h"
 
+#include "model/stepsignals.h"
 #include "model/symmetricalcomponents.h"
 #include "ui/run/resultstext.h"
 
@@ -164,14 +165,17 @@ const SequenceColumn kSequenceColumns[] = {
     {PhaseSet::VoltagesFirst, Sequence::Negative},  {PhaseSet::VoltagesSecond, Sequence::Negative},
 };
 
-// The spin box of an RMS value: whole amperes, kilovolts to 100 V, zero-sequence amperes to 10 mA.
+// The spin box of an RMS value: whole amperes, kilovolts to 100 V, zero-sequence amperes to 10 mA;
+// the limits and the finest value typed are the signal's own.
 StepCells::EditorRange rmsRange(int column)
 {
+    const SignalLimits limits = signalLimits(signalOfColumn(column));
     if (column <= kLastCurrentColumn)
-        return {StepCells::Editor::Int, 0, 31500, 1, {}, {}, 1, QStringLiteral("А")};
+        return {StepCells::Editor::Int, 0, limits.maximum, 1, {}, {}, limits.resolution, QStringLiteral("А")};
     if (column <= kLastVoltageColumn)
-        return {StepCells::Editor::Decimal, 0, 45, 0.1, {}, {}, 0.01, QStringLiteral("кВ")};
-    return {StepCells::Editor::Decimal, 0, 80, 0.01, {}, {}, 0.01, QStringLiteral("А")};
+        return {StepCells::Editor::Decimal, 0, limits.maximum / 1000.0, 0.1, {}, {}, limits.resolution / 1000.0,
+                QStringLiteral("кВ")};
+    return {StepCells::Editor::Decimal, 0, limits.maximum, 0.01, {}, {}, limits.resolution, QStringLiteral("А")};
 }
 
 // Which cells take an editor, and which kind; it does not depend on the step's values.
