@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/faultentry.h"
 #include "model/outputsignal.h"
 
 #include <QByteArray>
@@ -159,6 +160,9 @@ struct ManualStep {
     // A result of the last run: how long the step really played (seconds, from its sample
     // count); 0 when none was recorded.
     double playedDuration = 0.0;
+    // The fault the step's fundamentals were entered as; none once they are edited otherwise.
+    // It describes them and never decides what plays.
+    std::optional<Fault> fault;
 
     double rms(OutputSignal signal) const;
     void setRms(OutputSignal signal, double value);

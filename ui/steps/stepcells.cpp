@@ -361,8 +361,11 @@ QVariant StepCells::data(int row, int column, int role) const
         return displayData(row, column);
     case Qt::EditRole:
         return editData(row, column);
-    case Qt::CheckStateRole:
     case Qt::ToolTipRole:
+        if (row <= 1 && isSignalColumn(column))
+            return faultText();
+        return row == 0 ? endOnContactData(column, role) : QVariant();
+    case Qt::CheckStateRole:
         return row == 0 ? endOnContactData(column, role) : QVariant();
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
@@ -549,6 +552,21 @@ bool StepCells::setData(int row, int column, const QVariant& value, int role)
     else
         setHarmonic(row - 2, column, value);
     return true;
+}
+
+QVariant StepCells::faultText() const
+{
+    return step->fault ? QVariant(tr("КЗ %1").arg(faultDescription(*step->fault))) : QVariant();
+}
+
+void StepCells::keepFaultIfItHolds(const ManualStep& before)
+{
+    for (OutputSignal signal : kAllOutputSignals) {
+        if (step->rms(signal) != before.rms(signal) || step->phase(signal) != before.phase(signal)) {
+            step->fault.reset();
+            return;
+        }
+    }
 }
 
 void StepCells::dropResultsIfReplayed(const ManualStep& before)

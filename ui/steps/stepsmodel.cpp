@@ -235,7 +235,33 @@ bool StepsModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     }
     cells.dropResultsIfReplayed(played);
+    cells.keepFaultIfItHolds(played);
     reportChangedCells(step, before);
+    emit this->edited();
+    return true;
+}
+
+bool StepsModel::setSignals(int step, const ManualStep& values, const std::optional<Fault>& fault)
+{
+    Test* active = test();
+    if (!active || isRecording() || step < 0 || step >= active->stepCount())
+        return false;
+    StepCells cells = cellsOf(step);
+    const std::vector<StepCells::Cell> before = cells.cells(baseFlags(0));
+    ManualStep& edited = *active->step(static_cast<quint16>(step));
+    const ManualStep played = edited;
+    for (OutputSignal signal : kAllOutputSignals) {
+        edited.setRms(signal, values.rms(signal));
+        edited.setPhase(signal, values.phase(signal));
+    }
+    edited.fault = fault;
+    if (edited == played)
+        return true;
+    cells.dropResultsIfReplayed(played);
+    reportChangedCells(step, before);
+    // The description shows in the tool tips of the signals' cells and of the step's number.
+    emit dataChanged(lineIndex(step, 0, 0), lineIndex(step, 0, kColumnCount - 1), {Qt::ToolTipRole});
+    emit headerDataChanged(Qt::Vertical, step, step);
     emit this->edited();
     return true;
 }
@@ -280,8 +306,13 @@ bool StepsModel::setRecording(const ComtradeSignal& chosen)
 
 QVariant StepsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical)
-        return role == Qt::DisplayRole && section >= 0 && section < rowCount() ? QVariant(section + 1) : QVariant();
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount())
+            return QVariant();
+        if (role == Qt::ToolTipRole)
+            return isRecording() ? QVariant() : cellsOf(section).faultText();
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    }
     if (section < 0 || section >= columnCount())
         return QVariant();
     if (isRecording())
