@@ -730,5 +730,5 @@ int Project::nextTestNumber(const QString& prefix) const
 bool Project::operator==(const Project& o) const
 {
     return name == o.name && settings == o.settings && tests == o.tests
-        && activeTestIndex == o.activeTestIndex && uuid == o.uuid;
+        && activeTestIndex == o.activeTestIndex && uuid == o.uuid && testObject == o.testObject;
 }

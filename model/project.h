@@ -2,11 +2,13 @@
 
 #include "model/faultentry.h"
 #include "model/outputsignal.h"
+#include "model/testobject.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ResultBasis;
@@ -335,6 +337,8 @@ public:
     std::vector<Test> tests;
     qint32 activeTestIndex = -1;
     QString uuid;
+    // The relay under test; none in a project that never described it.
+    std::optional<TestObject> testObject;
 
     // The test at activeTestIndex, or none when the index names no test.
     Test* activeTest();

@@ -52,6 +52,14 @@ PhasorStep stepOfPhasors(const ManualStep& base, const FaultPhasors& phasors)
     return out;
 }
 
+std::optional<NominalValues> nominalValuesOf(const Project& project)
+{
+    if (!project.testObject)
+        return std::nullopt;
+    const TestObject& object = *project.testObject;
+    return NominalValues{object.nominalFrequency, object.nominalCurrent, object.nominalVoltage * 1000.0};
+}
+
 ManualStep newStepAt(const Test& test, int row, const std::optional<NominalValues>& nominal)
 {
     ManualStep fresh;

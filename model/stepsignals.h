@@ -37,6 +37,9 @@ struct NominalValues {
     double voltage = 0.0;
 };
 
+// The nominal values of the project's test object; none without one.
+std::optional<NominalValues> nominalValuesOf(const Project& project);
+
 // Where a new step starts, inserted at `row` of the test: the fundamentals and frequency of the
 // step before it, so that the next step changes only what the engineer changes; where no step
 // is before it, the balanced nominal values (voltages at Un / √3 in sequence A, B, C, the phase
