@@ -2,6 +2,7 @@
 
 #include "model/project.h"
 #include "model/stepend.h"
+#include "model/stepsignals.h"
 #include "model/testverdict.h"
 #include "ui/steps/steptable.h"
 
@@ -285,7 +286,7 @@ void TestsList::addManualStep()
 {
     if (Test* active = activeTestOrNew()) {
         steps->clear();
-        active->addStep();
+        active->addStep(newStepAt(*active, active->stepCount(), nominalValuesOf(*project)));
         if (active->stepCount() == 1)
             refill();
     }
@@ -358,7 +359,7 @@ void TestsList::insertStepAboveSelected()
         return;
     const int row = StepOrder::insertionRow(rows);
     steps->clear();
-    active->insertStep(static_cast<quint16>(row), ManualStep());
+    active->insertStep(static_cast<quint16>(row), newStepAt(*active, row, nominalValuesOf(*project)));
     steps->fill();
     steps->selectRows({row});
     refreshActiveCells();

@@ -1,6 +1,7 @@
 #include "ui/steps/stepsmodel.h"
 
 #include "model/project.h"
+#include "model/stepsignals.h"
 #include "ui/run/resultstext.h"
 
 #include <algorithm>
@@ -344,9 +345,15 @@ StepsModel::EditorRange StepsModel::editorRange(const QModelIndex& index) const
     return cellsOf(stepOf(index)).editorRange(lineOf(index), index.column());
 }
 
+// Each new step goes on from the one before it (the first from the line's nominal values), so a
+// run of new steps all start as the step before the first.
 bool StepsModel::insertRows(int row, int count, const QModelIndex& parent)
 {
-    return !parent.isValid() && count > 0 && insertSteps(row, std::vector<ManualStep>(static_cast<size_t>(count)));
+    const Test* active = test();
+    if (parent.isValid() || count <= 0 || !active || row < 0 || row > active->stepCount())
+        return false;
+    return insertSteps(row, std::vector<ManualStep>(static_cast<size_t>(count),
+                                                    newStepAt(*active, row, nominalValuesOf(*project))));
 }
 
 bool StepsModel::insertSteps(int row, const std::vector<ManualStep>& steps)
