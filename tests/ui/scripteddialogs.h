@@ -10,7 +10,7 @@
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "critical", "information", "about", "question", "choice", "open", "save", "directory"
+        QString kind; // "critical", "information", "about", "question", "choice", "open", "save", "directory", "fault"
         QString title;
         QString text; // the message; for the open dialog, its filter
         QString details{}; // a critical message's «Подробности»
@@ -25,6 +25,8 @@ public:
     QList<Shown> shown;
     QList<SaveRequest> saveRequests;
     QList<QStringList> choiceAnswers; // the answers each choose() offered
+    QQueue<std::optional<Fault>> faults; // for fault(); cancelled when empty
+    QList<FaultRequest> faultRequests;
 
     void critical(QWidget*, const QString& title, const QString& text) override
     {
@@ -69,6 +71,12 @@ public:
     {
         shown.append({QStringLiteral("directory"), caption, QString()});
         return nextFileName();
+    }
+    std::optional<Fault> fault(QWidget*, const FaultRequest& request) override
+    {
+        shown.append({QStringLiteral("fault"), request.title, QString()});
+        faultRequests.append(request);
+        return faults.isEmpty() ? std::nullopt : faults.dequeue();
     }
 
     QStringList kinds() const

@@ -1,5 +1,7 @@
 #include "ui/dialogs/dialogs.h"
 
+#include "ui/dialogs/faultdialog.h"
+
 #include <QPushButton>
 #include <QFileDialog>
 
@@ -92,4 +94,12 @@ QString Dialogs::saveFileName(QWidget* parent, const SaveRequest& request)
 QString Dialogs::existingDirectory(QWidget* parent, const QString& caption, const QString& directory)
 {
     return QFileDialog::getExistingDirectory(parent, caption, directory, QFileDialog::ShowDirsOnly);
+}
+
+std::optional<Fault> Dialogs::fault(QWidget* parent, const FaultRequest& request)
+{
+    FaultDialog dialog(request, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.fault();
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ui/dialogs/faultrequest.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QWidget;
 
@@ -39,6 +43,8 @@ public:
                                  const QString& filter);
     virtual QString saveFileName(QWidget* parent, const SaveRequest& request);
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& directory);
+    // «Задать КЗ…»: the fault confirmed, none when cancelled.
+    virtual std::optional<Fault> fault(QWidget* parent, const FaultRequest& request);
 
     static Dialogs& instance();
     // nullptr restores the real dialogs. The caller keeps ownership.
