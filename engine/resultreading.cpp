@@ -3,28 +3,10 @@
 #include "comtrade/comtraderecording.h"
 #include "model/project.h"
 
-#include <atomic>
-
-namespace {
-
-std::atomic<double> gResultDebounce{0.0};
-
-} // namespace
-
-void setResultDebounce(double seconds)
-{
-    gResultDebounce = seconds;
-}
-
-double resultDebounce()
-{
-    return gResultDebounce;
-}
-
-ResultContext processResultContext()
+ResultContext resultContextReadWith(double debounceSeconds)
 {
     ResultContext context;
-    context.debounceSeconds = resultDebounce();
+    context.debounceSeconds = debounceSeconds;
     context.recordingStamp = [](const QByteArray& configFileName) {
         const QString config = QString::fromUtf8(configFileName);
         return RecordingStamp::ofFiles(config, ComtradeRecording::dataFilePath(config));
@@ -34,9 +16,7 @@ ResultContext processResultContext()
 
 void keepResultsReadHere(Project& project, std::optional<double> debounceSeconds)
 {
-    ResultContext here = processResultContext();
-    if (debounceSeconds)
-        here.debounceSeconds = *debounceSeconds;
+    const ResultContext here = resultContextReadWith(debounceSeconds.value_or(0.0));
     for (Test& test : project.tests) {
         const ResultBasis* read = test.knownBasis();
         ResultContext judged = here;

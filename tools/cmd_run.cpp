@@ -196,8 +196,6 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     outcome.begin(project, project.activeTestIndex);
 
     const EngineConfig config = EngineSession::programConfig();
-    // The run's results hold on the debounce it reads the contact with.
-    setResultDebounce(config.blockStateIgnoreTime);
     EngineSession session(&project, config);
     QString error;
     QObject::connect(&session, &EngineSession::progress, [&outcome](int step, int) { outcome.stepStarted(step); });
@@ -224,9 +222,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
     }
     const bool played = outcome.end(project);
     // The run's results, and the mark of a step an error cut short before any record, hold on
-    // what the test and the settings are now.
+    // what the test and the settings are now, read with the debounce the run read the contact with.
     if (played)
-        test->stampAllResults(project.settings, processResultContext());
+        test->stampAllResults(project.settings, resultContextReadWith(config.blockStateIgnoreTime));
 
     const RunRecord::Kept record =
         played ? RunRecord::keep(project, project.activeTestIndex, options.file, start) : RunRecord::Kept();

@@ -14,10 +14,9 @@
 
 namespace {
 
-// The default device on three phase currents: what the server computes for every sample.
-void BM_DeviceStep(benchmark::State& state)
+void runDevice(benchmark::State& state, const vmksim::DeviceSpec& spec)
 {
-    vmksim::DeviceUnderTest device(vmksim::defaultDevice(), 48000.0);
+    vmksim::DeviceUnderTest device(spec, 48000.0);
     std::array<double, vmksim::kSignalCount> ranges;
     ranges.fill(10.0);
     std::vector<std::array<int32_t, vmksim::kSignalCount>> samples(4800);
@@ -31,7 +30,37 @@ void BM_DeviceStep(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(samples.size()));
 }
+
+// The default device on three phase currents: what the server computes for every sample.
+void BM_DeviceStep(benchmark::State& state)
+{
+    runDevice(state, vmksim::defaultDevice());
+}
 BENCHMARK(BM_DeviceStep);
+
+// An inverse-time element on each phase, all above their pickup (0.84 V RMS against 0.1 V) and
+// changing from sample to sample, so that every sample computes the curve's time and closes a
+// run of the count, and an overvoltage element beside them; a time multiplier of 10^12 keeps
+// them counting rather than operated.
+void BM_DeviceStepInverseTime(benchmark::State& state)
+{
+    vmksim::DeviceSpec spec = vmksim::defaultDevice();
+    spec.elements.clear();
+    for (const char* phase : {"IA", "IB", "IC"}) {
+        vmksim::ProtectionElement e;
+        e.inputs = {vmksim::signalIndex(phase)};
+        e.pickup = 0.1;
+        e.curve = vmksim::InverseCurve::IecNormal;
+        e.tms = 1e12;
+        spec.elements.push_back(e);
+    }
+    vmksim::ProtectionElement overvoltage;
+    overvoltage.kind = vmksim::ElementKind::Overvoltage;
+    overvoltage.inputs = {vmksim::signalIndex("UA"), vmksim::signalIndex("UB"), vmksim::signalIndex("UC")};
+    spec.elements.push_back(overvoltage);
+    runDevice(state, spec);
+}
+BENCHMARK(BM_DeviceStepInverseTime);
 
 // Queueing a block of 7 channels and playing it back sample by sample.
 void BM_QueueAndPlayBlock(benchmark::State& state)

@@ -7,6 +7,8 @@
 #include <QJsonDocument>
 #include <QSet>
 
+#include <cmath>
+
 namespace vmksim {
 
 namespace {
@@ -97,19 +99,56 @@ bool readSerial(const QJsonObject& object, std::string& out, const QString& wher
     return true;
 }
 
+bool parseCurve(const QJsonObject& object, ProtectionElement& e, const QString& where, QString& error)
+{
+    if (!object.contains("curve")) {
+        if (object.contains("tms")) {
+            error = QStringLiteral("%1: \"tms\" multiplies an inverse-time curve: give \"curve\" with it").arg(where);
+            return false;
+        }
+        return true;
+    }
+    if (e.kind != ElementKind::Overcurrent) {
+        error = QStringLiteral("%1: \"curve\" is taken by overcurrent elements only").arg(where);
+        return false;
+    }
+    e.curve = inverseCurveNamed(object.value("curve").toString());
+    if (!object.value("curve").isString() || !e.curve) {
+        error = QStringLiteral("%1: \"curve\" must be one of %2").arg(where, inverseCurveNames());
+        return false;
+    }
+    if (object.contains("operateDelayMs")) {
+        error = QStringLiteral("%1: \"operateDelayMs\" is a definite time; an element with \"curve\" takes its time from "
+                               "the curve and \"tms\"")
+                    .arg(where);
+        return false;
+    }
+    if (!readNumber(object, "tms", e.tms, where, error))
+        return false;
+    if (!(e.tms > 0.0 && std::isfinite(e.tms))) {
+        error = QStringLiteral("%1: \"tms\" must be a finite number above 0").arg(where);
+        return false;
+    }
+    return true;
+}
+
 bool parseElement(const QJsonObject& object, ProtectionElement& e, const QString& where, QString& error)
 {
-    if (!checkKeys(object, {"type", "signals", "pickup", "operateDelayMs", "resetRatio", "resetDelayMs"}, where, error))
+    if (!checkKeys(object, {"type", "signals", "pickup", "operateDelayMs", "curve", "tms", "resetRatio", "resetDelayMs"},
+                   where, error))
         return false;
     const QString type = object.value("type").toString();
     if (type == QLatin1String("overcurrent")) {
         e.kind = ElementKind::Overcurrent;
         e.resetRatio = 0.95;
+    } else if (type == QLatin1String("overvoltage")) {
+        e.kind = ElementKind::Overvoltage;
+        e.resetRatio = 0.95;
     } else if (type == QLatin1String("undervoltage")) {
         e.kind = ElementKind::Undervoltage;
         e.resetRatio = 1.05;
     } else {
-        error = QStringLiteral("%1: \"type\" must be \"overcurrent\" or \"undervoltage\"").arg(where);
+        error = QStringLiteral("%1: \"type\" must be \"overcurrent\", \"overvoltage\" or \"undervoltage\"").arg(where);
         return false;
     }
     const QJsonArray signalNames = object.value("signals").toArray();
@@ -128,6 +167,8 @@ bool parseElement(const QJsonObject& object, ProtectionElement& e, const QString
     }
     if (!readNumber(object, "pickup", e.pickup, where, error) || !readDelayMs(object, "operateDelayMs", e.operateDelayMs, where, error)
         || !readNumber(object, "resetRatio", e.resetRatio, where, error) || !readDelayMs(object, "resetDelayMs", e.resetDelayMs, where, error))
+        return false;
+    if (!parseCurve(object, e, where, error))
         return false;
     if (!(e.pickup > 0.0) || !(e.operateDelayMs >= 0.0) || !(e.resetDelayMs >= 0.0) || !(e.resetRatio > 0.0)) {
         error = QStringLiteral("%1: pickup and reset ratio must be above 0, delays not below 0").arg(where);

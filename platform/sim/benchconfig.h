@@ -4,10 +4,13 @@
 // test wired to each crate, and the faults switched on. Read from the crate file (JSON) or
 // built as the default bench; the control requests use the same JSON shapes.
 
+#include "platform/sim/inversetime.h"
+
 #include <QJsonObject>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,13 +47,15 @@ struct ModuleSpec {
 };
 
 enum class DeviceModel { Protection, Fixed, Pattern };
-enum class ElementKind { Overcurrent, Undervoltage };
+enum class ElementKind { Overcurrent, Undervoltage, Overvoltage };
 
 struct ProtectionElement {
     ElementKind kind = ElementKind::Overcurrent;
     std::vector<int> inputs; // indices into kSimSignals
     double pickup = 0.45;     // output volts RMS
-    double operateDelayMs = 100.0;
+    double operateDelayMs = 100.0;      // definite time, where there is no curve
+    std::optional<InverseCurve> curve; // overcurrent only: operate time by this curve
+    double tms = 1.0;                  // the curve's time multiplier
     double resetRatio = 0.95;
     double resetDelayMs = 20.0;
 };

@@ -7,6 +7,38 @@
 
 namespace vmksim {
 
+namespace {
+
+bool measuresAbovePickup(const ProtectionElement& e)
+{
+    return e.kind != ElementKind::Undervoltage;
+}
+
+// Any of its signals beyond the pickup.
+bool pickedUp(const ProtectionElement& e, const std::array<double, kSignalCount>& rms)
+{
+    const bool above = measuresAbovePickup(e);
+    for (int s : e.inputs) {
+        if (above ? rms[s] > e.pickup : rms[s] < e.pickup)
+            return true;
+    }
+    return false;
+}
+
+// All of its signals back past pickup × reset ratio.
+bool droppedOff(const ProtectionElement& e, const std::array<double, kSignalCount>& rms)
+{
+    const bool above = measuresAbovePickup(e);
+    const double level = e.pickup * e.resetRatio;
+    for (int s : e.inputs) {
+        if (!(above ? rms[s] < level : rms[s] > level))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 DeviceUnderTest::DeviceUnderTest(const DeviceSpec& spec, double sampleRate)
     : mSpec(spec)
     , mRate(sampleRate)
@@ -62,32 +94,60 @@ bool DeviceUnderTest::logicalState(const std::array<double, kSignalCount>& rms)
     }
     bool any = false;
     for (ElementState& e : mElements) {
-        const bool over = e.spec.kind == ElementKind::Overcurrent;
-        bool awaited;
-        if (!e.operated) {
-            // Operates when any of its signals is beyond the pickup.
-            awaited = false;
-            for (int s : e.spec.inputs)
-                awaited = awaited || (over ? rms[s] > e.spec.pickup : rms[s] < e.spec.pickup);
-        } else {
-            // Resets when all of its signals are back past pickup x reset ratio.
-            const double level = e.spec.pickup * e.spec.resetRatio;
-            awaited = true;
-            for (int s : e.spec.inputs)
-                awaited = awaited && (over ? rms[s] < level : rms[s] > level);
-        }
-        if (awaited) {
-            ++e.held;
-            if (e.held > (e.operated ? e.resetDelay : e.operateDelay)) {
-                e.operated = !e.operated;
-                e.held = 0;
-            }
-        } else {
-            e.held = 0;
-        }
+        if (e.spec.curve)
+            stepInverseTime(e, rms);
+        else
+            stepDefiniteTime(e, rms);
         any = any || e.operated;
     }
     return any;
+}
+
+void DeviceUnderTest::stepDefiniteTime(ElementState& e, const std::array<double, kSignalCount>& rms)
+{
+    const bool awaited = e.operated ? droppedOff(e.spec, rms) : pickedUp(e.spec, rms);
+    if (!awaited) {
+        e.held = 0;
+        return;
+    }
+    ++e.held;
+    if (e.held > (e.operated ? e.resetDelay : e.operateDelay)) {
+        e.operated = !e.operated;
+        e.held = 0;
+    }
+}
+
+void DeviceUnderTest::stepInverseTime(ElementState& e, const std::array<double, kSignalCount>& rms)
+{
+    if (e.operated) {
+        stepDefiniteTime(e, rms);
+        return;
+    }
+    // The sample periods before this one have reached the curve's time: it operates at this
+    // sample, whatever the current does now, as a definite-time element does after its delay.
+    if (e.integral.complete()) {
+        e.operated = true;
+        e.held = 0;
+        e.integral.clear();
+        return;
+    }
+    if (pickedUp(e.spec, rms)) {
+        double highest = 0.0;
+        for (int s : e.spec.inputs)
+            highest = std::max(highest, rms[s]);
+        e.integral.add(inverseOperateSeconds(*e.spec.curve, e.spec.tms, highest / e.spec.pickup) * mRate);
+        e.held = 0;
+    } else if (droppedOff(e.spec, rms)) {
+        // Definite-time reset: what was counted is kept until the current has stayed below the
+        // reset level for the reset delay, then it is all gone at once.
+        if (++e.held > e.resetDelay) {
+            e.integral.clear();
+            e.held = 0;
+        }
+    } else {
+        // Between the reset level and the pickup the count neither grows nor goes.
+        e.held = 0;
+    }
 }
 
 int DeviceUnderTest::step(const std::array<int32_t, kSignalCount>& codes, const std::array<double, kSignalCount>& rangeVolts)

@@ -5,6 +5,7 @@
 // the contact's changes depend on the signals alone, never on when the server ran.
 
 #include "platform/sim/benchconfig.h"
+#include "platform/sim/inversetime.h"
 
 #include <array>
 #include <cstdint>
@@ -35,7 +36,11 @@ private:
         int64_t resetDelay = 0;
         bool operated = false;
         int64_t held = 0; // consecutive samples the awaited condition has held
+        InverseTimeIntegral integral;
     };
+
+    void stepDefiniteTime(ElementState& e, const std::array<double, kSignalCount>& rms);
+    void stepInverseTime(ElementState& e, const std::array<double, kSignalCount>& rms);
 
     int64_t toSamples(double value, bool inSamples) const;
     bool logicalState(const std::array<double, kSignalCount>& rms);

@@ -42,7 +42,7 @@ void runBoth(Project& project)
             QVERIFY(storeStepRecords(project, {test, step, states, 0.459}));
         }
     }
-    project.stampAllResults(processResultContext());
+    project.stampAllResults(resultContextReadWith(0.03));
 }
 
 QString marks(const Project& project)
@@ -60,7 +60,6 @@ class TestResultReading : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { setResultDebounce(0.03); }
     void filesWithoutTheKeysReadAndWriteAsBefore();
     void whatARunReadHoldsWhereItWasRead_data();
     void whatARunReadHoldsWhereItWasRead();
@@ -76,14 +75,13 @@ void TestResultReading::filesWithoutTheKeysReadAndWriteAsBefore()
     QVERIFY(!old.contains("recordingFiles"));
 
     // Read where the debounce is another: taken as read here, and written as they were.
-    setResultDebounce(0.05);
     Project project = reread(old);
-    keepResultsReadHere(project, resultDebounce());
+    keepResultsReadHere(project, 0.05);
     QCOMPARE(marks(project), QStringLiteral("+++++"));
     QCOMPARE(ProjectDocument::toText(project), old);
     // From now on they hold on what they were taken as: an edit leaves what depends on it.
     project.tests[0].step(3)->voltageARms = 11000;
-    QVERIFY(project.keepResultsThatHold(processResultContext()));
+    QVERIFY(project.keepResultsThatHold(resultContextReadWith(0.05)));
     QCOMPARE(marks(project), QStringLiteral("+++-+"));
 }
 
@@ -122,7 +120,6 @@ void TestResultReading::whatARunReadHoldsWhereItWasRead()
     QCOMPARE(files.value("cfgSize").toDouble(), 3.0);
     QVERIFY(files.value("datModified").toDouble() > 0.0);
 
-    setResultDebounce(debounce);
     if (rewritten)
         bench.apply(ResultChanges::Change::RecordingRewritten);
     Project project = reread(text);

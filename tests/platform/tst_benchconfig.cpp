@@ -2,6 +2,8 @@
 
 #include "platform/sim/benchconfig.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QtTest>
 
 using namespace vmksim;
@@ -12,6 +14,7 @@ class TestBenchConfig : public QObject {
 private slots:
     void defaultBench();
     void fullCrateFile();
+    void timeCharacteristics();
     void refusals_data();
     void refusals();
 };
@@ -90,6 +93,48 @@ void TestBenchConfig::fullCrateFile()
     QVERIFY(!b.device.pattern[0].inSamples);
 }
 
+void TestBenchConfig::timeCharacteristics()
+{
+    BenchSpec bench;
+    QString error;
+    QVERIFY2(parseBench(R"({"crates": [{"serial": "A", "device": {"elements": [
+        {"type": "overcurrent", "signals": ["IA"], "pickup": 0.45, "curve": "ieee-very-inverse", "tms": 2.5},
+        {"type": "overcurrent", "signals": ["I0"], "curve": "iec-long-time-inverse"},
+        {"type": "overvoltage", "signals": ["UA", "UB", "UC"], "pickup": 0.6, "operateDelayMs": 500},
+        {"type": "overcurrent", "signals": ["IB"]}]}}]})",
+                        bench, error),
+             qPrintable(error));
+    const std::vector<ProtectionElement>& e = bench.crates[0].device.elements;
+    QCOMPARE(e.size(), size_t(4));
+    QCOMPARE(e[0].curve, std::optional<InverseCurve>(InverseCurve::IeeeVery));
+    QCOMPARE(e[0].tms, 2.5);
+    QCOMPARE(e[1].curve, std::optional<InverseCurve>(InverseCurve::IecLongTime));
+    QCOMPARE(e[1].tms, 1.0); // the curve as the standard tabulates it
+    QCOMPARE(e[2].kind, ElementKind::Overvoltage);
+    QCOMPARE(e[2].resetRatio, 0.95);
+    QCOMPARE(e[2].operateDelayMs, 500.0);
+    QVERIFY(!e[2].curve);
+    QVERIFY(!e[3].curve); // definite time, as every element was before curves
+    QCOMPARE(e[3].operateDelayMs, 100.0);
+
+    for (const char* name : {"iec-normal-inverse", "iec-very-inverse", "iec-extremely-inverse", "iec-long-time-inverse",
+                             "ieee-moderately-inverse", "ieee-very-inverse", "ieee-extremely-inverse"}) {
+        DeviceSpec device;
+        QVERIFY2(parseDevice(QJsonObject{{"elements", QJsonArray{QJsonObject{
+                                 {"type", "overcurrent"}, {"signals", QJsonArray{"IA"}}, {"curve", name}}}}},
+                             device, error),
+                 qPrintable(error));
+    }
+    // A request made in C++ may carry what no JSON text can: an infinite multiplier.
+    DeviceSpec infinite;
+    QVERIFY(!parseDevice(QJsonObject{{"elements", QJsonArray{QJsonObject{{"type", "overcurrent"},
+                                                                        {"signals", QJsonArray{"IA"}},
+                                                                        {"curve", "iec-normal-inverse"},
+                                                                        {"tms", qInf()}}}}},
+                         infinite, error));
+    QVERIFY2(error.contains("\"tms\" must be a finite number above 0"), qPrintable(error));
+}
+
 void TestBenchConfig::refusals_data()
 {
     QTest::addColumn<QByteArray>("json");
@@ -144,6 +189,25 @@ void TestBenchConfig::refusals_data()
         << QByteArray(R"({"crates": [{"serial": "A", "device": {"bounceSamples": [1.5]}}]})") << "bounce";
     QTest::newRow("zero nominal frequency")
         << QByteArray(R"({"crates": [{"serial": "A", "device": {"nominalFrequency": 0}}]})") << "\"nominalFrequency\"";
+    const auto element = [](const char* keys) {
+        return QByteArray(R"({"crates": [{"serial": "A", "device": {"elements": [{"signals": ["IA"], )") + keys + "}]}}]}";
+    };
+    QTest::newRow("unknown curve") << element(R"("type": "overcurrent", "curve": "iec-inverse")")
+                                   << "device.elements[0]: \"curve\" must be one of \"iec-normal-inverse\"";
+    QTest::newRow("curve not a name") << element(R"("type": "overcurrent", "curve": 1)") << "\"curve\" must be one of";
+    QTest::newRow("curve on undervoltage") << element(R"("type": "undervoltage", "curve": "iec-normal-inverse")")
+                                           << "\"curve\" is taken by overcurrent elements only";
+    QTest::newRow("curve on overvoltage") << element(R"("type": "overvoltage", "curve": "iec-normal-inverse")")
+                                          << "\"curve\" is taken by overcurrent elements only";
+    QTest::newRow("curve with a definite time")
+        << element(R"("type": "overcurrent", "curve": "iec-very-inverse", "operateDelayMs": 100)") << "\"operateDelayMs\"";
+    QTest::newRow("tms without a curve") << element(R"("type": "overcurrent", "tms": 0.5)") << "\"tms\"";
+    QTest::newRow("tms 0") << element(R"("type": "overcurrent", "curve": "iec-very-inverse", "tms": 0)")
+                           << "\"tms\" must be a finite number above 0";
+    QTest::newRow("negative tms") << element(R"("type": "overcurrent", "curve": "iec-very-inverse", "tms": -0.1)") << "\"tms\"";
+    QTest::newRow("tms as text") << element(R"("type": "overcurrent", "curve": "iec-very-inverse", "tms": "0.1")")
+                                 << "\"tms\" must be a number";
+    QTest::newRow("unknown element type") << element(R"("type": "overfrequency")") << "\"overvoltage\"";
 }
 
 void TestBenchConfig::refusals()

@@ -1,8 +1,12 @@
 // vmk-crate-sim as users start it: options, the crate file, the control command line and a
 // clean shutdown on SIGTERM.
 
+#include "platform/common/dacword.h"
 #include "platform/vmk70api/vmk70api.h"
 #include "platform/vmkapi/vmkapi.h"
+#include "simbench.h"
+#include "standardcurves.h"
+#include "streamio.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
 #include <csignal>
 
 namespace {
@@ -49,6 +54,39 @@ QJsonObject control(int port, const QStringList& command, int* exitCode = nullpt
     return QJsonDocument::fromJson(process.readAllStandardOutput()).object();
 }
 
+bool writeFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+}
+
+// Plays 0.4 s on the master with 1.5 V RMS of 50 Hz on IA (channel 2, the 10 V output) from
+// sample 2000 on, and returns the contact of every sample and the codes IA played.
+std::vector<int> playCurrent(VMK70_Handle& master, std::vector<int32_t>& played)
+{
+    const int onset = 2000, total = 19200;
+    const streamio::Signal current = [](int ch, int n) {
+        return ch == 2 && n >= onset ? 1.5 * std::sqrt(2.0) * std::sin(2 * M_PI * 50 * n / 48000.0 + 0.7) : 0.0;
+    };
+    const std::vector<uint32_t> sent = streamio::words(master, current, 0, total);
+    played.clear();
+    for (int n = 0; n < total; ++n)
+        played.push_back(vmk70::dacWordCode(sent[size_t(n * 7 + 2)]));
+    if (!streamio::sendAll(master, sent) || VMK70_StreamStart(&master, 0) != 0)
+        return {};
+    const std::vector<int> levels = streamio::receiveSamples(master, total / 24, 200);
+    VMK70_Stop(&master, 0);
+    return levels;
+}
+
+// Where an inverse-time element on IA with a pickup of 0.3 V trips on what played.
+int64_t expectedTrip(const std::vector<int32_t>& played, const char* curve, long double tms)
+{
+    const standardcurves::Trip trip = standardcurves::inverseTrip(
+        {standardcurves::curveNamed(curve), tms, 0.3, 0.95, 960, 48000.0}, standardcurves::windowRms(played, 960, 10.0));
+    return trip.margin > 1e-9 ? trip.sample : -2;
+}
+
 } // namespace
 
 class TestCrateSimProcess : public QObject {
@@ -57,6 +95,7 @@ class TestCrateSimProcess : public QObject {
 private slots:
     void initTestCase();
     void servesTheCrateFileAndTakesControlCommands();
+    void relayElementsSetByFileAndRequestTripOnTheFormulasSample();
     void stopsCleanlyOnSigterm();
     void refusesBadStarts_data();
     void refusesBadStarts();
@@ -115,6 +154,68 @@ void TestCrateSimProcess::servesTheCrateFileAndTakesControlCommands()
     control(port, {"status"}, &exitCode);
     QCOMPARE(exitCode, 1); // the command line needs a new connection, which is refused now
 
+    server.kill();
+    server.waitForFinished();
+}
+
+// An inverse-time element from the crate file, then another from a device request: each trips
+// at the sample the standard's formula gives for the codes played, and bad curves and time
+// multipliers are refused in both, naming the key.
+void TestCrateSimProcess::relayElementsSetByFileAndRequestTripOnTheFormulasSample()
+{
+    QTemporaryDir dir;
+    const QString refusedFile = dir.filePath("refused.json");
+    QVERIFY(writeFile(refusedFile, R"({"crates": [{"serial": "CURVE", "device": {"elements": [{"type": "overcurrent",
+        "signals": ["IA"], "curve": "iec-very-inverse", "tms": -1}]}}]})"));
+    QProcess refused;
+    refused.start(simulator(), {"--listen", "127.0.0.1:0", "--crate", refusedFile});
+    QVERIFY(refused.waitForFinished(5000));
+    QVERIFY(refused.exitCode() != 0);
+    const QString refusal = QString::fromUtf8(refused.readAllStandardError());
+    QVERIFY2(refusal.contains("crates[0].device: device.elements[0]: \"tms\" must be a finite number above 0"),
+             qPrintable(refusal));
+
+    const QString crateFile = dir.filePath("relay.json");
+    QVERIFY(writeFile(crateFile, R"({"crates": [{"serial": "CURVE", "slots": [{"slot": 1}], "device": {"elements": [
+        {"type": "overcurrent", "signals": ["IA"], "pickup": 0.3, "curve": "iec-very-inverse", "tms": 0.05,
+         "resetDelayMs": 20}]}}]})"));
+    QProcess server;
+    const int port = startServer(server, {"--crate", crateFile});
+    QVERIFY(port > 0);
+    VMK70_Handle master;
+    VMK70_Init(&master);
+    QCOMPARE(VMK70_Open(&master, "127.0.0.1", port, "CURVE", 1), VMK70_OK);
+    SimBench::configureMaster(master);
+    QCOMPARE(VMK70_Configure(&master), VMK70_OK);
+
+    std::vector<int32_t> played;
+    std::vector<int> levels = playCurrent(master, played);
+    QCOMPARE(int(levels.size()), 19200);
+    const int64_t fromFile = expectedTrip(played, "iec-very-inverse", 0.05L);
+    QVERIFY(fromFile > 2000);
+    QCOMPARE(streamio::firstChange(levels, 0), int(fromFile));
+    QCOMPARE(streamio::firstChange(levels, int(fromFile)), -1);
+
+    int exitCode = -1;
+    QJsonObject reply = control(port, {"device", "CURVE", R"({"elements": [{"type": "overcurrent", "signals": ["IA"],
+        "curve": "ieee-inverse"}]})"}, &exitCode);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(reply.value("error").toString().contains("\"curve\" must be one of"), qPrintable(reply.value("error").toString()));
+    reply = control(port, {"device", "CURVE", R"({"elements": [{"type": "overcurrent", "signals": ["IA"], "tms": 0.2}]})"},
+                    &exitCode);
+    QCOMPARE(exitCode, 1);
+    QVERIFY2(reply.value("error").toString().contains("\"tms\""), qPrintable(reply.value("error").toString()));
+    reply = control(port, {"device", "CURVE", R"({"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": 0.3,
+        "curve": "ieee-extremely-inverse", "tms": 0.2}]})"}, &exitCode);
+    QCOMPARE(exitCode, 0);
+
+    QCOMPARE(VMK70_Configure(&master), VMK70_OK);
+    levels = playCurrent(master, played);
+    QCOMPARE(int(levels.size()), 19200);
+    const int64_t fromRequest = expectedTrip(played, "ieee-extremely-inverse", 0.2L);
+    QVERIFY(fromRequest > fromFile);
+    QCOMPARE(streamio::firstChange(levels, 0), int(fromRequest));
+    VMK70_Close(&master);
     server.kill();
     server.waitForFinished();
 }

@@ -4,6 +4,7 @@
 #include "platform/sim/benchconfig.h"
 #include "platform/sim/deviceundertest.h"
 #include "platform/vmk70api/vmk70api.h"
+#include "standardcurves.h"
 
 #include <QJsonDocument>
 #include <QtTest>
@@ -96,6 +97,12 @@ private slots:
     void patternAndFixedLevels();
     void replacementKeepsTheMeasurementWindow();
     void longestDelayStillCountsInSamples();
+    void inverseCurveOperatesOnTheSampleTheFormulaGives_data();
+    void inverseCurveOperatesOnTheSampleTheFormulaGives();
+    void inverseTimeIntegratesAChangingCurrent();
+    void inverseTimeCountThroughADip_data();
+    void inverseTimeCountThroughADip();
+    void overvoltagePicksUpAndResetsOnTheExactSample();
 };
 
 void TestDeviceUnderTest::overcurrentOperatesAndResetsOnTheExactSample_data()
@@ -301,6 +308,165 @@ void TestDeviceUnderTest::longestDelayStillCountsInSamples()
                                                             "operateDelayMs": 46875000000001}]})").object(),
                                  tooLong, error));
     QVERIFY2(error.contains("\"operateDelayMs\""), qPrintable(error));
+}
+
+namespace {
+
+QByteArray inverseElement(const QString& curve, double tms, double pickup, double resetDelayMs)
+{
+    return QString(R"({"elements": [{"type": "overcurrent", "signals": ["IA"], "pickup": %1, "curve": "%2",
+        "tms": %3, "resetDelayMs": %4}]})")
+        .arg(pickup, 0, 'g', 17).arg(curve).arg(tms, 0, 'g', 17).arg(resetDelayMs, 0, 'g', 17)
+        .toUtf8();
+}
+
+// A 50 Hz current of this RMS on the 10 V output from sample `from` on, whole periods of it
+// the same codes.
+void addCurrent(std::vector<int32_t>& codes, int from, int to, double rms)
+{
+    for (int n = from; n < to; ++n)
+        codes[size_t(n)] = codeFor(rms * std::sqrt(2.0) * std::sin(2 * M_PI * n / kWindow + 0.4), 10.0);
+}
+
+} // namespace
+
+void TestDeviceUnderTest::inverseCurveOperatesOnTheSampleTheFormulaGives_data()
+{
+    QTest::addColumn<QString>("curve");
+    QTest::addColumn<double>("multiple");
+    QTest::addColumn<double>("tms");
+    for (double tms : {0.1, 1.0}) {
+        for (double multiple : {2.0, 5.0, 10.0})
+            QTest::addRow("iec-normal-inverse at %g x pickup, TMS %g", multiple, tms) << "iec-normal-inverse" << multiple << tms;
+    }
+    QTest::newRow("iec-very-inverse at 3 x pickup, TMS 0.5") << "iec-very-inverse" << 3.0 << 0.5;
+    QTest::newRow("iec-extremely-inverse at 4 x pickup, TMS 0.2") << "iec-extremely-inverse" << 4.0 << 0.2;
+    QTest::newRow("iec-long-time-inverse at 2 x pickup, TMS 0.1") << "iec-long-time-inverse" << 2.0 << 0.1;
+    QTest::newRow("ieee-moderately-inverse at 5 x pickup, TMS 1") << "ieee-moderately-inverse" << 5.0 << 1.0;
+    QTest::newRow("ieee-very-inverse at 5 x pickup, TMS 2") << "ieee-very-inverse" << 5.0 << 2.0;
+    QTest::newRow("ieee-extremely-inverse at 8 x pickup, TMS 0.5") << "ieee-extremely-inverse" << 8.0 << 0.5;
+}
+
+// A constant current from the element's first sample on: the window is already full (the
+// device replaced while the current flows), so M is the same at every sample and the element
+// must operate exactly ceil(t(M) x rate) samples after it picked up.
+void TestDeviceUnderTest::inverseCurveOperatesOnTheSampleTheFormulaGives()
+{
+    QFETCH(QString, curve);
+    QFETCH(double, multiple);
+    QFETCH(double, tms);
+    constexpr double pickup = 0.5;
+    std::vector<int32_t> period(kWindow);
+    addCurrent(period, 0, kWindow, multiple * pickup);
+    const long double measured = standardcurves::windowRms(period, kWindow, 10.0).back() / pickup;
+    QVERIFY(std::abs(measured - multiple) < 1e-4);
+    const long double samples
+        = standardcurves::operateSeconds(*standardcurves::curveNamed(qPrintable(curve)), tms, measured) * kRate;
+    const long double expected = std::ceil(samples);
+    QVERIFY2(expected - samples > 1e-6 && samples - (expected - 1) > 1e-6, "the case lies on the edge of two samples");
+
+    DeviceUnderTest before(vmksim::defaultDevice(), kRate);
+    run(before, 0, period, 10.0);
+    DeviceUnderTest dut(device(inverseElement(curve, tms, pickup, 20).constData()), kRate);
+    dut.adoptHistory(before);
+    std::vector<int32_t> codes(size_t(expected) + 100);
+    for (size_t n = 0; n < codes.size(); ++n)
+        codes[n] = period[n % kWindow];
+    const std::vector<int> levels = run(dut, 0, codes, 10.0);
+    QCOMPARE(levels[0], 0);
+    QCOMPARE(firstChange(levels, 0), int(expected));
+}
+
+// The window filling, then a step up of the current: the operate time is the integral of the
+// curve over the RMS measured sample by sample. The reset after the current stops is definite.
+void TestDeviceUnderTest::inverseTimeIntegratesAChangingCurrent()
+{
+    constexpr double pickup = 0.5;
+    const int onset = 300, stepUp = 6300, off = 40000, total = 45000;
+    std::vector<int32_t> codes(total, 0);
+    addCurrent(codes, onset, stepUp, 2 * pickup);
+    addCurrent(codes, stepUp, off, 6 * pickup);
+    DeviceUnderTest dut(device(inverseElement("iec-very-inverse", 0.2, pickup, 20).constData()), kRate);
+    const std::vector<int> levels = run(dut, 0, codes, 10.0);
+
+    const std::vector<long double> rms = standardcurves::windowRms(codes, kWindow, 10.0);
+    const standardcurves::Trip trip
+        = standardcurves::inverseTrip({standardcurves::curveNamed("iec-very-inverse"), 0.2L, pickup, 0.95, 960, kRate}, rms);
+    QVERIFY(trip.sample > stepUp && trip.sample < off);
+    QVERIFY2(trip.margin > 1e-9, "the case lies on the edge of two samples");
+    QCOMPARE(firstChange(levels, 0), int(trip.sample));
+    int drop = off;
+    while (rms[size_t(drop)] >= pickup * 0.95)
+        ++drop;
+    QCOMPARE(firstChange(levels, int(trip.sample)), drop + 960);
+    QCOMPARE(firstChange(levels, drop + 960), -1);
+}
+
+void TestDeviceUnderTest::inverseTimeCountThroughADip_data()
+{
+    QTest::addColumn<int>("dipLength");
+    QTest::addColumn<double>("dipRms");
+    QTest::addColumn<bool>("kept");
+    // The reset delay is 2400 samples; 0 V drops below the reset level some 700 samples into
+    // the dip (the window's tail) and stays there until some 200 samples after its end.
+    QTest::newRow("below the reset level, shorter than the reset delay") << 2000 << 0.0 << true;
+    QTest::newRow("below the reset level, longer than the reset delay") << 4000 << 0.0 << false;
+    QTest::newRow("between the reset level and the pickup, long") << 20000 << 0.97 * 0.5 << true;
+}
+
+// Below the pickup the count stays; it is cleared only once the current has stayed below the
+// reset level for the reset delay.
+void TestDeviceUnderTest::inverseTimeCountThroughADip()
+{
+    QFETCH(int, dipLength);
+    QFETCH(double, dipRms);
+    QFETCH(bool, kept);
+    constexpr double pickup = 0.5;
+    const int dip = 10000, back = dip + dipLength, total = back + 30000;
+    std::vector<int32_t> codes(total, 0);
+    addCurrent(codes, 0, dip, 5 * pickup);
+    addCurrent(codes, dip, back, dipRms);
+    addCurrent(codes, back, total, 5 * pickup);
+    DeviceUnderTest dut(device(inverseElement("iec-normal-inverse", 0.1, pickup, 50).constData()), kRate);
+    const std::vector<int> levels = run(dut, 0, codes, 10.0);
+
+    const standardcurves::Curve* curve = standardcurves::curveNamed("iec-normal-inverse");
+    const std::vector<long double> rms = standardcurves::windowRms(codes, kWindow, 10.0);
+    const standardcurves::Trip trip = standardcurves::inverseTrip({curve, 0.1L, pickup, 0.95, 2400, kRate}, rms);
+    QVERIFY2(trip.margin > 1e-9, "the case lies on the edge of two samples");
+    QCOMPARE(firstChange(levels, 0), int(trip.sample));
+    // What the first stretch of current counted shortens the time after the dip, or not.
+    const long double wholeTime = standardcurves::operateSeconds(*curve, 0.1L, rms[size_t(dip - 1)] / pickup) * kRate;
+    QVERIFY(trip.sample > back);
+    QCOMPARE(trip.sample - back < wholeTime, kept);
+}
+
+void TestDeviceUnderTest::overvoltagePicksUpAndResetsOnTheExactSample()
+{
+    const char* json = R"({"elements": [{"type": "overvoltage", "signals": ["UA", "UB"], "pickup": 0.5,
+        "operateDelayMs": 10, "resetDelayMs": 5}]})";
+    QCOMPARE(device(json).elements[0].resetRatio, 0.95);
+    // 0.3 V DC, 0.7 V over the pickup, 0.49 V between the reset level (0.475 V) and the pickup,
+    // then 0.3 V again: one trip, held through the 0.49 V.
+    std::vector<int32_t> codes(24000, codeFor(0.3, 1.0));
+    std::fill(codes.begin() + 3000, codes.begin() + 10000, codeFor(0.7, 1.0));
+    std::fill(codes.begin() + 10000, codes.begin() + 16000, codeFor(0.49, 1.0));
+    const std::vector<long double> rms = standardcurves::windowRms(codes, kWindow, 1.0);
+    const int pickup = int(std::find_if(rms.begin(), rms.end(), [](long double r) { return r > 0.5L; }) - rms.begin());
+    const int drop = int(std::find_if(rms.begin() + 16000, rms.end(), [](long double r) { return r < 0.475L; }) - rms.begin());
+    QVERIFY(pickup > 3000 && pickup < 4000 && drop > 16000 && drop < 17000);
+
+    DeviceUnderTest dut(device(json), kRate);
+    const std::vector<int> levels = run(dut, vmksim::signalIndex("UB"), codes, 1.0);
+    QCOMPARE(levels[0], 0);
+    QCOMPARE(firstChange(levels, 0), pickup + 480);
+    QCOMPARE(firstChange(levels, pickup + 480), drop + 240);
+    QCOMPARE(firstChange(levels, drop + 240), -1);
+
+    DeviceUnderTest unwatched(device(json), kRate);
+    const std::vector<int> unwatchedLevels = run(unwatched, vmksim::signalIndex("UC"), codes, 1.0);
+    QCOMPARE(firstChange(unwatchedLevels, 0), -1);
+    QCOMPARE(unwatchedLevels[0], 0);
 }
 
 QTEST_GUILESS_MAIN(TestDeviceUnderTest)

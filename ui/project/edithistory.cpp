@@ -60,7 +60,7 @@ void EditHistory::keepRun(int testIndex)
 {
     if (testIndex >= 0 && testIndex < static_cast<int>(project->tests.size())) {
         const Test& ran = project->tests[static_cast<size_t>(testIndex)];
-        const ResultContext context = processResultContext();
+        const ResultContext context = resultContextReadWith(resultDebounce);
         for (int i = 0; i < undoStack.count(); ++i) {
             // The stack hands out its commands read-only; they are ours, and only their kept
             // states change, never what they undo.
@@ -113,7 +113,7 @@ void EditHistory::restore(bool undoing)
     else
         undoStack.redo();
     // A recording rewritten since the state was kept leaves the results made of it.
-    project->keepResultsThatHold(processResultContext());
+    project->keepResultsThatHold(resultContextReadWith(resultDebounce));
     current = ProjectSnapshotCommand::Snapshot::of(*project);
     emit restored(command->shownSelection());
 }

@@ -26,6 +26,10 @@ public:
 
     QUndoStack* stack() { return &undoStack; }
 
+    // The debounce time the window reads the contact with: kept states take a run's results,
+    // and an undone or redone state keeps its results, where they hold on it.
+    void setResultDebounce(double seconds) { resultDebounce = seconds; }
+
     // Where the window's selected steps are read (rows of the step table, ascending).
     void setSelectionSource(std::function<std::vector<int>()> source);
 
@@ -77,6 +81,7 @@ private:
     std::vector<int> selection() const;
 
     Project* project;
+    double resultDebounce = 0.0;
     QUndoStack undoStack;
     ProjectSnapshotCommand::Snapshot current;
     std::function<std::vector<int>()> selectionSource;

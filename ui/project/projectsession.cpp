@@ -131,7 +131,7 @@ bool ProjectSession::loadFrom(const QString& fileName)
     if (result != ProjectFile::LoadResult::Loaded)
         return false;
     mStamp = stamp;
-    keepResultsReadHere(mProject, resultDebounce());
+    keepResultsReadHere(mProject, mResultDebounce);
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
     const QString& fileName() const { return mFileName; }
     bool isModified() const { return mModified; }
     QString title() const { return mTitle; }
+    // The debounce time the window reads the contact with: a project opened keeps the results
+    // read as they would be read here.
+    void setResultDebounce(double seconds) { mResultDebounce = seconds; }
 
     // The "*" at the end of the title follows the mark; modifiedSet is emitted on every call.
     void setModified(bool modified);
@@ -92,4 +95,5 @@ private:
     FileStamp mStamp;
     bool mModified = false;
     QString mTitle;
+    double mResultDebounce = 0.0;
 };

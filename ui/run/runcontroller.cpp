@@ -267,7 +267,7 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
     if (played && known) {
         // The run's results, and the mark of a step an error cut short before any record, hold
         // on what the test and the settings are now.
-        project->tests[static_cast<size_t>(mRunTest)].stampAllResults(project->settings, processResultContext());
+        project->tests[static_cast<size_t>(mRunTest)].stampAllResults(project->settings, resultContextReadWith(engineConfig.blockStateIgnoreTime));
         emit resultsKept(mRunTest);
     }
     leaveRunState();

@@ -225,7 +225,7 @@ void MainWindow::setModified(bool m)
 
 bool MainWindow::dropResultsThatNoLongerHold(bool byEdit)
 {
-    if (!session.project().keepResultsThatHold(processResultContext()))
+    if (!session.project().keepResultsThatHold(resultContextReadWith(run.config().blockStateIgnoreTime)))
         return false;
     // Results that a rewritten recording left are no edit to undo: the history takes the
     // project as it is before the list, rebuilt, can report a change.
@@ -399,7 +399,8 @@ QString MainWindow::loadSettings()
     const Workspace::Preferences preferences = Workspace::load(settings, stepTable->columnWidths().values());
     Workspace::setMaxVisibleBlockStates(preferences.maxVisibleBlockStates);
     run.setBlockStateIgnoreTime(preferences.blockStateIgnoreTime);
-    setResultDebounce(preferences.blockStateIgnoreTime);
+    session.setResultDebounce(preferences.blockStateIgnoreTime);
+    history.setResultDebounce(preferences.blockStateIgnoreTime);
     autosaveTimer.setInterval(preferences.autosaveIntervalMs);
     previewPane->restoreVisibility(settings);
     return preferences.lastProjectFileName;

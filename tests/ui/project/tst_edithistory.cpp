@@ -253,16 +253,17 @@ void TestEditHistory::undoBringsBackWhatAnEditLeft()
 {
     QFETCH(ResultChanges::Change, change);
     QFETCH(QString, kept);
-    setResultDebounce(0.03);
+    const ResultContext readHere = resultContextReadWith(0.03);
     ResultChanges::Bench bench;
     Project& project = bench.project;
-    project.stampAllResults(processResultContext());
+    project.stampAllResults(readHere);
     QCOMPARE(shownMarks(project), QStringLiteral("+++++"));
     EditHistory history(&project);
+    history.setResultDebounce(0.03);
 
     // As the window does: the edit, then the rule, then the history keeps it.
     bench.apply(change);
-    project.keepResultsThatHold(processResultContext());
+    project.keepResultsThatHold(readHere);
     history.record();
     QCOMPARE(bench.marks(), kept);
     QCOMPARE(shownMarks(project), kept);
@@ -278,14 +279,15 @@ void TestEditHistory::undoBringsBackWhatAnEditLeft()
 // values differ from what played they go, and redo brings them back.
 void TestEditHistory::runResultsStayThroughUndoWhereTheirValuesAre()
 {
-    setResultDebounce(0.03);
+    const ResultContext readHere = resultContextReadWith(0.03);
     Project project;
     project.tests = {testWithResult("A"), testWithResult("B")};
     project.tests[1].addStep();
     project.tests[1].step(1)->currentARms = 7;
     project.activeTestIndex = 1;
-    project.stampAllResults(processResultContext());
+    project.stampAllResults(readHere);
     EditHistory history(&project);
+    history.setResultDebounce(0.03);
 
     // An edit of B's second step, then a run of B.
     project.tests[1].step(1)->currentARms = 9;
@@ -293,7 +295,7 @@ void TestEditHistory::runResultsStayThroughUndoWhereTheirValuesAre()
     project.tests[1].resetResults();
     for (qint32 i = 0; i < 2; ++i)
         QVERIFY(storeStepRecords(project, {1, i, {{0.0f, false}, {0.75f, true}}, 1.0}));
-    project.tests[1].stampAllResults(project.settings, processResultContext());
+    project.tests[1].stampAllResults(project.settings, readHere);
     history.keepRun(1);
     QVERIFY(history.stack()->canUndo());
 
