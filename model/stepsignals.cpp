@@ -34,6 +34,13 @@ SignalLimits signalLimits(OutputSignal signal)
     return {31500.0, 1.0};
 }
 
+double voltsOfKilovolts(double kilovolts)
+{
+    const double volts = kilovolts * 1000.0;
+    const double nearest = std::round(volts);
+    return std::abs(volts - nearest) < 1e-6 ? nearest : volts;
+}
+
 PhasorStep stepOfPhasors(const ManualStep& base, const FaultPhasors& phasors)
 {
     PhasorStep out{base, std::nullopt, 0.0};
@@ -57,7 +64,7 @@ std::optional<NominalValues> nominalValuesOf(const Project& project)
     if (!project.testObject)
         return std::nullopt;
     const TestObject& object = *project.testObject;
-    return NominalValues{object.nominalFrequency, object.nominalCurrent, object.nominalVoltage * 1000.0};
+    return NominalValues{object.nominalFrequency, object.nominalCurrent, voltsOfKilovolts(object.nominalVoltage)};
 }
 
 ManualStep newStepAt(const Test& test, int row, const std::optional<NominalValues>& nominal)

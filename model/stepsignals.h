@@ -15,6 +15,10 @@ struct SignalLimits {
 
 SignalLimits signalLimits(OutputSignal signal);
 
+// Kilovolts as typed to 0.01 (or as the test object holds them) in volts: whole volts where the
+// kilovolts' binary value times 1000 lands a hair beside them (32.3 gives 32299.999...).
+double voltsOfKilovolts(double kilovolts);
+
 // The ten fundamentals of `base` replaced by the phasors, each magnitude to its signal's
 // resolution and each angle to whole degrees, from −180 (excluded) to 180: what a step can
 // play of them. Everything else of `base` stays.

@@ -1,5 +1,7 @@
 #include "ui/dialogs/faultdialog.h"
 
+#include "model/stepsignals.h"
+
 #include "ui/entry/customdoublespinbox.h"
 
 #include <QCheckBox>
@@ -34,13 +36,6 @@ std::optional<double> typedValue(const CustomDoubleSpinBox* box)
 {
     const CellEntry::Reading reading = box->typedEntry().reading();
     return reading.accepted ? std::optional<double>(reading.value) : std::nullopt;
-}
-
-// Kilovolts typed to 0.01 are whole volts; their binary value times 1000 can land a hair beside.
-double voltsOf(double kilovolts)
-{
-    const double v = kilovolts * 1000.0;
-    return std::abs(v - std::round(v)) < 1e-6 ? std::round(v) : v;
 }
 
 } // namespace
@@ -205,8 +200,8 @@ std::optional<Fault> FaultDialog::fault() const
     // A multiple plays as the whole amperes nearest to it, which the field's note shows.
     f.current = amperesPerUnit() == 1.0 ? *i : std::round(*i * amperesPerUnit());
     f.angle = *phi;
-    f.voltage = voltsOf(*u);
-    f.nominalVoltage = voltsOf(*un);
+    f.voltage = voltsOfKilovolts(*u);
+    f.nominalVoltage = voltsOfKilovolts(*un);
     f.loadCurrent = *il;
     f.loadAngle = *phil;
     f.residualOnI0 = residual->isChecked();

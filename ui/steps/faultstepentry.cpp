@@ -15,14 +15,6 @@ QString tr(const char* text)
     return QCoreApplication::translate("FaultStepEntry", text);
 }
 
-// A line's nominal voltage as the test object gives it in kilovolts: whole volts where the
-// kilovolts' binary value lands a hair beside them.
-double volts(double kilovolts)
-{
-    const double v = kilovolts * 1000.0;
-    return std::abs(v - std::round(v)) < 1e-6 ? std::round(v) : v;
-}
-
 // A magnitude as its cell shows it, with the unit it is typed in.
 QString magnitudeText(OutputSignal signal, double rms)
 {
@@ -67,7 +59,7 @@ FaultRequest FaultStepEntry::request() const
         // A fault between two phases at twice the nominal current, half the loop's nominal
         // voltage: something to start from that every step can hold.
         const std::optional<NominalValues> nominal = nominalValuesOf(*project);
-        const double line = nominal ? volts(nominal->voltage / 1000.0) : 10000.0;
+        const double line = nominal ? nominal->voltage : 10000.0;
         request.initial.type = FaultType::AB;
         request.initial.current = nominal && nominal->current > 0.0 ? std::round(2.0 * nominal->current) : 1000.0;
         request.initial.angle = 75.0;

@@ -18,6 +18,7 @@ public:
 
     // The row is a step of a manual test.
     bool available() const;
+    // Its preview asks this entry, which must outlive the dialog it opens.
     FaultRequest request() const;
     // The step's ten signals for the fault, each at the step's resolution, or why it cannot
     // hold them.

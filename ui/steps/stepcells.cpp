@@ -117,16 +117,10 @@ qint32 truncated(double value)
                                           double(std::numeric_limits<qint32>::max())));
 }
 
-// Kilovolts typed with one decimal are whole volts, but their binary value times 1000 can land
-// a hair below the integer (32.3 gives 32299.999...), so that representation error is removed
-// before the fraction is dropped.
+// Kilovolts typed with decimals are whole volts, whatever their binary value times 1000.
 qint32 wholeVolts(double kilovolts)
 {
-    double volts = kilovolts * 1000.0;
-    const double nearest = std::round(volts);
-    if (std::abs(volts - nearest) < 1e-6)
-        volts = nearest;
-    return truncated(volts);
+    return truncated(voltsOfKilovolts(kilovolts));
 }
 
 // The value to store for an RMS cell: amperes as int or float, volts from kilovolts.
