@@ -19,9 +19,10 @@
 
 namespace {
 
-constexpr double kMaxPhaseCurrent = 31500.0;
-// A step holds 45 kV per phase: a loop or a line of √3 × 45 kV at most.
-constexpr double kMaxLoopKilovolts = 77.94;
+const double kMaxPhaseCurrent = signalLimits(OutputSignal::CurrentA).maximum;
+const double kMaxPhaseKilovolts = signalLimits(OutputSignal::VoltageA).maximum / 1000.0;
+// A step holds 45 kV per phase: a loop or a line of √3 × 45 kV at most, to the field's 0.01 kV.
+const double kMaxLoopKilovolts = std::floor(kMaxPhaseKilovolts * std::sqrt(3.0) * 100.0) / 100.0;
 
 CustomDoubleSpinBox* spinBox(QWidget* parent, const char* name, const CellEntry& entry)
 {
@@ -77,7 +78,7 @@ void FaultDialog::buildForm()
     form->addRow(tr("Угол тока от напряжения (отставание), °"), angle);
 
     voltageLabel = new QLabel(this);
-    voltage = spinBox(this, "spinBoxFaultVoltage", CellEntry(0, 45, 2, tr("кВ")));
+    voltage = spinBox(this, "spinBoxFaultVoltage", CellEntry(0, kMaxPhaseKilovolts, 2, tr("кВ")));
     form->addRow(voltageLabel, voltage);
 
     nominal = spinBox(this, "spinBoxNominalVoltage", CellEntry(0.01, kMaxLoopKilovolts, 2, tr("кВ")));
@@ -181,7 +182,7 @@ void FaultDialog::typeChanged()
                                : tr("Напряжение повреждённых фаз (фазное), кВ"));
     // A voltage beyond the new range stays as typed, refused, rather than cut to the range.
     const std::optional<double> typed = typedValue(voltage);
-    voltage->setEntry(CellEntry(0, loop ? kMaxLoopKilovolts : 45.0, 2, tr("кВ")));
+    voltage->setEntry(CellEntry(0, loop ? kMaxLoopKilovolts : kMaxPhaseKilovolts, 2, tr("кВ")));
     if (typed) {
         voltage->setValue(*typed);
         voltage->typedEntry().showStored(*typed);

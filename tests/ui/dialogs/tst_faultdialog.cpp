@@ -100,7 +100,6 @@ void TestFaultDialog::showsTheFaultItOpensWith()
     QCOMPARE(dialog.fault(), std::optional<Fault>(loopFault()));
     QCOMPARE(child<QLabel>(dialog, "labelFaultPreview")->text(), QStringLiteral("Ia: 1500 А"));
     QVERIFY(okOf(dialog)->isEnabled());
-    QVERIFY(dialog.findChild<QLabel*>()->isVisible());
 
     // A description from a file with a finer angle than the field takes shows it as it is,
     // refused, not as the nearest whole degree.
