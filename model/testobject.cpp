@@ -122,7 +122,7 @@ bool ProtectionStage::operator==(const ProtectionStage& o) const
 {
     return name == o.name && kind == o.kind && scope == o.scope && inputs == o.inputs && pickup == o.pickup
         && curve == o.curve && timeSeconds == o.timeSeconds && tms == o.tms && resetRatio == o.resetRatio
-        && tolerance == o.tolerance;
+        && resetTimeSeconds == o.resetTimeSeconds && tolerance == o.tolerance;
 }
 
 bool DeviceIdentity::operator==(const DeviceIdentity& o) const
@@ -167,6 +167,8 @@ std::vector<TestObjectProblem> validateStage(const ProtectionStage& stage, int i
         refuse(Field::Pickup, tr("уставка срабатывания должна быть больше 0"));
     if (!stage.inverse() && (!(stage.timeSeconds >= 0.0) || !std::isfinite(stage.timeSeconds)))
         refuse(Field::Time, tr("время срабатывания не может быть отрицательным"));
+    if (!(stage.resetTimeSeconds >= 0.0) || !std::isfinite(stage.resetTimeSeconds))
+        refuse(Field::ResetTime, tr("время возврата не может быть отрицательным"));
     if (stage.inverse() && (!(stage.tms > 0.0) || !std::isfinite(stage.tms)))
         refuse(Field::Tms, tr("множитель времени должен быть больше 0"));
 

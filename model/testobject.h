@@ -84,6 +84,7 @@ struct ProtectionStage {
     double timeSeconds = 0.0;              // the operate time of a definite-time stage
     double tms = 1.0;                      // the time multiplier of an inverse curve
     double resetRatio = 0.95;
+    double resetTimeSeconds = 0.02;        // how long the stage takes to drop out once reset
     Tolerance tolerance;
 
     bool isOver() const { return kind != StageKind::Undervoltage; }
@@ -141,6 +142,7 @@ struct TestObjectProblem {
         StageSignals,
         Pickup,
         Time,
+        ResetTime,
         Tms,
         ResetRatio,
         PickupTolerance,

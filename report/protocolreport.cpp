@@ -3,6 +3,7 @@
 #include "model/stepend.h"
 #include "model/stepverdict.h"
 #include "model/testverdict.h"
+#include "report/reportconclusion.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -150,6 +151,138 @@ QString summarySection(const Project& project)
                                 headerCell(tr("Пройдено")), headerCell(tr("Не пройдено")), headerCell(tr("Не оценено")),
                                 headerCell(tr("Результат"))});
     return QStringLiteral("<h2>%1</h2>\n").arg(tr("Итоги")) + table(rows, header);
+}
+
+QString plain(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+QString orDash(const QString& text)
+{
+    return text.trimmed().isEmpty() ? QStringLiteral("—") : plain(text).replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+}
+
+// The symbols of the settings sheets: I> phase overcurrent, I0> earth fault, U< and U>.
+QString stageKindText(const ProtectionStage& stage)
+{
+    switch (stage.kind) {
+    case StageKind::Overcurrent: return stage.scope == CurrentScope::Earth ? tr("I0>") : tr("I>");
+    case StageKind::Undervoltage: return tr("U<");
+    case StageKind::Overvoltage: return tr("U>");
+    }
+    return QString();
+}
+
+QString stageSignals(const ProtectionStage& stage)
+{
+    QStringList names;
+    for (OutputSignal signal : stage.inputs)
+        names << label(signal);
+    return names.join(QStringLiteral(", "));
+}
+
+QString stageTiming(const ProtectionStage& stage)
+{
+    if (stage.inverse())
+        return tr("TMS %1").arg(number(stage.tms));
+    return tr("%1 с").arg(number(stage.timeSeconds));
+}
+
+// The relay under test: who it is, the line, each stage's settings and tolerances.
+QString testObjectSection(const TestObject& object)
+{
+    const DeviceIdentity& device = object.device;
+    // Two settings to a row, so that the page keeps room for the conclusion and the signatures.
+    QString rows;
+    rows += row({cell(tr("Устройство")), cell(orDash(device.name)), cell(tr("Тип")), cell(orDash(device.type))});
+    rows += row({cell(tr("Заводской номер")), cell(orDash(device.serialNumber)), cell(tr("Подстанция")),
+                 cell(orDash(device.substation))});
+    rows += row({cell(tr("Присоединение")), cell(orDash(device.feeder)), cell(tr("Номинальные величины")),
+                 cell(tr("%1 Гц; %2 А; %3 кВ (линейное)")
+                          .arg(number(object.nominalFrequency), number(object.nominalCurrent), number(object.nominalVoltage)))});
+    if (!device.notes.trimmed().isEmpty())
+        rows += row({cell(tr("Примечания")), cell(orDash(device.notes), QStringLiteral("colspan=\"3\""))});
+    QString text = QStringLiteral("<h2>%1</h2>\n").arg(tr("Объект испытаний")) + table(rows, QString());
+
+    if (object.stages.empty())
+        return text + QStringLiteral("<p>%1</p>\n").arg(tr("Защитные функции не заданы."));
+    QString stages;
+    for (size_t i = 0; i < object.stages.size(); ++i) {
+        const ProtectionStage& stage = object.stages[i];
+        const QString unit = stage.kind == StageKind::Overcurrent ? tr("А") : tr("кВ");
+        stages += row({cell(QString::number(i + 1)), cell(orDash(stage.name)), cell(plain(stageKindText(stage))),
+                       cell(stageSignals(stage)), cell(number(stage.pickup) + QLatin1Char(' ') + unit),
+                       cell(tr(timeCurveInfo(stage.inverse() ? stage.curve : TimeCurve::DefiniteTime).label)),
+                       cell(stageTiming(stage)), cell(number(stage.resetRatio)), cell(number(stage.resetTimeSeconds)),
+                       cell(tr("±%1 %").arg(number(stage.tolerance.pickupPercent))),
+                       cell(tr("±%1&nbsp;%,&nbsp;≥&nbsp;%2&nbsp;мс")
+                                .arg(number(stage.tolerance.timePercent), number(stage.tolerance.timeMinimumMs)))});
+    }
+    const QString header = row({headerCell(tr("№")), headerCell(tr("Ступень")), headerCell(tr("Вид")),
+                                headerCell(tr("Сигналы")), headerCell(tr("Уставка")),
+                                QStringLiteral("<th width=\"16%\">%1</th>").arg(tr("Характеристика")),
+                                headerCell(tr("Время")), headerCell(tr("Кв")), headerCell(tr("Т возвр., с")),
+                                headerCell(tr("Допуск уставки")),
+                                QStringLiteral("<th width=\"17%\">%1</th>").arg(tr("Допуск времени"))});
+    return text + QStringLiteral("<h3>%1</h3>\n").arg(tr("Уставки")) + table(stages, header);
+}
+
+// The test set as the last hardware report found it.
+QString testSetSection(const BenchDescription& bench)
+{
+    const auto serial = [](const QString& value, const QString& none) { return value.isEmpty() ? none : plain(value); };
+    const QString header = row({headerCell(tr("Крейт")), headerCell(tr("Модуль VMK70 основной")),
+                                headerCell(tr("Модуль VMK70 дополнительный")), headerCell(tr("Примечание"))});
+    const QString rows = row({cell(serial(bench.crateSerial, tr("не найден"))), cell(serial(bench.masterSerial, tr("не найден"))),
+                              cell(serial(bench.slaveSerial, tr("нет"))),
+                              cell(bench.simulated ? tr("имитатор крейта") : QString())});
+    return QStringLiteral("<h2>%1</h2>\n").arg(tr("Испытательная установка")) + table(rows, header);
+}
+
+// The sensor coefficients in one table across the page; the settings section after the first
+// page gives each output and divider.
+QString coefficientsSection(const ProjectSettings& settings)
+{
+    QStringList header;
+    QStringList values;
+    for (OutputSignal signal : kReportOrder) {
+        const bool voltage = isVoltage(signal);
+        header << headerCell(label(signal) + QStringLiteral(", ") + (voltage ? tr("мВ/кВ") : tr("В/кА")));
+        values << cell(number(voltage ? double(settings.coefficient(signal)) * 1000.0 : double(settings.coefficient(signal))));
+    }
+    const auto sensor = [](SensorGroup group, qint32 code) { return tr(sensorTypeText(group, code)); };
+    const QString sensors = tr("Датчики: тока — %1; напряжения — %2; тока нулевой последовательности — %3.")
+                                .arg(sensor(SensorGroup::PhaseCurrent, settings.sensorTypePhaseCurrent),
+                                     sensor(SensorGroup::PhaseVoltage, settings.sensorTypePhaseVoltage),
+                                     sensor(SensorGroup::NullCurrent, settings.sensorTypeNullCurrent));
+    return QStringLiteral("<h2>%1</h2>\n").arg(tr("Коэффициенты преобразования датчиков")) + table(row(values), row(header))
+           + QStringLiteral("<p>%1</p>\n").arg(sensors);
+}
+
+QString conclusionAttributes(ReportConclusion::Overall overall)
+{
+    switch (overall) {
+    case ReportConclusion::Overall::Passed: return verdictAttributes(StepVerdict::Outcome::Pass);
+    case ReportConclusion::Overall::Failed: return verdictAttributes(StepVerdict::Outcome::Fail);
+    case ReportConclusion::Overall::NotAssessed: break;
+    }
+    return QString();
+}
+
+// The conclusion, who tested and when, and the lines to sign.
+QString conclusionSection(const Project& project, const QDate& date)
+{
+    const ReportConclusion conclusion = ReportConclusion::of(project);
+    const QString operatorName = project.testObject ? project.testObject->operatorName.trimmed() : QString();
+    const QString blank = QStringLiteral("____________________");
+    QString text = QStringLiteral("<h2>%1</h2>\n").arg(tr("Заключение"));
+    text += table(row({cell(plain(conclusion.text(project)), conclusionAttributes(conclusion.overall))}), QString());
+    QString rows;
+    rows += row({cell(tr("Испытания провёл")), cell(operatorName.isEmpty() ? blank : plain(operatorName)),
+                 cell(tr("подпись %1").arg(blank)), cell(tr("дата %1").arg(date.toString(QStringLiteral("dd.MM.yyyy"))))});
+    rows += row({cell(tr("Проверил")), cell(blank), cell(tr("подпись %1").arg(blank)), cell(tr("дата %1").arg(blank))});
+    return text + QStringLiteral("<h3>%1</h3>\n").arg(tr("Подписи")) + table(rows, QString());
 }
 
 // A step that ends on the contact lasts until its expected change and its delay, at most its
@@ -323,7 +456,18 @@ QString html(const Project& project, const Context& context)
                  cell(context.projectFile.isEmpty() ? tr("не сохранён") : context.projectFile.toHtmlEscaped())});
     rows += row({cell(tr("Дата и время")), cell(context.madeAt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")))});
     rows += row({cell(tr("Стенд")), cell(context.bench.text().toHtmlEscaped())});
+    const QDate testDate =
+        project.testObject && project.testObject->testDate.isValid() ? project.testObject->testDate : context.madeAt.date();
+    rows += row({cell(tr("Дата испытаний")), cell(testDate.toString(QStringLiteral("dd.MM.yyyy")))});
     body += table(rows, QString());
+    // The first page is the one to hand over: the relay, its settings, the sensors, the test
+    // set, the conclusion and the signatures.
+    if (project.testObject)
+        body += testObjectSection(*project.testObject);
+    body += coefficientsSection(project.settings);
+    body += testSetSection(context.bench);
+    body += conclusionSection(project, testDate);
+    body += QStringLiteral("<div style=\"page-break-before: always\"></div>\n");
     body += settingsSection(project.settings);
     body += summarySection(project);
     for (std::size_t i = 0; i < project.tests.size(); ++i)

@@ -1,6 +1,7 @@
 #include "storage/projectdocument.h"
 
 #include "model/resultbasis.h"
+#include "storage/testobjectdocument.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +21,7 @@ const QLatin1String kActiveTestIndex("activeTestIndex");
 const QLatin1String kUuid("uuid");
 const QLatin1String kSettings("settings");
 const QLatin1String kTests("tests");
+const QLatin1String kTestObject("testObject");
 const QLatin1String kSensorTypePhaseCurrent("sensorTypePhaseCurrent");
 const QLatin1String kSensorTypePhaseVoltage("sensorTypePhaseVoltage");
 const QLatin1String kSensorTypeNullCurrent("sensorTypeNullCurrent");
@@ -442,6 +444,8 @@ QJsonObject toJson(const Project& project)
     for (const Test& test : project.tests)
         tests.append(testToJson(test));
     root.insert(kTests, tests);
+    if (project.testObject)
+        root.insert(kTestObject, TestObjectDocument::toJson(*project.testObject));
     return root;
 }
 
@@ -481,6 +485,8 @@ Project fromJson(const QJsonObject& root)
         project.tests.push_back(testFromJson(test.toObject()));
         stampReadResults(project.tests.back(), test.toObject(), project.settings);
     }
+    if (root.value(kTestObject).isObject())
+        project.testObject = TestObjectDocument::fromJson(root.value(kTestObject).toObject());
     return project;
 }
 

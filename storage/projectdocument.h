@@ -18,6 +18,7 @@
 // "cfgModified", "datSize", "datModified": the files' sizes and modification times in
 // milliseconds since the epoch, -1 for a file not found). Results read with those keys hold on
 // them (model/resultbasis); without them, they are taken as read where the file is opened.
+// "testObject" (storage/testobjectdocument) holds the relay under test where the project has one.
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a

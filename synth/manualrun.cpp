@@ -29,10 +29,6 @@ qint64 samplesOf(float timeout)
     return samples >= double(kLongestStep) ? kLongestStep : qint64(samples);
 }
 
-double peakVolts(double rms, float coefficient)
-{
-    return rms * M_SQRT2 * double(coefficient) / 1000.0;
-}
 
 double rangeLimit(const ProjectSettings& settings, OutputSignal signal)
 {
@@ -109,6 +105,18 @@ ManualRun::AddResult ManualRun::addChannelSignal(std::vector<ChannelSignal>& lis
     return AddResult::Added;
 }
 
+double ManualRun::outputPeakVolts(double primaryRms, float coefficient)
+{
+    return primaryRms * M_SQRT2 * double(coefficient) / 1000.0;
+}
+
+double ManualRun::outputRmsVolts(double primaryRms, const ProjectSettings& settings, OutputSignal signal,
+                                 double frequency)
+{
+    const double gain = settings.differentiates(signal) ? kDerivativeGainPerHz * std::abs(frequency) : 1.0;
+    return outputPeakVolts(primaryRms, settings.coefficient(signal)) / M_SQRT2 * gain;
+}
+
 std::optional<SynthError> ManualRun::setStep(const ManualStep& step, const ProjectSettings& settings,
                                              const ModuleLayout& modules)
 {
@@ -127,10 +135,10 @@ std::optional<SynthError> ManualRun::setStep(const ManualStep& step, const Proje
         const float coefficient = settings.coefficient(row.signal);
         for (int j = 0; j < harmonicCount; ++j)
             harmonics[std::size_t(j)] = HarmonicLevel{step.harmonics[j].h,
-                                                      peakVolts(step.harmonics[j].rms(row.signal), coefficient)};
+                                                      outputPeakVolts(step.harmonics[j].rms(row.signal), coefficient)};
         const std::size_t channel = std::size_t(row.dacChannel(modules.slaveChannels));
         Synth& synth = row.module == Module::Master ? mMasterSynths[channel] : mSlaveSynths[channel];
-        synth.set(peakVolts(step.rms(row.signal), coefficient), step.phase(row.signal), frequency, rampLength,
+        synth.set(outputPeakVolts(step.rms(row.signal), coefficient), step.phase(row.signal), frequency, rampLength,
                   settings.differentiates(row.signal), settings.inverts(row.signal), harmonics);
     }
 
@@ -143,7 +151,7 @@ std::optional<SynthError> ManualRun::setStep(const ManualStep& step, const Proje
             continue;
         auto& list = row.module == Module::Master ? masterSignals : slaveSignals;
         const AddResult added = addChannelSignal(
-            list, peakVolts(step.rms(row.signal), settings.coefficient(row.signal)), 0.0,
+            list, outputPeakVolts(step.rms(row.signal), settings.coefficient(row.signal)), 0.0,
             row.dacChannel(modules.slaveChannels), rangeLimit(settings, row.signal));
         if (added == AddResult::OutOfRange)
             outOfRange << QString::fromLatin1(row.name);

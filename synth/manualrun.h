@@ -60,6 +60,15 @@ public:
     // every ramp at its end (a ramp never outlasts its step). A step at 0 Hz draws nothing.
     void finishStep(double frequency);
 
+    // The peak in output volts a primary RMS value (amperes, volts) is played at, through the
+    // output's coefficient (volts per 1000 primary units); a differentiating sensor's gain
+    // comes on top of it as the synthesizer draws.
+    static double outputPeakVolts(double primaryRms, float coefficient);
+    // The RMS in output volts a device wired to the output sees for a sinusoid of that primary
+    // RMS at `frequency`: the peak above over √2, times the gain of a differentiating sensor.
+    static double outputRmsVolts(double primaryRms, const ProjectSettings& settings, OutputSignal signal,
+                                 double frequency);
+
     // Appends a signal unless its level exceeds the output's limit or its channel is taken.
     static AddResult addChannelSignal(std::vector<ChannelSignal>& list, double amplitude,
                                       double offset, qint32 channel, double limit);

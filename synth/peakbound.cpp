@@ -7,7 +7,6 @@
 namespace {
 
 constexpr double kHighestSoundingHz = 24000.0;
-constexpr double kDerivativeGainPerHz = 0.02;
 // Linear interpolation between sine table entries 2π/48000 apart departs from the sine by at
 // most (2π/48000)²/8 = 2.14e-9 of the amplitude.
 constexpr double kInterpolationError = 2.2e-9;

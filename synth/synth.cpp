@@ -28,8 +28,6 @@ constexpr double kTableUnits = kSineTableSize;
 constexpr double kUnitsPerDegree = kTableUnits / 360.0;
 // Half the sample rate: components above it would alias, so they are silenced.
 constexpr double kHighestSoundingHz = 24000.0;
-// A differentiating sensor's output grows with frequency; it is scaled to gain 1 at 50 Hz.
-constexpr double kDerivativeGainPerHz = 0.02;
 constexpr double kDerivativeLeadDegrees = 90.0;
 
 double wrapDegrees(double degrees)

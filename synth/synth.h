@@ -17,6 +17,9 @@ bool synthLanesAvailable(SynthLanes lanes);
 // processor lacks them. For tests and benchmarks, which check and measure each.
 bool chooseSynthLanes(SynthLanes lanes);
 
+// A differentiating sensor's output grows with frequency; it is scaled to gain 1 at 50 Hz.
+inline constexpr double kDerivativeGainPerHz = 0.02;
+
 // One harmonic of a setting: its order, a whole multiple of the frequency, and its peak
 // amplitude in output volts.
 struct HarmonicLevel {

@@ -96,6 +96,11 @@ private slots:
     void demoProjectBehavesAsTheGuideSays_data();
     void demoProjectBehavesAsTheGuideSays();
     void demoAutoRecloseTripsTwice();
+    void demoTestObjectsDeviceTripsAsTheDefault_data();
+    void deviceOfEveryKindIsTakenByTheSimulatedCrate();
+    void deviceRefusesWhatItCannotDescribe_data();
+    void deviceRefusesWhatItCannotDescribe();
+    void demoTestObjectsDeviceTripsAsTheDefault();
     void markedStepWithoutATripEndsOnItsLimit();
     void verdictsAndExitStatuses_data();
     void verdictsAndExitStatuses();
@@ -495,6 +500,142 @@ void TestCmdRun::demoAutoRecloseTripsTwice()
         QVERIFY2(afterTrip > 0.0 && afterTrip < 0.25, qPrintable(QString::number(afterTrip)));
         QVERIFY(!expected[size_t(fault) + 1].back().state);
     }
+}
+
+void TestCmdRun::demoTestObjectsDeviceTripsAsTheDefault_data()
+{
+    QTest::addColumn<int>("test");
+    QTest::addColumn<int>("tripStep"); // a step that trips, -1: none does
+    QTest::newRow("phase A fault") << 1 << 1;
+    QTest::newRow("below the pickup") << 2 << -1;
+    QTest::newRow("auto-reclose") << 4 << 3;
+}
+
+// The device `relvex-cli device` makes of the demo's test object, set in a crate file, gives
+// every record of the demo's manual tests at the same sample as the default device.
+void TestCmdRun::demoTestObjectsDeviceTripsAsTheDefault()
+{
+    QFETCH(int, test);
+    QFETCH(int, tripStep);
+    const QString demo = QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj");
+    const CliRun described = runCli({"device", demo});
+    QCOMPARE(described.exitCode, 0);
+    QJsonParseError error{};
+    const QJsonObject device = QJsonDocument::fromJson(described.out, &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(device.value("elements").toArray().size(), 1);
+    const QJsonObject crateFile{
+        {"crates", QJsonArray{QJsonObject{{"serial", "SIM-CRATE-01"},
+                                          {"device", device},
+                                          {"slots", QJsonArray{QJsonObject{{"slot", 1}, {"serial", "SIM-VMK70-01"}},
+                                                               QJsonObject{{"slot", 2}, {"serial", "SIM-VMK70-02"}}}}}}}};
+
+    const auto stepsOn = [&](SimBench& bench) {
+        const Result run = cli({"run", demo, "--test", QString::number(test), "--json"}, bench.port());
+        const QJsonObject object = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        return std::make_pair(run.exitCode, object.value("steps").toArray());
+    };
+    SimBench defaultBench;
+    QVERIFY(defaultBench.ok());
+    const auto [defaultExit, defaultSteps] = stepsOn(defaultBench);
+    QCOMPARE(defaultExit, 0);
+    SimBench setBench(QJsonDocument(crateFile).toJson());
+    QVERIFY(setBench.ok());
+    const auto [setExit, setSteps] = stepsOn(setBench);
+    QCOMPARE(setExit, 0);
+
+    QCOMPARE(setSteps.size(), defaultSteps.size());
+    for (int k = 0; k < setSteps.size(); ++k)
+        QCOMPARE(setSteps.at(k).toObject(), defaultSteps.at(k).toObject());
+    // The runs compared trip where the demo expects it, so the comparison holds a trip.
+    if (tripStep >= 0) {
+        const QJsonArray records = setSteps.at(tripStep).toObject().value("records").toArray();
+        QVERIFY(records.size() >= 2);
+        QCOMPARE(records.at(1).toObject().value("state").toBool(), true);
+    }
+}
+
+// An inverse-time phase stage, an earth-fault stage and both voltage stages: the simulated crate
+// takes the description in a crate file, and a fault above the inverse stage's pickup trips it.
+void TestCmdRun::deviceOfEveryKindIsTakenByTheSimulatedCrate()
+{
+    Project project = tripProject(2000);
+    TestObject object;
+    ProtectionStage inverse = ProtectionStage::defaults(StageKind::Overcurrent);
+    inverse.pickup = 1000.0;
+    inverse.curve = TimeCurve::IecVeryInverse;
+    inverse.tms = 0.05;
+    ProtectionStage earth = ProtectionStage::defaults(StageKind::Overcurrent);
+    earth.scope = CurrentScope::Earth;
+    earth.inputs = {OutputSignal::CurrentNull};
+    earth.pickup = 50.0;
+    ProtectionStage under = ProtectionStage::defaults(StageKind::Undervoltage);
+    // The trip test plays no voltage, which an undervoltage stage sees from the start: its delay
+    // outlasts the test.
+    under.inputs = {OutputSignal::VoltageR};
+    under.timeSeconds = 100.0;
+    ProtectionStage over = ProtectionStage::defaults(StageKind::Overvoltage);
+    object.stages = {inverse, earth, under, over};
+    project.testObject = object;
+    const CliRun described = runCli({"device", writeProject(project)});
+    QCOMPARE(described.exitCode, 0);
+    const QJsonObject device = QJsonDocument::fromJson(described.out).object();
+    const QJsonArray elements = device.value("elements").toArray();
+    QCOMPARE(elements.size(), 4);
+    QCOMPARE(elements.at(0).toObject().value("curve").toString(), QStringLiteral("iec-very-inverse"));
+    QCOMPARE(elements.at(3).toObject().value("type").toString(), QStringLiteral("overvoltage"));
+    const QJsonObject crateFile{
+        {"crates", QJsonArray{QJsonObject{{"serial", "SIM-CRATE-01"},
+                                          {"device", device},
+                                          {"slots", QJsonArray{QJsonObject{{"slot", 1}, {"serial", "SIM-VMK70-01"}},
+                                                               QJsonObject{{"slot", 2}, {"serial", "SIM-VMK70-02"}}}}}}}};
+    SimBench bench(QJsonDocument(crateFile).toJson());
+    QVERIFY(bench.ok());
+    const Result run = cli({"run", writeProject(project), "--test", "2", "--json"}, bench.port());
+    QCOMPARE(run.exitCode, 0);
+    // 2000 A is twice the pickup: the very-inverse curve gives 0.05 × 13.5 / (2 − 1) = 0.675 s,
+    // counted once the window's RMS is above the pickup, within its first period.
+    const QJsonArray records =
+        QJsonDocument::fromJson(run.out.toUtf8()).object().value("steps").toArray().at(1).toObject().value("records").toArray();
+    QCOMPARE(records.size(), 2);
+    QCOMPARE(records.at(1).toObject().value("state").toBool(), true);
+    const double trip = records.at(1).toObject().value("time").toDouble();
+    QVERIFY2(trip >= 0.675 && trip <= 0.675 + 0.02, qPrintable(QString::number(trip, 'g', 10)));
+}
+
+void TestCmdRun::deviceRefusesWhatItCannotDescribe_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("pickup"); // of the project's one stage; -1: the project has no test object
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no test object") << QStringList{"device", "PROJECT"} << -1 << 1 << "describes no test object";
+    QTest::newRow("impossible pickup") << QStringList{"device", "PROJECT"} << 0 << 1
+                                       << "stage 1 (МТЗ): уставка срабатывания должна быть больше 0";
+    QTest::newRow("no file") << QStringList{"device"} << 1000 << 2 << "missing project file";
+    QTest::newRow("two files") << QStringList{"device", "PROJECT", "other.prj"} << 1000 << 2
+                               << "unexpected argument 'other.prj'";
+    QTest::newRow("unknown option") << QStringList{"device", "PROJECT", "--json"} << 1000 << 2 << "unknown option '--json'";
+}
+
+void TestCmdRun::deviceRefusesWhatItCannotDescribe()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, pickup);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    Project project = tripProject(100);
+    if (pickup >= 0) {
+        TestObject object;
+        object.stages = {ProtectionStage::defaults(StageKind::Overcurrent)};
+        object.stages[0].pickup = pickup;
+        project.testObject = object;
+    }
+    args.replaceInStrings(QStringLiteral("PROJECT"), writeProject(project));
+    const Result result = cli(args, 1);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(message), qPrintable(result.err));
+    QCOMPARE(result.out, QString());
 }
 
 namespace {

@@ -140,6 +140,7 @@ void TestTestObject::impossibleSettingsAreRefusedWithTheirReason_data()
     QTest::newRow("pickup negative") << ov << "pickup" << -1.0 << F::Pickup;
     QTest::newRow("pickup NaN") << uv << "pickup" << std::nan("") << F::Pickup;
     QTest::newRow("time negative") << oc << "time" << -0.001 << F::Time;
+    QTest::newRow("reset time negative") << ov << "resetTime" << -0.02 << F::ResetTime;
     QTest::newRow("tms 0 on a curve") << oc << "tms" << 0.0 << F::Tms;
     QTest::newRow("over reset ratio above 1") << oc << "reset" << 1.01 << F::ResetRatio;
     QTest::newRow("over reset ratio below 0.5") << ov << "reset" << 0.49 << F::ResetRatio;
@@ -169,7 +170,9 @@ void TestTestObject::impossibleSettingsAreRefusedWithTheirReason()
     else if (setting == QLatin1String("tms")) {
         stage.curve = TimeCurve::IecNormalInverse;
         stage.tms = value;
-    } else if (setting == QLatin1String("reset"))
+    } else if (setting == QLatin1String("resetTime"))
+        stage.resetTimeSeconds = value;
+    else if (setting == QLatin1String("reset"))
         stage.resetRatio = value;
     else if (setting == QLatin1String("pickupPercent"))
         stage.tolerance.pickupPercent = value;

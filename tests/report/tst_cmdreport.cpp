@@ -83,16 +83,19 @@ void TestCmdReport::pdfOfASimulatedBench()
     QCOMPARE(run.exitCode, 0);
     QVERIFY2(run.err.isEmpty(), run.err.constData());
     const QStringList pages = ReportText::pages(pdf);
-    QCOMPARE(pages.size(), 3);
+    QCOMPARE(pages.size(), 4);
     const QString first = pages[0].simplified();
     QVERIFY2(first.contains(QStringLiteral("Стенд симулятор")), qPrintable(first));
     QVERIFY(first.contains(QStringLiteral("Файл проекта %1").arg(mProject)));
-    QVERIFY(first.contains(QStringLiteral("Срабатывает Заданная вручную последовательность 1 0 0 Пройден")));
-    QVERIFY(first.contains(QStringLiteral("Молчит Заданная вручную последовательность 0 1 0 Не пройден")));
-    QVERIFY(pages[1].simplified().contains(QStringLiteral("Пройден ✓ +3.0 мс")));
-    QVERIFY(pages[1].simplified().contains(QStringLiteral("✓ +3.0 мс")));
-    QVERIFY(pages[2].simplified().contains(QStringLiteral("✗ нет изменения")));
-    QVERIFY(pages[2].simplified().endsWith(QStringLiteral("Страница 3 из 3")));
+    // The crate and modules the command found on the simulated crate.
+    QVERIFY(first.contains(QStringLiteral("SIM-CRATE-01 SIM-VMK70-01 SIM-VMK70-02 имитатор крейта")));
+    const QString summary = pages[1].simplified();
+    QVERIFY(summary.contains(QStringLiteral("Срабатывает Заданная вручную последовательность 1 0 0 Пройден")));
+    QVERIFY(summary.contains(QStringLiteral("Молчит Заданная вручную последовательность 0 1 0 Не пройден")));
+    QVERIFY(pages[2].simplified().contains(QStringLiteral("Пройден ✓ +3.0 мс")));
+    QVERIFY(pages[2].simplified().contains(QStringLiteral("✓ +3.0 мс")));
+    QVERIFY(pages[3].simplified().contains(QStringLiteral("✗ нет изменения")));
+    QVERIFY(pages[3].simplified().endsWith(QStringLiteral("Страница 4 из 4")));
 }
 
 void TestCmdReport::htmlWithoutACrateServer()

@@ -2,6 +2,7 @@
 // HTML a word processor opens.
 
 #include "report/protocolreport.h"
+#include "report/reportconclusion.h"
 #include "report/reportfile.h"
 #include "tests/report/reporttext.h"
 
@@ -109,6 +110,9 @@ private slots:
     void fileFormatByExtension();
     void stepsThatEndOnTheContact();
     void longStepTimesComeFromTheSample();
+    void firstPageHandsTheTestObjectOver();
+    void conclusionOfTheWholeProject_data();
+    void conclusionOfTheWholeProject();
 };
 
 void TestProtocolReport::initTestCase()
@@ -123,28 +127,36 @@ void TestProtocolReport::pdfPagesAndVerdicts()
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QCOMPARE(ReportFile::save(pdf, threeTests(), context()), RegularFile::WriteResult::Written);
 
-    // The first page: the project, the bench, the settings and the summary; then every test on
-    // a page of its own.
+    // The first page: the project, the sensors, the bench, the conclusion; the second the
+    // settings and the summary; then every test on a page of its own.
     const QStringList pages = ReportText::pages(pdf);
-    QCOMPARE(pages.size(), 4);
+    QCOMPARE(pages.size(), 5);
     for (int k = 0; k < pages.size(); ++k) {
         const QString page = flat(pages[k]);
         QVERIFY2(page.startsWith(QStringLiteral("Протокол испытаний — Подстанция <Северная> — 05.03.2024 09:15")),
                  qPrintable(page.left(120)));
-        QVERIFY2(page.endsWith(QStringLiteral("Страница %1 из 4").arg(k + 1)), qPrintable(page.right(80)));
+        QVERIFY2(page.endsWith(QStringLiteral("Страница %1 из 5").arg(k + 1)), qPrintable(page.right(80)));
     }
     const QString first = pages[0];
     QCOMPARE(lineWith(first, QStringLiteral("Стенд")), QStringLiteral("Стенд симулятор"));
     QCOMPARE(lineWith(first, QStringLiteral("Дата и время")), QStringLiteral("Дата и время 05.03.2024 09:15:30"));
-    QCOMPARE(lineWith(first, QStringLiteral("фазного тока Ia")),
-             QStringLiteral("Коэффициент преобразования фазного тока Ia 0.45 В/кА модуль 1, OUT3 1:1"));
-    QCOMPARE(lineWith(first, QStringLiteral("Тип датчика тока ")), QStringLiteral("Тип датчика тока КР - дифференциирование"));
-    // The summary: passed, failed and not assessed steps, and each test's result.
-    QVERIFY2(lineWith(first, QStringLiteral("МТЗ: срабатывание")).endsWith(QStringLiteral(" 2 0 0 Пройден")), qPrintable(first));
-    QVERIFY(lineWith(first, QStringLiteral("МТЗ: медленно")).endsWith(QStringLiteral(" 0 1 0 Не пройден")));
-    QVERIFY(lineWith(first, QStringLiteral("Запись КЗ")).endsWith(QStringLiteral(" 0 0 0 Есть")));
+    // Without a test object, the report's own day is the day of the tests.
+    QCOMPARE(lineWith(first, QStringLiteral("Дата испытаний")), QStringLiteral("Дата испытаний 05.03.2024"));
+    QVERIFY(!flat(first).contains(QStringLiteral("Объект испытаний")));
+    QCOMPARE(lineWith(first, QStringLiteral("SIM-CRATE-01")),
+             QStringLiteral("SIM-CRATE-01 SIM-VMK70-01 SIM-VMK70-02 имитатор крейта"));
+    QVERIFY(flat(first).contains(QStringLiteral("Не пройдены: 2 «МТЗ: медленно». Без оценки: 3 «Запись КЗ». Пройдено 1 из 3.")));
 
-    const QString passed = pages[1];
+    const QString settings = pages[1];
+    QCOMPARE(lineWith(settings, QStringLiteral("фазного тока Ia")),
+             QStringLiteral("Коэффициент преобразования фазного тока Ia 0.45 В/кА модуль 1, OUT3 1:1"));
+    QCOMPARE(lineWith(settings, QStringLiteral("Тип датчика тока ")), QStringLiteral("Тип датчика тока КР - дифференциирование"));
+    // The summary: passed, failed and not assessed steps, and each test's result.
+    QVERIFY2(lineWith(settings, QStringLiteral("МТЗ: срабатывание")).endsWith(QStringLiteral(" 2 0 0 Пройден")), qPrintable(settings));
+    QVERIFY(lineWith(settings, QStringLiteral("МТЗ: медленно")).endsWith(QStringLiteral(" 0 1 0 Не пройден")));
+    QVERIFY(lineWith(settings, QStringLiteral("Запись КЗ")).endsWith(QStringLiteral(" 0 0 0 Есть")));
+
+    const QString passed = pages[2];
     QVERIFY(flat(passed).contains(QStringLiteral("Тест 1. МТЗ: срабатывание")));
     // Each step: its first record with the assessment and the verdict, the later ones below.
     QCOMPARE(lineWith(passed, QStringLiteral("нет изменения")), QStringLiteral("1 0.000 Вкл нет изменения Пройден ✓ нет изменения"));
@@ -153,12 +165,12 @@ void TestProtocolReport::pdfPagesAndVerdicts()
     QCOMPARE(lineWith(passed, QStringLiteral("0.103")), QStringLiteral("0.103 Откл"));
     QVERIFY(flat(passed).contains(QStringLiteral("Пройдено воздействий: 2; не пройдено: 0; не оценено: 0. Результат: Пройден.")));
 
-    const QString failed = pages[2];
+    const QString failed = pages[3];
     QCOMPARE(lineWith(failed, QStringLiteral("гарм.")), QStringLiteral("гарм. 5 120 0 0 0 0 0 0 0 0 0 250"));
     QVERIFY(lineWith(failed, QStringLiteral("+0.030 с")).endsWith(QStringLiteral("Не пройден ✗ +200.0 мс")));
     QVERIFY(flat(failed).contains(QStringLiteral("Результат: Не пройден.")));
 
-    const QString recording = pages[3];
+    const QString recording = pages[4];
     QCOMPARE(lineWith(recording, QStringLiteral("Файл")), QStringLiteral("Файл fault-recording.cfg"));
     QCOMPARE(lineWith(recording, QStringLiteral("Канал для Ia")), QStringLiteral("Канал для Ia IA"));
     QCOMPARE(lineWith(recording, QStringLiteral("0.599")), QStringLiteral("0.599 Откл"));
@@ -209,7 +221,8 @@ void TestProtocolReport::htmlForAWordProcessor()
     // Verdicts in colour and in words.
     QVERIFY(html.contains(QStringLiteral("bgcolor=\"#c6efce\">Пройден ✓ +3.0 мс</td>")));
     QVERIFY(html.contains(QStringLiteral("bgcolor=\"#ffc7ce\">Не пройден ✗ +200.0 мс</td>")));
-    QCOMPARE(html.count(QStringLiteral("page-break-before: always")), 3);
+    // The settings after the first page, then each test.
+    QCOMPARE(html.count(QStringLiteral("page-break-before: always")), 4);
 }
 
 void TestProtocolReport::benchTexts_data()
@@ -273,8 +286,8 @@ void TestProtocolReport::stepsThatEndOnTheContact()
     const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
     QCOMPARE(ReportFile::save(pdf, project, context()), RegularFile::WriteResult::Written);
     const QStringList pages = ReportText::pages(pdf);
-    QCOMPARE(pages.size(), 2);
-    const QString page = pages[1];
+    QCOMPARE(pages.size(), 3);
+    const QString page = pages[2];
     // The duration of a marked step is its limit.
     QVERIFY2(lineWith(page, QStringLiteral("2400")).endsWith(QStringLiteral("50 Ступенчатое до БК, не более 5")),
              qPrintable(page));
@@ -305,6 +318,107 @@ void TestProtocolReport::longStepTimesComeFromTheSample()
     const QString html = QString::fromUtf8(file.readAll());
     QVERIFY2(html.contains(QStringLiteral(">599.998<")), qPrintable(html));
     QVERIFY(!html.contains(QStringLiteral("599.997")));
+}
+
+void TestProtocolReport::firstPageHandsTheTestObjectOver()
+{
+    Project project = threeTests();
+    project.settings.multPhaseCurrentB = 0.5f;
+    TestObject object;
+    object.device = {QStringLiteral("Сириус-2"), QStringLiteral("терминал линии"), QStringLiteral("SN-778"),
+                     QStringLiteral("ПС «Северная»"), QStringLiteral("Ф-7"), QString()};
+    object.nominalCurrent = 600.0;
+    object.nominalVoltage = 10.5;
+    object.operatorName = QStringLiteral("Петров П. П.");
+    object.testDate = QDate(2024, 3, 4);
+    ProtectionStage first = ProtectionStage::defaults(StageKind::Overcurrent);
+    first.name = QStringLiteral("МТЗ-1");
+    first.pickup = 1200.0;
+    first.timeSeconds = 0.3;
+    ProtectionStage second = ProtectionStage::defaults(StageKind::Overcurrent);
+    second.name = QStringLiteral("МТЗ-2");
+    second.pickup = 720.0;
+    second.curve = TimeCurve::IecVeryInverse;
+    second.tms = 0.15;
+    second.tolerance = {2.5, 7.5, 25.0};
+    ProtectionStage under = ProtectionStage::defaults(StageKind::Undervoltage);
+    under.name = QStringLiteral("ЗМН");
+    under.pickup = 4.2;
+    object.stages = {first, second, under};
+    project.testObject = object;
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("handover.pdf"));
+    QCOMPARE(ReportFile::save(pdf, project, context()), RegularFile::WriteResult::Written);
+    const QStringList pages = ReportText::pages(pdf);
+    QCOMPARE(pages.size(), 5);
+    const QString page = pages[0];
+    const QString text = flat(page);
+    QVERIFY2(text.contains(QStringLiteral("Объект испытаний Устройство Сириус-2 Тип терминал линии")), qPrintable(text));
+    QCOMPARE(lineWith(page, QStringLiteral("SN-778")), QStringLiteral("Заводской номер SN-778 Подстанция ПС «Северная»"));
+    QCOMPARE(lineWith(page, QStringLiteral("Ф-7")), QStringLiteral("Присоединение Ф-7 Номинальные величины 50 Гц; 600 А; 10.5 кВ (линейное)"));
+    // Every stage with its settings and tolerances, on the line that starts its row.
+    QCOMPARE(lineWith(page, QStringLiteral("1200 А")),
+             QStringLiteral("1 МТЗ-1 I> Ia, Ib, Ic 1200 А независимая 0.3 с 0.95 0.02 ±5 % ±5 %, ≥ 40 мс"));
+    QCOMPARE(lineWith(page, QStringLiteral("720 А")),
+             QStringLiteral("2 МТЗ-2 I> Ia, Ib, Ic 720 А МЭК сильно TMS 0.15 0.95 0.02 ±2.5 % ±7.5 %, ≥ 25 мс"));
+    QVERIFY(lineWith(page, QStringLiteral("4.2 кВ")).startsWith(QStringLiteral("3 ЗМН U< ")));
+    QVERIFY(lineWith(page, QStringLiteral("4.2 кВ")).endsWith(QStringLiteral("1.05 0.02 ±5 % ±5 %, ≥ 40 мс")));
+    // The sensors' coefficients as set, each output's own.
+    QCOMPARE(lineWith(page, QStringLiteral("6.67")), QStringLiteral("0.45 0.5 0.45 6.67 22.6 22.6 22.6 22.6 22.6 22.6"));
+    QCOMPARE(lineWith(page, QStringLiteral("SIM-CRATE-01")),
+             QStringLiteral("SIM-CRATE-01 SIM-VMK70-01 SIM-VMK70-02 имитатор крейта"));
+    // The day of the tests is the object's, not the day the report was made; the operator signs.
+    QCOMPARE(lineWith(page, QStringLiteral("Дата испытаний")), QStringLiteral("Дата испытаний 04.03.2024"));
+    QCOMPARE(lineWith(page, QStringLiteral("Испытания провёл")),
+             QStringLiteral("Испытания провёл Петров П. П. подпись ____________________ дата 04.03.2024"));
+    QVERIFY(lineWith(page, QStringLiteral("Проверил")).startsWith(QStringLiteral("Проверил ____")));
+    QVERIFY(text.contains(QStringLiteral("Заключение Не пройдены: 2 «МТЗ: медленно».")));
+    QVERIFY(text.endsWith(QStringLiteral("Страница 1 из 5")));
+}
+
+void TestProtocolReport::conclusionOfTheWholeProject_data()
+{
+    QTest::addColumn<QStringList>("tests"); // "pass", "fail", "none" (no results), "stopped"
+    QTest::addColumn<int>("overall");
+    QTest::addColumn<QString>("text");
+    using O = ReportConclusion::Overall;
+    QTest::newRow("every test passed") << QStringList{"pass", "pass"} << int(O::Passed)
+                                       << "Все испытания пройдены (2 из 2).";
+    QTest::newRow("one failed") << QStringList{"pass", "fail"} << int(O::Failed)
+                                << "Не пройдены: 2 «t2». Пройдено 1 из 2.";
+    QTest::newRow("one without results") << QStringList{"none", "pass"} << int(O::NotAssessed)
+                                         << "Без оценки: 1 «t1». Пройдено 1 из 2.";
+    QTest::newRow("a stopped run is no pass") << QStringList{"stopped"} << int(O::NotAssessed)
+                                              << "Без оценки: 1 «t1». Пройдено 0 из 1.";
+    QTest::newRow("failed and not assessed") << QStringList{"fail", "none", "pass"} << int(O::Failed)
+                                             << "Не пройдены: 1 «t1». Без оценки: 2 «t2». Пройдено 1 из 3.";
+    QTest::newRow("no tests") << QStringList{} << int(O::NotAssessed) << "Испытания не проводились: в проекте нет тестов.";
+}
+
+void TestProtocolReport::conclusionOfTheWholeProject()
+{
+    QFETCH(QStringList, tests);
+    QFETCH(int, overall);
+    QFETCH(QString, text);
+    Project project;
+    for (int i = 0; i < tests.size(); ++i) {
+        const QString& kind = tests[i];
+        const QByteArray name = "t" + QByteArray::number(i + 1);
+        if (kind == QLatin1String("none")) {
+            project.tests.push_back(manualTest(name, {step(2400, ExpectedChange::Trip, {})}));
+            continue;
+        }
+        // The trip 103 ms in passes 0.100 s +30 ms; 300 ms fails.
+        const int sample = kind == QLatin1String("fail") ? 14400 : 4944;
+        Test test = manualTest(name, {step(2400, ExpectedChange::Trip, {{0.0f, false}, {sampleTime(sample), true}})});
+        if (kind == QLatin1String("stopped"))
+            test.markInterrupted(0);
+        project.tests.push_back(test);
+    }
+    const ReportConclusion conclusion = ReportConclusion::of(project);
+    QCOMPARE(int(conclusion.overall), overall);
+    QCOMPARE(conclusion.text(project), text);
 }
 
 QTEST_MAIN(TestProtocolReport)

@@ -2,15 +2,18 @@
 
 #include "ui/dialogs/dialogs.h"
 
+#include <QDialog>
 #include <QQueue>
 #include <QStringList>
+
+#include <functional>
 
 // Answers the program's message boxes and file dialogs from queues, and records what was asked.
 // Installed for the lifetime of the object.
 class ScriptedDialogs : public Dialogs {
 public:
     struct Shown {
-        QString kind; // "critical", "information", "about", "question", "choice", "open", "save", "directory", "fault"
+        QString kind; // "critical", "information", "about", "question", "choice", "open", "save", "directory", "dialog"
         QString title;
         QString text; // the message; for the open dialog, its filter
         QString details{}; // a critical message's «Подробности»
@@ -25,8 +28,9 @@ public:
     QList<Shown> shown;
     QList<SaveRequest> saveRequests;
     QList<QStringList> choiceAnswers; // the answers each choose() offered
-    QQueue<std::optional<Fault>> faults; // for fault(); cancelled when empty
-    QList<FaultRequest> faultRequests;
+    // For run(): each answers one of the program's own dialogs as a user would and returns its
+    // result; the dialog is rejected when none is left.
+    QQueue<std::function<int(QDialog&)>> dialogScripts;
 
     void critical(QWidget*, const QString& title, const QString& text) override
     {
@@ -72,11 +76,11 @@ public:
         shown.append({QStringLiteral("directory"), caption, QString()});
         return nextFileName();
     }
-    std::optional<Fault> fault(QWidget*, const FaultRequest& request) override
+
+    int run(QDialog& dialog) override
     {
-        shown.append({QStringLiteral("fault"), request.title, QString()});
-        faultRequests.append(request);
-        return faults.isEmpty() ? std::nullopt : faults.dequeue();
+        shown.append({QStringLiteral("dialog"), dialog.windowTitle(), QString()});
+        return dialogScripts.isEmpty() ? int(QDialog::Rejected) : dialogScripts.dequeue()(dialog);
     }
 
     QStringList kinds() const

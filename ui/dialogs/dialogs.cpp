@@ -1,7 +1,6 @@
 #include "ui/dialogs/dialogs.h"
 
-#include "ui/dialogs/faultdialog.h"
-
+#include <QDialog>
 #include <QPushButton>
 #include <QFileDialog>
 
@@ -96,10 +95,7 @@ QString Dialogs::existingDirectory(QWidget* parent, const QString& caption, cons
     return QFileDialog::getExistingDirectory(parent, caption, directory, QFileDialog::ShowDirsOnly);
 }
 
-std::optional<Fault> Dialogs::fault(QWidget* parent, const FaultRequest& request)
+int Dialogs::run(QDialog& dialog)
 {
-    FaultDialog dialog(request, parent);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.fault();
+    return dialog.exec();
 }

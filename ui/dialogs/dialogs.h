@@ -1,13 +1,10 @@
 #pragma once
 
-#include "ui/dialogs/faultrequest.h"
-
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
+class QDialog;
 class QWidget;
 
 // Every message box and file dialog of the program goes through here, so that tests can answer
@@ -43,8 +40,9 @@ public:
                                  const QString& filter);
     virtual QString saveFileName(QWidget* parent, const SaveRequest& request);
     virtual QString existingDirectory(QWidget* parent, const QString& caption, const QString& directory);
-    // «Задать КЗ…»: the fault confirmed, none when cancelled.
-    virtual std::optional<Fault> fault(QWidget* parent, const FaultRequest& request);
+    // Runs one of the program's own dialogs modally (the test object's); returns its result
+    // (QDialog::Accepted or Rejected).
+    virtual int run(QDialog& dialog);
 
     static Dialogs& instance();
     // nullptr restores the real dialogs. The caller keeps ownership.

@@ -4,13 +4,14 @@
 
 ProjectSnapshotCommand::Snapshot ProjectSnapshotCommand::Snapshot::of(const Project& project)
 {
-    return Snapshot{project.tests, project.settings, project.activeTestIndex, {}};
+    return Snapshot{project.tests, project.settings, project.testObject, project.activeTestIndex, {}};
 }
 
 void ProjectSnapshotCommand::Snapshot::applyTo(Project& project) const
 {
     project.tests = tests;
     project.settings = settings;
+    project.testObject = testObject;
     project.activeTestIndex = activeTestIndex;
 }
 

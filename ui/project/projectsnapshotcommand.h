@@ -6,21 +6,25 @@
 
 #include <vector>
 
-// One edit of the tests list, a step table or the project's settings as the tests and the
-// settings were before and after it. Whole tests are kept, results included, so undoing the
+// One edit of the tests list, a step table, the project's settings or its test object as the
+// tests, the settings and the test object were before and after it. Whole tests are kept, results included, so undoing the
 // removal of a test brings its results back with it.
 class ProjectSnapshotCommand : public QUndoCommand {
 public:
     struct Snapshot {
         std::vector<Test> tests;
         ProjectSettings settings;
+        std::optional<TestObject> testObject;
         qint32 activeTestIndex = -1;
         // The steps of the active test selected in the window; not part of the project.
         std::vector<int> selectedSteps;
 
         static Snapshot of(const Project& project);
         void applyTo(Project& project) const;
-        bool sameEdits(const Snapshot& other) const { return tests == other.tests && settings == other.settings; }
+        bool sameEdits(const Snapshot& other) const
+        {
+            return tests == other.tests && settings == other.settings && testObject == other.testObject;
+        }
         // The test `ran` has just been run: its state here takes the run's results where they
         // hold (Test::takeResultsOf).
         void takeResultsOf(const Test& ran, const ResultContext& context);

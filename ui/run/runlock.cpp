@@ -18,6 +18,7 @@ const Rule kRules[] = {
     {"actionProjectSave", false},
     {"actionProjectSaveAs", false},
     {"actionProjectSetup", false},
+    {"actionTestObject", false},
     {"actionExit", false},
     {"actionTestRun", false},
     {"actionTestStop", true},

@@ -2,6 +2,7 @@
 
 #include "model/project.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/faultdialog.h"
 #include "ui/steps/stepsmodel.h"
 
 #include <QCoreApplication>
@@ -115,13 +116,10 @@ bool FaultStepEntry::enter(QWidget* parent)
 {
     if (!available())
         return false;
-    const std::optional<Fault> fault = Dialogs::instance().fault(parent, request());
-    if (!fault)
+    // The dialog is confirmed only with a fault the step can play, as its preview is this entry's.
+    FaultDialog dialog(request(), parent);
+    if (Dialogs::instance().run(dialog) != QDialog::Accepted)
         return false;
-    const PhasorStep made = stepFor(*fault);
-    if (!made.accepted()) {
-        Dialogs::instance().critical(parent, tr("Задать КЗ"), refusalText(made));
-        return false;
-    }
-    return apply(*fault);
+    const std::optional<Fault> fault = dialog.fault();
+    return fault && apply(*fault);
 }

@@ -27,8 +27,8 @@ public:
     // The step takes the fault's signals and its description; false when it cannot hold them
     // (nothing changes then).
     bool apply(const Fault& fault);
-    // Asks for the fault (through the dialog seam) and applies it; a fault the step cannot hold
-    // is told as such. False when nothing was entered.
+    // Asks for the fault (FaultDialog, run through the dialog seam, which refuses one the step
+    // cannot hold with its reason) and applies it. False when nothing was entered.
     bool enter(QWidget* parent);
 
     // Why a fault cannot be played: the signal, its value and the step's limit.

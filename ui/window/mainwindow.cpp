@@ -12,6 +12,7 @@
 #include "ui/project/projectedits.h"
 #include "ui/project/projectexports.h"
 #include "ui/project/projectstreepanel.h"
+#include "ui/project/testobjectedit.h"
 #include "ui/run/runrecordnotice.h"
 #include "ui/steps/steporder.h"
 #include "ui/steps/steptable.h"
@@ -63,6 +64,7 @@ MainWindow::MainWindow(QWidget* parent)
                                             stepTable.get());
     projectsTree = std::make_unique<ProjectsTreePanel>(ui->projectsTreeWidget, settings, session.cipher());
     projectEdits = std::make_unique<ProjectEdits>(&session.project(), &history, testsList.get(), this);
+    testObjectEdit = std::make_unique<TestObjectEdit>(&session.project(), &history);
     connectParts();
 
     for (QAction* action : {ui->actionStepComtradeEdit, ui->actionStepCopy, ui->actionStepRemove, ui->actionTestRun,
@@ -531,6 +533,11 @@ void MainWindow::on_actionProjectSetup_triggered()
     session.settingsChanged();
     // What the settings changed leaves the results made with them, in every test.
     setModified(true);
+}
+
+void MainWindow::on_actionTestObject_triggered()
+{
+    testObjectEdit->edit(this, [this] { setModified(true); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

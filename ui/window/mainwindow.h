@@ -20,6 +20,7 @@ class ProjectEdits;
 class ProjectsTreePanel;
 class QLabel;
 class StepTable;
+class TestObjectEdit;
 class TestsList;
 
 namespace Ui {
@@ -55,6 +56,7 @@ private slots:
     void on_actionExportToCSV_triggered();
     void on_actionProtocolReport_triggered();
     void on_actionProjectSetup_triggered();
+    void on_actionTestObject_triggered();
     void on_actionRefreshHardware_triggered();
     void on_actionExit_triggered();
     void on_actionStepComtradeEdit_triggered();
@@ -126,4 +128,5 @@ private:
     std::unique_ptr<TestsList> testsList;
     std::unique_ptr<ProjectsTreePanel> projectsTree;
     std::unique_ptr<ProjectEdits> projectEdits;
+    std::unique_ptr<TestObjectEdit> testObjectEdit;
 };

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QtTest>
 
+#include <tuple>
+
 namespace {
 
 template <typename W>
@@ -237,23 +239,32 @@ void TestFaultDialog::otherUnitKeepsTheAmperes()
     QVERIFY(child<QLabel>(dialog, "labelFaultAmperes")->text().isEmpty());
 }
 
-// The program's own seam opens this dialog and gives its fault, none when cancelled.
+// Run modally as the program runs it: Enter in a field confirms the fault typed; «Отмена»
+// leaves the dialog rejected.
 void TestFaultDialog::throughTheSeam()
 {
     QWidget window;
     window.show();
-    std::optional<Fault> got;
-    QVERIFY(runModal<FaultDialog>(&window, [&] { got = Dialogs::instance().fault(&window, request()); },
-                                  [](FaultDialog& dialog) {
-                                      type(child<QDoubleSpinBox>(dialog, "spinBoxFaultCurrent"), QStringLiteral("1750"));
-                                      okOf(dialog)->click();
-                                  }));
-    QVERIFY(got);
-    QCOMPARE(got->current, 1750.0);
-    QCOMPARE(got->type, FaultType::CA);
-    QVERIFY(runModal<FaultDialog>(&window, [&] { got = Dialogs::instance().fault(&window, request()); },
-                                  [](FaultDialog& dialog) { dialog.reject(); }));
-    QVERIFY(!got);
+    const auto runWith = [&window](const std::function<void(FaultDialog&)>& script) {
+        FaultDialog dialog(request(), &window);
+        int result = -1;
+        const bool shown = runModal<FaultDialog>(&window, [&] { result = Dialogs::instance().run(dialog); }, script);
+        return std::make_tuple(shown, result, dialog.fault());
+    };
+    const auto [shown, result, fault] = runWith([](FaultDialog& dialog) {
+        auto* current = child<QDoubleSpinBox>(dialog, "spinBoxFaultCurrent");
+        type(current, QStringLiteral("1750"));
+        QTest::keyClick(current, Qt::Key_Return);
+    });
+    QVERIFY(shown);
+    QCOMPARE(result, int(QDialog::Accepted));
+    QCOMPARE(fault->current, 1750.0);
+    QCOMPARE(fault->type, FaultType::CA);
+    const auto [again, cancelled, kept] = runWith([](FaultDialog& dialog) {
+        child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
+    });
+    QVERIFY(again);
+    QCOMPARE(cancelled, int(QDialog::Rejected));
 }
 
 QTEST_MAIN(TestFaultDialog)

@@ -1,12 +1,22 @@
 #include "model/project.h"
 #include "ui/project/edithistory.h"
+#include "ui/dialogs/faultdialog.h"
 #include "ui/steps/faultstepentry.h"
 #include "ui/steps/stepsmodel.h"
 
 #include "../scripteddialogs.h"
 
 #include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QtTest>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,6 +81,31 @@ Fault earthFault(double current)
     return fault;
 }
 
+using Typed = std::vector<std::pair<const char*, QString>>;
+
+// Answers the fault dialog as a user does: the fault's type, the current's unit and each field
+// typed; confirmed where «Задать» takes it. What the dialog said of it is left in `refusal`.
+std::function<int(QDialog&)> typing(const QString& type, int unit, const Typed& fields, QString* refusal = nullptr)
+{
+    return [=](QDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("comboBoxFaultType"))->setCurrentText(type);
+        dialog.findChild<QComboBox*>(QStringLiteral("comboBoxCurrentBase"))->setCurrentIndex(unit);
+        for (const auto& [name, text] : fields) {
+            auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name));
+            box->selectAll();
+            QTest::keyClick(box, Qt::Key_Backspace);
+            QTest::keyClicks(box, text);
+        }
+        if (refusal)
+            *refusal = dialog.findChild<QLabel*>(QStringLiteral("labelFaultRefusal"))->text();
+        QPushButton* ok = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+        if (!ok->isEnabled())
+            return int(QDialog::Rejected);
+        ok->click();
+        return dialog.result();
+    };
+}
+
 } // namespace
 
 class TestFaultStepEntry : public QObject {
@@ -130,11 +165,15 @@ void TestFaultStepEntry::enteredFaultFillsTheStepAsOneEdit()
         const EditHistory::Named edit(history, QStringLiteral("КЗ"));
         history.record();
     });
-    const Fault fault = earthFault(60.0);
-    f.dialogs.faults.enqueue(fault);
+    // 3 × the earth stage's 20 A.
+    f.dialogs.dialogScripts.enqueue(typing("B-0", 3,
+                                           {{"spinBoxFaultCurrent", "3"}, {"spinBoxFaultAngle", "80"},
+                                            {"spinBoxFaultVoltage", "1"}, {"spinBoxNominalVoltage", "10"}}));
     FaultStepEntry entry(&f.model, &f.project, 1);
     QVERIFY(entry.enter(nullptr));
-    QCOMPARE(f.dialogs.kinds(), QStringList{"fault"});
+    QCOMPARE(f.dialogs.kinds(), QStringList{"dialog"});
+    QCOMPARE(f.dialogs.shown[0].title, QStringLiteral("Задать КЗ: воздействие 2"));
+    const Fault fault = earthFault(60.0);
     QCOMPARE(history.stack()->count(), 1);
 
     // B-0: IB = 60∠(−120° − 80°) = 60∠160°; UB = 1 kV at −120°; I0 the residual, IB itself.
@@ -164,8 +203,8 @@ void TestFaultStepEntry::enteredFaultFillsTheStepAsOneEdit()
     QVERIFY(!f.step(1).fault);
 }
 
-// Cancelled, nothing changes and nothing more is asked; a fault the step cannot play (a residual
-// of 100 A on an output of 80 A) is told with its reason and changes nothing either.
+// Cancelled, nothing changes; a fault the step cannot play (a residual of 100 A on an output of
+// 80 A) is refused in the dialog with its reason and changes nothing either.
 void TestFaultStepEntry::cancelledOrRefusedChangesNothing()
 {
     Fixture f;
@@ -173,24 +212,28 @@ void TestFaultStepEntry::cancelledOrRefusedChangesNothing()
     const ManualStep before = f.step(0);
     FaultStepEntry entry(&f.model, &f.project, 0);
     QVERIFY(!entry.enter(nullptr));
-    QCOMPARE(f.dialogs.kinds(), QStringList{"fault"});
+    QCOMPARE(f.dialogs.kinds(), QStringList{"dialog"});
 
-    f.dialogs.faults.enqueue(earthFault(100.0));
+    QString refusal;
+    f.dialogs.dialogScripts.enqueue(typing("B-0", 0, {{"spinBoxFaultCurrent", "100"}}, &refusal));
     QVERIFY(!entry.enter(nullptr));
-    QCOMPARE(f.dialogs.kinds(), (QStringList{"fault", "fault", "critical"}));
-    QCOMPARE(f.dialogs.shown.last().text,
-             QStringLiteral("Воздействие не может задать I0 = 100.00 А: не больше 80.00 А. Если устройство берёт 3I0 "
-                            "из фазных токов, снимите «Выход I0 — ток 3I0»."));
+    QCOMPARE(f.dialogs.kinds(), (QStringList{"dialog", "dialog"}));
+    QCOMPARE(refusal, QStringLiteral("Воздействие не может задать I0 = 100.00 А: не больше 80.00 А. Если устройство "
+                                     "берёт 3I0 из фазных токов, снимите «Выход I0 — ток 3I0»."));
     QVERIFY(!entry.apply(earthFault(100.0)));
     QCOMPARE(edited.count(), 0);
     QVERIFY(f.step(0) == before);
 
     // Without the residual the step can play it.
-    Fault phaseOnly = earthFault(100.0);
-    phaseOnly.residualOnI0 = false;
-    QVERIFY(entry.apply(phaseOnly));
+    f.dialogs.dialogScripts.enqueue([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxResidual"))->setChecked(false);
+        return typing("B-0", 0, {{"spinBoxFaultCurrent", "100"}})(dialog);
+    });
+    QVERIFY(entry.enter(nullptr));
     QCOMPARE(f.step(0).currentBRms, 100);
     QCOMPARE(f.step(0).rms(OutputSignal::CurrentNull), 0.0);
+    QVERIFY(!f.step(0).fault->residualOnI0);
+    QCOMPARE(edited.count(), 1);
 }
 
 // The ten signals in the table's order, as their cells show them.

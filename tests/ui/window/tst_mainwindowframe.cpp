@@ -235,6 +235,7 @@ void TestMainWindowFrame::actions_data()
     row("actionHideSomeResults", "Скрывать часть результатов", "", false, {"menuView"});
     row("actionExportToCSV", "Экспорт в csv", "", false, {"menuProject"}, false);
     row("actionProtocolReport", "Протокол испытаний…", "", false, {"menuProject"});
+    row("actionTestObject", "Объект испытаний…", "", false, {"menuProject"});
     row("actionTreeDirImport", "Импорт папки...", "", true, {"menu", "mainToolBar"});
     row("actionViewPreview", "Предпросмотр сигналов", "Ctrl+Shift+5", false, {"menuView"});
     // Nothing to undo in a freshly opened window.
@@ -258,7 +259,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 36);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 37);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -301,7 +302,7 @@ void TestMainWindowFrame::menusAndToolbars_data()
     QTest::newRow("menuProject") << "Проект"
                                  << QStringList{"actionProjectCreate", "actionProjectOpen", "actionProjectSave",
                                                 "actionProjectSaveAs", "actionExportToCSV", "actionProtocolReport", "|",
-                                                "actionProjectSetup",
+                                                "actionProjectSetup", "actionTestObject",
                                                 "actionRefreshHardware", "|", "actionExit"};
     QTest::newRow("menuEditor") << "Редактор"
                                 << QStringList{"actionEditUndo", "actionEditRedo", "|",

@@ -55,13 +55,13 @@ void TestReportWindow::pdfOrHtmlAsChosen()
     QCOMPARE(request.filter, QStringLiteral("PDF (*.pdf);;HTML (*.html)"));
     QCOMPARE(request.defaultSuffix, QStringLiteral("pdf"));
     const QStringList pages = ReportText::pages(fixture.path(QStringLiteral("protocol.pdf")));
-    QCOMPARE(pages.size(), 2);
+    QCOMPARE(pages.size(), 3);
     const QString first = pages[0].simplified();
     // The window has not found a crate (nobody serves its port).
     QVERIFY2(first.contains(QStringLiteral("Стенд крейт не найден")), qPrintable(first));
     QVERIFY(first.contains(QStringLiteral("Файл проекта %1").arg(projectFile)));
-    QVERIFY(first.contains(QStringLiteral("Нагрузка Заданная вручную последовательность 1 0 1 Пройден")));
-    QVERIFY(pages[1].simplified().endsWith(QStringLiteral("Страница 2 из 2")));
+    QVERIFY(pages[1].simplified().contains(QStringLiteral("Нагрузка Заданная вручную последовательность 1 0 1 Пройден")));
+    QVERIFY(pages[2].simplified().endsWith(QStringLiteral("Страница 3 из 3")));
     // Writing a report changes nothing in the project.
     QVERIFY(!window.isModified());
 
