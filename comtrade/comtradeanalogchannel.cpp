@@ -81,6 +81,7 @@ ComtradeAnalogChannel* ComtradeAnalogChannel::parse(const QByteArray& line, Comt
     channel->mIndex = index;
     // The identifier is the key a test stores: kept exactly as written, padding included.
     channel->mName = record->text(f[1]);
+    channel->mNameBytes = f[1];
     channel->mPhase = record->text(trimmed(f[2]));
     channel->mCircuit = record->text(trimmed(f[3]));
     channel->mUnit = record->text(trimmed(f[4]));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 
@@ -10,6 +11,8 @@ public:
     int index() const { return mIndex; }
     // The key by which a channel is chosen for an output and found again when a test runs.
     const QString& name() const { return mName; }
+    // The name's bytes as written, for reading it in another code page.
+    const QByteArray& nameBytes() const { return mNameBytes; }
     const QString& phase() const { return mPhase; }
     const QString& circuit() const { return mCircuit; }
 
@@ -18,6 +21,7 @@ protected:
 
     qint32 mIndex = 0;
     QString mName;
+    QByteArray mNameBytes;
     QString mPhase;
     QString mCircuit;
 };

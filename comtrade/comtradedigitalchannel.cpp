@@ -36,6 +36,7 @@ ComtradeDigitalChannel* ComtradeDigitalChannel::parse(const QByteArray& line, Co
     auto* channel = new ComtradeDigitalChannel(record);
     channel->mIndex = index;
     channel->mName = record->text(f[1]);
+    channel->mNameBytes = f[1];
     if (withPhase) {
         channel->mPhase = record->text(trimmed(f[2]));
         channel->mCircuit = record->text(trimmed(f[3]));

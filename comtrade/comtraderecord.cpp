@@ -287,7 +287,7 @@ ComtradeRecord::ComtradeRecord(QObject* parent) : QObject(parent)
 {
 }
 
-ComtradeParseResult ComtradeRecord::parse(QIODevice* device)
+ComtradeParseResult ComtradeRecord::parse(QIODevice* device, std::optional<ComtradeEncoding> encoding)
 {
     ComtradeLineReader reader(device, kMaxLineBytes, kMaxBytes);
     std::unique_ptr<ComtradeRecord> record(new ComtradeRecord(nullptr));
@@ -337,7 +337,7 @@ ComtradeParseResult ComtradeRecord::parse(QIODevice* device)
     else if (place != Place::After && reader.totalTooLong())
         limit = Reader::Limit::Total;
     const bool lastLineCut = limit == Reader::Limit::Line && place == Place::Config;
-    record->mEncoding = ComtradeText::detect(lines, byteOrderMark);
+    record->mEncoding = encoding ? *encoding : ComtradeText::detect(lines, byteOrderMark);
     Reader configReader(*record, lines, firstLineNumber, limit, lastLineCut);
     if (const std::optional<ComtradeParseError> error = configReader.read())
         return *error;

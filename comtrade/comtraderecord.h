@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -30,7 +31,8 @@ public:
     // Reads the configuration from an open device: a configuration file, or a single-file
     // recording whose configuration section it reads. Returns the record, or the first problem
     // with its line; that problem and the warnings the reading meets are logged as warnings.
-    static ComtradeParseResult parse(QIODevice* device);
+    // With an encoding, its text is read in that one, whatever the guess would be.
+    static ComtradeParseResult parse(QIODevice* device, std::optional<ComtradeEncoding> encoding = std::nullopt);
 
     const QString& stationName() const { return mStationName; }
     const QString& recordingDeviceId() const { return mRecordingDeviceId; }

@@ -83,7 +83,7 @@ ComtradeRecording::Status ComtradeRecording::openConfiguration(const QString& co
     case Opened::Yes:
         break;
     }
-    ComtradeParseResult parsed = ComtradeRecord::parse(&config);
+    ComtradeParseResult parsed = ComtradeRecord::parse(&config, mEncoding);
     config.close();
     if (!parsed.ok()) {
         mParseProblem = parsed.error().text();
@@ -123,6 +123,29 @@ ComtradeRecording::Status ComtradeRecording::timeSamples()
             return fail(Status::InvalidRate, QStringLiteral("no sample rate, and %1").arg(error));
     }
     return mStatus = Status::Ok;
+}
+
+qint64 ComtradeRecording::openingBytes(const QString& configPath) const
+{
+    if (!mRecord)
+        return -1;
+    const QFileInfo file(mRecord->isCombined() ? configPath : dataFilePath(configPath));
+    if (!file.isFile())
+        return -1;
+    const qint64 bytes = qMin(file.size(), ComtradeData::readLimit(*mRecord));
+    const qint64 analog = mRecord->analogCount();
+    const qint64 stated = mRecord->statedSampleCount() < 0 ? std::numeric_limits<qint64>::max()
+                                                            : mRecord->statedSampleCount();
+    const qint64 recordBytes = ComtradeData::recordSize(mRecord->format(), mRecord->analogCount(), mRecord->digitalCount());
+    // As ComtradeData takes them apart: a binary record is kept as read, an ASCII row as a
+    // value per analog channel and a time stamp; a row takes at least two bytes a field.
+    const bool ascii = mRecord->format() == ComtradeRecord::ASCII;
+    const qint64 samples = qMin(stated, ascii || recordBytes <= 0 ? bytes / (2 * (2 + analog)) + 1 : bytes / recordBytes);
+    const qint64 values = ascii ? samples * (analog + 1) * qint64(sizeof(double)) : 0;
+    // The time axis, the stamps it is made from, one channel's values as played beside them (as
+    // a reader of whole channels takes them), and two more for the checks of the stamps' steps.
+    const qint64 times = 5 * samples * qint64(sizeof(double));
+    return bytes + values + times;
 }
 
 ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configPath)
@@ -326,7 +349,46 @@ int ComtradeRecording::channelPosition(const QString& name) const
         if (mRecord->analogChannel(i)->name() == name)
             return i;
     }
-    return -1;
+    int found = -1;
+    for (ComtradeEncoding encoding : ComtradeText::kChoosable) {
+        for (int i = 0; i < mRecord->analogCount(); ++i) {
+            if (ComtradeText::decode(mRecord->analogChannel(i)->nameBytes(), encoding) != name || found == i)
+                continue;
+            // Two channels that read as the name in other code pages: neither is the choice.
+            if (found >= 0)
+                return -1;
+            found = i;
+        }
+    }
+    return found;
+}
+
+ComtradeEncoding ComtradeRecording::encodingFinding(const QStringList& names) const
+{
+    if (!mRecord)
+        return ComtradeEncoding::Ascii;
+    const auto finds = [&](ComtradeEncoding encoding) {
+        int count = 0;
+        for (const QString& name : names) {
+            for (const ComtradeAnalogChannel* channel : mRecord->analogChannels()) {
+                if (!name.isEmpty() && ComtradeText::decode(channel->nameBytes(), encoding) == name) {
+                    ++count;
+                    break;
+                }
+            }
+        }
+        return count;
+    };
+    ComtradeEncoding best = mRecord->encoding();
+    int most = finds(best);
+    for (ComtradeEncoding encoding : ComtradeText::kChoosable) {
+        const int count = finds(encoding);
+        if (count > most) {
+            best = encoding;
+            most = count;
+        }
+    }
+    return best;
 }
 
 bool ComtradeRecording::analogValues(int position, std::vector<double>* values) const
@@ -341,6 +403,7 @@ bool ComtradeRecording::analogValues(int position, qint64 first, qint64 count, d
 
 QString ComtradeRecording::message(Status status, bool withSlave)
 {
+    Q_UNUSED(withSlave)
     switch (status) {
     case Status::Ok:
         return QString();
@@ -349,9 +412,8 @@ QString ComtradeRecording::message(Status status, bool withSlave)
     case Status::ConfigNotRegular:
         return QCoreApplication::translate("ComtradeRecording", "Файл конфигурации COMTRADE не является обычным файлом");
     case Status::ConfigInvalid:
-        return withSlave
-            ? QCoreApplication::translate("ComtradeRecording", "Невозможен синхронный запуск модулей")
-            : QCoreApplication::translate("ComtradeRecording", "Невозможно запустить модуль");
+        // Said as what it is: no module was started, so "cannot start the module" misled.
+        return QCoreApplication::translate("ComtradeRecording", "Конфигурация COMTRADE не прочитана");
     case Status::DataNotFound:
         return QCoreApplication::translate("ComtradeRecording", "Не найден файл данных COMTRADE");
     case Status::DataNotRegular:
@@ -362,4 +424,11 @@ QString ComtradeRecording::message(Status status, bool withSlave)
         return QCoreApplication::translate("ComtradeRecording", "Недопустимая частота дискретизации COMTRADE");
     }
     return QString();
+}
+
+QString ComtradeRecording::message(bool withSlave) const
+{
+    if (mStatus == Status::ConfigInvalid)
+        return QCoreApplication::translate("ComtradeRecording", "Конфигурация COMTRADE не прочитана (%1)").arg(mParseProblem);
+    return message(mStatus, withSlave);
 }

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QFile;
@@ -54,12 +55,25 @@ public:
     // in letter case (recorders write ".CFG"/".DAT" as often as ".cfg"/".dat").
     static QString dataFilePath(const QString& configPath);
 
+    // The code page the configuration's text is read in by the openings that follow; none (the
+    // default) for the guess (ComtradeText::detect).
+    void setEncoding(std::optional<ComtradeEncoding> encoding) { mEncoding = encoding; }
+    // After the configuration has parsed: of the code pages, the one that finds the most of
+    // `names` among the analog channels, the one the configuration was read in where it finds
+    // as many as any (so also for no names).
+    ComtradeEncoding encodingFinding(const QStringList& names) const;
+
     // The checks stop at the first failure. Only regular files are read (a FIFO or a device
     // would block or never end), and never more than their configuration can use.
     Status open(const QString& configPath);
     // The configuration alone, with the same checks as open: enough to offer the channels and
     // state the rates, without reading a data file that may be large.
     Status openConfiguration(const QString& configPath);
+    // After openConfiguration() has parsed it: what open() would take of memory for this
+    // recording at most, in bytes (the data read, its values taken apart, the samples' times,
+    // one channel's values as played, the checks of the stamps' steps);
+    // -1 when the data file cannot be found. Cheap: it reads no data.
+    qint64 openingBytes(const QString& configPath) const;
     // The same checks and results, the data read a stretch at a time and none of it kept: data()
     // holds the counts only (a summary), the time axis is made as open() makes it, and
     // forEachPart() goes through the samples again. What it holds does not depend on the
@@ -73,9 +87,12 @@ public:
 
     Status status() const { return mStatus; }
     Outcome outcome() const { return Outcome{mStatus, mDetail}; }
-    // The run's message for a failure; a configuration that does not parse ends the run as a
-    // failed module start does.
+    // The run's message for a failure; no message depends on the slave any longer (a
+    // configuration that does not parse once read as a failed start of the modules).
     static QString message(Status status, bool withSlave);
+    // The same for the status of the last opening, a configuration that does not parse with the
+    // parser's reason: «Конфигурация COMTRADE не прочитана (line 8: Invalid rate line: 1000)».
+    QString message(bool withSlave) const;
     // What failed in more words than the message: the line and its reason, the limit that was
     // hit, the file that is no regular file. Empty when nothing failed.
     const QString& detail() const { return mDetail; }
@@ -88,7 +105,9 @@ public:
     // The analog channels in file order, once the configuration has parsed.
     std::vector<Channel> analogChannels() const;
     // The position among the analog channels of the one named exactly `name`; -1 for none (an
-    // empty name chooses nothing, even where a channel has no name).
+    // empty name chooses nothing, even where a channel has no name). A name found in the code
+    // page the configuration was read in counts first; otherwise the one channel whose name in
+    // another code page is `name` (a choice made with another code page in the dialog).
     int channelPosition(const QString& name) const;
 
     // Set once the data has been read.
@@ -129,4 +148,5 @@ private:
     ComtradeData mData;
     ComtradeTimeAxis mTimeAxis;
     QString mDataPath;
+    std::optional<ComtradeEncoding> mEncoding;
 };

@@ -71,6 +71,10 @@ QString decode(const QByteArray& bytes, ComtradeEncoding encoding)
 {
     if (encoding == ComtradeEncoding::Utf8)
         return QString::fromUtf8(bytes);
+    if (encoding == ComtradeEncoding::Gbk) {
+        static QTextCodec* const gbk = QTextCodec::codecForName("GBK");
+        return gbk->toUnicode(bytes);
+    }
     // Windows-1251 whatever the process's local code page is.
     static QTextCodec* const codec = QTextCodec::codecForName("Windows-1251");
     return codec->toUnicode(bytes);
@@ -82,6 +86,7 @@ const char* name(ComtradeEncoding encoding)
     case ComtradeEncoding::Ascii: return "ASCII";
     case ComtradeEncoding::Utf8: return "UTF-8";
     case ComtradeEncoding::Windows1251: return "Windows-1251";
+    case ComtradeEncoding::Gbk: return "GBK";
     }
     return "";
 }

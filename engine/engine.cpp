@@ -478,6 +478,7 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
 {
     const ModuleLayout modules = ModuleLayout::of(mMasterHandle, mSlaveHandle, mAllChannelsAvailable);
     std::optional<SynthError> failure;
+    QString details;
     if (run.test.type() == TestType::Manual) {
         auto manual = std::make_unique<ManualSignal>(run.test, run.settings, modules);
         failure = manual->prepare();
@@ -490,13 +491,17 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
     } else if (run.test.type() == TestType::Comtrade) {
         auto recording = std::make_unique<ComtradeSignalSource>(*run.test.comtrade(), run.settings, modules);
         failure = recording->prepare();
+        // A recording the reader refused: its reason (the configuration's line, the file and the
+        // system's words) goes with the message, behind «Показать подробности…».
+        if (failure && !recording->recordingOutcome().ok())
+            details = recording->recordingOutcome().detail;
         source = std::move(recording);
     } else {
         return RunFailure::start(mAllChannelsAvailable);
     }
     if (failure) {
         source.reset();
-        return RunFailure::signal(*failure);
+        return RunFailure::signal(*failure, details);
     }
     return std::nullopt;
 }

@@ -87,9 +87,9 @@ RunFailure RunFailure::missingModule(const QString& message)
     return {Kind::MissingModule, message, QString()};
 }
 
-RunFailure RunFailure::signal(const SynthError& error)
+RunFailure RunFailure::signal(const SynthError& error, const QString& details)
 {
-    return {Kind::Signal, error.message, QString()};
+    return {Kind::Signal, error.message, details};
 }
 
 RunFailure RunFailure::start(bool withSlave)

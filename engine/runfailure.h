@@ -40,7 +40,8 @@ struct RunFailure {
     // "Крейт не найден, тест не запущен. …", with what to do.
     static RunFailure noCrate();
     static RunFailure missingModule(const QString& message);
-    static RunFailure signal(const SynthError& error);
+    // `details`: what the message leaves out, e.g. the reader's reason a recording was refused.
+    static RunFailure signal(const SynthError& error, const QString& details = QString());
     // "Невозможен синхронный запуск модулей" with a slave, "Невозможно запустить модуль" without.
     static RunFailure start(bool withSlave);
     // Details "Master data send error -4" for a refused send, "Slave too long pack, sent 3 of 9"

@@ -284,7 +284,8 @@ bool ComtradeSignal::playsLike(const ComtradeSignal& o) const
 
 bool ComtradeSignal::operator==(const ComtradeSignal& o) const
 {
-    return playsLike(o) && sameStates(*this, o);
+    return playsLike(o) && sameStates(*this, o) && expectedChange == o.expectedChange && expectedTime == o.expectedTime
+        && toleranceMinus == o.toleranceMinus && tolerancePlus == o.tolerancePlus && tolerancePercent == o.tolerancePercent;
 }
 
 // --- Test ---

@@ -203,12 +203,20 @@ struct ComtradeSignal {
     QByteArray channels[kOutputSignalCount];
     qint32 blockStatesCount = 0;
     BlockState blockStates[kMaxBlockStates] = {};
+    // What the recording's contact is expected to do, from the recording's start, assessed as a
+    // manual step's (ManualStep: the nominal time, the band around it).
+    ExpectedChange expectedChange = ExpectedChange::Unassessed;
+    double expectedTime = 0.0;
+    double toleranceMinus = 0.0;
+    double tolerancePlus = 0.0;
+    double tolerancePercent = 0.0;
 
     QByteArray& channel(OutputSignal signal) { return channels[signalIndex(signal)]; }
     const QByteArray& channel(OutputSignal signal) const { return channels[signalIndex(signal)]; }
 
     bool addBlockState(const BlockState& state);
-    // Plays the same recording on the same outputs as the other signal; results aside.
+    // Plays the same recording on the same outputs as the other signal; results and the
+    // assessment aside.
     bool playsLike(const ComtradeSignal& other) const;
 
     bool operator==(const ComtradeSignal& other) const;

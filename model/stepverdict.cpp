@@ -42,8 +42,26 @@ double StepVerdict::latest(const ManualStep& step)
 
 StepVerdict StepVerdict::of(const Test& test, quint16 stepIndex)
 {
+    if (const ComtradeSignal* recording = test.comtrade(); recording && test.type() == TestType::Comtrade) {
+        const bool finished = recording->blockStatesCount > 0 && !test.interrupted;
+        return stepIndex == 0 ? of(*recording, finished) : StepVerdict{};
+    }
     const ManualStep* step = test.step(stepIndex);
     return step ? of(*step, test.stepFinished(stepIndex)) : StepVerdict{};
+}
+
+StepVerdict StepVerdict::of(const ComtradeSignal& signal, bool finished)
+{
+    // The recording as one step: the same records, expectation and band.
+    ManualStep asStep;
+    asStep.expectedChange = signal.expectedChange;
+    asStep.expectedTime = signal.expectedTime;
+    asStep.toleranceMinus = signal.toleranceMinus;
+    asStep.tolerancePlus = signal.tolerancePlus;
+    asStep.tolerancePercent = signal.tolerancePercent;
+    asStep.blockStatesCount = std::clamp(signal.blockStatesCount, 0, kMaxBlockStates);
+    std::copy(signal.blockStates, signal.blockStates + asStep.blockStatesCount, asStep.blockStates);
+    return of(asStep, finished);
 }
 
 StepVerdict StepVerdict::of(const ManualStep& step, bool finished)

@@ -26,6 +26,9 @@ struct StepVerdict {
 
     // `finished`: the step's records cover the whole step.
     static StepVerdict of(const ManualStep& step, bool finished);
+    // A recording's contact, judged as a step's: `finished`, its records cover the whole recording.
+    static StepVerdict of(const ComtradeSignal& signal, bool finished);
+    // The step at the index; for a COMTRADE test, index 0 is its recording.
     static StepVerdict of(const Test& test, quint16 stepIndex);
 
     // The band in seconds from the step's start: the nominal time less and plus the wider of

@@ -9,9 +9,12 @@ TestVerdict TestVerdict::of(const Test& test)
     TestVerdict verdict;
     bool everyAssessedPassed = true;
     bool anyAssessed = false;
-    for (quint16 i = 0; i < test.stepCount(); ++i) {
-        const StepVerdict step = StepVerdict::of(test, i);
-        const bool assessed = test.step(i)->expectedChange != ExpectedChange::Unassessed;
+    const ComtradeSignal* recording = test.type() == TestType::Comtrade ? test.comtrade() : nullptr;
+    // A recording counts as one step, once it expects something of the contact.
+    const int steps = recording ? (recording->expectedChange != ExpectedChange::Unassessed ? 1 : 0) : test.stepCount();
+    for (int i = 0; i < steps; ++i) {
+        const StepVerdict step = StepVerdict::of(test, quint16(i));
+        const bool assessed = recording || test.step(quint16(i))->expectedChange != ExpectedChange::Unassessed;
         anyAssessed = anyAssessed || assessed;
         everyAssessedPassed = everyAssessedPassed && (!assessed || step.outcome == StepVerdict::Outcome::Pass);
         switch (step.outcome) {

@@ -7,6 +7,8 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -15,10 +17,30 @@ std::shared_ptr<std::atomic<bool>> freshFlag()
     return std::make_shared<std::atomic<bool>>(false);
 }
 
+// Runs a job of the pool's thread, where an exception would end the program: a failure comes
+// back as the message to show instead.
+template <typename Job>
+bool guarded(Job job, QString* problem)
+{
+    try {
+        return job();
+    } catch (const std::bad_alloc&) {
+        *problem = QCoreApplication::translate("WaveformPreviewer", "Недостаточно памяти для просмотра");
+    } catch (const std::exception& e) {
+        *problem = QCoreApplication::translate("WaveformPreviewer", "Просмотр не удался: %1").arg(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        *problem = QCoreApplication::translate("WaveformPreviewer", "Просмотр не удался");
+    }
+    return false;
+}
+
 } // namespace
 
 WaveformPreviewer::WaveformPreviewer(QObject* parent)
-    : QObject(parent), mCancelShow(freshFlag()), mCancelDetail(freshFlag())
+    : QObject(parent)
+    , mCancelShow(freshFlag())
+    , mCancelDetail(freshFlag())
+    , mMemoryLimit(ComtradeWaveform::kDefaultMemoryLimit)
 {
     // One job at a time: a preview never takes both cores from a run or the window.
     mPool.setMaxThreadCount(1);
@@ -67,13 +89,21 @@ void WaveformPreviewer::showManual(const Test& test)
     std::shared_ptr<std::atomic<bool>> cancel = mCancelShow;
     beginJob();
     mPool.start([this, waveform, buckets, cancel, generation] {
-        const bool built = waveform->build(buckets, *cancel);
-        QMetaObject::invokeMethod(this, [this, waveform, built, generation] {
+        QString problem;
+        const bool built = guarded([&] { return waveform->build(buckets, *cancel); }, &problem);
+        QMetaObject::invokeMethod(this, [this, waveform, built, problem, generation] {
             finishJob();
-            if (!built || generation != mGeneration)
+            if (generation != mGeneration)
+                return;
+            if (!problem.isEmpty()) {
+                showMessage(problem);
+                return;
+            }
+            if (!built)
                 return;
             mRecording.reset();
             mRecordingOutcome.reset();
+            mRecordingOddities.clear();
             mManual = waveform;
             mPlot = WaveformPlot::ofManual(*waveform);
             emit plotReplaced();
@@ -81,11 +111,14 @@ void WaveformPreviewer::showManual(const Test& test)
     });
 }
 
-void WaveformPreviewer::showRecording(const ComtradeSignal& signal)
+void WaveformPreviewer::showRecording(const ComtradeSignal& signal, std::optional<ComtradeEncoding> encoding)
 {
     cancelAll();
     const quint64 generation = ++mGeneration;
-    auto waveform = std::make_shared<ComtradeWaveform>(QString::fromUtf8(signal.fileName));
+    QStringList chosen;
+    for (const QByteArray& channel : signal.channels)
+        chosen << QString::fromUtf8(channel);
+    auto waveform = std::make_shared<ComtradeWaveform>(QString::fromUtf8(signal.fileName), mMemoryLimit, encoding, chosen);
     const int buckets = overviewBuckets();
     std::shared_ptr<std::atomic<bool>> cancel = mCancelShow;
     beginJob();
@@ -98,6 +131,7 @@ void WaveformPreviewer::showRecording(const ComtradeSignal& signal)
             mManual.reset();
             mRecording = built ? waveform : nullptr;
             mRecordingOutcome = waveform->outcome();
+            mRecordingOddities = waveform->timeOddities();
             mPlot = WaveformPlot::ofRecording(*waveform, signal);
             emit plotReplaced();
         }, Qt::QueuedConnection);
@@ -119,6 +153,7 @@ void WaveformPreviewer::showMessage(const QString& message)
     mManual.reset();
     mRecording.reset();
     mRecordingOutcome.reset();
+    mRecordingOddities.clear();
     mPlot = WaveformPlot::withMessage(message);
     emit plotReplaced();
 }
@@ -144,13 +179,18 @@ void WaveformPreviewer::setWindow(double from, double to, int buckets)
     beginJob();
     mPool.start([this, manual, recording, from, to, buckets, cancel, generation, detail] {
         std::vector<TracePoints> points;
-        if (manual) {
-            if (std::optional<ManualWaveform::Traces> traces = manual->stretch(from, to, buckets, *cancel))
-                points.assign(traces->begin(), traces->end());
-        } else if (recording) {
-            if (std::optional<std::vector<TracePoints>> traces = recording->stretch(from, to, buckets, *cancel))
-                points = std::move(*traces);
-        }
+        // Detail that fails leaves the overview in view: there is nothing more to say.
+        QString problem;
+        guarded([&] {
+            if (manual) {
+                if (std::optional<ManualWaveform::Traces> traces = manual->stretch(from, to, buckets, *cancel))
+                    points.assign(traces->begin(), traces->end());
+            } else if (recording) {
+                if (std::optional<std::vector<TracePoints>> traces = recording->stretch(from, to, buckets, *cancel))
+                    points = std::move(*traces);
+            }
+            return true;
+        }, &problem);
         QMetaObject::invokeMethod(this, [this, points = std::move(points), from, to, generation, detail]() mutable {
             finishJob();
             if (generation != mGeneration || detail != mDetailGeneration || points.empty())

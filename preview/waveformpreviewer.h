@@ -1,5 +1,6 @@
 #pragma once
 
+#include "comtrade/comtradeoddities.h"
 #include "comtrade/comtraderecording.h"
 #include "model/project.h"
 #include "preview/waveformplot.h"
@@ -30,8 +31,9 @@ public:
 
     // The test is copied before this returns.
     void showManual(const Test& test);
-    // The recording is read anew; its channels chosen in the signal are highlighted.
-    void showRecording(const ComtradeSignal& signal);
+    // The recording is read anew; its channels chosen in the signal are highlighted. Its names
+    // are read in `encoding`, or without one in the code page that finds the chosen ones.
+    void showRecording(const ComtradeSignal& signal, std::optional<ComtradeEncoding> encoding = std::nullopt);
     // Another choice of channels for the recording shown, without reading it again.
     void updateChosen(const ComtradeSignal& signal);
     void showMessage(const QString& message);
@@ -40,10 +42,15 @@ public:
     // test's copy already holds every sample there.
     void setWindow(double from, double to, int buckets);
     void setTraceVisible(int trace, bool visible);
+    // The memory a recording read whole for its picture may take (ComtradeWaveform's default
+    // until set); a larger one shows a message instead. For the next recording shown.
+    void setMemoryLimit(qint64 bytes) { mMemoryLimit = bytes; }
 
     const WaveformPlot& plot() const { return mPlot; }
     // What reading the recording shown found; none until a recording is shown.
     const std::optional<ComtradeRecording::Outcome>& recordingOutcome() const { return mRecordingOutcome; }
+    // What the samples' times of the recording shown tell (ComtradeWaveform::timeOddities).
+    const std::vector<ComtradeOddity>& recordingOddities() const { return mRecordingOddities; }
     bool isBusy() const { return mBusy > 0; }
     // Blocks until no job is left and what they made is taken in; for tests and benchmarks.
     void waitForDone();
@@ -66,6 +73,7 @@ private:
     std::shared_ptr<const ManualWaveform> mManual;
     std::shared_ptr<const ComtradeWaveform> mRecording;
     std::optional<ComtradeRecording::Outcome> mRecordingOutcome;
+    std::vector<ComtradeOddity> mRecordingOddities;
     // Bumped by every request; a result of an older one is dropped.
     quint64 mGeneration = 0;
     quint64 mDetailGeneration = 0;
@@ -73,4 +81,5 @@ private:
     std::shared_ptr<std::atomic<bool>> mCancelDetail;
     int mBusy = 0;
     int mViewBuckets = kOverviewBuckets;
+    qint64 mMemoryLimit;
 };

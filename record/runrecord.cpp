@@ -6,6 +6,7 @@
 #include "record/runtimeline.h"
 #include "synth/manualrun.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <exception>
+#include <new>
 
 namespace {
 
@@ -228,8 +231,24 @@ Kept keep(const Job& job)
     }
     // The name is chosen as the record is written, so that records waiting their turn never
     // take the same free name.
-    return write(job.test, job.testIndex, job.rate, job.start, playedSteps(job.test),
-                 basePath(job.projectFile, job.testIndex, job.start));
+    QString base;
+    // Written on a worker's thread, where an exception would end the program: a failure is
+    // reported as the record's, and the unfinished .dat (a QSaveFile) is not left behind.
+    Kept failed;
+    failed.outcome = Kept::Outcome::Failed;
+    failed.failure = RegularFile::WriteResult::WriteFailed;
+    try {
+        base = basePath(job.projectFile, job.testIndex, job.start);
+        return write(job.test, job.testIndex, job.rate, job.start, playedSteps(job.test), base);
+    } catch (const std::bad_alloc&) {
+        failed.reason = QCoreApplication::translate("RunRecord", "недостаточно памяти");
+    } catch (const std::exception& e) {
+        failed.reason = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        failed.reason = QCoreApplication::translate("RunRecord", "непредвиденная ошибка");
+    }
+    failed.configurationPath = base.isEmpty() ? QString() : base + QStringLiteral(".cfg");
+    return failed;
 }
 
 Kept keep(const Project& project, int testIndex, const QString& projectFile, const QDateTime& start)

@@ -341,7 +341,8 @@ QString recordState(const BlockState& record)
     return record.state ? tr("Откл") : tr("Вкл");
 }
 
-QString expectedText(const ManualStep& step)
+template <typename Assessed>
+QString expectedText(const Assessed& step)
 {
     switch (step.expectedChange) {
     case ExpectedChange::Trip: return tr("Откл");
@@ -352,12 +353,21 @@ QString expectedText(const ManualStep& step)
     return tr("без оценки");
 }
 
-QString toleranceText(const ManualStep& step)
+template <typename Assessed>
+QString toleranceText(const Assessed& step)
 {
     QString text = QStringLiteral("−%1 / +%2 %3").arg(seconds(step.toleranceMinus), seconds(step.tolerancePlus), tr("с"));
     if (step.tolerancePercent > 0.0)
         text += tr(" или %1 %").arg(number(step.tolerancePercent));
     return text;
+}
+
+// The verdict as the report words it; "нет оценки" for an expected change without one.
+QString outcomeText(const StepVerdict& verdict, ExpectedChange expected)
+{
+    if (verdict.hasVerdict())
+        return StepVerdict::outcomeText(verdict.outcome) + QLatin1Char(' ') + verdict.text().toHtmlEscaped();
+    return expected != ExpectedChange::Unassessed ? tr("нет оценки") : QString();
 }
 
 // One row per contact record, the step's assessment on the row of its first record: rows of a
@@ -372,11 +382,7 @@ QString resultsTable(const Test& test)
         const ManualStep& step = *test.step(i);
         const StepVerdict verdict = StepVerdict::of(test, i);
         const bool timed = step.expectedChange == ExpectedChange::Trip || step.expectedChange == ExpectedChange::Reset;
-        QString outcome;
-        if (verdict.hasVerdict())
-            outcome = StepVerdict::outcomeText(verdict.outcome) + QLatin1Char(' ') + verdict.text().toHtmlEscaped();
-        else if (step.expectedChange != ExpectedChange::Unassessed)
-            outcome = tr("нет оценки");
+        const QString outcome = outcomeText(verdict, step.expectedChange);
         const int count = std::clamp(step.blockStatesCount, 0, kMaxBlockStates);
         rows += row({cell(QString::number(i + 1)), cell(count > 0 ? recordTime(step.blockStates[0]) : QString()),
                      cell(count > 0 ? recordState(step.blockStates[0]) : QString()), cell(expectedText(step)),
@@ -396,7 +402,22 @@ QString resultsTable(const Test& test)
     return table(rows, header);
 }
 
-QString comtradeSection(const ComtradeSignal& signal)
+// A recording that expects a change is assessed as a step is, from the recording's start.
+QString recordingAssessment(const Test& test, const ComtradeSignal& signal)
+{
+    if (signal.expectedChange == ExpectedChange::Unassessed)
+        return QString();
+    const StepVerdict verdict = StepVerdict::of(test, 0);
+    const bool timed = signal.expectedChange == ExpectedChange::Trip || signal.expectedChange == ExpectedChange::Reset;
+    const QString header = row({headerCell(tr("Ожидаемое изменение")), headerCell(tr("Уставка, с")),
+                                headerCell(tr("Допуск")), headerCell(tr("Оценка"))});
+    const QString rows = row({cell(expectedText(signal)), cell(timed ? seconds(signal.expectedTime) : QString()),
+                              cell(timed ? toleranceText(signal) : QString()),
+                              cell(outcomeText(verdict, signal.expectedChange), verdictAttributes(verdict.outcome))});
+    return QStringLiteral("<h3>%1</h3>\n").arg(tr("Оценка")) + table(rows, header);
+}
+
+QString comtradeSection(const Test& test, const ComtradeSignal& signal)
 {
     QString rows;
     rows += row({cell(tr("Файл")), cell(escaped(signal.fileName))});
@@ -408,7 +429,7 @@ QString comtradeSection(const ComtradeSignal& signal)
     for (int k = 0; k < std::clamp(signal.blockStatesCount, 0, kMaxBlockStates); ++k)
         results += row({cell(recordTime(signal.blockStates[k])), cell(recordState(signal.blockStates[k]))});
     return table(rows, QString()) + QStringLiteral("<h3>%1</h3>\n").arg(tr("Результаты"))
-           + table(results, row({headerCell(tr("Время (с)")), headerCell(tr("БК"))}));
+           + table(results, row({headerCell(tr("Время (с)")), headerCell(tr("БК"))})) + recordingAssessment(test, signal);
 }
 
 QString testSection(const Test& test, std::size_t index)
@@ -420,7 +441,7 @@ QString testSection(const Test& test, std::size_t index)
         text += QStringLiteral("<h3>%1</h3>\n").arg(tr("Воздействия")) + stepsTable(test);
         text += QStringLiteral("<h3>%1</h3>\n").arg(tr("Результаты и оценка")) + resultsTable(test);
     } else if (const ComtradeSignal* signal = test.comtrade()) {
-        text += comtradeSection(*signal);
+        text += comtradeSection(test, *signal);
     }
     if (test.interrupted && test.hasAnyResult()) {
         text += QStringLiteral("<p>%1</p>\n").arg(tr("Испытание прервано в воздействии %1; оценки с него не выносятся.")

@@ -1,5 +1,7 @@
 #include "storage/projectdocument.h"
 
+#include "storage/recordingpath.h"
+
 #include "model/resultbasis.h"
 #include "storage/testobjectdocument.h"
 
@@ -39,6 +41,7 @@ const QLatin1String kOrder("h");
 const QLatin1String kTime("time");
 const QLatin1String kState("state");
 const QLatin1String kFileName("fileName");
+const QLatin1String kRelativeFileName("relativeFileName");
 // Keys a file holds only where they say something: files without them read as before, and
 // builds that do not know them read ours.
 const QLatin1String kSaveRunRecord("saveRunRecord");
@@ -202,6 +205,21 @@ QJsonObject faultToJson(const Fault& fault)
                        {kFaultResidualOnI0, fault.residualOnI0}};
 }
 
+// The assessment of a step or a recording, written only where it expects something.
+template <typename Assessed>
+void assessmentToJson(const Assessed& assessed, QJsonObject& object)
+{
+    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
+        if (entry.change != assessed.expectedChange)
+            continue;
+        object.insert(kExpectedChange, QLatin1String(entry.name));
+        object.insert(kExpectedTime, assessed.expectedTime);
+        object.insert(kToleranceMinus, assessed.toleranceMinus);
+        object.insert(kTolerancePlus, assessed.tolerancePlus);
+        object.insert(kTolerancePercent, assessed.tolerancePercent);
+    }
+}
+
 QJsonObject stepToJson(const ManualStep& step)
 {
     QJsonObject object;
@@ -218,15 +236,7 @@ QJsonObject stepToJson(const ManualStep& step)
     for (int i = 0; i < std::clamp(step.harmonicsCount, 0, kMaxHarmonics); ++i)
         harmonics.append(harmonicToJson(step.harmonics[i]));
     object.insert(kHarmonics, harmonics);
-    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
-        if (entry.change != step.expectedChange)
-            continue;
-        object.insert(kExpectedChange, QLatin1String(entry.name));
-        object.insert(kExpectedTime, step.expectedTime);
-        object.insert(kToleranceMinus, step.toleranceMinus);
-        object.insert(kTolerancePlus, step.tolerancePlus);
-        object.insert(kTolerancePercent, step.tolerancePercent);
-    }
+    assessmentToJson(step, object);
     if (step.endOnContact)
         object.insert(kEndOnContact, true);
     if (step.endOnContact || step.triggerDelay != 0.0)
@@ -245,6 +255,7 @@ QJsonObject comtradeToJson(const ComtradeSignal& signal)
     for (OutputSignal output : kAllOutputSignals)
         object.insert(QLatin1String(outputSignalInfo(output).comtradeKey), text(signal.channel(output)));
     object.insert(kBlockStates, blockStatesToJson(signal.blockStates, signal.blockStatesCount));
+    assessmentToJson(signal, object);
     return object;
 }
 
@@ -368,6 +379,20 @@ std::optional<Fault> faultFromJson(const QJsonValue& value)
     return fault;
 }
 
+template <typename Assessed>
+void readAssessment(const QJsonObject& object, Assessed& assessed)
+{
+    const QString expected = object.value(kExpectedChange).toString();
+    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
+        if (expected == QLatin1String(entry.name))
+            assessed.expectedChange = entry.change;
+    }
+    assessed.expectedTime = object.value(kExpectedTime).toDouble(0.0);
+    assessed.toleranceMinus = object.value(kToleranceMinus).toDouble(0.0);
+    assessed.tolerancePlus = object.value(kTolerancePlus).toDouble(0.0);
+    assessed.tolerancePercent = object.value(kTolerancePercent).toDouble(0.0);
+}
+
 ManualStep stepFromJson(const QJsonObject& object)
 {
     ManualStep step;
@@ -385,15 +410,7 @@ ManualStep stepFromJson(const QJsonObject& object)
     const int count = std::min(harmonics.size(), kMaxHarmonics);
     for (int i = 0; i < count; ++i)
         step.addHarmonic(harmonicFromJson(harmonics.at(i).toObject()));
-    const QString expected = object.value(kExpectedChange).toString();
-    for (const ExpectedChangeName& entry : kExpectedChangeNames) {
-        if (expected == QLatin1String(entry.name))
-            step.expectedChange = entry.change;
-    }
-    step.expectedTime = object.value(kExpectedTime).toDouble(0.0);
-    step.toleranceMinus = object.value(kToleranceMinus).toDouble(0.0);
-    step.tolerancePlus = object.value(kTolerancePlus).toDouble(0.0);
-    step.tolerancePercent = object.value(kTolerancePercent).toDouble(0.0);
+    readAssessment(object, step);
     step.endOnContact = object.value(kEndOnContact).toBool(false);
     step.triggerDelay = readDuration(object, kTriggerDelay);
     step.playedDuration = readDuration(object, kPlayedDuration);
@@ -408,6 +425,7 @@ ComtradeSignal comtradeFromJson(const QJsonObject& object)
     for (OutputSignal output : kAllOutputSignals)
         signal.channel(output) = readText(object, QLatin1String(outputSignalInfo(output).comtradeKey));
     readBlockStates(object, signal);
+    readAssessment(object, signal);
     return signal;
 }
 
@@ -429,11 +447,34 @@ Test testFromJson(const QJsonObject& object)
     return test;
 }
 
+// A recording beside the project is also written relative to its folder; the key is left out
+// for any other, so such a file stays as it was.
+void keepRelativePath(QJsonObject& test, const QString& folder)
+{
+    QJsonObject comtrade = test.value(kSignalComtrade).toObject();
+    const QString relative = RecordingPath::relativeTo(folder, comtrade.value(kFileName).toString());
+    if (relative.isEmpty())
+        return;
+    comtrade.insert(kRelativeFileName, relative);
+    test.insert(kSignalComtrade, comtrade);
+}
+
+void resolveRelativePath(Test& test, const QJsonObject& object, const QString& folder)
+{
+    ComtradeSignal* signal = test.comtrade();
+    if (!signal)
+        return;
+    const QJsonObject comtrade = object.value(kSignalComtrade).toObject();
+    signal->fileName = RecordingPath::resolve(folder, QString::fromUtf8(signal->fileName),
+                                              comtrade.value(kRelativeFileName).toString())
+                           .toUtf8();
+}
+
 } // namespace
 
 namespace ProjectDocument {
 
-QJsonObject toJson(const Project& project)
+QJsonObject toJson(const Project& project, const QString& folder)
 {
     QJsonObject root;
     root.insert(kName, text(project.name));
@@ -441,8 +482,11 @@ QJsonObject toJson(const Project& project)
     root.insert(kUuid, project.uuid);
     root.insert(kSettings, settingsToJson(project.settings));
     QJsonArray tests;
-    for (const Test& test : project.tests)
-        tests.append(testToJson(test));
+    for (const Test& test : project.tests) {
+        QJsonObject object = testToJson(test);
+        keepRelativePath(object, folder);
+        tests.append(object);
+    }
     root.insert(kTests, tests);
     if (project.testObject)
         root.insert(kTestObject, TestObjectDocument::toJson(*project.testObject));
@@ -473,7 +517,7 @@ void stampReadResults(Test& test, const QJsonObject& object, const ProjectSettin
     test.stampAllResults(settings, context);
 }
 
-Project fromJson(const QJsonObject& root)
+Project fromJson(const QJsonObject& root, const QString& folder)
 {
     Project project(readText(root, kName));
     project.activeTestIndex = readInt(root, kActiveTestIndex);
@@ -483,6 +527,7 @@ Project fromJson(const QJsonObject& root)
     project.tests.reserve(static_cast<size_t>(tests.size()));
     for (const QJsonValue test : tests) {
         project.tests.push_back(testFromJson(test.toObject()));
+        resolveRelativePath(project.tests.back(), test.toObject(), folder);
         stampReadResults(project.tests.back(), test.toObject(), project.settings);
     }
     if (root.value(kTestObject).isObject())
@@ -490,14 +535,14 @@ Project fromJson(const QJsonObject& root)
     return project;
 }
 
-QByteArray toText(const Project& project)
+QByteArray toText(const Project& project, const QString& folder)
 {
-    return QJsonDocument(toJson(project)).toJson(QJsonDocument::Indented);
+    return QJsonDocument(toJson(project, folder)).toJson(QJsonDocument::Indented);
 }
 
-QByteArray toStoredText(const Project& project, qint64 maxSize)
+QByteArray toStoredText(const Project& project, qint64 maxSize, const QString& folder)
 {
-    const QJsonDocument document(toJson(project));
+    const QJsonDocument document(toJson(project, folder));
     QByteArray text = document.toJson(QJsonDocument::Indented);
     if (text.size() <= maxSize)
         return text;
@@ -520,13 +565,13 @@ bool withinLimits(const QJsonObject& root)
     return steps <= kMaxSteps;
 }
 
-bool fromText(const QByteArray& text, Project& project)
+bool fromText(const QByteArray& text, Project& project, const QString& folder)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(text, &error);
     if (error.error != QJsonParseError::NoError || document.isNull() || !withinLimits(document.object()))
         return false;
-    project = fromJson(document.object());
+    project = fromJson(document.object(), folder);
     return true;
 }
 

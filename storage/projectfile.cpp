@@ -3,22 +3,33 @@
 #include "storage/projectcipher.h"
 #include "storage/projectdocument.h"
 
+#include <QFileInfo>
+
 #include <new>
+
+namespace {
+
+QString folderOf(const QString& fileName)
+{
+    return QFileInfo(fileName).absolutePath();
+}
+
+} // namespace
 
 namespace ProjectFile {
 
-QByteArray encode(const Project& project, const ProjectCipher& cipher)
+QByteArray encode(const Project& project, const ProjectCipher& cipher, const QString& folder)
 {
-    const QByteArray text = ProjectDocument::toStoredText(project, kMaxDocumentSize);
+    const QByteArray text = ProjectDocument::toStoredText(project, kMaxDocumentSize, folder);
     return text.isEmpty() ? QByteArray() : cipher.encrypt(text);
 }
 
-bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& project)
+bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& project, const QString& folder)
 {
     // A document can describe far more than it weighs; running out of memory on one is a
     // failure to load it, not a reason to take the program down.
     try {
-        return ProjectDocument::fromText(cipher.decrypt(envelope), project);
+        return ProjectDocument::fromText(cipher.decrypt(envelope), project, folder);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -28,7 +39,7 @@ SaveResult save(const Project& project, const ProjectCipher& cipher, const QStri
 {
     // Encrypted before the file is touched: an envelope that cannot be made must not cost the
     // previous file.
-    const QByteArray text = ProjectDocument::toStoredText(project, kMaxDocumentSize);
+    const QByteArray text = ProjectDocument::toStoredText(project, kMaxDocumentSize, folderOf(fileName));
     if (text.isEmpty())
         return SaveResult::TooLarge;
     const QByteArray envelope = cipher.encrypt(text);
@@ -81,7 +92,7 @@ LoadResult load(const QString& fileName, const ProjectCipher& cipher, Project& p
     case RegularFile::ReadResult::TooLarge:
         return LoadResult::Damaged;
     }
-    return decode(envelope, cipher, project) ? LoadResult::Loaded : LoadResult::Damaged;
+    return decode(envelope, cipher, project, folderOf(fileName)) ? LoadResult::Loaded : LoadResult::Damaged;
 }
 
 } // namespace ProjectFile

@@ -35,9 +35,12 @@ constexpr qint64 kMaxDocumentSize = ProjectCipher::kMaxInflatedSize;
 
 // The envelope of the project's document; empty when the cipher cannot encrypt or the document
 // is longer than kMaxDocumentSize.
-QByteArray encode(const Project& project, const ProjectCipher& cipher);
+// `folder` is where the file goes or was read from: recordings beside it are kept relative to it
+// as well (ProjectDocument); save and load take it from the file's name.
+QByteArray encode(const Project& project, const ProjectCipher& cipher, const QString& folder = QString());
 // Fills the project only when the envelope holds a project document.
-bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& project);
+bool decode(const QByteArray& envelope, const ProjectCipher& cipher, Project& project,
+            const QString& folder = QString());
 
 // The previous content of the file survives any failure: the new one replaces it only once it
 // has been written whole. `reason`, when given, receives the system's reason for a failed write.

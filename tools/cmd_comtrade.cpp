@@ -1,5 +1,6 @@
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtradedigitalchannel.h"
+#include "comtrade/comtradeoddities.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/shortestnumber.h"
@@ -17,13 +18,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
 
-const char kUsage[] = "comtrade FILE.cfg|FILE.cff [--json] [--values OUT.csv]\n"
+const char kUsage[] = "comtrade FILE.cfg|FILE.cff [--json] [--values OUT.csv] [--encoding UTF-8|Windows-1251|GBK]\n"
                       "      what a COMTRADE recording holds and whether a test can play it; --values writes\n"
-                      "      the time and every analog channel's values (a·x+b) of each sample, as read";
+                      "      the time and every analog channel's values (a·x+b) of each sample, as read;\n"
+                      "      --encoding reads the names in that code page instead of the guessed one";
 
 // The output frequency the engine asks the modules for.
 constexpr double kOutputFrequency = 48000.0;
@@ -71,7 +74,7 @@ Verdict judge(const ComtradeRecording& recording)
 {
     Verdict verdict;
     if (recording.status() != ComtradeRecording::Status::Ok) {
-        verdict.text = ComtradeRecording::message(recording.status(), false);
+        verdict.text = recording.message(false);
         verdict.notes << recording.detail();
         return verdict;
     }
@@ -322,6 +325,7 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
 {
     QString path;
     QString valuesPath;
+    std::optional<ComtradeEncoding> encoding;
     bool json = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
@@ -333,6 +337,16 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
                 return 2;
             }
             valuesPath = args.at(i);
+        } else if (arg == QLatin1String("--encoding")) {
+            const QString name = ++i < args.size() ? args.at(i) : QString();
+            for (ComtradeEncoding choosable : ComtradeText::kChoosable) {
+                if (name.compare(QLatin1String(ComtradeText::name(choosable)), Qt::CaseInsensitive) == 0)
+                    encoding = choosable;
+            }
+            if (!encoding) {
+                err << "relvex-cli comtrade: --encoding needs UTF-8, Windows-1251 or GBK\n";
+                return 2;
+            }
         } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
             err << "relvex-cli comtrade: unknown option '" << arg << "'\n";
             return 2;
@@ -349,6 +363,7 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 
     ComtradeRecording recording;
+    recording.setEncoding(encoding);
     QStringList warnings;
     {
         WarningCollector collector;
@@ -358,6 +373,15 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
         else
             recording.openStreamed(path);
         warnings = collector.warnings();
+    }
+    // What the reader copes with but the engineer should know, after what the parser said.
+    if (const ComtradeRecord* read = recording.record()) {
+        std::vector<ComtradeOddity> oddities = ComtradeOddities::ofConfiguration(*read);
+        const std::vector<ComtradeOddity> timed =
+            ComtradeOddities::ofTimeAxis(recording.timeAxis(), *read, recording.data().timestamps());
+        oddities.insert(oddities.end(), timed.begin(), timed.end());
+        for (const ComtradeOddity& oddity : oddities)
+            warnings << ComtradeOddities::text(oddity);
     }
     const Verdict verdict = judge(recording);
     const ComtradeRecord* record = recording.record();

@@ -96,9 +96,9 @@ QJsonValue verdictJson(const StepVerdict& verdict)
 }
 
 // What an assessed step came to, in words; nothing for a step without an assessment.
-void printVerdict(QTextStream& out, const ManualStep& step, const StepVerdict& verdict)
+void printVerdict(QTextStream& out, ExpectedChange expected, const StepVerdict& verdict)
 {
-    if (step.expectedChange == ExpectedChange::Unassessed)
+    if (expected == ExpectedChange::Unassessed)
         return;
     if (!verdict.hasVerdict()) {
         out << "  no verdict: the step did not finish\n";
@@ -107,7 +107,7 @@ void printVerdict(QTextStream& out, const ManualStep& step, const StepVerdict& v
     out << "  " << (verdict.outcome == StepVerdict::Outcome::Pass ? "passed" : "failed") << ": ";
     if (verdict.deviationMs) {
         const double ms = *verdict.deviationMs;
-        out << (step.expectedChange == ExpectedChange::Trip ? "trip" : "reset") << " "
+        out << (expected == ExpectedChange::Trip ? "trip" : "reset") << " "
             << QString::number(std::fabs(ms), 'f', 1) << " ms " << (ms < 0.0 ? "early" : "late") << "\n";
     } else if (verdict.changeTime) {
         out << "a change at " << QString::number(*verdict.changeTime, 'f', 3) << " s where none was expected\n";
@@ -255,10 +255,12 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             }
             result["steps"] = steps;
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
-            result["steps"] = QJsonArray{QJsonObject{{"index", 0},
-                                                     {"records", recordsJson(signal->blockStates, signal->blockStatesCount)},
-                                                     {"verdict", QJsonValue::Null},
-                                                     {"deviationMs", QJsonValue::Null}}};
+            const StepVerdict verdict = StepVerdict::of(shown, 0);
+            result["steps"] = QJsonArray{QJsonObject{
+                {"index", 0},
+                {"records", recordsJson(signal->blockStates, signal->blockStatesCount)},
+                {"verdict", verdictJson(verdict)},
+                {"deviationMs", verdict.deviationMs ? QJsonValue(*verdict.deviationMs) : QJsonValue(QJsonValue::Null)}}};
         }
         result["result"] = testVerdict.text();
         if (!recordPath.isEmpty())
@@ -270,13 +272,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                 const ManualStep& step = *shown.step(i);
                 out << "step " << i + 1 << ":\n";
                 printRecords(out, step.blockStates, step.blockStatesCount);
-                printVerdict(out, step, StepVerdict::of(shown, i));
+                printVerdict(out, step.expectedChange, StepVerdict::of(shown, i));
                 printStepEnd(out, StepEnd::of(shown, i));
             }
             printResult(out, testVerdict);
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
             out << "recording:\n";
             printRecords(out, signal->blockStates, signal->blockStatesCount);
+            printVerdict(out, signal->expectedChange, StepVerdict::of(shown, 0));
+            if (signal->expectedChange != ExpectedChange::Unassessed)
+                printResult(out, testVerdict);
         }
         if (!error.isEmpty())
             out << "error: " << error << "\n";

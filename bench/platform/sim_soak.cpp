@@ -176,10 +176,11 @@ int main(int argc, char** argv)
     configure(master, true);
     configure(slave, false);
     const int received = seconds * 1000 / kBlockMs;
-    // Sent beyond what is received, so that the stop finds data still queued: the receiving
+    // The sender keeps the preloaded blocks queued ahead of playback to the end, and goes on a
+    // little beyond what is received, so that the stop finds data still queued: the receiving
     // loop sleeps a whole block period before each read, so it falls behind playback by its
     // own running time, about 1 % here.
-    const int blocks = received + received / 10 + 3;
+    const int blocks = kPrefillBlocks + received + received / 20 + 3;
     prepare(master, true, blocks);
     prepare(slave, false, blocks);
     const std::vector<uint8_t> expected = expectedContact(master, slave, received);
@@ -207,9 +208,15 @@ int main(int argc, char** argv)
 
     std::atomic<int> sendErrors{0}, lateBlocks{0};
     std::atomic<long long> maxSendMs{0};
+    // Each pair has its turn one block period after the one before, counted from the start, as
+    // the engine sends a block when playback has come within its lead of it: the buffer holds
+    // the preloaded two seconds all along. A fixed pause after each send would run ahead of
+    // playback until the modules' 3-s buffers were full, and every send from then on would wait
+    // a whole period for room.
     std::thread sender([&] {
-        bool first = true;
         for (int b = kPrefillBlocks; b < blocks; ++b) {
+            const auto turn = started + std::chrono::milliseconds(kBlockMs) * (b - kPrefillBlocks);
+            std::this_thread::sleep_until(turn);
             const auto t0 = Clock::now();
             if (!sendPair(b))
                 ++sendErrors;
@@ -221,14 +228,9 @@ int main(int argc, char** argv)
                             std::chrono::duration<double>(t0 - started).count());
                 std::fflush(stdout);
             }
-            const long long elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - (first ? started : t0)).count();
-            first = false;
-            const long long remaining = kBlockMs - elapsed;
-            if (remaining <= 16) {
+            const long long remaining = kBlockMs - std::chrono::duration_cast<std::chrono::milliseconds>(now - turn).count();
+            if (remaining <= 16)
                 ++lateBlocks; // the engine would stop here with "Not enough performance"
-                continue;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(remaining - 16));
         }
     });
 

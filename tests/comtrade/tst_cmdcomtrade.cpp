@@ -33,9 +33,12 @@ private slots:
     void verdicts();
     void reportsWhatTheParserRead();
     void jsonOfConfigurationThatDoesNotParse();
+    void warnsOfOddRecordings_data();
+    void warnsOfOddRecordings();
     void badArguments_data();
     void badArguments();
     void usageIsUtf8();
+    void readsTheNamesInTheCodePageNamed();
     void writesTheValuesAsRead();
     void refusesAValuesTargetThatIsNoFile_data();
     void refusesAValuesTargetThatIsNoFile();
@@ -190,13 +193,61 @@ void TestCmdComtrade::jsonOfConfigurationThatDoesNotParse()
     QCOMPARE(json.exitCode, 1);
     const QJsonObject root = QJsonDocument::fromJson(json.out).object();
     QCOMPARE(root.value("warnings").toArray(), QJsonArray{"Invalid normal state: no"});
-    QCOMPARE(root.value("verdict").toString(), QStringLiteral("Невозможно запустить модуль"));
+    // Refused with the configuration's own reason: its fifth line, the digital channel's.
+    QCOMPARE(root.value("verdict").toString(),
+             QStringLiteral("Конфигурация COMTRADE не прочитана (line 5: Invalid normal state: no)"));
     QVERIFY(!root.contains("stationName"));
 
     const CliRun missing = run({mDir.filePath("absent.cfg"), "--json"});
     QCOMPARE(missing.exitCode, 1);
     QCOMPARE(QJsonDocument::fromJson(missing.out).object().value("verdict").toString(),
              QStringLiteral("Не найден файл конфигурации COMTRADE"));
+}
+
+void TestCmdComtrade::warnsOfOddRecordings_data()
+{
+    QTest::addColumn<QByteArray>("cfg");
+    QTest::addColumn<QByteArray>("dat");
+    QTest::addColumn<QStringList>("oddities");
+
+    // The stamps lie 1 ms apart but for one step of 7 ms before the fourth sample.
+    const QByteArray gapped = "1,0,1,2,0\n2,1000,3,4,1\n3,2000,5,6,0\n4,9000,7,8,0\n";
+    QTest::newRow("negative rate, a scale that is no number, a gap")
+        << config("-1000,4").replace("V,2,0", "V,nan,0") << gapped
+        << QStringList{"Sample rate -1000 (rate line 1) is no usable rate; the samples are timed by their time stamps",
+                       "Channel 2 (UA): the multiplier or offset is not a number; every value is missing and it plays 0",
+                       "Time stamps leave 1 gap(s) longer than 4 usual intervals of 0.001 s; the longest, 0.007 s, "
+                       "before sample 4 at 0.002 s"};
+    QTest::newRow("a slow part of magnitudes") << config("1000,2\n200,4").replace("\n1\n1000", "\n2\n1000")
+        << QByteArray("1,0,1,2,0\n2,1000,3,4,1\n3,2000,5,6,0\n4,7000,7,8,0\n")
+        << QStringList{"Samples 3-4 at 200 Hz are too slow for a waveform (fewer than 10 a cycle); likely magnitudes "
+                       "such as RMS values"};
+}
+
+// The reader plays each of these, but the engineer is told: as warnings, in text and JSON.
+void TestCmdComtrade::warnsOfOddRecordings()
+{
+    QFETCH(QByteArray, cfg);
+    QFETCH(QByteArray, dat);
+    QFETCH(QStringList, oddities);
+    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').replace(',', '_');
+    const QString path = writeFile(mDir.filePath(name + ".cfg"), cfg);
+    writeFile(mDir.filePath(name + ".dat"), dat);
+
+    const CliRun json = run({path, "--json"});
+    QCOMPARE(json.exitCode, 0);
+    const QJsonObject root = QJsonDocument::fromJson(json.out).object();
+    QCOMPARE(root.value("verdict").toString(), QStringLiteral("playable"));
+    QStringList warnings;
+    for (const QJsonValue& warning : root.value("warnings").toArray())
+        warnings << warning.toString();
+    QCOMPARE(warnings.mid(warnings.size() - oddities.size()), oddities);
+
+    const CliRun text = run({path});
+    QCOMPARE(text.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(text.out).split('\n');
+    for (const QString& oddity : oddities)
+        QVERIFY2(lines.contains("Warning: " + oddity), qPrintable(oddity));
 }
 
 void TestCmdComtrade::badArguments_data()
@@ -207,6 +258,8 @@ void TestCmdComtrade::badArguments_data()
     QTest::newRow("unknown option") << QStringList{"a.cfg", "--xml"};
     QTest::newRow("only --json") << QStringList{"--json"};
     QTest::newRow("--values without a file") << QStringList{"a.cfg", "--values"};
+    QTest::newRow("--encoding without a code page") << QStringList{"a.cfg", "--encoding"};
+    QTest::newRow("--encoding of no code page offered") << QStringList{"a.cfg", "--encoding", "KOI8-R"};
 }
 
 void TestCmdComtrade::badArguments()
@@ -216,6 +269,23 @@ void TestCmdComtrade::badArguments()
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.out.isEmpty());
     QVERIFY(result.err.startsWith("relvex-cli comtrade: "));
+}
+
+// 电流 ("current") written in GBK reads as Windows-1251 by the guess, as written when named.
+void TestCmdComtrade::readsTheNamesInTheCodePageNamed()
+{
+    const QString path = writeFile(mDir.filePath("gbk.cfg"), config("1000,4").replace("1,IA,A,", "1,\xB5\xE7\xC1\xF7,A,"));
+    writeFile(mDir.filePath("gbk.dat"), "1,0,1,2,0\n2,1,3,4,1\n3,2,5,6,0\n4,3,7,8,0\n");
+    const auto firstName = [](const CliRun& result) {
+        return QJsonDocument::fromJson(result.out).object().value("analogChannels").toArray().at(0).toObject().value("name").toString();
+    };
+    const CliRun guessed = run({path, "--json"});
+    QCOMPARE(guessed.exitCode, 0);
+    QCOMPARE(firstName(guessed), QStringLiteral("µзБч"));
+    const CliRun named = run({path, "--json", "--encoding", "gbk"});
+    QCOMPARE(named.exitCode, 0);
+    QCOMPARE(firstName(named), QStringLiteral("电流"));
+    QCOMPARE(QJsonDocument::fromJson(named.out).object().value("encoding").toString(), QStringLiteral("GBK"));
 }
 
 // The usage names the scaling "a·x+b"; a middle dot written as Latin-1 reaches a UTF-8 terminal as "Â·".

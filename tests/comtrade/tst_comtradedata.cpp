@@ -894,7 +894,8 @@ void TestComtradeData::refusesWhatIsNoRegularFile_data()
     QTest::newRow("data /dev/zero") << binary << "zero" << int(ComtradeRecording::Status::DataNotRegular)
         << "Файл данных COMTRADE не является обычным файлом" << "is not a regular file";
     QTest::newRow("sparse 2-GB configuration") << "sparse" << "-" << int(ComtradeRecording::Status::ConfigInvalid)
-        << "Невозможно запустить модуль" << "configuration line 1: Configuration line longer than 65536 bytes";
+        << "Конфигурация COMTRADE не прочитана (line 1: Configuration line longer than 65536 bytes)"
+        << "configuration line 1: Configuration line longer than 65536 bytes";
     // Only the bytes of the five stated samples are read of the 2 GB.
     QTest::newRow("sparse 2-GB BINARY data") << binary << "sparse" << int(ComtradeRecording::Status::Ok)
         << QString() << QString();
@@ -935,7 +936,7 @@ void TestComtradeData::refusesWhatIsNoRegularFile()
     WarningCapture capture;
     ComtradeRecording recording;
     QCOMPARE(int(recording.open(dir.filePath(QStringLiteral("rec.cfg")))), status);
-    QCOMPARE(ComtradeRecording::message(recording.status(), false), message);
+    QCOMPARE(recording.message(false), message);
     QVERIFY2(recording.detail().endsWith(detail), qPrintable(recording.detail()));
     // The limit that stopped the reading is named.
     if (recording.status() == ComtradeRecording::Status::Ok) {

@@ -58,6 +58,16 @@ public:
     {
         return !events.isEmpty() && events.last().kind == Event::Progress && events.last().step == -1;
     }
+    // The messages alone, without their details.
+    QStringList messages() const
+    {
+        QStringList list;
+        for (const Event& e : events) {
+            if (e.kind == Event::Error)
+                list.append(e.message);
+        }
+        return list;
+    }
     QStringList errors() const
     {
         QStringList list;

@@ -508,11 +508,12 @@ void TestCmdRun::demoTestObjectsDeviceTripsAsTheDefault_data()
     QTest::addColumn<int>("tripStep"); // a step that trips, -1: none does
     QTest::newRow("phase A fault") << 1 << 1;
     QTest::newRow("below the pickup") << 2 << -1;
+    QTest::newRow("recorded fault") << 3 << 0;
     QTest::newRow("auto-reclose") << 4 << 3;
 }
 
 // The device `relvex-cli device` makes of the demo's test object, set in a crate file, gives
-// every record of the demo's manual tests at the same sample as the default device.
+// every record of the demo's tests at the same sample as the default device.
 void TestCmdRun::demoTestObjectsDeviceTripsAsTheDefault()
 {
     QFETCH(int, test);

@@ -588,10 +588,11 @@ void TestComtradeConditioning::refusals_data()
     const RecordingText good = recordingText(1000.0, {"IA"}, {Column(10, 0.1)});
     QTest::newRow("no configuration") << QByteArray("-") << QByteArray("-") << false
                                       << "Не найден файл конфигурации COMTRADE";
+    // Said as what it is, with a slave or without: no module was started.
     QTest::newRow("configuration does not parse") << QByteArray("x\n") << good.dat << false
-                                                  << "Невозможно запустить модуль";
+                                                  << "Конфигурация COMTRADE не прочитана";
     QTest::newRow("does not parse, with slave") << QByteArray("x\n") << good.dat << true
-                                                << "Невозможен синхронный запуск модулей";
+                                                << "Конфигурация COMTRADE не прочитана";
     QTest::newRow("no data file") << good.cfg << QByteArray("-") << false << "Не найден файл данных COMTRADE";
     // Without a rate the stamps would time the samples, but all of them are 0.
     QTest::newRow("rate 0") << QByteArray(good.cfg).replace("1000,10", "0,10") << good.dat << false

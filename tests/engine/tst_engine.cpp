@@ -1488,20 +1488,23 @@ void TestEngine::comtradeFailures_data()
     QTest::addColumn<QString>("rates");
     QTest::addColumn<bool>("withData");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("details"); // the reader's reason, %1 the test's folder; none where it read the recording
 
     const QString oneRate = QStringLiteral("1\n1200,%1\n");
     QTest::newRow("no configuration") << "missing.cfg" << 100.0 << oneRate << true
-                                      << "Не найден файл конфигурации COMTRADE";
-    QTest::newRow("no data") << "rec.cfg" << 100.0 << oneRate << false << "Не найден файл данных COMTRADE";
+                                      << "Не найден файл конфигурации COMTRADE" << "%1/missing.cfg: No such file or directory";
+    QTest::newRow("no data") << "rec.cfg" << 100.0 << oneRate << false << "Не найден файл данных COMTRADE"
+                             << "%1/rec.dat: No such file or directory";
     QTest::newRow("rate above 1 GHz") << "rec.cfg" << 100.0 << QStringLiteral("1\n2e9,%1\n") << true
-                                      << "Недопустимая частота дискретизации COMTRADE";
+                                      << "Недопустимая частота дискретизации COMTRADE" << "the sample rate 2e+09 Hz is above 1 GHz";
     // The default sensors differentiate the currents, which finds the recording empty first.
     QTest::newRow("no samples stated") << "rec.cfg" << 100.0 << QStringLiteral("1\n1200,0\n") << true
-                                       << "Derivative empty data";
+                                       << "Derivative empty data" << QString();
+    // Said as what it is, with the configuration's own reason, not as a failed start.
     QTest::newRow("configuration unreadable") << "rec.cfg" << 100.0 << QStringLiteral("x\n") << true
-                                              << "Невозможен синхронный запуск модулей";
+                                              << "Конфигурация COMTRADE не прочитана" << "configuration line 5: Invalid nrates: x";
     QTest::newRow("out of range") << "rec.cfg" << 30000.0 << oneRate << true
-                                  << "COMTRADE: Значения выходят за границы диапазона (IA)";
+                                  << "COMTRADE: Значения выходят за границы диапазона (IA)" << QString();
 }
 
 void TestEngine::comtradeFailures()
@@ -1511,6 +1514,7 @@ void TestEngine::comtradeFailures()
     QFETCH(QString, rates);
     QFETCH(bool, withData);
     QFETCH(QString, message);
+    QFETCH(QString, details);
 
     QTemporaryDir dir;
     const QString base = dir.filePath(QStringLiteral("rec"));
@@ -1524,7 +1528,8 @@ void TestEngine::comtradeFailures()
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     runToEnd(rig);
-    QCOMPARE(rig.recorder.errors(), QStringList{message});
+    QCOMPARE(rig.recorder.messages(), QStringList{message});
+    QCOMPARE(rig.recorder.errors(), QStringList{details.isEmpty() ? message : details.arg(dir.path())});
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{-1, 0}}));
     QCOMPARE(project.tests[0].comtrade()->blockStatesCount, 0);
 }

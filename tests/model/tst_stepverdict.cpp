@@ -40,6 +40,23 @@ ManualStep assessedStep(const Assessment& a, const std::vector<BlockState>& reco
     return step;
 }
 
+// A COMTRADE test whose recording expects what the assessment says and recorded these records.
+Test assessedRecording(const Assessment& a, const std::vector<BlockState>& records)
+{
+    ComtradeSignal signal;
+    signal.fileName = "fault.cfg";
+    signal.expectedChange = a.change;
+    signal.expectedTime = a.nominal;
+    signal.toleranceMinus = a.minus;
+    signal.tolerancePlus = a.plus;
+    signal.tolerancePercent = a.percent;
+    for (const BlockState& record : records)
+        signal.addBlockState(record);
+    Test test(QByteArray("recording"));
+    test.setComtrade(signal);
+    return test;
+}
+
 // A trip expected at 0.100 s, no earlier and at most 30 ms later (the relay's own delay).
 const Assessment kTripAt100ms{ExpectedChange::Trip, 0.100, 0.0, 0.030, 0.0};
 
@@ -71,6 +88,7 @@ private slots:
     void bandTakesTheWiderTolerance_data();
     void bandTakesTheWiderTolerance();
     void unfinishedStepsHaveNoVerdict();
+    void recordingsAreAssessedAsSteps();
     void testSummary_data();
     void testSummary();
 };
@@ -169,6 +187,39 @@ void TestStepVerdict::verdicts()
     // Times are floats: a deviation is good to a thousandth of a millisecond.
     if (deviationMs)
         QVERIFY2(std::abs(*verdict.deviationMs - *deviationMs) < 1e-3, qPrintable(QString::number(*verdict.deviationMs, 'g', 12)));
+
+    // A recording with the same expectation and records is judged alike.
+    const StepVerdict recorded = StepVerdict::of(assessedRecording(assessment, records), 0);
+    QCOMPARE(recorded.outcome, outcome);
+    QCOMPARE(recorded.deviationMs.has_value(), deviationMs.has_value());
+    if (deviationMs)
+        QVERIFY(std::abs(*recorded.deviationMs - *deviationMs) < 1e-3);
+}
+
+void TestStepVerdict::recordingsAreAssessedAsSteps()
+{
+    // Trip 3 ms late: inside 0.100 s +30 ms.
+    Test passed = assessedRecording(kTripAt100ms, tripAt(sampleTime(4944)));
+    TestVerdict verdict = TestVerdict::of(passed);
+    QCOMPARE(verdict.summary, TestVerdict::Summary::Passed);
+    QCOMPARE(verdict.passed, 1);
+    QCOMPARE(verdict.notAssessed, 0);
+    // 200 ms late fails the test.
+    verdict = TestVerdict::of(assessedRecording(kTripAt100ms, tripAt(sampleTime(14400))));
+    QCOMPARE(verdict.summary, TestVerdict::Summary::Failed);
+    QCOMPARE(verdict.failed, 1);
+    // A recording that expects nothing counts no step, as before.
+    verdict = TestVerdict::of(assessedRecording({ExpectedChange::Unassessed, 0.0, 0.0, 0.0, 0.0}, tripAt(0.5f)));
+    QCOMPARE(verdict.summary, TestVerdict::Summary::Results);
+    QCOMPARE(verdict.passed + verdict.failed + verdict.notAssessed, 0);
+    // A run stopped in the recording leaves it without a verdict.
+    passed.markInterrupted(0);
+    QCOMPARE(StepVerdict::of(passed, 0).outcome, Outcome::None);
+    verdict = TestVerdict::of(passed);
+    QCOMPARE(verdict.notAssessed, 1);
+    QCOMPARE(verdict.summary, TestVerdict::Summary::Interrupted);
+    // A recording has no second step.
+    QCOMPARE(StepVerdict::of(assessedRecording(kTripAt100ms, tripAt(sampleTime(4944))), 1).outcome, Outcome::None);
 }
 
 void TestStepVerdict::bandTakesTheWiderTolerance_data()

@@ -9,6 +9,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifdef Q_OS_UNIX
+#include <sys/resource.h>
+#endif
+
 namespace {
 
 // "Ia" recorded in secondary amperes of a 600/1 transformer; "Ub" in primary kilovolts; 1000
@@ -41,6 +45,8 @@ private slots:
     void channelsInPrimaryValues();
     void chosenChannelsAreHighlighted();
     void unreadableRecordingSaysWhy();
+    void recordingLargerThanTheLimitIsNotRead();
+    void memoryRunningOutIsAMessage();
 
 private:
     QTemporaryDir mDir;
@@ -133,6 +139,68 @@ void TestComtradeWaveform::unreadableRecordingSaysWhy()
     const WaveformPlot plot = WaveformPlot::ofRecording(waveform, ComtradeSignal());
     QCOMPARE(plot.message(), waveform.problem());
     QVERIFY(plot.lanes().empty());
+}
+
+
+// The data file alone (20 rows, more than 256 bytes) is beyond a limit of 256 bytes: the
+// recording is not read and the picture says why; with room for it, it is.
+void TestComtradeWaveform::recordingLargerThanTheLimitIsNotRead()
+{
+    QVERIFY(dataText().size() > 256);
+    std::atomic<bool> cancel{false};
+    ComtradeWaveform tight(mConfiguration, 256);
+    QVERIFY(!tight.build(64, cancel));
+    QCOMPARE(tight.problem(), QStringLiteral("Запись слишком велика для просмотра: ей нужно до 1 МиБ памяти, "
+                                             "просмотру отведено 1 МиБ"));
+    QVERIFY(tight.outcome().ok());
+    QVERIFY(tight.overview().empty());
+    QVERIFY(WaveformPlot::ofRecording(tight, ComtradeSignal()).message() == tight.problem());
+
+    ComtradeWaveform roomy(mConfiguration, 1 << 20);
+    QVERIFY(roomy.build(64, cancel));
+    QVERIFY(roomy.problem().isEmpty());
+}
+
+// With the limit out of the way, a recording that needs more memory than the process may map
+// (a sparse data file of 2 GB whose 89 million stated samples claim 890 MB of it, under an
+// address-space limit) fails where it is read; the preview says so and the program goes on.
+void TestComtradeWaveform::memoryRunningOutIsAMessage()
+{
+#ifdef Q_OS_UNIX
+    const QString cfg = writeFile(mDir.filePath(QStringLiteral("huge.cfg")),
+                                  "st,dev,1999\n1,1A,0D\n1,IA,A,,A,1,0,0,-32767,32767,1,1,P\n50\n1\n1000,89000000\n"
+                                  "01/01/2024,00:00:00.000\n01/01/2024,00:00:00.000\nBINARY\n1\n");
+    {
+        QFile data(mDir.filePath(QStringLiteral("huge.dat")));
+        QVERIFY(data.open(QIODevice::WriteOnly));
+        QVERIFY(data.resize(qint64(2) << 30));
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    QVERIFY(status.open(QIODevice::ReadOnly));
+    qint64 mappedKb = 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            mappedKb = line.mid(7).trimmed().split(' ').value(0).toLongLong();
+    }
+    QVERIFY(mappedKb > 0);
+    rlimit before{};
+    QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+    rlimit tight = before;
+    // Room for what the test does, not for the 890 MB the data is read into.
+    tight.rlim_cur = rlim_t(mappedKb * 1024 + (qint64(256) << 20));
+    if (before.rlim_cur != RLIM_INFINITY && before.rlim_cur < tight.rlim_cur)
+        QSKIP("the address space is limited already");
+    QCOMPARE(setrlimit(RLIMIT_AS, &tight), 0);
+    std::atomic<bool> cancel{false};
+    ComtradeWaveform waveform(cfg, qint64(1) << 40);
+    const bool built = waveform.build(64, cancel);
+    QCOMPARE(setrlimit(RLIMIT_AS, &before), 0);
+    QVERIFY(!built);
+    QCOMPARE(waveform.problem(), QStringLiteral("Недостаточно памяти для просмотра записи"));
+    QVERIFY(WaveformPlot::ofRecording(waveform, ComtradeSignal()).message() == waveform.problem());
+#else
+    QSKIP("needs an address-space limit");
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestComtradeWaveform)

@@ -111,6 +111,7 @@ private slots:
     void stepsThatEndOnTheContact();
     void longStepTimesComeFromTheSample();
     void firstPageHandsTheTestObjectOver();
+    void recordingAssessedAsAStep();
     void conclusionOfTheWholeProject_data();
     void conclusionOfTheWholeProject();
 };
@@ -375,6 +376,26 @@ void TestProtocolReport::firstPageHandsTheTestObjectOver()
     QVERIFY(lineWith(page, QStringLiteral("Проверил")).startsWith(QStringLiteral("Проверил ____")));
     QVERIFY(text.contains(QStringLiteral("Заключение Не пройдены: 2 «МТЗ: медленно».")));
     QVERIFY(text.endsWith(QStringLiteral("Страница 1 из 5")));
+}
+
+void TestProtocolReport::recordingAssessedAsAStep()
+{
+    // The recorded trip at 0.599 s, expected at 0.600 s −10/+0 ms: 1 ms early, inside.
+    Project project = threeTests();
+    ComtradeSignal& recording = *project.tests[2].comtrade();
+    recording.expectedChange = ExpectedChange::Trip;
+    recording.expectedTime = 0.6;
+    recording.toleranceMinus = 0.01;
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("recording.pdf"));
+    QCOMPARE(ReportFile::save(pdf, project, context()), RegularFile::WriteResult::Written);
+    const QStringList pages = ReportText::pages(pdf);
+    QCOMPARE(pages.size(), 5);
+    QCOMPARE(lineWith(pages[4], QStringLiteral("−0.010")), QStringLiteral("Откл 0.600 −0.010 / +0.000 с Пройден ✓ -1.0 мс"));
+    QVERIFY(flat(pages[4]).contains(QStringLiteral("Пройдено воздействий: 1; не пройдено: 0; не оценено: 0. Результат: Пройден.")));
+    QVERIFY(lineWith(pages[1], QStringLiteral("Запись КЗ")).endsWith(QStringLiteral(" 1 0 0 Пройден")));
+    // The conclusion counts it with the tests that passed.
+    QVERIFY(flat(pages[0]).contains(QStringLiteral("Не пройдены: 2 «МТЗ: медленно». Пройдено 2 из 3.")));
 }
 
 void TestProtocolReport::conclusionOfTheWholeProject_data()

@@ -122,6 +122,12 @@ Project assessedProject()
     // A delay kept for when the step is marked again.
     back.triggerDelay = 0.5;
     test.markInterrupted(2);
+    // The recording expects its trip 0.6 s in, −10/+20 ms.
+    ComtradeSignal& recording = *project.tests[1].comtrade();
+    recording.expectedChange = ExpectedChange::Trip;
+    recording.expectedTime = 0.6;
+    recording.toleranceMinus = 0.01;
+    recording.tolerancePlus = 0.02;
     project.settings.saveRunRecord = true;
     project.settings.runRecordRate = 8000;
     return project;
@@ -548,6 +554,12 @@ void TestProjectDocument::optionalKeysRoundTrip()
     QCOMPARE(test.value("interruptedStep").toInt(), 2);
     QCOMPARE(root.value("settings").toObject().value("saveRunRecord").toBool(), true);
     QCOMPARE(root.value("settings").toObject().value("runRecordRate").toInt(), 8000);
+    const QJsonObject recording = root.value("tests").toArray().at(1).toObject().value("signalComtrade").toObject();
+    QCOMPARE(recording.value("expectedChange").toString(), QStringLiteral("trip"));
+    QCOMPARE(recording.value("expectedTime").toDouble(), 0.6);
+    QCOMPARE(recording.value("toleranceMinus").toDouble(), 0.01);
+    QCOMPARE(recording.value("tolerancePlus").toDouble(), 0.02);
+    QCOMPARE(recording.value("tolerancePercent").toDouble(), 0.0);
 
     Project loaded;
     QVERIFY(ProjectDocument::fromText(ProjectDocument::toText(original), loaded));
@@ -562,6 +574,8 @@ void TestProjectDocument::optionalKeysRoundTrip()
     QCOMPARE(loaded.tests[0].step(2)->triggerDelay, 0.5);
     QCOMPARE(loaded.tests[0].interruptedStep, 2);
     QCOMPARE(loaded.settings.runRecordRate, 8000);
+    QCOMPARE(loaded.tests[1].comtrade()->expectedChange, ExpectedChange::Trip);
+    QCOMPARE(loaded.tests[1].comtrade()->tolerancePlus, 0.02);
 }
 
 void TestProjectDocument::optionalKeysAreTheOnlyDifference()
@@ -581,6 +595,10 @@ void TestProjectDocument::optionalKeysAreTheOnlyDifference()
     }
     plain.tests[0].interrupted = false;
     plain.tests[0].interruptedStep = -1;
+    plain.tests[1].comtrade()->expectedChange = ExpectedChange::Unassessed;
+    plain.tests[1].comtrade()->expectedTime = 0.0;
+    plain.tests[1].comtrade()->toleranceMinus = 0.0;
+    plain.tests[1].comtrade()->tolerancePlus = 0.0;
     plain.settings.saveRunRecord = false;
     plain.settings.runRecordRate = kDefaultRunRecordRate;
     const Project assessed = assessedProject();

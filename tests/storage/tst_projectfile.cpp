@@ -9,7 +9,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -40,6 +42,9 @@ private slots:
     void damagedEnvelopeLeavesTheProject_data();
     void damagedEnvelopeLeavesTheProject();
     void saveAndLoadThroughAFile();
+    void recordingBesideTheProjectMovesWithIt();
+    void recordingKeptElsewhereStaysAbsolute_data();
+    void recordingKeptElsewhereStaysAbsolute();
     void loadFailures_data();
     void loadFailures();
     void inputsThatAreNotProjectFilesAreNotRead_data();
@@ -115,6 +120,97 @@ void TestProjectFile::saveAndLoadThroughAFile()
     Project loaded;
     QCOMPARE(ProjectFile::load(fileName, cipher, loaded), LoadResult::Loaded);
     QVERIFY(loaded == original);
+}
+
+namespace {
+
+Project withRecording(const QString& path)
+{
+    ComtradeSignal signal;
+    signal.fileName = path.toUtf8();
+    signal.channel(OutputSignal::CurrentA) = "IA";
+    Test test(QByteArray("recording"));
+    test.setComtrade(signal);
+    Project project(QByteArray("p"));
+    project.tests = {test};
+    return project;
+}
+
+QJsonObject comtradeOf(const QString& projectFile)
+{
+    QByteArray envelope;
+    if (RegularFile::read(projectFile, ProjectFile::kMaxFileSize, envelope) != RegularFile::ReadResult::Read)
+        return QJsonObject();
+    const QJsonDocument document = QJsonDocument::fromJson(ProjectCipher(kKey).decrypt(envelope));
+    return document.object().value("tests").toArray().at(0).toObject().value("signalComtrade").toObject();
+}
+
+} // namespace
+
+// A recording in a folder below the project's is kept relative to it as well: the project's
+// folder, moved to the bench PC with its recordings, plays them from where they now are.
+void TestProjectFile::recordingBesideTheProjectMovesWithIt()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("office/fault/rec"));
+    const QString recording = root.filePath("office/fault/rec/trip.cfg");
+    QVERIFY(FileBytes::write(recording, "cfg"));
+    const QString file = root.filePath("office/fault/p.prj");
+    const ProjectCipher cipher(kKey);
+    QCOMPARE(ProjectFile::save(withRecording(recording), cipher, file), SaveResult::Saved);
+    const QJsonObject stored = comtradeOf(file);
+    QCOMPARE(stored.value("fileName").toString(), recording);
+    QCOMPARE(stored.value("relativeFileName").toString(), QStringLiteral("rec/trip.cfg"));
+
+    Project loaded;
+    QCOMPARE(ProjectFile::load(file, cipher, loaded), LoadResult::Loaded);
+    QCOMPARE(loaded.tests.at(0).comtrade()->fileName, recording.toUtf8());
+
+    // The folder moves: the recording is read where it went.
+    QVERIFY(QDir(root.path()).rename("office/fault", "bench"));
+    QCOMPARE(ProjectFile::load(root.filePath("bench/p.prj"), cipher, loaded), LoadResult::Loaded);
+    QCOMPARE(loaded.tests.at(0).comtrade()->fileName, root.filePath("bench/rec/trip.cfg").toUtf8());
+    QCOMPARE(loaded.tests.at(0).comtrade()->channel(OutputSignal::CurrentA), QByteArray("IA"));
+
+    // The project alone copied elsewhere: its recording is still where the absolute path says.
+    QVERIFY(QDir(root.path()).mkpath("office/fault"));
+    QVERIFY(QDir(root.path()).rename("bench/rec", "office/fault/rec"));
+    QVERIFY(QFile::copy(root.filePath("bench/p.prj"), root.filePath("copy.prj")));
+    QCOMPARE(ProjectFile::load(root.filePath("copy.prj"), cipher, loaded), LoadResult::Loaded);
+    QCOMPARE(loaded.tests.at(0).comtrade()->fileName, recording.toUtf8());
+}
+
+void TestProjectFile::recordingKeptElsewhereStaysAbsolute_data()
+{
+    QTest::addColumn<QString>("recording"); // below the temporary folder
+    QTest::addColumn<QString>("project");
+
+    QTest::newRow("in a parent folder") << "trip.cfg" << "projects/p.prj";
+    QTest::newRow("in a sibling folder") << "recordings/trip.cfg" << "projects/p.prj";
+    QTest::newRow("in a folder whose name begins as the project's") << "projects2/trip.cfg" << "projects/p.prj";
+}
+
+// Such a file is written as before, byte for byte, and read back as before.
+void TestProjectFile::recordingKeptElsewhereStaysAbsolute()
+{
+    QFETCH(QString, recording);
+    QFETCH(QString, project);
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("projects") && QDir(root.path()).mkpath("recordings")
+            && QDir(root.path()).mkpath("projects2"));
+    const QString path = root.filePath(recording);
+    const ProjectCipher cipher(kKey);
+    const QString file = root.filePath(project);
+    const Project saved = withRecording(path);
+    QCOMPARE(ProjectFile::save(saved, cipher, file), SaveResult::Saved);
+    QVERIFY(!comtradeOf(file).contains("relativeFileName"));
+    QCOMPARE(comtradeOf(file).value("fileName").toString(), path);
+    QByteArray envelope;
+    QCOMPARE(RegularFile::read(file, ProjectFile::kMaxFileSize, envelope), RegularFile::ReadResult::Read);
+    QCOMPARE(cipher.decrypt(envelope), ProjectDocument::toStoredText(saved, ProjectFile::kMaxDocumentSize));
+    Project loaded;
+    QCOMPARE(ProjectFile::load(file, cipher, loaded), LoadResult::Loaded);
+    QCOMPARE(loaded.tests.at(0).comtrade()->fileName, path.toUtf8());
 }
 
 void TestProjectFile::loadFailures_data()

@@ -1,7 +1,7 @@
 #pragma once
 
 // Works the COMTRADE channel dialog's table as a user does: through the channel column's list
-// editor, whose first entry chooses no channel.
+// editor, whose first entry chooses no channel, and through the code page list.
 
 #include "ui/dialogs/comtradesetup.h"
 
@@ -57,6 +57,25 @@ inline bool choose(ComtradeSetup& dialog, int row, int entry)
     }
     delete editor;
     return combo != nullptr;
+}
+
+// The code page list below the table.
+inline QComboBox* codePages(ComtradeSetup& dialog)
+{
+    return dialog.findChild<QComboBox*>(QStringLiteral("comboBoxEncoding"));
+}
+
+// Picks a code page of the list as a user does ("Автоматически", "UTF-8", "Windows-1251",
+// "GBK"); false when the list does not offer it.
+inline bool chooseCodePage(ComtradeSetup& dialog, const QString& name)
+{
+    QComboBox* list = codePages(dialog);
+    const int entry = list ? list->findText(name) : -1;
+    if (entry < 0)
+        return false;
+    list->setCurrentIndex(entry);
+    emit list->activated(entry);
+    return true;
 }
 
 } // namespace ChannelDialogDriver

@@ -1,6 +1,10 @@
 #include "ui/dialogs/comtradechanneldelegate.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyle>
+
+#include <algorithm>
 
 ComtradeChannelDelegate::ComtradeChannelDelegate(QObject* parent) : QStyledItemDelegate(parent)
 {
@@ -21,6 +25,8 @@ QWidget* ComtradeChannelDelegate::createEditor(QWidget* parent, const QStyleOpti
                                                const QModelIndex&) const
 {
     auto* combo = new QComboBox(parent);
+    // The list shows each name whole, however narrow the cell it opens from.
+    combo->view()->setTextElideMode(Qt::ElideNone);
     combo->addItem(noneText(), QString());
     for (int i = 0; i < mNames.size(); ++i) {
         combo->addItem(mNames[i], mNames[i]);
@@ -28,6 +34,12 @@ QWidget* ComtradeChannelDelegate::createEditor(QWidget* parent, const QStyleOpti
         if (!unit.isEmpty())
             combo->setItemData(combo->count() - 1, tr("Единицы: %1").arg(unit), Qt::ToolTipRole);
     }
+    int widest = 0;
+    for (const QString& name : mNames)
+        widest = std::max(widest, combo->view()->fontMetrics().horizontalAdvance(name));
+    // Room beside the text for the list's margins and its scroll bar.
+    combo->view()->setMinimumWidth(widest + 2 * combo->style()->pixelMetric(QStyle::PM_DefaultFrameWidth)
+                                   + combo->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + combo->fontMetrics().averageCharWidth() * 2);
     return combo;
 }
 

@@ -2,15 +2,20 @@
 
 #include "ui/dialogs/comtradechanneldelegate.h"
 #include "comtrade/comtradechannelmatch.h"
+#include "comtrade/comtradeoddities.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/comtradetimeaxis.h"
 #include "preview/waveformpreviewer.h"
+#include "ui/entry/customdoublespinbox.h"
 #include "ui/preview/waveformview.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QOperatingSystemVersion>
@@ -20,22 +25,16 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
+#include <new>
 
 namespace {
 
 constexpr int kChannelColumn = 2;
 constexpr int kUnitColumn = 3;
-// The recording's picture: high enough for a few channels, the rest scroll.
-constexpr int kRecordingViewHeight = 260;
-
-// What the dialog says of a configuration it cannot offer channels from.
-QString configurationProblem(const ComtradeRecording& recording)
-{
-    if (recording.status() == ComtradeRecording::Status::ConfigInvalid)
-        return QCoreApplication::translate("ComtradeSetup", "Конфигурация COMTRADE не прочитана (%1)")
-            .arg(recording.parseProblem());
-    return ComtradeRecording::message(recording.status(), false);
-}
+// The recording's picture: high enough for a few channels, the rest scroll. The dialog with the
+// assessment's row below it fits a 1366 × 768 screen.
+constexpr int kRecordingViewHeight = 230;
 
 // The recording's rates and duration as the configuration states them.
 QString summary(const ComtradeRecord& record)
@@ -82,13 +81,35 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     tableWidgetComtradeChannels = new QTableWidget(this);
     tableWidgetComtradeChannels->setObjectName(QStringLiteral("tableWidgetComtradeChannels"));
     tableWidgetComtradeChannels->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    tableWidgetComtradeChannels->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A long channel name widens its column, which the user may also drag: it scrolls rather
+    // than being cut.
+    tableWidgetComtradeChannels->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     tableWidgetComtradeChannels->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     verticalLayout->addWidget(tableWidgetComtradeChannels);
+    auto* encodingRow = new QHBoxLayout();
+    labelEncoding = new QLabel(tr("Кодировка имён каналов:"), this);
+    labelEncoding->setObjectName(QStringLiteral("labelEncoding"));
+    encodingRow->addWidget(labelEncoding);
+    comboBoxEncoding = new QComboBox(this);
+    comboBoxEncoding->setObjectName(QStringLiteral("comboBoxEncoding"));
+    comboBoxEncoding->addItem(tr("Автоматически"), -1);
+    for (ComtradeEncoding choosable : ComtradeText::kChoosable)
+        comboBoxEncoding->addItem(QString::fromLatin1(ComtradeText::name(choosable)), int(choosable));
+    comboBoxEncoding->setToolTip(tr("Если имена каналов прочитаны неверно, выберите кодировку, в которой их записал регистратор"));
+    labelEncoding->setBuddy(comboBoxEncoding);
+    encodingRow->addWidget(comboBoxEncoding);
+    encodingRow->addStretch();
+    verticalLayout->addLayout(encodingRow);
     labelRecording = new QLabel(this);
     labelRecording->setObjectName(QStringLiteral("labelRecording"));
     labelRecording->setWordWrap(true);
     verticalLayout->addWidget(labelRecording);
+    labelWarnings = new QLabel(this);
+    labelWarnings->setObjectName(QStringLiteral("labelWarnings"));
+    labelWarnings->setWordWrap(true);
+    labelWarnings->setTextFormat(Qt::PlainText);
+    labelWarnings->hide();
+    verticalLayout->addWidget(labelWarnings);
     previewer = new WaveformPreviewer(this);
     waveformView = new WaveformView(previewer);
     waveformView->setObjectName(QStringLiteral("waveformViewRecording"));
@@ -99,6 +120,7 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     scrollAreaRecording->setFixedHeight(kRecordingViewHeight);
     scrollAreaRecording->setWidget(waveformView);
     verticalLayout->addWidget(scrollAreaRecording);
+    buildAssessment();
     buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     buttonBox->setStandardButtons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -129,6 +151,7 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
         tableWidgetComtradeChannels->setItem(row, kUnitColumn, unit);
     }
     tableWidgetComtradeChannels->resizeColumnsToContents();
+    tableWidgetComtradeChannels->horizontalHeader()->setSectionResizeMode(kChannelColumn, QHeaderView::Interactive);
     if (QOperatingSystemVersion::current().type() == QOperatingSystemVersion::Windows
         && QOperatingSystemVersion::current().majorVersion() == 10) {
         tableWidgetComtradeChannels->horizontalHeader()->setStyleSheet(QStringLiteral(
@@ -141,6 +164,94 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     // Connected once the rows exist: the empty cells made above would otherwise reach the change
     // handler and erase the channels stored in the active test.
     QMetaObject::connectSlotsByName(this);
+    connect(comboBoxEncoding, QOverload<int>::of(&QComboBox::activated), this, [this] { encodingChosen(); });
+    // The samples' times are read with the picture: their warnings follow it.
+    connect(previewer, &WaveformPreviewer::plotReplaced, this, [this] { showWarnings(); });
+}
+
+// The step table's ranges: seconds from 0 to 100 to the millisecond, the percentage to a tenth.
+void ComtradeSetup::buildAssessment()
+{
+    // One row, so that the dialog stays within the screen's height.
+    groupBoxAssessment = new QGroupBox(this);
+    groupBoxAssessment->setObjectName(QStringLiteral("groupBoxAssessment"));
+    groupBoxAssessment->setFlat(true);
+    auto* row = new QHBoxLayout(groupBoxAssessment);
+    row->setContentsMargins(0, 0, 0, 0);
+    comboBoxExpectedChange = new QComboBox(groupBoxAssessment);
+    comboBoxExpectedChange->setObjectName(QStringLiteral("comboBoxExpectedChange"));
+    comboBoxExpectedChange->addItem(tr("без оценки"), int(ExpectedChange::Unassessed));
+    comboBoxExpectedChange->addItem(tr("Откл"), int(ExpectedChange::Trip));
+    comboBoxExpectedChange->addItem(tr("Вкл"), int(ExpectedChange::Reset));
+    comboBoxExpectedChange->addItem(tr("нет изменения"), int(ExpectedChange::NoChange));
+    const auto box = [this](const char* name, const CellEntry& entry) {
+        auto* spin = new CustomDoubleSpinBox(groupBoxAssessment);
+        spin->setObjectName(QLatin1String(name));
+        spin->setEntry(entry);
+        return spin;
+    };
+    const CellEntry seconds(0.0, 100.0, 3, tr("с"));
+    doubleSpinBoxExpectedTime = box("doubleSpinBoxExpectedTime", seconds);
+    doubleSpinBoxToleranceMinus = box("doubleSpinBoxToleranceMinus", seconds);
+    doubleSpinBoxTolerancePlus = box("doubleSpinBoxTolerancePlus", seconds);
+    doubleSpinBoxTolerancePercent = box("doubleSpinBoxTolerancePercent", CellEntry(0.0, 100.0, 1, tr("%")));
+    const auto label = [this](const QString& text) { return new QLabel(text, groupBoxAssessment); };
+    row->addWidget(label(tr("Оценка: БК")));
+    row->addWidget(comboBoxExpectedChange);
+    row->addWidget(label(tr("в")));
+    row->addWidget(doubleSpinBoxExpectedTime);
+    row->addWidget(label(tr("с, допуск −")));
+    row->addWidget(doubleSpinBoxToleranceMinus);
+    row->addWidget(label(tr("+")));
+    row->addWidget(doubleSpinBoxTolerancePlus);
+    row->addWidget(label(tr("с или ±")));
+    row->addWidget(doubleSpinBoxTolerancePercent);
+    row->addWidget(label(tr("%")));
+    row->addStretch(1);
+    verticalLayout->addWidget(groupBoxAssessment);
+    connect(comboBoxExpectedChange, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ComtradeSetup::applyExpectedChange);
+}
+
+std::array<CustomDoubleSpinBox*, 4> ComtradeSetup::assessmentBoxes() const
+{
+    return {doubleSpinBoxExpectedTime, doubleSpinBoxToleranceMinus, doubleSpinBoxTolerancePlus,
+            doubleSpinBoxTolerancePercent};
+}
+
+void ComtradeSetup::showAssessment(const ComtradeSignal* signal)
+{
+    groupBoxAssessment->setEnabled(signal != nullptr);
+    const ComtradeSignal none;
+    const ComtradeSignal& shown = signal ? *signal : none;
+    comboBoxExpectedChange->setCurrentIndex(std::max(0, comboBoxExpectedChange->findData(int(shown.expectedChange))));
+    doubleSpinBoxExpectedTime->typedEntry().showStored(shown.expectedTime);
+    doubleSpinBoxToleranceMinus->typedEntry().showStored(shown.toleranceMinus);
+    doubleSpinBoxTolerancePlus->typedEntry().showStored(shown.tolerancePlus);
+    doubleSpinBoxTolerancePercent->typedEntry().showStored(shown.tolerancePercent);
+    applyExpectedChange();
+}
+
+// A time and a band only for an expected trip or reset.
+void ComtradeSetup::applyExpectedChange()
+{
+    const auto change = ExpectedChange(comboBoxExpectedChange->currentData().toInt());
+    const bool timed = change == ExpectedChange::Trip || change == ExpectedChange::Reset;
+    for (CustomDoubleSpinBox* spin : assessmentBoxes())
+        spin->setEnabled(timed);
+}
+
+bool ComtradeSetup::takeAssessment(ComtradeSignal& signal) const
+{
+    const ComtradeSignal before = signal;
+    signal.expectedChange = ExpectedChange(comboBoxExpectedChange->currentData().toInt());
+    if (signal.expectedChange == ExpectedChange::Trip || signal.expectedChange == ExpectedChange::Reset) {
+        signal.expectedTime = doubleSpinBoxExpectedTime->value();
+        signal.toleranceMinus = doubleSpinBoxToleranceMinus->value();
+        signal.tolerancePlus = doubleSpinBoxTolerancePlus->value();
+        signal.tolerancePercent = doubleSpinBoxTolerancePercent->value();
+    }
+    return signal != before;
 }
 
 ComtradeSetup::~ComtradeSetup()
@@ -155,7 +266,11 @@ void ComtradeSetup::setTest(int)
 QStringList ComtradeSetup::readChannelNames(const QString& fileName)
 {
     ComtradeRecording recording;
-    recording.openConfiguration(fileName);
+    try {
+        recording.openConfiguration(fileName);
+    } catch (const std::exception&) {
+        return QStringList();
+    }
     QStringList names;
     for (const ComtradeRecording::Channel& channel : recording.analogChannels())
         names.append(channel.name);
@@ -169,24 +284,68 @@ std::optional<ComtradeRecording::Outcome> ComtradeSetup::recordingOutcome() cons
     return previewer->recordingOutcome();
 }
 
-void ComtradeSetup::showChannels(const ComtradeSignal* signal)
+void ComtradeSetup::readConfiguration(const ComtradeSignal& signal, std::optional<ComtradeEncoding> chosen,
+                                      bool findStored)
 {
     channelNames.clear();
     channelUnits.clear();
+    recordingWarnings.clear();
+    const QString path = QString::fromUtf8(signal.fileName);
     ComtradeRecording recording;
-    configurationOutcome.reset();
-    if (signal) {
-        recording.openConfiguration(QString::fromUtf8(signal->fileName));
+    QString problem;
+    // The configuration is read on the window's thread: whatever it throws is a message here.
+    try {
+        recording.setEncoding(chosen);
+        recording.openConfiguration(path);
+        if (!chosen && findStored && recording.record()) {
+            // Choices made in another code page than the guess are read in that one again.
+            QStringList stored;
+            for (const QByteArray& channel : signal.channels)
+                stored << QString::fromUtf8(channel);
+            const ComtradeEncoding finding = recording.encodingFinding(stored);
+            if (finding != recording.record()->encoding()) {
+                chosen = finding;
+                recording.setEncoding(chosen);
+                recording.openConfiguration(path);
+            }
+        }
         configurationOutcome = recording.outcome();
+        problem = recording.message(false);
+    } catch (const std::bad_alloc&) {
+        problem = tr("Недостаточно памяти, чтобы прочитать конфигурацию COMTRADE");
+    } catch (const std::exception& e) {
+        problem = tr("Конфигурация COMTRADE не прочитана (%1)").arg(QString::fromLocal8Bit(e.what()));
+    }
+    encoding = chosen;
+    const ComtradeRecord* record = recording.record();
+    if (!record) {
+        if (!configurationOutcome || configurationOutcome->ok())
+            configurationOutcome = ComtradeRecording::Outcome{ComtradeRecording::Status::ConfigInvalid, problem};
+        labelRecording->setText(problem);
+        return;
     }
     for (const ComtradeRecording::Channel& channel : recording.analogChannels()) {
         channelNames.append(channel.name);
         channelUnits.append(channel.unit);
     }
-    const ComtradeRecord* record = recording.record();
+    labelRecording->setText(summary(*record));
+    for (const ComtradeOddity& oddity : ComtradeOddities::ofConfiguration(*record))
+        recordingWarnings << ComtradeOddities::message(oddity);
+}
+
+void ComtradeSetup::showChannels(const ComtradeSignal* signal)
+{
+    configurationOutcome.reset();
+    channelNames.clear();
+    channelUnits.clear();
+    recordingWarnings.clear();
+    encoding.reset();
     // No COMTRADE test active: nothing to read, nothing to complain about.
-    const QString problem = record || !signal ? QString() : configurationProblem(recording);
-    labelRecording->setText(record ? summary(*record) : problem);
+    labelRecording->clear();
+    if (signal)
+        readConfiguration(*signal, std::nullopt, true);
+    comboBoxEncoding->setCurrentIndex(std::max(0, comboBoxEncoding->findData(encoding ? int(*encoding) : -1)));
+    comboBoxEncoding->setEnabled(signal && !channelNames.isEmpty());
     delegate->setChannels(channelNames, channelUnits);
 
     // Every cell shows what its output holds now, not what an earlier opening left there.
@@ -197,7 +356,6 @@ void ComtradeSetup::showChannels(const ComtradeSignal* signal)
         nothingChosen = nothingChosen && stored.isEmpty();
         tableWidgetComtradeChannels->item(k, kChannelColumn)->setText(stored);
         suggested[static_cast<size_t>(k)] = false;
-        markCell(k, false, !stored.isEmpty() && !channelNames.contains(stored));
     }
     if (signal && nothingChosen) {
         const std::array<int, kOutputSignalCount> suggestion = ComtradeChannelMatch::suggest(channelNames, channelUnits);
@@ -207,19 +365,87 @@ void ComtradeSetup::showChannels(const ComtradeSignal* signal)
                 continue;
             tableWidgetComtradeChannels->item(k, kChannelColumn)->setText(channelNames[position]);
             suggested[static_cast<size_t>(k)] = true;
-            markCell(k, true, false);
         }
     }
     for (int k = 0; k < kOutputSignalCount; ++k)
         showUnit(k);
+    markCells();
     filling = false;
     tableWidgetComtradeChannels->resizeColumnsToContents();
-    if (record) {
+    if (signal && configurationOutcome && configurationOutcome->ok()) {
         previewer->showMessage(tr("Запись читается…"));
-        previewer->showRecording(shownChoice(*signal));
+        previewer->showRecording(shownChoice(*signal), encoding);
     } else {
-        previewer->showMessage(problem);
+        previewer->showMessage(labelRecording->text());
     }
+    showWarnings();
+}
+
+void ComtradeSetup::encodingChosen()
+{
+    Test* test = project->activeTest();
+    ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    if (!signal)
+        return;
+    const int data = comboBoxEncoding->currentData().toInt();
+    const std::optional<ComtradeEncoding> chosen =
+        data < 0 ? std::nullopt : std::optional<ComtradeEncoding>(ComtradeEncoding(data));
+    const QStringList before = channelNames;
+    readConfiguration(*signal, chosen, false);
+    delegate->setChannels(channelNames, channelUnits);
+    // Each cell keeps its channel, now named as the other code page reads it.
+    filling = true;
+    for (int k = 0; k < kOutputSignalCount; ++k) {
+        QTableWidgetItem* item = tableWidgetComtradeChannels->item(k, kChannelColumn);
+        const int position = before.indexOf(item->text());
+        if (position < 0 || position >= channelNames.size() || channelNames[position] == item->text())
+            continue;
+        item->setText(channelNames[position]);
+        if (!suggested[static_cast<size_t>(k)]) {
+            signal->channels[k] = channelNames[position].toUtf8();
+            modified = true;
+        }
+    }
+    for (int k = 0; k < kOutputSignalCount; ++k)
+        showUnit(k);
+    markCells();
+    filling = false;
+    tableWidgetComtradeChannels->resizeColumnsToContents();
+    previewer->showMessage(tr("Запись читается…"));
+    previewer->showRecording(shownChoice(*signal), encoding);
+    showWarnings();
+}
+
+QStringList ComtradeSetup::sharingOutputs(int row) const
+{
+    QStringList outputs;
+    const QString name = tableWidgetComtradeChannels->item(row, kChannelColumn)->text();
+    if (name.isEmpty() || !channelNames.contains(name))
+        return outputs;
+    for (int k = 0; k < kOutputSignalCount; ++k) {
+        if (k != row && tableWidgetComtradeChannels->item(k, kChannelColumn)->text() == name)
+            outputs << signalLabels.at(k);
+    }
+    return outputs;
+}
+
+void ComtradeSetup::showWarnings()
+{
+    QStringList warnings = recordingWarnings;
+    for (const ComtradeOddity& oddity : previewer->recordingOddities())
+        warnings << ComtradeOddities::message(oddity);
+    QStringList pointed;
+    for (int k = 0; k < kOutputSignalCount; ++k) {
+        const QStringList others = sharingOutputs(k);
+        const QString name = tableWidgetComtradeChannels->item(k, kChannelColumn)->text();
+        if (others.isEmpty() || pointed.contains(name))
+            continue;
+        pointed << name;
+        warnings << tr("Канал «%1» выбран для нескольких выходов: %2")
+                        .arg(name, (QStringList{signalLabels.at(k)} + others).join(QStringLiteral(", ")));
+    }
+    labelWarnings->setText(warnings.join(QLatin1Char('\n')));
+    labelWarnings->setVisible(!warnings.isEmpty());
 }
 
 ComtradeSignal ComtradeSetup::shownChoice(const ComtradeSignal& stored) const
@@ -238,19 +464,29 @@ void ComtradeSetup::highlightShownChoice()
         previewer->updateChosen(shownChoice(*signal));
 }
 
-void ComtradeSetup::markCell(int row, bool suggestion, bool missing)
+void ComtradeSetup::markCells()
 {
-    QTableWidgetItem* item = tableWidgetComtradeChannels->item(row, kChannelColumn);
-    QFont font = item->font();
-    font.setItalic(suggestion);
-    font.setStrikeOut(missing);
-    item->setFont(font);
-    if (suggestion) {
-        item->setToolTip(tr("Предложено по имени канала: «Выбрать» подтверждает выбор"));
-    } else if (missing) {
-        item->setToolTip(tr("Такого канала нет в записи: выход выдаёт 0 В"));
-    } else {
-        item->setToolTip(QString());
+    for (int row = 0; row < kOutputSignalCount; ++row) {
+        QTableWidgetItem* item = tableWidgetComtradeChannels->item(row, kChannelColumn);
+        const bool suggestion = suggested[static_cast<size_t>(row)];
+        const bool missing = !item->text().isEmpty() && !channelNames.contains(item->text());
+        const QStringList sharing = sharingOutputs(row);
+        QFont font = item->font();
+        font.setItalic(suggestion);
+        font.setStrikeOut(missing);
+        font.setBold(!sharing.isEmpty());
+        item->setFont(font);
+        // The whole name, however narrow the column.
+        QStringList tip;
+        if (!item->text().isEmpty())
+            tip << tr("«%1»").arg(item->text());
+        if (suggestion)
+            tip << tr("Предложено по имени канала: «Выбрать» подтверждает выбор");
+        else if (missing)
+            tip << tr("Такого канала нет в записи: выход выдаёт 0 В");
+        if (!sharing.isEmpty())
+            tip << tr("Этот же канал выбран для: %1").arg(sharing.join(QStringLiteral(", ")));
+        item->setToolTip(tip.join(QLatin1Char('\n')));
     }
 }
 
@@ -264,7 +500,9 @@ void ComtradeSetup::showEvent(QShowEvent* event)
 {
     const Test* test = project->activeTest();
     showChannels(test ? test->comtrade() : nullptr);
-    setFixedSize(sizeHint().expandedTo(size()));
+    showAssessment(test && test->type() == TestType::Comtrade ? test->comtrade() : nullptr);
+    // Resizable, so that the channel column can be widened for long names.
+    resize(sizeHint().expandedTo(size()));
     tableWidgetComtradeChannels->setFocus();
     modified = false;
     // Centred on the window each time it opens.
@@ -274,8 +512,19 @@ void ComtradeSetup::showEvent(QShowEvent* event)
 
 void ComtradeSetup::accept()
 {
+    // A number typed but refused keeps the dialog open with its reason.
+    for (CustomDoubleSpinBox* spin : assessmentBoxes()) {
+        if (spin->isEnabled() && spin->typedEntry().holdsRefused()) {
+            spin->setFocus();
+            return;
+        }
+        if (spin->isEnabled())
+            spin->interpretText();
+    }
     Test* test = project->activeTest();
     ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    if (signal && takeAssessment(*signal))
+        modified = true;
     for (int k = 0; k < kOutputSignalCount; ++k) {
         if (!signal || !suggested[static_cast<size_t>(k)])
             continue;
@@ -305,10 +554,11 @@ void ComtradeSetup::on_tableWidgetComtradeChannels_itemChanged(QTableWidgetItem*
         // A cell the user set is a choice, no longer a suggestion.
         suggested[static_cast<size_t>(row)] = false;
         filling = true;
-        markCell(row, false, !item->text().isEmpty() && !channelNames.contains(item->text()));
+        markCells();
         showUnit(row);
         filling = false;
         highlightShownChoice();
+        showWarnings();
     }
     modified = true;
 }

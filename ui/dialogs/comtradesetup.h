@@ -10,7 +10,10 @@
 #include <optional>
 
 class ComtradeChannelDelegate;
+class CustomDoubleSpinBox;
+class QComboBox;
 class QDialogButtonBox;
+class QGroupBox;
 class QLabel;
 class QTableWidget;
 class QTableWidgetItem;
@@ -24,7 +27,13 @@ class WaveformView;
 // modified when the dialog was accepted after a change. For a test with no channel chosen yet,
 // the channels whose names make the output plain are offered as suggestions, which "Выбрать"
 // confirms and "Отмена" drops. Below the table the recording's analog channels are drawn over
-// its whole duration, those the cells choose highlighted.
+// its whole duration, those the cells choose highlighted. What the recording holds that plays
+// otherwise than expected (ComtradeOddities), and a channel chosen for two outputs, are listed
+// as warnings. The names are read in the code page the configuration seems to be written in, or
+// in the one the user chooses; the choices follow the channels into the other code page. Below
+// the picture, on one row, what the recording's contact is expected to do (as a manual step's
+// assessment), which "Выбрать" stores; it is refused while a number holds a text its entry
+// does not take.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -61,18 +70,41 @@ private slots:
 
 private:
     void showChannels(const ComtradeSignal* signal);
-    void markCell(int row, bool suggestion, bool missing);
+    // Reads the configuration in `encoding` (none: the guess, or with findStored the code page
+    // that finds the stored choices) into the names, units, summary and the recording's own
+    // warnings.
+    void readConfiguration(const ComtradeSignal& signal, std::optional<ComtradeEncoding> encoding, bool findStored);
+    void encodingChosen();
+    void showWarnings();
+    // The outputs other than `row` whose cells show the same channel.
+    QStringList sharingOutputs(int row) const;
+    void markCells();
     void showUnit(int row);
     // The channels as the cells show them now, suggestions included.
     ComtradeSignal shownChoice(const ComtradeSignal& stored) const;
     void highlightShownChoice();
+    void buildAssessment();
+    void showAssessment(const ComtradeSignal* signal);
+    void applyExpectedChange();
+    // Stores the assessment shown into the signal; true when it changed.
+    bool takeAssessment(ComtradeSignal& signal) const;
+    std::array<CustomDoubleSpinBox*, 4> assessmentBoxes() const;
 
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
     QLabel* labelRecording;
+    QLabel* labelEncoding;
+    QComboBox* comboBoxEncoding;
+    QLabel* labelWarnings;
     WaveformPreviewer* previewer;
     WaveformView* waveformView;
     QScrollArea* scrollAreaRecording;
+    QGroupBox* groupBoxAssessment;
+    QComboBox* comboBoxExpectedChange;
+    CustomDoubleSpinBox* doubleSpinBoxExpectedTime;
+    CustomDoubleSpinBox* doubleSpinBoxToleranceMinus;
+    CustomDoubleSpinBox* doubleSpinBoxTolerancePlus;
+    CustomDoubleSpinBox* doubleSpinBoxTolerancePercent;
     QDialogButtonBox* buttonBox;
     Project* project;
     bool modified = false;
@@ -82,6 +114,10 @@ private:
     // The recording of the last showing.
     QStringList channelNames;
     QStringList channelUnits;
+    // What the configuration and (once read for the picture) the samples' times tell.
+    QStringList recordingWarnings;
+    // The code page the names are read in; none for the guess.
+    std::optional<ComtradeEncoding> encoding;
     // None when no COMTRADE test was active.
     std::optional<ComtradeRecording::Outcome> configurationOutcome;
     std::array<bool, kOutputSignalCount> suggested{};

@@ -97,6 +97,8 @@ void TestObjectDialog::buildForm()
 
     auto* device = new QGroupBox(tr("Устройство и присоединение"), this);
     auto* deviceForm = new QFormLayout(device);
+    // The names are long («Терминал защиты присоединения 10 кВ»): the fields take the width.
+    deviceForm->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     lineEditDeviceName = textLine(device, "lineEditDeviceName");
     lineEditDeviceType = textLine(device, "lineEditDeviceType");
     lineEditSerialNumber = textLine(device, "lineEditSerialNumber");
@@ -104,7 +106,7 @@ void TestObjectDialog::buildForm()
     lineEditFeeder = textLine(device, "lineEditFeeder");
     plainTextEditNotes = new QPlainTextEdit(device);
     plainTextEditNotes->setObjectName(QStringLiteral("plainTextEditNotes"));
-    plainTextEditNotes->setMaximumHeight(60);
+    plainTextEditNotes->setMaximumHeight(48);
     spinFrequency = numberBox(device, "doubleSpinBoxNominalFrequency", frequencyEntry());
     spinNominalCurrent = numberBox(device, "doubleSpinBoxNominalCurrent", currentEntry());
     spinNominalVoltage = numberBox(device, "doubleSpinBoxNominalVoltage", voltageEntry());
@@ -122,18 +124,18 @@ void TestObjectDialog::buildForm()
     deviceForm->addRow(tr("Подстанция"), lineEditSubstation);
     deviceForm->addRow(tr("Присоединение"), lineEditFeeder);
     deviceForm->addRow(tr("Примечания"), plainTextEditNotes);
-    deviceForm->addRow(tr("Номинальная частота, Гц"), spinFrequency);
-    deviceForm->addRow(tr("Номинальный первичный ток, А"), spinNominalCurrent);
-    deviceForm->addRow(tr("Номинальное напряжение (линейное), кВ"), spinNominalVoltage);
+    deviceForm->addRow(tr("Ном. частота, Гц"), spinFrequency);
+    deviceForm->addRow(tr("Ном. первичный ток, А"), spinNominalCurrent);
+    deviceForm->addRow(tr("Ном. напряжение (лин.), кВ"), spinNominalVoltage);
     deviceForm->addRow(tr("Испытания провёл"), lineEditOperator);
     deviceForm->addRow(checkBoxTestDate, dateEditTest);
-    columns->addWidget(device);
+    columns->addWidget(device, 1);
 
     auto* stages = new QGroupBox(tr("Защитные функции"), this);
     auto* stagesLayout = new QVBoxLayout(stages);
     listStages = new QListWidget(stages);
     listStages->setObjectName(QStringLiteral("listWidgetStages"));
-    listStages->setMaximumHeight(90);
+    listStages->setMaximumHeight(64);
     stagesLayout->addWidget(listStages);
     auto* stageButtons = new QHBoxLayout;
     const auto addButton = [&](const char* name, const QString& text, StageKind kind) {
@@ -195,11 +197,20 @@ void TestObjectDialog::buildForm()
     stageForm->addRow(tr("Множитель времени (TMS)"), spinTms);
     stageForm->addRow(tr("Коэффициент возврата"), spinResetRatio);
     stageForm->addRow(tr("Время возврата, с"), spinResetTime);
-    stageForm->addRow(tr("Допуск по уставке, ±%"), spinPickupTolerance);
-    stageForm->addRow(tr("Допуск по времени, ±%"), spinTimeTolerance);
-    stageForm->addRow(tr("Допуск по времени не менее, мс"), spinTimeMinimum);
+    // The three tolerances on one line keep the dialog within a 768-pixel screen.
+    auto* tolerances = new QHBoxLayout;
+    for (CustomDoubleSpinBox* box : {spinPickupTolerance, spinTimeTolerance, spinTimeMinimum})
+        box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("00000.0")) + 40);
+    tolerances->addWidget(new QLabel(tr("Допуски: уставка ±%"), stageEditor));
+    tolerances->addWidget(spinPickupTolerance);
+    tolerances->addWidget(new QLabel(tr("время ±%"), stageEditor));
+    tolerances->addWidget(spinTimeTolerance);
+    tolerances->addWidget(new QLabel(tr("не менее, мс"), stageEditor));
+    tolerances->addWidget(spinTimeMinimum);
+    tolerances->addStretch(1);
+    stageForm->addRow(tolerances);
     stagesLayout->addWidget(stageEditor);
-    columns->addWidget(stages);
+    columns->addWidget(stages, 1);
 
     labelProblems = new QLabel(this);
     labelProblems->setObjectName(QStringLiteral("labelProblems"));

@@ -1,6 +1,7 @@
 #include "tests/ui/channeldialogdriver.h"
 #include "engine/comtradeconditioning.h"
 #include "ui/dialogs/comtradesetup.h"
+#include "ui/entry/customdoublespinbox.h"
 #include "preview/waveformpreviewer.h"
 #include "tests/comtrade/plainsettings.h"
 #include "tests/comtrade/warningcapture.h"
@@ -9,9 +10,11 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextCodec>
 #include <QtTest>
 
 #ifdef Q_OS_UNIX
@@ -93,6 +96,13 @@ private slots:
     void cellsShowTheActiveTestOnly();
     void ignoredUnlessTheActiveTestIsComtrade();
     void constructionLeavesTheStoredChannels();
+    void assessmentIsStoredOnChoosing();
+    void refusedAssessmentKeepsTheDialogOpen();
+    void longNamesAreNeverCut();
+    void oneChannelForTwoOutputsIsPointedOut();
+    void oddRecordingsAreWarnings();
+    void namesReadInTheCodePageChosen_data();
+    void namesReadInTheCodePageChosen();
 
 private:
     QPushButton* button(ComtradeSetup& dialog, QDialogButtonBox::StandardButton which)
@@ -183,7 +193,8 @@ void TestComtradeSetup::storedNamesAreMatchedExactly()
     QTableWidgetItem* missing = channelTable(dialog)->item(1, 2);
     QCOMPARE(missing->text(), QStringLiteral("ub"));
     QVERIFY(missing->font().strikeOut());
-    QCOMPARE(missing->toolTip(), QStringLiteral("Такого канала нет в записи: выход выдаёт 0 В"));
+    // The tool tip gives the whole name first, however narrow the column.
+    QCOMPARE(missing->toolTip(), QStringLiteral("«ub»\nТакого канала нет в записи: выход выдаёт 0 В"));
     QCOMPARE(cell(dialog, 1, 3), QString());
     QCOMPARE(stored().channel(OutputSignal::CurrentB), QByteArray("ub"));
     QVERIFY(!dialog.isModified());
@@ -266,7 +277,7 @@ void TestComtradeSetup::suggestsByNameForTheUserToConfirm()
     QTableWidgetItem* ia = channelTable(dialog)->item(0, 2);
     QCOMPARE(ia->text(), QStringLiteral("IA "));
     QVERIFY(ia->font().italic());
-    QCOMPARE(ia->toolTip(), QStringLiteral("Предложено по имени канала: «Выбрать» подтверждает выбор"));
+    QCOMPARE(ia->toolTip(), QStringLiteral("«IA »\nПредложено по имени канала: «Выбрать» подтверждает выбор"));
     QCOMPARE(cell(dialog, 5), QStringLiteral("Ub"));
     QCOMPARE(cell(dialog, 5, 3), QStringLiteral("kV"));
     for (int row : {1, 2, 3, 4, 6, 7, 8, 9})
@@ -376,7 +387,8 @@ void TestComtradeSetup::dialogPreviewAndRunFindTheSame_data()
     const QString summary = QStringLiteral("Частота дискретизации: 1000 Гц, длительность: 0.010 с");
     const QString noData = QStringLiteral("Не найден файл данных COMTRADE");
     const QString damaged = QStringLiteral("Файл данных COMTRADE поврежден");
-    const QString noStart = QStringLiteral("Невозможно запустить модуль");
+    // The run's message does not carry the parser's reason (its log line does).
+    const QString notRead = QStringLiteral("Конфигурация COMTRADE не прочитана");
 
     QTest::newRow("missing .dat") << cfg << QByteArray("-") << int(ComtradeRecording::Status::DataNotFound)
                                   << "%2: No such file or directory" << summary << noData << noData << noData;
@@ -394,12 +406,12 @@ void TestComtradeSetup::dialogPreviewAndRunFindTheSame_data()
     QTest::newRow("bad line in .cfg") << QByteArray(kConfiguration).replace("1\n1000,10\n", "1\n1000\n")
                                       << dataText() << int(ComtradeRecording::Status::ConfigInvalid)
                                       << "configuration line 8: Invalid rate line: 1000" << badRate << badRate
-                                      << noStart << noStart;
+                                      << badRate << notRead;
     const QString badFormat = QStringLiteral("Конфигурация COMTRADE не прочитана (line 11: Unsupported file type: BINARY64)");
     QTest::newRow("unknown data format") << QByteArray(kConfiguration).replace("ASCII\n", "BINARY64\n") << dataText()
                                          << int(ComtradeRecording::Status::ConfigInvalid)
                                          << "configuration line 11: Unsupported file type: BINARY64" << badFormat
-                                         << badFormat << noStart << noStart;
+                                         << badFormat << badFormat << notRead;
     const QString noConfig = QStringLiteral("Не найден файл конфигурации COMTRADE");
     QTest::newRow("missing .cfg") << QByteArray("-") << dataText() << int(ComtradeRecording::Status::ConfigNotFound)
                                   << "%1: No such file or directory" << noConfig << noConfig << noConfig << noConfig;
@@ -562,6 +574,220 @@ void TestComtradeSetup::constructionLeavesTheStoredChannels()
     ComtradeSetup dialog(&mProject);
     QCOMPARE(mProject, before);
     QVERIFY(!dialog.isModified());
+}
+
+namespace {
+
+void typeInto(QDialog& dialog, const char* name, const QString& text)
+{
+    QLineEdit* line = dialog.findChild<CustomDoubleSpinBox*>(QLatin1String(name))->findChild<QLineEdit*>();
+    line->selectAll();
+    QTest::keyClicks(line, text);
+}
+
+} // namespace
+
+void TestComtradeSetup::assessmentIsStoredOnChoosing()
+{
+    stored().expectedChange = ExpectedChange::NoChange;
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    auto* change = dialog.findChild<QComboBox*>(QStringLiteral("comboBoxExpectedChange"));
+    QCOMPARE(change->currentText(), QStringLiteral("нет изменения"));
+    auto* time = dialog.findChild<CustomDoubleSpinBox*>(QStringLiteral("doubleSpinBoxExpectedTime"));
+    // Without an expected trip or reset there is no time to give.
+    QVERIFY(!time->isEnabled());
+    change->setCurrentIndex(change->findText(QStringLiteral("Откл")));
+    QVERIFY(time->isEnabled());
+    typeInto(dialog, "doubleSpinBoxExpectedTime", QStringLiteral("0,6"));
+    typeInto(dialog, "doubleSpinBoxToleranceMinus", QStringLiteral("0.01"));
+    typeInto(dialog, "doubleSpinBoxTolerancePercent", QStringLiteral("2,5"));
+    // «Отмена» stores nothing of it.
+    button(dialog, QDialogButtonBox::Cancel)->click();
+    QCOMPARE(stored().expectedChange, ExpectedChange::NoChange);
+
+    dialog.show();
+    QCOMPARE(change->currentText(), QStringLiteral("нет изменения"));
+    change->setCurrentIndex(change->findText(QStringLiteral("Откл")));
+    typeInto(dialog, "doubleSpinBoxExpectedTime", QStringLiteral("0,6"));
+    typeInto(dialog, "doubleSpinBoxToleranceMinus", QStringLiteral("0.01"));
+    typeInto(dialog, "doubleSpinBoxTolerancePercent", QStringLiteral("2,5"));
+    button(dialog, QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.isModified());
+    QCOMPARE(stored().expectedChange, ExpectedChange::Trip);
+    QCOMPARE(stored().expectedTime, 0.6);
+    QCOMPARE(stored().toleranceMinus, 0.01);
+    QCOMPARE(stored().tolerancePlus, 0.0);
+    QCOMPARE(stored().tolerancePercent, 2.5);
+}
+
+void TestComtradeSetup::refusedAssessmentKeepsTheDialogOpen()
+{
+    stored().expectedChange = ExpectedChange::Reset;
+    stored().expectedTime = 1.0;
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    // Finer than a millisecond: refused whole, not rounded to 1.000.
+    typeInto(dialog, "doubleSpinBoxExpectedTime", QStringLiteral("1,0004"));
+    button(dialog, QDialogButtonBox::Ok)->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(stored().expectedTime, 1.0);
+    QVERIFY(!dialog.findChild<CustomDoubleSpinBox*>(QStringLiteral("doubleSpinBoxExpectedTime"))
+                 ->property(TypedEntry::kRefusalProperty)
+                 .toString()
+                 .isEmpty());
+    dialog.reject();
+}
+
+// A name longer than any column: the cell's tool tip and the editor's list give it whole, the
+// column is as wide as the name and the user may drag it and the dialog wider.
+void TestComtradeSetup::longNamesAreNeverCut()
+{
+    const QByteArray name = "Ток фазы A ввода 110 кВ трансформатора Т-1 (ТТ 600/5; обмотка релейной защиты)";
+    const QByteArray longer = QByteArray(kConfiguration).replace("1,IA ,A,", "1," + name + ",A,");
+    writeConfiguration(QStringLiteral("rec.cfg"), QTextCodec::codecForName("Windows-1251")->fromUnicode(QString::fromUtf8(longer)));
+    stored().channel(OutputSignal::CurrentA) = name;
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTableWidget* table = channelTable(dialog);
+    QCOMPARE(cell(dialog, 0), QString::fromUtf8(name));
+    QVERIFY(table->item(0, 2)->toolTip().startsWith("«" + QString::fromUtf8(name) + "»"));
+    QVERIFY(table->columnWidth(2) >= table->fontMetrics().horizontalAdvance(QString::fromUtf8(name)));
+    QCOMPARE(table->horizontalHeader()->sectionResizeMode(2), QHeaderView::Interactive);
+    QVERIFY(dialog.minimumSize() != dialog.maximumSize());
+
+    QStyleOptionViewItem option;
+    std::unique_ptr<QWidget> editor(table->itemDelegateForColumn(2)->createEditor(table->viewport(), option,
+                                                                                  table->model()->index(0, 2)));
+    auto* combo = qobject_cast<QComboBox*>(editor.get());
+    QVERIFY(combo);
+    QCOMPARE(combo->itemText(1), QString::fromUtf8(name));
+    QCOMPARE(combo->view()->textElideMode(), Qt::ElideNone);
+    QVERIFY(combo->view()->minimumWidth() >= combo->view()->fontMetrics().horizontalAdvance(QString::fromUtf8(name)));
+}
+
+// Both outputs play what is chosen; the dialog says so on both cells and below the table, and
+// stops saying so once the choice differs again.
+void TestComtradeSetup::oneChannelForTwoOutputsIsPointedOut()
+{
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    auto* warnings = dialog.findChild<QLabel*>(QStringLiteral("labelWarnings"));
+    QVERIFY(warnings);
+    QVERIFY(warnings->isHidden());
+    QTableWidget* table = channelTable(dialog);
+    QVERIFY(choose(dialog, 4, 1)); // Ub for Ua as well as Ut
+    QCOMPARE(stored().channel(OutputSignal::VoltageA), QByteArray("Ub"));
+    QVERIFY(table->item(4, 2)->font().bold() && table->item(9, 2)->font().bold());
+    QVERIFY(!table->item(0, 2)->font().bold());
+    QCOMPARE(table->item(4, 2)->toolTip(), QStringLiteral("«Ub»\nЭтот же канал выбран для: Ut"));
+    QCOMPARE(table->item(9, 2)->toolTip(), QStringLiteral("«Ub»\nЭтот же канал выбран для: Ua"));
+    QVERIFY(!warnings->isHidden());
+    QCOMPARE(warnings->text(), QStringLiteral("Канал «Ub» выбран для нескольких выходов: Ua, Ut"));
+
+    QVERIFY(choose(dialog, 4, 0));
+    QVERIFY(!table->item(4, 2)->font().bold() && !table->item(9, 2)->font().bold());
+    QVERIFY(warnings->isHidden());
+}
+
+// A negative rate (the stamps time the samples), a multiplier that is no number and a gap in
+// the stamps are said below the table: the configuration's at once, the stamps' once read.
+void TestComtradeSetup::oddRecordingsAreWarnings()
+{
+    writeConfiguration(QStringLiteral("rec.cfg"), QByteArray(kConfiguration)
+                                                      .replace("1000,10", "-1000,10")
+                                                      .replace("kV,0.01,", "kV,nan,"));
+    QByteArray data;
+    // 1 ms apart, but 6 ms between the fifth and the sixth sample.
+    for (int k = 0; k < 10; ++k)
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(1000 * k + (k >= 5 ? 5000 : 0)) + ",10,50,0\n";
+    writeConfiguration(QStringLiteral("rec.dat"), data);
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    auto* warnings = dialog.findChild<QLabel*>(QStringLiteral("labelWarnings"));
+    const QString rate = QStringLiteral("Частота дискретизации -1000 (строка частот 1) непригодна: отсчёты идут по меткам времени");
+    const QString scale = QStringLiteral("Канал 2 «Ub»: множитель или смещение не число, все значения отсутствуют, канал выдаёт 0");
+    QVERIFY(warnings->text().startsWith(rate + "\n" + scale));
+    dialog.recordingPreviewer().waitForDone();
+    QCOMPARE(warnings->text(), rate + "\n" + scale + "\n"
+                                   + QStringLiteral("Пропуски в метках времени: 1, самый длинный 0.006 с перед отсчётом 6 (0.004 с от начала)"));
+    QVERIFY(!warnings->isHidden());
+}
+
+void TestComtradeSetup::namesReadInTheCodePageChosen_data()
+{
+    QTest::addColumn<QByteArray>("station"); // as written
+    QTest::addColumn<QByteArray>("written"); // the first channel's name, as written
+    QTest::addColumn<QString>("guessed");    // read as the guess reads it
+    QTest::addColumn<QString>("codePage");
+    QTest::addColumn<QString>("chosen");     // read in the code page chosen
+
+    // 电流 ("current") in GBK; the bytes are no UTF-8, so the guess reads them as Windows-1251.
+    QTest::newRow("GBK") << QByteArray("station") << QByteArray("\xB5\xE7\xC1\xF7" "A") << QStringLiteral("µзБчA")
+                         << "GBK" << QStringLiteral("电流A");
+    // "Рђ" in Windows-1251 is the UTF-8 of "А".
+    QTest::newRow("Windows-1251 that reads as UTF-8") << QByteArray("station") << QByteArray("\xD0\x90" "1")
+                                                      << QStringLiteral("А1") << "Windows-1251" << QStringLiteral("Рђ1");
+    // A station name in Windows-1251 ("Пс") makes the guess Windows-1251 for the UTF-8 "Б".
+    QTest::newRow("UTF-8 beside Windows-1251") << QByteArray("\xCF\xF1") << QByteArray("\xD0\x91")
+                                               << QStringLiteral("Р‘") << "UTF-8" << QStringLiteral("Б");
+}
+
+// The guess read the names wrong: the code page chosen reads them again, the choices follow
+// their channels, the run plays them, and the next opening reads them as chosen.
+void TestComtradeSetup::namesReadInTheCodePageChosen()
+{
+    QFETCH(QByteArray, station);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, guessed);
+    QFETCH(QString, codePage);
+    QFETCH(QString, chosen);
+    writeConfiguration(QStringLiteral("rec.cfg"),
+                       QByteArray(kConfiguration).replace("station,", station + ",").replace("1,IA ,A,", "1," + written + ",A,"));
+    writeConfiguration(QStringLiteral("rec.dat"), dataText());
+    stored().channel(OutputSignal::CurrentA) = guessed.toUtf8();
+    {
+        ComtradeSetup dialog(&mProject);
+        dialog.show();
+        QVERIFY(codePages(dialog));
+        QCOMPARE(codePages(dialog)->currentText(), QStringLiteral("Автоматически"));
+        QCOMPARE(offered(dialog), (QStringList{guessed, "Ub"}));
+        QVERIFY(chooseCodePage(dialog, codePage));
+        QCOMPARE(offered(dialog), (QStringList{chosen, "Ub"}));
+        QCOMPARE(cell(dialog, 0), chosen);
+        QCOMPARE(cell(dialog, 0, 3), QStringLiteral("A"));
+        QVERIFY(!channelTable(dialog)->item(0, 2)->font().strikeOut());
+        QCOMPARE(stored().channel(OutputSignal::CurrentA), chosen.toUtf8());
+        QCOMPARE(stored().channel(OutputSignal::VoltageT), QByteArray("Ub"));
+        QVERIFY(dialog.isModified());
+        dialog.recordingPreviewer().waitForDone();
+        QCOMPARE(dialog.recordingPreviewer().plot().lanes()[0].title, "IA: " + chosen);
+        // Back to the guess and again: the choice goes along each time.
+        QVERIFY(chooseCodePage(dialog, QStringLiteral("Автоматически")));
+        QCOMPARE(cell(dialog, 0), guessed);
+        QCOMPARE(stored().channel(OutputSignal::CurrentA), guessed.toUtf8());
+        QVERIFY(chooseCodePage(dialog, codePage));
+        QCOMPARE(stored().channel(OutputSignal::CurrentA), chosen.toUtf8());
+        dialog.accept();
+    }
+    // The run finds the channel by the name chosen: IA plays on master DAC channel 2, sample k
+    // of the recording (k A) at output sample 48·k.
+    ComtradeSignalSource source(stored(), plainSettings(), masterOnly());
+    const std::vector<double> volts = played(source, 2);
+    QCOMPARE(int(volts.size()), 480);
+    QVERIFY(std::fabs(volts[48 * 7] - 7.0) < 1e-9);
+    // So do the preview pane and the next opening of the dialog.
+    WaveformPreviewer pane;
+    pane.showRecording(stored());
+    pane.waitForDone();
+    QCOMPARE(pane.plot().lanes()[0].title, "IA: " + chosen);
+    ComtradeSetup again(&mProject);
+    again.show();
+    QCOMPARE(codePages(again)->currentText(), codePage);
+    QCOMPARE(cell(again, 0), chosen);
+    QCOMPARE(offered(again), (QStringList{chosen, "Ub"}));
 }
 
 QTEST_MAIN(TestComtradeSetup)

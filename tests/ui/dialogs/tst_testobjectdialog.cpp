@@ -67,6 +67,10 @@ void TestTestObjectDialog::showsTheObject()
     QVERIFY(!child<QComboBox>(dialog, "comboBoxCurve")->isEnabled());
     QVERIFY(!child<QCheckBox>(dialog, "checkBoxTestDate")->isChecked());
     QVERIFY(!dialog.changed());
+    // It fits a 1366 × 768 screen less its task bar and the dialog's title bar.
+    dialog.show();
+    QVERIFY2(dialog.frameGeometry().height() <= 688, qPrintable(QString::number(dialog.frameGeometry().height())));
+    QVERIFY2(dialog.frameGeometry().width() <= 1366, qPrintable(QString::number(dialog.frameGeometry().width())));
 }
 
 void TestTestObjectDialog::impossibleSettingsAreRefusedWithTheirReason_data()

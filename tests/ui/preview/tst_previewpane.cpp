@@ -7,6 +7,7 @@
 #include "tests/ui/channeldialogdriver.h"
 #include "tests/ui/windowfixture.h"
 
+#include "preview/comtradewaveform.h"
 #include "preview/phasorlayout.h"
 #include "preview/waveformlayout.h"
 #include "preview/waveformpreviewer.h"
@@ -130,6 +131,7 @@ private slots:
     void waveformZoomsPansAndShowsChosenSignals();
     void picturesAreDrawnWhereTheirLayoutSays();
     void recordingInTheChannelDialog();
+    void recordingLargerThanThePreviewMayTake();
     void contactIsDrawnAfterARun();
     void stoppedRunsContactEndsWhereItStopped();
 };
@@ -341,6 +343,63 @@ void TestPreviewPane::picturesAreDrawnWhereTheirLayoutSays()
     QVERIFY(trippedAt(1.4));
     QVERIFY(!trippedAt(0.6));
     QVERIFY(!trippedAt(1.65));
+}
+
+// A recording that does not fit the memory the preview may take is not read: the pane says
+// so, and the window goes on, with the other tests' pictures and this one's once it fits.
+void TestPreviewPane::recordingLargerThanThePreviewMayTake()
+{
+    QTemporaryDir dir;
+    const QString cfg = dir.filePath(QStringLiteral("big.cfg"));
+    QByteArray data;
+    for (int k = 0; k < 1000; ++k)
+        data += QByteArray::number(k + 1) + ',' + QByteArray::number(k * 1000) + ',' + QByteArray::number(k) + '\n';
+    for (const auto& [path, bytes] : {std::pair<QString, QByteArray>{cfg, "st,dev,1999\n1,1A,0D\n1,IA,A,,A,1,0,0,-32767,32767,1,1,P\n"
+                                                                          "50\n1\n1000,1000\n01/01/2024,00:00:00.000\n"
+                                                                          "01/01/2024,00:00:00.000\nASCII\n1\n"},
+                                      {dir.filePath(QStringLiteral("big.dat")), data}}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    ComtradeSignal signal;
+    signal.fileName = cfg.toUtf8();
+    signal.channel(OutputSignal::CurrentA) = "IA";
+    Test recording(QByteArray("recording"));
+    recording.setComtrade(signal);
+
+    WindowFixture fixture;
+    fixture.writeSetting(QString::fromLatin1(PreviewPane::kVisibleKey), true);
+    QVERIFY(!fixture.rememberProject(project("p", {overloadThenNothing("Ручной", 0.5f), recording})).isEmpty());
+    fixture.open();
+    PreviewPane* pane = paneOf(fixture);
+    QTRY_VERIFY_WITH_TIMEOUT(built(pane), kBuildMs);
+    // The data file alone is larger than this.
+    QVERIFY(data.size() > 8 * 1024);
+    pane->previewer().setMemoryLimit(8 * 1024);
+    fixture.selectTest(1);
+    QTRY_VERIFY_WITH_TIMEOUT(!pane->previewer().isBusy()
+                                 && pane->previewer().plot().message().startsWith(QStringLiteral("Запись слишком велика для просмотра")),
+                             kBuildMs);
+    QVERIFY(pane->previewer().plot().lanes().empty());
+
+    fixture.selectTest(0);
+    QTRY_VERIFY_WITH_TIMEOUT(built(pane), kBuildMs);
+    pane->previewer().setMemoryLimit(ComtradeWaveform::kDefaultMemoryLimit);
+    fixture.selectTest(1);
+    QTRY_VERIFY_WITH_TIMEOUT(built(pane) && pane->previewer().plot().lanes().size() == 1, kBuildMs);
+    QVERIFY(pane->previewer().plot().message().isEmpty());
+
+    // The channel dialog's picture says the same, and its channels are still offered.
+    Project alone(QByteArray("p"));
+    alone.tests = {recording};
+    alone.activeTestIndex = 0;
+    ComtradeSetup dialog(&alone);
+    dialog.recordingPreviewer().setMemoryLimit(8 * 1024);
+    dialog.show();
+    dialog.recordingPreviewer().waitForDone();
+    QVERIFY(dialog.recordingPreviewer().plot().message().startsWith(QStringLiteral("Запись слишком велика для просмотра")));
+    QCOMPARE(ChannelDialogDriver::offered(dialog), QStringList{"IA"});
+    dialog.reject();
 }
 
 void TestPreviewPane::recordingInTheChannelDialog()
