@@ -457,6 +457,9 @@ RunResult Engine::play(const RunRequest& run)
     std::unique_ptr<SignalSource> source;
     if (RunResult failure = prepare(run, source))
         return failure;
+    // A stop during the recording's check leaves nothing to play.
+    if (!source)
+        return std::nullopt;
     if (source->entries().empty())
         return RunFailure::start(mAllChannelsAvailable);
     // A stop asked for while the run waited in the queue plays nothing.
@@ -478,7 +481,6 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
 {
     const ModuleLayout modules = ModuleLayout::of(mMasterHandle, mSlaveHandle, mAllChannelsAvailable);
     std::optional<SynthError> failure;
-    QString details;
     if (run.test.type() == TestType::Manual) {
         auto manual = std::make_unique<ManualSignal>(run.test, run.settings, modules);
         failure = manual->prepare();
@@ -490,18 +492,28 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
                                                                           : QStringLiteral("false"))));
     } else if (run.test.type() == TestType::Comtrade) {
         auto recording = std::make_unique<ComtradeSignalSource>(*run.test.comtrade(), run.settings, modules);
-        failure = recording->prepare();
-        // A recording the reader refused: its reason (the configuration's line, the file and the
-        // system's words) goes with the message, behind «Показать подробности…».
-        if (failure && !recording->recordingOutcome().ok())
-            details = recording->recordingOutcome().detail;
+        // The check goes through the whole recording before it plays: its progress is shown, and
+        // the run's stop ends it.
+        int shown = -1;
+        RunResult refused = recording->prepare([this, &shown](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent != shown) {
+                shown = percent;
+                emit recordingCheckProgress(percent);
+            }
+            return runState() != RunState::Stopping;
+        });
+        if (refused)
+            return refused;
+        if (recording->stopped())
+            return std::nullopt;
         source = std::move(recording);
     } else {
         return RunFailure::start(mAllChannelsAvailable);
     }
     if (failure) {
         source.reset();
-        return RunFailure::signal(*failure, details);
+        return RunFailure::signal(*failure);
     }
     return std::nullopt;
 }
@@ -614,6 +626,11 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
         transmitter->notePlayed(played);
         if (RunResult sendFailure = transmitter->takeSendFailure())
             return sendFailure;
+        // A recording that no longer reads as it was checked plays silence from there: the run
+        // ends with the reason rather than pass as played.
+        const QString playFailure = source.playFailure();
+        if (!playFailure.isEmpty())
+            return RunFailure::signal(SynthError{SynthError::Kind::Runtime, playFailure});
         // The modules played what was never sent.
         if (transmitter->samplesSent() < maker.totalSamples() && played > transmitter->samplesSent())
             return RunFailure::notEnoughPerformance();

@@ -279,7 +279,8 @@ bool ComtradeSignal::addBlockState(const BlockState& state)
 
 bool ComtradeSignal::playsLike(const ComtradeSignal& o) const
 {
-    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels);
+    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels)
+        && playFrom == o.playFrom && playTo == o.playTo;
 }
 
 bool ComtradeSignal::operator==(const ComtradeSignal& o) const

@@ -201,6 +201,10 @@ struct ManualStep {
 struct ComtradeSignal {
     QByteArray fileName;
     QByteArray channels[kOutputSignalCount];
+    // The stretch of the recording that plays, in seconds from its first sample; without them
+    // it plays from its start, to its end.
+    std::optional<double> playFrom;
+    std::optional<double> playTo;
     qint32 blockStatesCount = 0;
     BlockState blockStates[kMaxBlockStates] = {};
     // What the recording's contact is expected to do, from the recording's start, assessed as a

@@ -213,6 +213,8 @@ ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const Project
     basis.mKnown = context.known;
     basis.fileName = signal.fileName;
     basis.channels.assign(signal.channels, signal.channels + kOutputSignalCount);
+    basis.playFrom = signal.playFrom;
+    basis.playTo = signal.playTo;
     basis.mFiles = context.stampOf(signal.fileName);
     for (OutputSignal output : kAllOutputSignals) {
         if (!signal.channel(output).isEmpty())
@@ -226,7 +228,8 @@ bool ResultBasis::operator==(const ResultBasis& o) const
     if (recording != o.recording || mDebounce != o.mDebounce || !(outputs == o.outputs))
         return false;
     if (recording)
-        return fileName == o.fileName && channels == o.channels && mFiles == o.mFiles;
+        return fileName == o.fileName && channels == o.channels && playFrom == o.playFrom && playTo == o.playTo
+            && mFiles == o.mFiles;
     return before == o.before && chain.size() == o.chain.size()
         && std::equal(chain.cbegin(), chain.cend(), o.chain.cbegin(),
                       [](const ManualStep& a, const ManualStep& b) { return a.playsLike(b); });

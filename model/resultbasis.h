@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Test;
@@ -102,6 +103,9 @@ private:
     QByteArray before;
     QByteArray fileName;
     std::vector<QByteArray> channels;
+    // The stretch of the recording that played.
+    std::optional<double> playFrom;
+    std::optional<double> playTo;
     RecordingStamp mFiles;
     std::vector<OutputSetting> outputs;
     double mDebounce = 0.0;

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -42,6 +43,8 @@ const QLatin1String kTime("time");
 const QLatin1String kState("state");
 const QLatin1String kFileName("fileName");
 const QLatin1String kRelativeFileName("relativeFileName");
+const QLatin1String kPlayFrom("playFrom");
+const QLatin1String kPlayTo("playTo");
 // Keys a file holds only where they say something: files without them read as before, and
 // builds that do not know them read ours.
 const QLatin1String kSaveRunRecord("saveRunRecord");
@@ -254,6 +257,10 @@ QJsonObject comtradeToJson(const ComtradeSignal& signal)
     object.insert(kFileName, text(signal.fileName));
     for (OutputSignal output : kAllOutputSignals)
         object.insert(QLatin1String(outputSignalInfo(output).comtradeKey), text(signal.channel(output)));
+    if (signal.playFrom)
+        object.insert(kPlayFrom, *signal.playFrom);
+    if (signal.playTo)
+        object.insert(kPlayTo, *signal.playTo);
     object.insert(kBlockStates, blockStatesToJson(signal.blockStates, signal.blockStatesCount));
     assessmentToJson(signal, object);
     return object;
@@ -424,6 +431,11 @@ ComtradeSignal comtradeFromJson(const QJsonObject& object)
     signal.fileName = readText(object, kFileName);
     for (OutputSignal output : kAllOutputSignals)
         signal.channel(output) = readText(object, QLatin1String(outputSignalInfo(output).comtradeKey));
+    // A bound that is no number stays one, for the run to refuse by name, never read as 0.
+    for (const auto& [key, bound] : {std::pair{kPlayFrom, &signal.playFrom}, std::pair{kPlayTo, &signal.playTo}}) {
+        if (object.contains(key))
+            *bound = object.value(key).toDouble(std::numeric_limits<double>::quiet_NaN());
+    }
     readBlockStates(object, signal);
     readAssessment(object, signal);
     return signal;

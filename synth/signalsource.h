@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -40,6 +41,10 @@ public:
     // master[s · masterChannels().size() + i], the slave's likewise. Calls go through the
     // entries in order without a gap.
     virtual void render(std::size_t entry, qint64 from, int count, double* master, double* slave) = 0;
+    // Why the signal could not be made as it was checked (a recording that no longer reads);
+    // empty while it plays. Asked from the thread that reads the input while render() runs on
+    // the sender's.
+    virtual QString playFailure() const { return QString(); }
 
 protected:
     std::vector<Entry> mEntries;

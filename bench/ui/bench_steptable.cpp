@@ -1,7 +1,8 @@
-// Rebuilding the main window's step table: every view and model of the active test is torn
-// down and made again, as after any structural change. Measured through the hide-results
-// switch, whose handler is exactly that rebuild, on a manual test of 100 steps with two
-// harmonics and 20 results each. Runs offscreen with its own settings store.
+// The main window's step table showing every step's results again: the hide-results switch,
+// whose handler once rebuilt a view and a model per step and now tells the one model of the
+// active test that every step's results changed, keeping the place the user was at. On a manual
+// test of 100 steps with two harmonics and 20 results each. Runs offscreen with its own
+// settings store.
 
 #include "largetest.h"
 
@@ -15,7 +16,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QSettings>
-#include <QTableWidget>
+#include <QAbstractItemView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,7 @@ struct Bench {
     QTemporaryDir dir;
     std::unique_ptr<MainWindow> window;
     QAction* rebuild = nullptr;
-    QTableWidget* table = nullptr;
+    QAbstractItemView* table = nullptr;
 
     bool open()
     {
@@ -51,8 +52,8 @@ struct Bench {
         window->show();
         QCoreApplication::processEvents();
         rebuild = window->findChild<QAction*>(QStringLiteral("actionHideSomeResults"));
-        table = window->findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"));
-        return rebuild && table && table->rowCount() == kSteps;
+        table = window->findChild<QAbstractItemView*>(QStringLiteral("tableWidgetMain"));
+        return rebuild && table && table->model()->rowCount() == kSteps;
     }
 };
 
@@ -65,12 +66,12 @@ void BM_StepTableRebuild(benchmark::State& state)
     }
     for (auto _ : state) {
         bench.rebuild->trigger();
-        // What the event loop does next is part of every rebuild: the replaced views and models
-        // are deleted, and the new ones are laid out and painted.
+        // What the event loop does next is part of every switch: the rows are laid out and
+        // painted again.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }
-    if (bench.table->rowCount() != kSteps)
+    if (bench.table->model()->rowCount() != kSteps)
         state.SkipWithError("the rebuilt table lost steps");
     state.SetItemsProcessed(state.iterations() * kSteps);
     state.counters["steps"] = kSteps;

@@ -6,7 +6,7 @@
 
 #include "crateprocess.h"
 #include "programwindow.h"
-#include "ui/steps/manualmodel.h"
+#include "ui/steps/stepsmodel.h"
 #include "ui/window/windowstate.h"
 
 #include <QAction>
@@ -233,7 +233,7 @@ int main(int argc, char* argv[])
 
     // The same results with the verdict of the fault step chosen: the expected changes, their
     // times and tolerances, and the verdicts stand beside the records.
-    user.clickCell(user.stepView(1), 0, ManualModel::ColumnVerdict);
+    user.clickCell(user.stepView(1), 0, StepsModel::ColumnVerdict);
     pictures.save(&window, "guide-verdicts.png");
 
     // The preview pane beside the step table: the fault step's phasors, then the whole test

@@ -57,7 +57,8 @@ bool ProgramWindow::start()
 {
     end();
     mWindow = std::make_unique<MainWindow>();
-    for (QAbstractItemModel* model : {testsList()->model(), stepTable()->model()})
+    mSteps = std::make_unique<StepTableProbe>(mWindow->findChild<StepsView*>(QStringLiteral("tableWidgetMain")));
+    for (QAbstractItemModel* model : {testsList()->model(), static_cast<QAbstractItemModel*>(stepTable()->model())})
         mTesters.push_back(std::make_unique<QAbstractItemModelTester>(
             model, QAbstractItemModelTester::FailureReportingMode::QtTest));
     mWindow->resize(1400, 800);
@@ -69,6 +70,7 @@ bool ProgramWindow::start()
 void ProgramWindow::end()
 {
     mTesters.clear();
+    mSteps.reset();
     mWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -122,6 +124,24 @@ void ProgramWindow::clickCell(QAbstractItemView* view, int row, int column)
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
 }
 
+void ProgramWindow::clickCell(StepLines* step, int line, int column)
+{
+    const QRect cell = step->visualRect(step->model()->index(line, column));
+    QTest::mouseClick(step->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void ProgramWindow::doubleClickCell(StepLines* step, int line, int column)
+{
+    const QRect cell = step->visualRect(step->model()->index(line, column));
+    QTest::mouseClick(step->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(step->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+}
+
+void ProgramWindow::doubleClickCell(StepTableProbe* table, int row, int column)
+{
+    doubleClickCell(table->view(), row, column);
+}
+
 void ProgramWindow::doubleClickCell(QAbstractItemView* view, int row, int column)
 {
     // The platform delivers a double click as a press and a release, then the double click.
@@ -143,6 +163,26 @@ QWidget* ProgramWindow::openEditor(QAbstractItemView* view, int row, int column,
     }
     // The view opens its editor over the cell, in its viewport.
     const QList<QWidget*> children = view->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) {
+        if (child->isVisible())
+            return child;
+    }
+    return nullptr;
+}
+
+QWidget* ProgramWindow::openEditor(StepLines* step, int line, int column, bool editKey)
+{
+    if (!step)
+        return nullptr;
+    makeActive(step->view()->window());
+    if (editKey) {
+        clickCell(step, line, column);
+        QTest::keyClick(step->view(), Qt::Key_F2);
+    } else {
+        doubleClickCell(step, line, column);
+    }
+    // The view opens its editor over the cell, in its viewport.
+    const QList<QWidget*> children = step->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget* child : children) {
         if (child->isVisible())
             return child;
@@ -194,7 +234,10 @@ bool ProgramWindow::confirm(QWidget* editor)
 
 bool ProgramWindow::chooseInStep(int step, int row, int column, const QString& entry)
 {
-    return chooseInCell(stepView(step), row, column, entry);
+    auto* box = qobject_cast<QComboBox*>(openEditor(stepView(step), row, column, false));
+    if (!box)
+        return false;
+    return chooseInBox(box, entry);
 }
 
 bool ProgramWindow::chooseInCell(QAbstractItemView* view, int row, int column, const QString& entry)
@@ -202,6 +245,11 @@ bool ProgramWindow::chooseInCell(QAbstractItemView* view, int row, int column, c
     auto* box = qobject_cast<QComboBox*>(openEditor(view, row, column, false));
     if (!box)
         return false;
+    return chooseInBox(box, entry);
+}
+
+bool ProgramWindow::chooseInBox(QComboBox* box, const QString& entry)
+{
     const int index = box->findText(entry);
     if (index < 0)
         return false;
@@ -274,8 +322,8 @@ bool ProgramWindow::idle() const
 
 QString ProgramWindow::stepCell(int step, int row, int column) const
 {
-    const QTableView* view = stepView(step);
-    return view ? view->model()->index(row, column).data().toString() : QString();
+    const StepLines* lines = stepView(step);
+    return lines ? lines->model()->index(row, column).data().toString() : QString();
 }
 
 QStringList ProgramWindow::testRow(int row) const
@@ -298,9 +346,9 @@ QAction* ProgramWindow::action(const char* objectName) const
     return mWindow->findChild<QAction*>(QString::fromLatin1(objectName));
 }
 
-QTableWidget* ProgramWindow::stepTable() const
+StepTableProbe* ProgramWindow::stepTable() const
 {
-    return mWindow->findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"));
+    return mSteps.get();
 }
 
 QTableWidget* ProgramWindow::testsList() const
@@ -308,7 +356,7 @@ QTableWidget* ProgramWindow::testsList() const
     return mWindow->findChild<QTableWidget*>(QStringLiteral("tableWidgetTests"));
 }
 
-QTableView* ProgramWindow::stepView(int step) const
+StepLines* ProgramWindow::stepView(int step) const
 {
-    return qobject_cast<QTableView*>(stepTable()->cellWidget(step, 0));
+    return mSteps->step(step);
 }

@@ -8,6 +8,7 @@
 // clicks in the message boxes and file dialogs). It reads back only what the window shows.
 
 #include "tests/ui/scripteddialogs.h"
+#include "tests/ui/steptableprobe.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAbstractItemModelTester>
@@ -22,7 +23,7 @@
 class QAbstractItemView;
 class QAction;
 class QDialog;
-class QTableView;
+class QComboBox;
 class QTableWidget;
 
 class ProgramWindow {
@@ -48,6 +49,7 @@ public:
     void press(const QKeySequence& keys);
     void click(const char* objectName);
     void clickCell(QAbstractItemView* view, int row, int column);
+    void clickCell(StepLines* step, int line, int column);
     // Opens the editor of a cell of a step's table (a double click, or a click and the edit
     // key), types over its text and presses Enter. False when no editor opened.
     bool typeIntoStep(int step, int row, int column, const QString& text, bool editKey = false);
@@ -61,6 +63,9 @@ public:
     bool chooseInStep(int step, int row, int column, const QString& entry);
     bool chooseInCell(QAbstractItemView* view, int row, int column, const QString& entry);
     void doubleClickCell(QAbstractItemView* view, int row, int column);
+    void doubleClickCell(StepLines* step, int line, int column);
+    // A cell of the recording's row.
+    void doubleClickCell(StepTableProbe* table, int row, int column);
     // Opens a menu of the menu bar with a click and clicks one of its entries. False when the
     // entry is not there or disabled.
     bool chooseFromMenu(const char* menuObjectName, const char* actionObjectName);
@@ -79,17 +84,21 @@ public:
     QStringList testRow(int row) const;
     int testCount() const;
     QAction* action(const char* objectName) const;
-    QTableWidget* stepTable() const;
+    StepTableProbe* stepTable() const;
     QTableWidget* testsList() const;
-    QTableView* stepView(int step) const;
+    // The lines of a step of the step table; null for a row that is no step.
+    StepLines* stepView(int step) const;
 
     ScriptedDialogs dialogs;
 
 private:
     QWidget* openEditor(QAbstractItemView* view, int row, int column, bool editKey);
+    QWidget* openEditor(StepLines* step, int line, int column, bool editKey);
     bool confirm(QWidget* editor);
+    bool chooseInBox(QComboBox* box, const QString& entry);
 
     QTemporaryDir mDir;
     std::unique_ptr<MainWindow> mWindow;
+    std::unique_ptr<StepTableProbe> mSteps;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> mTesters;
 };

@@ -234,7 +234,7 @@ void TestFirstHour::comtradeRecordingWithChosenChannels()
     user.press(kAddTest);
     user.press(kAddComtrade);
     QCOMPARE(user.testRow(0).mid(2), QStringList({"Сигналы из comtrade файла", "-", "Нет"}));
-    QTableWidget* row = user.stepTable();
+    StepTableProbe* row = user.stepTable();
     QCOMPARE(row->rowCount(), 1);
     QCOMPARE(row->item(0, 1)->text(), QString());
 
@@ -485,8 +485,8 @@ void TestFirstHour::eightStepsReorderedAndRunOnALaptopScreen()
 
     // The step played last, its times and contact states, and the headings above them are in
     // view of the rebuilt table.
-    QTableWidget* table = user.stepTable();
-    QTableView* last = user.stepView(7);
+    StepTableProbe* table = user.stepTable();
+    StepLines* last = user.stepView(7);
     QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 7);
     const QRect viewport(table->viewport()->mapTo(&user.window(), QPoint(0, 0)), table->viewport()->size());
     QVERIFY(user.window().rect().contains(viewport));

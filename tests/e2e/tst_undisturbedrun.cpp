@@ -233,11 +233,11 @@ void TestUndisturbedRun::controlsDuringTheRun()
     QTest::mouseClick(name, Qt::LeftButton);
     QTest::keyClicks(name, QStringLiteral("renamed"));
     QTest::keyClick(name, Qt::Key_Enter);
-    QTableView* step = user->stepView(0);
+    StepLines* step = user->stepView(0);
     QVERIFY(!step->isEnabled());
     user->doubleClickCell(step, 0, 1);
-    QTest::keyClicks(step, QStringLiteral("5"));
-    QTest::keyClick(step, Qt::Key_Enter);
+    QTest::keyClicks(step->view(), QStringLiteral("5"));
+    QTest::keyClick(step->view(), Qt::Key_Enter);
     auto* tree = window.findChild<QTreeWidget*>(QStringLiteral("projectsTreeWidget"));
     QVERIFY(!tree->isEnabled());
     QTest::keyClick(tree, Qt::Key_Enter);

@@ -5,12 +5,12 @@
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "storage/workspace.h"
+#include "ui/steps/stepsview.h"
 
 #include <QAction>
 #include <QDir>
 #include <QLineEdit>
 #include <QSettings>
-#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -83,7 +83,8 @@ MainWindow& WindowFixture::open()
 {
     destroy();
     mWindow = std::make_unique<MainWindow>();
-    for (QAbstractItemModel* model : {testsList()->model(), stepTable()->model()})
+    steps = std::make_unique<StepTableProbe>(child<StepsView>("tableWidgetMain"));
+    for (QAbstractItemModel* model : {testsList()->model(), static_cast<QAbstractItemModel*>(stepTable()->model())})
         testers.push_back(std::make_unique<QAbstractItemModelTester>(
             model, QAbstractItemModelTester::FailureReportingMode::QtTest));
     mWindow->show();
@@ -95,6 +96,7 @@ MainWindow& WindowFixture::open()
 void WindowFixture::destroy()
 {
     testers.clear();
+    steps.reset();
     mWindow.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -109,9 +111,9 @@ QTableWidget* WindowFixture::testsList() const
     return child<QTableWidget>("tableWidgetTests");
 }
 
-QTableWidget* WindowFixture::stepTable() const
+StepTableProbe* WindowFixture::stepTable() const
 {
-    return child<QTableWidget>("tableWidgetMain");
+    return steps.get();
 }
 
 QLineEdit* WindowFixture::nameField() const
@@ -124,9 +126,9 @@ RunController* WindowFixture::run() const
     return mWindow->findChild<RunController*>();
 }
 
-QTableView* WindowFixture::stepView(int row) const
+StepLines* WindowFixture::stepView(int row) const
 {
-    return qobject_cast<QTableView*>(stepTable()->cellWidget(row, 0));
+    return steps->step(row);
 }
 
 QStringList WindowFixture::testRow(int row) const

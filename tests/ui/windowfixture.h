@@ -4,6 +4,7 @@
 // that nothing a test does reaches the user's preferences, a real dialog or a crate server.
 
 #include "tests/ui/scripteddialogs.h"
+#include "tests/ui/steptableprobe.h"
 #include "ui/window/mainwindow.h"
 
 #include <QAbstractItemModelTester>
@@ -16,7 +17,6 @@
 
 class QAction;
 class QLineEdit;
-class QTableView;
 class QTableWidget;
 
 class WindowFixture {
@@ -55,9 +55,10 @@ public:
     // The window's run controller: the engine's reports reach the window through it.
     RunController* run() const;
     QTableWidget* testsList() const;
-    QTableWidget* stepTable() const;
+    StepTableProbe* stepTable() const;
     QLineEdit* nameField() const;
-    QTableView* stepView(int row) const;
+    // The lines of the step in this row; null for a row that is no step.
+    StepLines* stepView(int row) const;
     // The five texts of a row of the tests list.
     QStringList testRow(int row) const;
     // Selects a row of the tests list as a click does.
@@ -71,6 +72,7 @@ private:
     QByteArray previousTmpDir;
     bool hadTmpDir = false;
     std::unique_ptr<MainWindow> mWindow;
+    std::unique_ptr<StepTableProbe> steps;
     std::vector<std::unique_ptr<QAbstractItemModelTester>> testers;
 };
 

@@ -2,8 +2,8 @@
 
 #include "model/project.h"
 #include "model/stepend.h"
-#include "model/stepsignals.h"
 #include "model/testverdict.h"
+#include "ui/steps/stepsmodel.h"
 #include "ui/steps/steptable.h"
 
 #include <QAbstractItemView>
@@ -19,6 +19,9 @@ constexpr int kModeColumn = 2;
 constexpr int kSignalColumn = 3;
 constexpr int kResultsColumn = 4;
 constexpr int kModeColumnWidth = 250;
+// Above and below a row's one line of text: the style's default rows are as high as two lines,
+// and at 1366 × 768 left the list room for four tests.
+constexpr int kRowPadding = 8;
 
 } // namespace
 
@@ -76,6 +79,9 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     list->setHorizontalHeaderLabels(labels);
     list->resizeColumnsToContents();
     list->verticalHeader()->hide();
+    const int rowHeight = list->fontMetrics().height() + kRowPadding;
+    list->verticalHeader()->setMinimumSectionSize(rowHeight);
+    list->verticalHeader()->setDefaultSectionSize(rowHeight);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setAlternatingRowColors(true);
@@ -89,7 +95,6 @@ TestsList::TestsList(QTableWidget* testsList, QLineEdit* activeName, Project* op
     // "Таблица тестирования" cell of the active test still follows what was typed, and its
     // results cell the verdicts of an edited assessment and the results an edit removed.
     connect(steps, &StepTable::edited, this, &TestsList::refreshActiveCells);
-    connect(steps, &StepTable::stepRowsChanged, this, &TestsList::processSelection);
 }
 
 void TestsList::fillRow(int row)
@@ -123,8 +128,8 @@ void TestsList::refill()
     list->resizeColumnToContents(1);
     emit refilled();
     if (count == 0) {
-        steps->clear();
         project->activeTestIndex = -1;
+        steps->reset();
         nameField->clear();
         nameField->setEnabled(false);
     }
@@ -144,12 +149,10 @@ int TestsList::selectedRow() const
 
 void TestsList::showActiveTest()
 {
-    steps->clear();
     nameField->clear();
-    if (const Test* active = project->activeTest()) {
+    if (const Test* active = project->activeTest())
         nameField->setText(QString::fromUtf8(active->name));
-        steps->fill();
-    }
+    steps->reset();
 }
 
 void TestsList::processSelection()
@@ -157,6 +160,8 @@ void TestsList::processSelection()
     const int row = selectedRow();
     if (row < 0 || row >= static_cast<int>(project->tests.size()))
         return;
+    // What is being typed belongs to the test shown so far.
+    steps->commitEdit();
     if (row != project->activeTestIndex)
         listChanged = true;
     project->activeTestIndex = row;
@@ -218,8 +223,7 @@ void TestsList::removeSelectedTest()
     const int row = selectedRow();
     if (row < 0 || row >= static_cast<int>(project->tests.size()))
         return;
-    // The step views may point into the test that goes, or into one that moves up.
-    steps->clear();
+    steps->commitEdit();
     project->tests.erase(project->tests.begin() + row);
     refill();
     listChanged = true;
@@ -228,7 +232,7 @@ void TestsList::removeSelectedTest()
 
 void TestsList::removeAllTests()
 {
-    steps->clear();
+    steps->commitEdit();
     project->tests.clear();
     refill();
     listChanged = true;
@@ -255,7 +259,7 @@ void TestsList::clearActiveTest()
     Test* active = project->activeTest();
     if (!active)
         return;
-    steps->clear();
+    steps->commitEdit();
     if (active->type() == TestType::Manual)
         active->clearManual();
     else if (active->type() == TestType::Comtrade)
@@ -285,8 +289,7 @@ Test* TestsList::activeTestOrNew()
 void TestsList::addManualStep()
 {
     if (Test* active = activeTestOrNew()) {
-        steps->clear();
-        active->addStep(newStepAt(*active, active->stepCount(), nominalValuesOf(*project)));
+        steps->model()->insertRows(active->stepCount(), 1);
         if (active->stepCount() == 1)
             refill();
     }
@@ -313,12 +316,10 @@ void TestsList::copySelectedSteps()
     Test* active = project->activeTest();
     if (active && active->type() == TestType::Manual) {
         for (int row : rows) {
-            if (row >= active->stepCount())
-                continue;
-            steps->clear();
-            active->copyStep(static_cast<quint16>(row));
-            steps->fill();
+            if (row < active->stepCount())
+                steps->model()->insertSteps(active->stepCount(), {*active->step(static_cast<quint16>(row))});
         }
+        steps->selectRows({rows.front()});
         refreshActiveCells();
     }
     emit modified();
@@ -340,12 +341,12 @@ void TestsList::removeSelectedSteps()
         for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
             if (*it >= active->stepCount())
                 continue;
-            steps->clear();
-            active->removeStep(static_cast<quint16>(*it));
-            steps->fill();
+            steps->model()->removeRows(*it, 1);
             if (active->stepCount() == 0)
                 refill();
         }
+        // The place of the first step that went is selected again, as after any rebuild.
+        steps->selectRows({rows.front()});
         refreshActiveCells();
     }
     emit modified();
@@ -358,9 +359,7 @@ void TestsList::insertStepAboveSelected()
     if (!StepOrder::offered(active, rows).insertAbove)
         return;
     const int row = StepOrder::insertionRow(rows);
-    steps->clear();
-    active->insertStep(static_cast<quint16>(row), newStepAt(*active, row, nominalValuesOf(*project)));
-    steps->fill();
+    steps->model()->insertRows(row, 1);
     steps->selectRows({row});
     refreshActiveCells();
     emit modified();
@@ -372,12 +371,16 @@ void TestsList::moveSelectedSteps(StepOrder::Direction direction)
     const std::vector<int> rows = steps->selectedRows();
     if (!active || active->type() != TestType::Manual)
         return;
-    const std::vector<int> order = StepOrder::moved(active->stepCount(), rows, direction);
-    if (order.empty())
+    if (StepOrder::moved(active->stepCount(), rows, direction).empty())
         return;
-    steps->clear();
-    active->reorderSteps(order);
-    steps->fill();
+    // Each run of selected steps moves past the unselected step beside it, as one block.
+    for (const StepOrder::Run& run : StepOrder::runsOf(rows)) {
+        const int count = run.last - run.first + 1;
+        if (direction == StepOrder::Direction::Up)
+            steps->model()->moveRows(QModelIndex(), run.first, count, QModelIndex(), run.first - 1);
+        else
+            steps->model()->moveRows(QModelIndex(), run.first, count, QModelIndex(), run.last + 2);
+    }
     steps->selectRows(StepOrder::rowsAfter(rows, direction));
     refreshActiveCells();
     emit modified();

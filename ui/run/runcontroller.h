@@ -77,6 +77,7 @@ public:
     void onTestStarted();
     void onTestProgress(int activeStepIndex, int percentageComplete);
     void onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
+    void onRecordingCheck(int percent);
     void onTestError(const QString& errorMessage, const QString& details = QString());
 
 signals:
@@ -89,6 +90,8 @@ signals:
     void testProgress(int activeStepIndex, int percentageComplete);
     // The run's first progress report of the step at stepIndex: the step has begun to play.
     void stepPlaying(int stepIndex);
+    // The records of the step at stepIndex of the test at testIndex are stored in the project.
+    void stepStored(int testIndex, int stepIndex);
     // The status line's text of the time played and the run's length; empty once the run is over.
     void runTimeChanged(const QString& text);
     // The message the user reads and the technical text for the box's «Подробности» (RunFailure).

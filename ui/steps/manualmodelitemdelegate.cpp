@@ -148,9 +148,10 @@ void ManualModelItemDelegate::updateEditorGeometry(QWidget* editor,
 QSize ManualModelItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
-    if (index.row() != 0
-        || (index.column() != ManualModel::ColumnTimes
-            && index.column() != ManualModel::ColumnStates))
+    // Only a step's first line holds its results; in the step table's model that is every
+    // step's own row.
+    const int line = qobject_cast<const StepsModel*>(index.model()) ? StepsModel::lineOf(index) : index.row();
+    if (line != 0 || (index.column() != ManualModel::ColumnTimes && index.column() != ManualModel::ColumnStates))
         return spinBoxSize();
 
     QString text = index.data(Qt::DisplayRole).toString();

@@ -1,18 +1,18 @@
 #include "ui/steps/stepcolumnwidths.h"
 
-#include "ui/steps/manualmodel.h"
+#include "ui/steps/stepcells.h"
 
 #include <algorithm>
 
-static_assert(StepColumnWidths::kColumnCount == ManualModel::kColumnCount, "one width per column of a step");
+static_assert(StepColumnWidths::kColumnCount == StepColumns::kColumnCount, "one width per column of a step");
 
 StepColumnWidths::StepColumnWidths() : mWidths(kColumnCount, 0) {}
 
 bool StepColumnWidths::keepsContentsWidth(int column)
 {
-    return column == ManualModel::ColumnNumber
-           || (column >= ManualModel::ColumnChange && column <= ManualModel::ColumnTimes)
-           || column >= ManualModel::kFirstAssessmentColumn;
+    return column == StepColumns::ColumnNumber
+           || (column >= StepColumns::ColumnChange && column <= StepColumns::ColumnTimes)
+           || column >= StepColumns::kFirstAssessmentColumn;
 }
 
 std::vector<int> StepColumnWidths::firstFillWidths(const std::vector<int>& contentsWidths)

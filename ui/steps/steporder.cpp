@@ -62,6 +62,18 @@ std::vector<int> StepOrder::rowsAfter(const std::vector<int>& selectedRows, Dire
     return rows;
 }
 
+std::vector<StepOrder::Run> StepOrder::runsOf(const std::vector<int>& selectedRows)
+{
+    std::vector<Run> runs;
+    for (int row : selectedRows) {
+        if (!runs.empty() && runs.back().last + 1 == row)
+            runs.back().last = row;
+        else
+            runs.push_back({row, row});
+    }
+    return runs;
+}
+
 int StepOrder::insertionRow(const std::vector<int>& selectedRows)
 {
     return selectedRows.empty() ? -1 : selectedRows.front();

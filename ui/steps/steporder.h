@@ -24,6 +24,14 @@ public:
     static std::vector<int> moved(int count, const std::vector<int>& selectedRows, Direction direction);
     // Where the selected rows are after that move.
     static std::vector<int> rowsAfter(const std::vector<int>& selectedRows, Direction direction);
+    // A run of selected rows that follow each other, first to last.
+    struct Run {
+        int first = 0;
+        int last = 0;
+        bool operator==(const Run& other) const { return first == other.first && last == other.last; }
+    };
+    // The runs of the selected rows (ascending, each once), top first: each moves as one block.
+    static std::vector<Run> runsOf(const std::vector<int>& selectedRows);
     // Where a step inserted above the selection goes: above its first step.
     static int insertionRow(const std::vector<int>& selectedRows);
 };

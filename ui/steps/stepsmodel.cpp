@@ -107,6 +107,12 @@ void StepsModel::stepsChangedFrom(int first)
         emit headerDataChanged(Qt::Vertical, first, rowCount() - 1);
 }
 
+bool StepsModel::holdsStep(int step) const
+{
+    const Test* active = test();
+    return active && step >= 0 && step < active->stepCount();
+}
+
 StepCells StepsModel::cellsOf(int step) const
 {
     Test& active = *test();
@@ -145,6 +151,9 @@ QModelIndex StepsModel::index(int row, int column, const QModelIndex& parent) co
         return QModelIndex();
     if (!parent.isValid())
         return createIndex(row, column, quintptr(0));
+    // A test replaced from outside shows through its old rows until the model is reset.
+    if (static_cast<size_t>(parent.row()) >= identities.size())
+        return QModelIndex();
     return createIndex(row, column, identities[static_cast<size_t>(parent.row())]);
 }
 
@@ -165,8 +174,9 @@ int StepsModel::rowCount(const QModelIndex& parent) const
         return parent.isValid() ? 0 : 1;
     if (!parent.isValid())
         return active->stepCount();
-    // Only a step's row holds lines, under its first column.
-    if (parent.internalId() != 0 || parent.column() != 0)
+    // Only a step's row holds lines, under its first column; a test replaced from outside shows
+    // nothing of its old rows until the model is reset.
+    if (parent.internalId() != 0 || parent.column() != 0 || parent.row() >= active->stepCount())
         return 0;
     return active->step(static_cast<quint16>(parent.row()))->harmonicsCount + 2 - kFirstChildLine;
 }
@@ -207,7 +217,7 @@ QVariant StepsModel::data(const QModelIndex& index, int role) const
         return index.column() == RecordingTimes ? results.times : results.states;
     }
     // A step's number belongs to its row, not to the step: it is the row's vertical heading.
-    if ((index.column() == ColumnNumber && role == Qt::DisplayRole) || stepOf(index) < 0)
+    if ((index.column() == ColumnNumber && role == Qt::DisplayRole) || !holdsStep(stepOf(index)))
         return QVariant();
     return cellsOf(stepOf(index)).data(lineOf(index), index.column(), role);
 }
@@ -219,7 +229,7 @@ bool StepsModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (isRecording())
         return role == Qt::EditRole && index.column() == RecordingFile && setRecordingFile(value);
     const int step = stepOf(index);
-    if (step < 0)
+    if (!holdsStep(step))
         return false;
     const int line = lineOf(index);
     StepCells cells = cellsOf(step);
@@ -333,14 +343,14 @@ Qt::ItemFlags StepsModel::flags(const QModelIndex& index) const
         return index.column() == RecordingFile ? base | Qt::ItemIsEditable : base;
     }
     const int line = lineOf(index);
-    if (stepOf(index) < 0)
+    if (!holdsStep(stepOf(index)))
         return Qt::NoItemFlags;
     return cellsOf(stepOf(index)).flags(line, index.column(), baseFlags(line));
 }
 
 StepsModel::EditorRange StepsModel::editorRange(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || isRecording())
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || isRecording() || !holdsStep(stepOf(index)))
         return {};
     return cellsOf(stepOf(index)).editorRange(lineOf(index), index.column());
 }

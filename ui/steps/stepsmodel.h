@@ -89,6 +89,9 @@ private:
 
     Test* test() const;
     bool isRecording() const;
+    // The test has a step at this row (a test replaced from outside may have fewer until the
+    // model is reset).
+    bool holdsStep(int step) const;
     StepCells cellsOf(int step) const;
     Qt::ItemFlags baseFlags(int line) const;
     // A step's number, finished mark and results may have changed from `first` on.

@@ -8,6 +8,7 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -23,6 +24,8 @@ StepsView::StepsView(QWidget* parent) : QTreeView(parent), frozen(new QTreeView(
         view->setIndentation(0);
         view->setItemsExpandable(false);
         view->setSelectionBehavior(QAbstractItemView::SelectRows);
+        // Steps are copied, removed and moved together: Ctrl and Shift add to the selection.
+        view->setSelectionMode(QAbstractItemView::ExtendedSelection);
         view->setAlternatingRowColors(true);
         view->header()->setSectionsMovable(false);
         view->header()->setStretchLastSection(false);
@@ -38,10 +41,11 @@ StepsView::StepsView(QWidget* parent) : QTreeView(parent), frozen(new QTreeView(
     frozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     frozen->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     frozen->setFrameShape(QFrame::NoFrame);
-    frozen->setItemDelegateForColumn(StepsModel::ColumnNumber, new StepNumberDelegate(frozen));
+    frozen->setItemDelegateForColumn(StepsModel::ColumnNumber, new StepNumberDelegate(frozen, this));
     setItemDelegateForColumn(StepsModel::ColumnNumber, new StepNumberDelegate(this));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, frozen->verticalScrollBar(), &QScrollBar::setValue);
     connect(frozen->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
+    header()->setObjectName(QStringLiteral("stepHeader"));
     connect(header(), &QHeaderView::sectionResized, this, &StepsView::sectionResized);
 }
 
@@ -72,6 +76,27 @@ QString StepsView::shownText(const QModelIndex& index)
     if (index.column() == StepsModel::ColumnNumber && index.isValid() && !index.parent().isValid())
         return index.model()->headerData(index.row(), Qt::Vertical).toString();
     return index.data().toString();
+}
+
+StepNumberDelegate::StepNumberDelegate(QObject* parent, const QAbstractItemView* rowsOf)
+    : QStyledItemDelegate(parent), levelWith(rowsOf)
+{
+}
+
+QSize StepNumberDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    if (!levelWith || !index.isValid())
+        return size;
+    const int columns = index.model()->columnCount(index.parent());
+    for (int column = 0; column < columns; ++column) {
+        if (column == index.column())
+            continue;
+        const QModelIndex cell = index.sibling(index.row(), column);
+        if (const QAbstractItemDelegate* delegate = levelWith->itemDelegate(cell))
+            size.setHeight(std::max(size.height(), delegate->sizeHint(option, cell).height()));
+    }
+    return size;
 }
 
 void StepNumberDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -181,7 +206,10 @@ void StepsView::placeFrozen()
     // Its rows lie level with the rows below only under a header as high.
     frozen->header()->setFixedHeight(header()->height());
     frozen->setGeometry(frameWidth(), frameWidth(), frozenWidth(), viewport()->height() + header()->height());
-    frozen->setVisible(model() && model()->columnCount() == StepsModel::kColumnCount);
+    // In a view too narrow for the signal columns beside them, the number and the results scroll
+    // with the others.
+    frozen->setVisible(model() && model()->columnCount() == StepsModel::kColumnCount
+                       && frozenWidth() <= viewport()->width() / 2);
 }
 
 bool StepsView::isTyping(const QKeyEvent* event)
@@ -225,6 +253,16 @@ void StepsView::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint 
         setCurrentIndex(current.sibling(current.row(), next));
 }
 
+void StepsView::commitOpenEditor()
+{
+    if (state() != QAbstractItemView::EditingState)
+        return;
+    if (QWidget* editor = indexWidget(currentIndex())) {
+        commitData(editor);
+        QTreeView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
 std::vector<int> StepsView::selectedSteps() const
 {
     std::vector<int> steps;
@@ -256,11 +294,29 @@ bool StepsView::selectSteps(const std::vector<int>& steps)
         return false;
     selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    const int horizontal = horizontalScrollBar()->value();
-    scrollTo(model()->index(steps.back(), 0));
-    scrollTo(model()->index(steps.front(), 0));
-    horizontalScrollBar()->setValue(horizontal);
+    showSteps(steps);
     return true;
+}
+
+void StepsView::showSteps(const std::vector<int>& steps)
+{
+    const int count = model() ? model()->rowCount() : 0;
+    std::vector<int> shown;
+    std::copy_if(steps.begin(), steps.end(), std::back_inserter(shown), [count](int step) { return step >= 0 && step < count; });
+    if (shown.empty())
+        return;
+    // The steps are in view with all their lines, from the last line of the last one up.
+    const int horizontal = horizontalScrollBar()->value();
+    const QModelIndex last = model()->index(shown.back(), 0);
+    const int lastLines = model()->rowCount(last);
+    const QModelIndex lastLine = lastLines > 0 ? model()->index(lastLines - 1, 0, last) : last;
+    scrollTo(lastLine);
+    // Scrolled per pixel, the view may stop a pixel short of the line's lower edge.
+    const int below = visualRect(lastLine).bottom() - viewport()->rect().bottom();
+    if (below > 0)
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + below);
+    scrollTo(model()->index(shown.front(), 0));
+    horizontalScrollBar()->setValue(horizontal);
 }
 
 void StepsView::resizeEvent(QResizeEvent* event)

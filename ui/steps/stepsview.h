@@ -30,6 +30,12 @@ public:
     // Selects these steps alone, every line of each, whatever keys are held, and brings them
     // into view with the columns staying where they are; false when there is none of them.
     bool selectSteps(const std::vector<int>& steps);
+    // Brings these steps (ascending) into view with all their lines, as far as they fit, the
+    // columns staying where they are.
+    void showSteps(const std::vector<int>& steps);
+    // An editor still open stores what it holds (or keeps nothing it refuses) and closes, as when
+    // the test it edits is about to go from the view.
+    void commitOpenEditor();
     // The view over the left edge.
     QTreeView* frozenView() const { return frozen; }
     // The columns that stay in view, in the order they show, the step's number first.
@@ -66,8 +72,15 @@ class StepNumberDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    // `levelWith`: the view whose rows the rows of this column are as high as (the frozen view's
+    // rows lie level with those of the view below, which shows the taller cells); null for none.
+    explicit StepNumberDelegate(QObject* parent, const QAbstractItemView* levelWith = nullptr);
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+
+private:
+    const QAbstractItemView* levelWith;
 };

@@ -2,88 +2,87 @@
 
 #include "model/project.h"
 #include "storage/workspace.h"
-#include "ui/entry/customitemdelegate.h"
 #include "ui/dialogs/dialogs.h"
-#include "ui/steps/manualmodel.h"
+#include "ui/entry/customitemdelegate.h"
 #include "ui/steps/manualmodelitemdelegate.h"
-#include "ui/run/resultstext.h"
-#include "ui/steps/stepview.h"
+#include "ui/steps/stepcells.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
 
-#include <QApplication>
 #include <QHeaderView>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyle>
-#include <QScopedValueRollback>
-#include <QTableView>
-#include <QTableWidget>
-#include <QTableWidgetItem>
 
 #include <algorithm>
 
 namespace {
 
-const char* const kStepViewStyleSheet = "QTableView {margin: 2px; border: 0px;}";
-
-QTableWidgetItem* readOnlyItem(const QString& text)
-{
-    auto* item = new QTableWidgetItem(text);
-    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-    return item;
-}
-
 // The assessment's columns and the contact's states show different texts in different steps and
 // after every run: each is as wide as the widest text it can show, so that every step reads it
 // whole.
-int widestTextWidth(const QTableView* view, int column)
+int widestTextWidth(const StepsView* view, int column)
 {
-    const QString text = ManualModel::widestText(column);
+    const QString text = StepCells::widestText(column);
     if (text.isEmpty())
         return 0;
     const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
     return view->fontMetrics().horizontalAdvance(text) + 2 * margin;
 }
 
-std::vector<int> widthsOf(const QTableView* view)
+// What resizing a column to its contents gives: the cells' width or the heading's.
+int contentsWidth(const StepsView* view, int column)
 {
-    std::vector<int> widths;
-    for (int c = 0; c < view->model()->columnCount(); ++c)
-        widths.push_back(view->columnWidth(c));
-    return widths;
+    const QAbstractItemView* base = view;
+    return std::max(base->sizeHintForColumn(column), view->header()->sectionSizeHint(column));
 }
 
 } // namespace
 
-StepTable::StepTable(QTableWidget* stepTable, Project* openProject, QObject* parent)
+StepTable::StepTable(StepsView* stepsView, Project* openProject, QObject* parent)
     : QObject(parent),
-      table(stepTable),
+      view(stepsView),
       project(openProject),
-      headings(stepTable),
+      steps(std::make_unique<StepsModel>(openProject)),
       stepDelegate(std::make_unique<ManualModelItemDelegate>()),
-      plainDelegate(new CustomItemDelegate(stepTable)),
-      fileDelegate(new CustomItemDelegate(stepTable))
+      fileDelegate(new CustomItemDelegate(stepsView))
 {
-    comtradeHeaderLabels << tr("№") << tr("Файл") << tr("Время (с)") << tr("БК");
     fileDelegate->setFileMode(QStringLiteral("."), tr("Открыть файл данных"), tr("COMTRADE (*.cfg *.cff)"));
-
-    table->verticalHeader()->hide();
-    table->horizontalHeader()->hide();
-    table->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table->setAlternatingRowColors(true);
-    table->setAutoScroll(false);
-    connect(table, &QTableWidget::doubleClicked, this, &StepTable::doubleClicked);
-    connect(table, &QTableWidget::currentCellChanged, this, [this](int row) { currentCellChanged(row); });
-    connect(table, &QTableWidget::itemChanged, this, &StepTable::itemChanged);
-    connect(table, &QTableWidget::itemSelectionChanged, this, &StepTable::tableSelectionChanged);
-    connect(&headings, &StepHeader::columnResized, this, &StepTable::columnResized);
+    view->setCellDelegate(stepDelegate.get());
+    view->setModel(steps.get());
+    view->setAutoScroll(false);
+    connect(steps.get(), &StepsModel::edited, this, &StepTable::edited);
+    connect(view, &QAbstractItemView::doubleClicked, this, &StepTable::doubleClicked);
+    connect(view->header(), &QHeaderView::sectionResized, this, &StepTable::columnResized);
+    const auto reportSelection = [this] { emit selectionChanged(view->selectionModel()->hasSelection()); };
+    connect(view->selectionModel(), &QItemSelectionModel::selectionChanged, this, reportSelection);
+    // Steps that come or go change what the selection offers without a change of the selection.
+    connect(steps.get(), &QAbstractItemModel::rowsInserted, this, reportSelection);
+    connect(steps.get(), &QAbstractItemModel::rowsRemoved, this, reportSelection);
+    connect(steps.get(), &QAbstractItemModel::rowsMoved, this, reportSelection);
+    connect(steps.get(), &QAbstractItemModel::modelReset, this, reportSelection);
+    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        const int step = StepsModel::stepOf(current);
+        if (!resetting && step >= 0)
+            emit currentStepChanged(step);
+    });
 }
 
-StepTable::~StepTable() = default;
+StepTable::~StepTable()
+{
+    // The view outlives the model it shows: it is told first.
+    view->setModel(nullptr);
+}
+
+StepColumnWidths& StepTable::columnWidths()
+{
+    return mWidths;
+}
 
 void StepTable::setResultsShortened(bool shortened)
 {
     resultsShortened = shortened;
-    clear();
-    fill();
+    keepingPlace([this] { steps->setResultsLimit(resultsLimit()); });
 }
 
 int StepTable::resultsLimit() const
@@ -93,12 +92,7 @@ int StepTable::resultsLimit() const
 
 std::vector<int> StepTable::selectedRows() const
 {
-    std::vector<int> rows;
-    for (const QModelIndex& index : table->selectionModel()->selectedIndexes())
-        rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
-    return rows;
+    return view->selectedSteps();
 }
 
 void StepTable::selectRow(int row)
@@ -107,329 +101,111 @@ void StepTable::selectRow(int row)
     selectRows({row});
 }
 
-bool StepTable::select(const std::vector<int>& rows)
-{
-    // Rows are selected as such, never through the table's own selectRow, which reads the keys
-    // held at that moment: with Ctrl still down after Ctrl+G, the steps played would pile up in
-    // the selection instead of following each other.
-    const int count = table->rowCount();
-    QItemSelection selection;
-    for (int row : rows) {
-        if (row >= 0 && row < count)
-            selection.select(table->model()->index(row, 0), table->model()->index(row, 0));
-    }
-    if (selection.isEmpty())
-        return false;
-    table->selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
-    table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    return true;
-}
-
 void StepTable::selectRows(const std::vector<int>& rows)
 {
-    if (!select(rows))
-        return;
-    // The columns stay where the user scrolled them.
-    const int horizontal = table->horizontalScrollBar()->value();
-    table->scrollTo(table->model()->index(rows.back(), 0));
-    table->scrollTo(table->model()->index(rows.front(), 0));
-    table->horizontalScrollBar()->setValue(horizontal);
+    view->selectSteps(rows);
 }
 
-QString StepTable::comtradeFileText() const
+bool StepTable::takeRecordingChoice(const ComtradeSignal& before)
 {
-    const QTableWidgetItem* fileCell = table->item(0, 1);
-    return fileCell ? fileCell->text() : QString();
+    Test* active = project->activeTest();
+    if (!active || active->type() != TestType::Comtrade)
+        return false;
+    const ComtradeSignal chosen = *active->comtrade();
+    *active->comtrade() = before;
+    const bool hadResults = active->hasAnyResult();
+    steps->setRecording(chosen);
+    return hadResults && !active->hasAnyResult();
 }
 
-QTableView* StepTable::stepView(int row) const
+void StepTable::stepStored(int testIndex, int step)
 {
-    return qobject_cast<QTableView*>(table->cellWidget(row, 0));
+    if (testIndex == project->activeTestIndex)
+        steps->resultsChanged(step, step);
 }
 
-QTableView* StepTable::makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere)
+void StepTable::commitEdit()
 {
-    auto* view = new StepView;
-    // Everything that changes how the view measures itself comes before its model: a model
-    // set first is measured once more for every setting made after it.
-    view->verticalHeader()->hide();
-    // The table's own headings stay above every step.
-    view->horizontalHeader()->hide();
-    view->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
-    view->setSelectionMode(QAbstractItemView::SingleSelection);
-    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    view->horizontalHeader()->setHighlightSections(false);
-    view->setItemDelegate(stepDelegate.get());
-    view->setStyleSheet(QString::fromLatin1(kStepViewStyleSheet));
-    auto* model = new ManualModel(stepIndex, step, resultsLimit(), finished, interruptedHere);
-    model->setParent(view);
-    view->setModel(model);
-    StepHeader::arrangeColumns(view->horizontalHeader());
-    view->resizeRowsToContents();
-    connect(view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, stepIndex] {
-        if (!rebuilding)
-            emit currentStepChanged(stepIndex);
+    view->commitOpenEditor();
+}
+
+void StepTable::reset()
+{
+    keepingPlace([this] {
+        steps->setResultsLimit(resultsLimit());
+        steps->reset();
+        const Test* active = project->activeTest();
+        const bool recording = active && active->type() == TestType::Comtrade;
+        // The recording's file has its chooser; under a step the same column is a current.
+        view->setItemDelegateForColumn(StepsModel::RecordingFile, recording ? fileDelegate : nullptr);
+        applyColumnWidths();
     });
-    return view;
 }
 
-void StepTable::fill()
+void StepTable::keepingPlace(const std::function<void()>& change)
 {
-    Test* active = project->activeTest();
-    if (!active)
-        return;
-    const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
-    if (active->type() == TestType::Comtrade) {
-        headings.hide();
-        table->horizontalHeader()->show();
-        clear();
-        fillComtradeRow();
-    } else if (active->type() == TestType::Manual) {
-        fillManual();
-    }
-    restorePlace();
+    const QScopedValueRollback<bool> resettingNow(resetting, true);
+    Place kept;
+    if (steps->rowCount() > 0)
+        kept = {shownTest, selectedRows(), view->horizontalScrollBar()->value(), view->verticalScrollBar()->value()};
+    change();
     shownTest = project->activeTestIndex;
-}
-
-void StepTable::keepPlace()
-{
-    if (table->rowCount() == 0)
+    // Only the test that was shown before comes back where it was.
+    if (kept.test != shownTest || steps->rowCount() == 0)
         return;
-    const std::vector<int> rows = selectedRows();
-    kept = {shownTest, rows.empty() ? -1 : rows.front(), table->horizontalScrollBar()->value(),
-            table->verticalScrollBar()->value()};
-}
-
-void StepTable::restorePlace()
-{
-    // Only the test that was shown before the rebuild comes back where it was.
-    if (kept.test != project->activeTestIndex || table->rowCount() == 0)
-        return;
-    table->doItemsLayout();
-    select({kept.row});
-    table->verticalScrollBar()->setValue(kept.vertical);
-    // Results make a step taller: the selected step stays in view all the same.
-    if (kept.row >= 0 && kept.row < table->rowCount())
-        table->scrollTo(table->model()->index(kept.row, 0));
-    table->horizontalScrollBar()->setValue(kept.horizontal);
-}
-
-void StepTable::fillManual()
-{
-    Test* active = project->activeTest();
-    table->horizontalHeader()->hide();
-    table->insertColumn(0);
-    const int count = active->stepCount();
-    for (int i = 0; i < count; ++i) {
-        const auto index = static_cast<quint16>(i);
-        QTableView* view = makeStepView(i, active->step(index), active->stepFinished(index),
-                                        active->interrupted && active->interruptedStep == i);
-        table->insertRow(i);
-        table->setCellWidget(i, 0, view);
-        connect(static_cast<StepView*>(view), &StepView::leftBelow, this,
-                [this, i](int column) { enterStepBelow(i, column); });
-        connect(static_cast<ManualModel*>(view->model()), &ManualModel::editCompleted, this, &StepTable::modelEdited);
-    }
-    if (table->rowCount() == 0)
-        return;
-    applyColumnWidths();
-    // The container is fitted to the views once, when they have their final widths: fitting
-    // it after every inserted row would measure every view again for each step.
-    table->resizeColumnsToContents();
-    table->resizeRowsToContents();
-    headings.showOver(stepView(0));
+    view->doItemsLayout();
+    view->selectSteps(kept.rows);
+    view->verticalScrollBar()->setValue(kept.vertical);
+    // Results make a step taller: the selected steps stay in view all the same.
+    view->showSteps(kept.rows);
+    view->horizontalScrollBar()->setValue(kept.horizontal);
 }
 
 void StepTable::applyColumnWidths()
 {
+    const int columns = steps->columnCount();
+    if (steps->rowCount() == 0)
+        return;
+    if (columns != StepsModel::kColumnCount) {
+        for (int c = 0; c < columns; ++c)
+            view->setColumnWidth(c, std::max(contentsWidth(view, c), view->headingWidth(c)));
+        return;
+    }
+    // Widths stored before a column existed are 0: such a column fits its contents.
     const bool known = mWidths.known();
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QTableView* view = stepView(row);
-        if (known) {
-            // Widths stored before a column existed are 0: such a column fits its contents.
-            for (int c = 0; c < ManualModel::kColumnCount; ++c) {
-                if (mWidths.at(c) > 0) {
-                    view->setColumnWidth(c, mWidths.at(c));
-                    continue;
-                }
-                view->resizeColumnToContents(c);
-                view->setColumnWidth(c, std::max(view->columnWidth(c), widestTextWidth(view, c)));
-            }
-            continue;
-        }
-        // Until the next rebuild each view keeps the contents widths of its own narrow
-        // columns; the widths stored are those of the last view.
-        view->resizeColumnsToContents();
-        const std::vector<int> widths = StepColumnWidths::firstFillWidths(widthsOf(view));
-        for (int c = 0; c < ManualModel::kColumnCount; ++c)
-            view->setColumnWidth(c, std::max(widths[static_cast<size_t>(c)], widestTextWidth(view, c)));
-        mWidths.takeFrom(widthsOf(view));
+    std::vector<int> widths(static_cast<size_t>(columns));
+    for (int c = 0; c < columns; ++c)
+        widths[static_cast<size_t>(c)] = known && mWidths.at(c) > 0 ? mWidths.at(c) : contentsWidth(view, c);
+    if (!known)
+        widths = StepColumnWidths::firstFillWidths(widths);
+    for (int c = 0; c < columns; ++c) {
+        int width = widths[static_cast<size_t>(c)];
+        if (!known || mWidths.at(c) == 0)
+            width = std::max(width, widestTextWidth(view, c));
+        view->setColumnWidth(c, width);
     }
-}
-
-void StepTable::clear()
-{
-    // Hiding a view commits an open editor, whose model then reports the edit; that must not
-    // start another rebuild in the middle of this one.
-    const QScopedValueRollback<bool> rebuildingNow(rebuilding, true);
-    keepPlace();
-    if (table->rowCount() > 0) {
-        if (const QTableView* first = stepView(0)) {
-            std::vector<int> sections;
-            for (int c = 0; c < first->model()->columnCount(); ++c)
-                sections.push_back(first->horizontalHeader()->sectionSize(c));
-            mWidths.takeFrom(sections);
-        }
+    if (!known) {
+        for (int c = 0; c < columns; ++c)
+            widths[static_cast<size_t>(c)] = view->columnWidth(c);
+        mWidths.takeFrom(widths);
     }
-    while (table->rowCount() > 0) {
-        const int row = table->rowCount() - 1;
-        // Clearing may start inside a model's own signal: its view (and so the model) is only
-        // detached here, and goes when control is back in the event loop.
-        if (QTableView* view = stepView(row)) {
-            view->hide();
-            disconnect(view->horizontalHeader(), nullptr, this, nullptr);
-            table->removeCellWidget(row, 0);
-        }
-        table->removeRow(row);
-    }
-    while (table->columnCount() > 0)
-        table->removeColumn(table->columnCount() - 1);
-    headings.hide();
-}
-
-void StepTable::fillComtradeRow()
-{
-    for (int column = 0; column < comtradeHeaderLabels.size(); ++column)
-        table->insertColumn(column);
-    table->setHorizontalHeaderLabels(comtradeHeaderLabels);
-    table->setItemDelegateForColumn(0, plainDelegate);
-    table->setItemDelegateForColumn(1, fileDelegate);
-    table->setItemDelegateForColumn(2, plainDelegate);
-    table->setItemDelegateForColumn(3, plainDelegate);
-    table->insertRow(0);
-
-    {
-        const QScopedValueRollback<bool> filling(fillingComtradeRow, true);
-        table->setItem(0, 0, readOnlyItem(QStringLiteral("1")));
-        table->setItem(0, 1, new QTableWidgetItem(QString::fromUtf8(project->activeTest()->comtrade()->fileName)));
-        showComtradeResults();
-    }
-    table->resizeColumnsToContents();
-    table->resizeRowsToContents();
-}
-
-void StepTable::showComtradeResults()
-{
-    const QScopedValueRollback<bool> filling(fillingComtradeRow, true);
-    const Test& test = *project->activeTest();
-    const ComtradeSignal& signal = *test.comtrade();
-    const ResultsText results = resultsText(signal.blockStates, signal.blockStatesCount, resultsLimit(),
-                                            test.interrupted && test.interruptedStep == 0);
-    table->setItem(0, 2, readOnlyItem(results.times));
-    table->setItem(0, 3, readOnlyItem(results.states));
 }
 
 void StepTable::columnResized(int column, int, int newWidth)
 {
-    if (!mWidths.set(column, newWidth))
-        return;
-    // While the table is filled every view gets its widths of its own, and the container is
-    // fitted at the end.
-    if (rebuilding)
-        return;
-    for (int row = 0; row < table->rowCount(); ++row) {
-        if (QTableView* view = stepView(row))
-            view->setColumnWidth(column, newWidth);
-    }
-    table->resizeColumnsToContents();
-}
-
-void StepTable::modelEdited(bool needRedraw)
-{
-    emit edited();
-    // An edit committed while the table is being rebuilt shows in that rebuild.
-    if (!needRedraw || rebuilding)
-        return;
-    const std::vector<int> rows = selectedRows();
-    const int row = rows.empty() ? -1 : rows.front();
-    emit stepRowsChanged();
-    select({row});
-}
-
-void StepTable::enterStepBelow(int row, int column)
-{
-    QTableView* below = stepView(row + 1);
-    if (!below)
-        return;
-    select({row + 1});
-    below->setFocus();
-    below->setCurrentIndex(below->model()->index(0, column));
-}
-
-void StepTable::clearViewSelections(int exceptRow)
-{
-    for (int row = 0; row < table->rowCount(); ++row) {
-        QTableView* view = stepView(row);
-        if (row != exceptRow && view && view->selectionModel()->hasSelection())
-            view->clearSelection();
-    }
-}
-
-void StepTable::tableSelectionChanged()
-{
-    const bool hasSelection = table->selectionModel()->hasSelection();
-    emit selectionChanged(hasSelection);
-    if (!hasSelection)
-        clearViewSelections(-1);
-}
-
-void StepTable::currentCellChanged(int currentRow)
-{
-    // Only the user's moves count: a rebuild that removes the current row must not pull the
-    // focus away from where the user is (the name field renames its test when it loses it).
-    if (rebuilding)
-        return;
-    // A click into a step's table keeps the focus there, so that typing edits the cell.
-    const QWidget* focus = QApplication::focusWidget();
-    const QTableView* current = stepView(currentRow);
-    if (!focus || !current || (focus != current && !current->isAncestorOf(focus)))
-        table->setFocus();
-    clearViewSelections(currentRow);
-    if (currentRow >= 0)
-        emit currentStepChanged(currentRow);
+    // Only a step's columns are kept; the recording's row fits its contents.
+    if (steps->columnCount() == StepsModel::kColumnCount && newWidth >= view->headingWidth(column))
+        mWidths.set(column, newWidth);
 }
 
 void StepTable::doubleClicked(const QModelIndex& index)
 {
     const Test* active = project->activeTest();
-    if (!active || active->type() != TestType::Comtrade || index.column() != 1)
+    if (!active || active->type() != TestType::Comtrade || index.column() != StepsModel::RecordingFile)
         return;
-    const QString fileName = Dialogs::instance().openFileName(table->window(), fileDelegate->fileCaption(),
+    const QString fileName = Dialogs::instance().openFileName(view->window(), fileDelegate->fileCaption(),
                                                               fileDelegate->fileDirectory(), fileDelegate->fileFilter());
     if (fileName.isEmpty())
         return;
-    table->model()->setData(index, fileName, Qt::EditRole);
-}
-
-void StepTable::itemChanged(QTableWidgetItem* item)
-{
-    if (fillingComtradeRow)
-        return;
-    Test* active = project->activeTest();
-    if (!active)
-        return;
-    if (active->type() == TestType::Comtrade && item->column() == 1) {
-        ComtradeSignal& signal = *active->comtrade();
-        const QByteArray fileName = item->text().toUtf8();
-        const bool otherRecording = fileName != signal.fileName;
-        signal.fileName = fileName;
-        // Results of another recording do not belong to this one.
-        if (otherRecording && signal.blockStatesCount != 0) {
-            signal.blockStatesCount = 0;
-            showComtradeResults();
-        }
-    }
-    emit edited();
-    table->resizeColumnsToContents();
+    steps->setData(index, fileName, Qt::EditRole);
 }

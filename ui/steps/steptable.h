@@ -1,105 +1,90 @@
 #pragma once
 
 #include "ui/steps/stepcolumnwidths.h"
-#include "ui/steps/stepheader.h"
 
 #include <QObject>
-#include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class CustomItemDelegate;
+struct ComtradeSignal;
 class ManualModelItemDelegate;
 class Project;
 class QModelIndex;
-class QTableView;
-class QTableWidget;
-class QTableWidgetItem;
-struct ManualStep;
+class StepsModel;
+class StepsView;
 
-// Decides how the active test shows in the step table, which results and selection show, and what is an edit.
+// Shows the active test in the window's step view through one StepsModel: which results show,
+// which steps are selected and where the user was, the column widths kept between starts, the
+// COMTRADE file chooser, and which changes of the model are edits.
 class StepTable : public QObject {
     Q_OBJECT
 
 public:
-    // The table is the window's; the project is read through its active test.
-    StepTable(QTableWidget* table, Project* project, QObject* parent = nullptr);
+    // The view is the window's; the project is read through its active test.
+    StepTable(StepsView* view, Project* project, QObject* parent = nullptr);
     ~StepTable() override;
 
-    // Rebuilds the table from the active test; callers clear it first (a COMTRADE test clears
-    // it itself).
-    void fill();
-    // Empties the table. The views point into the active test's steps: the table is cleared
-    // before the steps move or go.
-    void clear();
+    // Every edit of the step table goes through this model.
+    StepsModel* model() const { return steps.get(); }
+    // The active test, or its steps, were replaced from outside (another active test, undo, a
+    // project read, a run's end): the view shows it again; the same test keeps its selected step
+    // and scroll position.
+    void reset();
+    // An editor still open stores what it holds, before the active test changes under it.
+    void commitEdit();
 
     // Results shortened to the "MaxVisibleBlockStates" preference, or all shown.
     void setResultsShortened(bool shortened);
-    StepColumnWidths& columnWidths() { return mWidths; }
+    StepColumnWidths& columnWidths();
 
     // The rows of the selected steps, ascending, each once.
     std::vector<int> selectedRows() const;
     void selectRow(int row);
     // Selects these rows (ascending) and brings them into view, the columns staying where they are.
     void selectRows(const std::vector<int>& rows);
-    // The text of the COMTRADE row's file cell; empty without one.
-    QString comtradeFileText() const;
+    // The channel dialog wrote its choice into the active recording as it was used (the file and
+    // the channels it had are `before`): the test is put back and the choice goes in through the
+    // model. True when results that played through other channels went.
+    bool takeRecordingChoice(const ComtradeSignal& before);
+    // A run stored the records of a step of the test at testIndex: they show beside its number.
+    void stepStored(int testIndex, int step);
 
 signals:
     // A value of the active test was changed in the table.
     void edited();
-    // A step's row count changed: the table has to be rebuilt by whoever shows the active test.
-    void stepRowsChanged();
     void selectionChanged(bool hasSelection);
     // The user (or a run's progress) moved to the step of this row.
     void currentStepChanged(int row);
 
 private:
     int resultsLimit() const;
-    // Selects these rows alone, whatever keys are held; false when there is none of them.
-    bool select(const std::vector<int>& rows);
-    QTableView* makeStepView(int stepIndex, ManualStep* step, bool finished, bool interruptedHere);
-    QTableView* stepView(int row) const;
-    void fillManual();
-    void fillComtradeRow();
-    // The COMTRADE row's result cells, from the active test.
-    void showComtradeResults();
+    // Does what changes the shown test; the same test keeps its selected step and scroll position.
+    void keepingPlace(const std::function<void()>& change);
     void applyColumnWidths();
-    void clearViewSelections(int exceptRow);
-    // Enter in the last row of step `row` goes on in the first row of the next step.
-    void enterStepBelow(int row, int column);
-    void modelEdited(bool needRedraw);
     void columnResized(int column, int oldWidth, int newWidth);
-    void itemChanged(QTableWidgetItem* item);
-    void tableSelectionChanged();
-    void currentCellChanged(int currentRow);
     void doubleClicked(const QModelIndex& index);
 
-    // Where the user was in the table: a rebuild of the same test (after a run, an edit, a
-    // switch of the results shown) keeps the selected step and the scroll position.
+    // Where the user was in the table: a rebuild of the same test keeps the selected step and
+    // the scroll position.
     struct Place {
         int test = -1;
-        int row = -1;
+        std::vector<int> rows;
         int horizontal = 0;
         int vertical = 0;
     };
-    void keepPlace();
-    void restorePlace();
 
-    QTableWidget* table;
+    StepsView* view;
     Project* project;
-    StepHeader headings;
-    Place kept;
-    // The active test's index when the table was last filled.
-    int shownTest = -1;
+    std::unique_ptr<StepsModel> steps;
     std::unique_ptr<ManualModelItemDelegate> stepDelegate;
-    CustomItemDelegate* plainDelegate;
+    // The recording's file cell opens a file dialog instead of an editor.
     CustomItemDelegate* fileDelegate;
-    QStringList comtradeHeaderLabels;
     StepColumnWidths mWidths;
+    // The active test's index when the view was last reset.
+    int shownTest = -1;
     bool resultsShortened = false;
-    // The COMTRADE row is being filled: its item changes are not edits.
-    bool fillingComtradeRow = false;
-    bool rebuilding = false;
+    bool resetting = false;
 };

@@ -15,6 +15,8 @@
 #include "ui/project/testobjectedit.h"
 #include "ui/run/runrecordnotice.h"
 #include "ui/steps/steporder.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
 #include "ui/steps/steptable.h"
 #include "ui/project/testslist.h"
 #include "ui/window/windowstate.h"
@@ -78,8 +80,8 @@ MainWindow::MainWindow(QWidget* parent)
     restoreWindowState();
     const QString headerStyle = WindowState::headerStyleSheet(QOperatingSystemVersion::current());
     if (!headerStyle.isEmpty()) {
-        for (QTableWidget* table : {ui->tableWidgetMain, ui->tableWidgetTests})
-            table->horizontalHeader()->setStyleSheet(headerStyle);
+        for (QHeaderView* header : {ui->tableWidgetMain->header(), ui->tableWidgetTests->horizontalHeader()})
+            header->setStyleSheet(headerStyle);
     }
 
     autosaveTimer.start();
@@ -89,8 +91,7 @@ MainWindow::MainWindow(QWidget* parent)
     if (session.restore(lastProjectFileName) == ProjectSession::Restored::FromAutosaveCopy)
         saveSettings();
     testsList->refill();
-    stepTable->clear();
-    stepTable->fill();
+    stepTable->reset();
     history.restart();
 
     const Project& project = session.project();
@@ -114,8 +115,6 @@ void MainWindow::connectParts()
 {
     connect(&session, &ProjectSession::titleChanged, this, &QWidget::setWindowTitle);
     connect(&session, &ProjectSession::modifiedSet, this, &MainWindow::applyModified);
-    // The step views point into the open project's steps: they go before it is replaced.
-    connect(&session, &ProjectSession::aboutToReplaceProject, stepTable.get(), &StepTable::clear);
 
     connect(&run, &RunController::statusTextChanged, statusLabel, &QLabel::setText);
     connect(&run, &RunController::runTimeChanged, runTimeLabel, &QLabel::setText);
@@ -137,6 +136,7 @@ void MainWindow::connectParts()
             [this](int, int percentageComplete) { ui->progressBarTest->setValue(percentageComplete); });
     // The step being played is highlighted as it begins; within it, the user may select another.
     connect(&run, &RunController::stepPlaying, stepTable.get(), &StepTable::selectRow);
+    connect(&run, &RunController::stepStored, stepTable.get(), &StepTable::stepStored);
     connect(&run, &RunController::runFinished, this, &MainWindow::keepRunRecord);
     connect(&runRecords, &RunRecordKeeper::kept, this,
             [this](const RunRecord::Kept& kept) { RunRecordNotice::show(this, statusBar(), kept); });
@@ -149,6 +149,9 @@ void MainWindow::connectParts()
     // A project just opened or made can be exported without an edit first.
     connect(testsList.get(), &TestsList::refilled, this, &MainWindow::updateExportAction);
     connect(stepTable.get(), &StepTable::edited, this, [this] {
+        // A step added, moved or removed is an edit named already, marked by its owner once whole.
+        if (history.editing())
+            return;
         const EditHistory::Named edit(history, tr("изменение значения"));
         setModified(true);
     });
@@ -167,9 +170,15 @@ void MainWindow::connectParts()
     connect(history.stack(), &QUndoStack::undoTextChanged, this, &MainWindow::applyHistory);
     connect(history.stack(), &QUndoStack::redoTextChanged, this, &MainWindow::applyHistory);
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
+    // «Панель проекта» is the projects panel beside the tests; the toolbars have switches of their own.
+    for (const auto& [action, panel] : {std::pair<QAction*, QWidget*>(ui->actionViewMainToolBar, ui->projectsTreeWidget),
+                                        std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestEdit, ui->toolBarTestEdit),
+                                        std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestExec, ui->toolBarTestExec)})
+        connect(action, &QAction::triggered, panel, &QWidget::setVisible);
     connectEdits();
 
     connect(&session, &ProjectSession::aboutToReplaceProject, previewPane, &PreviewPane::forgetShownTest);
+    connect(&session, &ProjectSession::aboutToReplaceProject, stepTable.get(), &StepTable::commitEdit);
     connect(testsList.get(), &TestsList::testSelected, previewPane, &PreviewPane::showActiveTest);
     connect(testsList.get(), &TestsList::modified, previewPane, &PreviewPane::testEdited);
     connect(stepTable.get(), &StepTable::edited, previewPane, &PreviewPane::testEdited);
@@ -354,17 +363,13 @@ void MainWindow::on_actionExit_triggered()
 
 void MainWindow::on_actionViewAllToolbars_triggered()
 {
-    for (QToolBar* toolBar : {ui->mainToolBar, ui->toolBarTestEdit, ui->toolBarTestExec})
-        toolBar->show();
+    for (QWidget* panel : std::initializer_list<QWidget*>{ui->mainToolBar, ui->projectsTreeWidget, ui->toolBarTestEdit,
+                                                          ui->toolBarTestExec})
+        panel->show();
     for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewToolBarManageTests, ui->actionViewToolBarTestEdit,
                             ui->actionViewToolBarTestExec})
         action->setChecked(true);
     on_actionViewToolBarManageTests_triggered(true);
-}
-
-void MainWindow::on_actionViewMainToolBar_triggered(bool checked)
-{
-    ui->mainToolBar->setVisible(checked);
 }
 
 void MainWindow::on_actionViewToolBarManageTests_triggered(bool checked)
@@ -372,16 +377,6 @@ void MainWindow::on_actionViewToolBarManageTests_triggered(bool checked)
     for (QPushButton* button :
          {ui->pushButtonTestAdd, ui->pushButtonTestCopy, ui->pushButtonTestRemove, ui->pushButtonProjectClear})
         button->setVisible(checked);
-}
-
-void MainWindow::on_actionViewToolBarTestEdit_triggered(bool checked)
-{
-    ui->toolBarTestEdit->setVisible(checked);
-}
-
-void MainWindow::on_actionViewToolBarTestExec_triggered(bool checked)
-{
-    ui->toolBarTestExec->setVisible(checked);
 }
 
 void MainWindow::on_actionHelp_triggered()
@@ -418,18 +413,23 @@ void MainWindow::restoreWindowState()
 {
     const WindowState::Saved saved = WindowState::load(settings);
     if (saved.empty() || !restoreGeometry(saved.geometry)) {
-        setGeometry(WindowState::firstStartGeometry(QGuiApplication::primaryScreen()->availableGeometry()));
-        // The splitters share out the window's first size once it is shown and laid out.
-        QTimer::singleShot(0, this, [this] {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        setGeometry(WindowState::firstStartGeometry(available));
+        // The splitters share out the window's first size once it is shown and laid out; the
+        // tests list shows a few tests, not only the first four.
+        QTimer::singleShot(0, this, [this, available] {
             ui->splitter_2->setSizes(WindowState::firstStartProjectsSplit(ui->splitter_2->width()));
-            ui->splitter->setSizes(WindowState::firstStartStepsSplit(ui->splitter->height()));
+            const int listRows = WindowState::kFirstStartTestRows * ui->tableWidgetTests->verticalHeader()->defaultSectionSize();
+            const int testsPanel = ui->widget_2->height() - ui->tableWidgetTests->viewport()->height() + listRows;
+            ui->splitter->setSizes(WindowState::firstStartStepsSplit(
+                ui->splitter->height(), WindowState::keepsTestsRoom(available.height()) ? testsPanel : 0));
         });
         return;
     }
     restoreState(saved.toolbars);
     ui->splitter_2->restoreState(saved.projectsSplitter);
     ui->splitter->restoreState(saved.stepsSplitter);
-    ui->actionViewMainToolBar->setChecked(!ui->mainToolBar->isHidden());
+    ui->actionViewMainToolBar->setChecked(!ui->projectsTreeWidget->isHidden());
     ui->actionViewToolBarTestEdit->setChecked(!ui->toolBarTestEdit->isHidden());
     ui->actionViewToolBarTestExec->setChecked(!ui->toolBarTestExec->isHidden());
 }
@@ -472,7 +472,7 @@ bool MainWindow::showOpenedProject(ProjectSession::Outcome outcome)
 {
     // A project that could not be opened stays; so does its step table.
     if (outcome == ProjectSession::Outcome::Failed)
-        stepTable->fill();
+        stepTable->reset();
     if (outcome != ProjectSession::Outcome::Done)
         return false;
     saveSettings();
@@ -576,21 +576,18 @@ void MainWindow::on_actionTestRun_triggered()
 
 void MainWindow::on_actionStepComtradeEdit_triggered()
 {
-    const QString fileName = stepTable->comtradeFileText();
     Project& project = session.project();
     Test* active = project.activeTest();
-    if (!fileName.isEmpty() && active && active->type() == TestType::Comtrade) {
+    if (active && active->type() == TestType::Comtrade && !active->comtrade()->fileName.isEmpty()) {
         const EditHistory::Named edit(history, tr("параметры сигнала из COMTRADE"));
-        active->comtrade()->fileName = fileName.toUtf8();
         const ComtradeSignal before = *active->comtrade();
         comtradeDialog->setTest(project.activeTestIndex);
-        // The channels are written into the test as they are chosen, whichever button ends the
-        // dialog; only an accepted change marks the project.
-        if (comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified())
-            setModified(true);
-        // Results played through other channels do not belong to these.
-        if (!active->comtrade()->playsLike(before) && active->hasAnyResult())
+        const bool accepted = comtradeDialog->exec() == QDialog::Accepted && comtradeDialog->isModified();
+        // The choice is kept whichever button ended the dialog; only an accepted change marks the project.
+        if (stepTable->takeRecordingChoice(before))
             testsList->resetResults(project.activeTestIndex);
+        if (accepted)
+            setModified(true);
         previewPane->testEdited();
     }
     ui->tableWidgetMain->setFocus();

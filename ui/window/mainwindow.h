@@ -64,10 +64,7 @@ private slots:
     void on_actionTestStop_triggered();
     void on_actionHideSomeResults_triggered(bool checked);
     void on_actionViewAllToolbars_triggered();
-    void on_actionViewMainToolBar_triggered(bool checked);
     void on_actionViewToolBarManageTests_triggered(bool checked);
-    void on_actionViewToolBarTestEdit_triggered(bool checked);
-    void on_actionViewToolBarTestExec_triggered(bool checked);
     void on_actionHelp_triggered();
     void on_actionAbout_triggered();
     void autosave();

@@ -46,9 +46,9 @@ QList<int> WindowState::firstStartProjectsSplit(int total, int minimumTree)
     return {tree, total - tree};
 }
 
-QList<int> WindowState::firstStartStepsSplit(int total)
+QList<int> WindowState::firstStartStepsSplit(int total, int minimumTests)
 {
-    const int steps = total * 2 / 3;
+    const int steps = std::max(0, std::min(total * 2 / 3, total - minimumTests));
     return {steps, total - steps};
 }
 

@@ -45,7 +45,14 @@ public:
     // The projects tree gets a fifth of the width (at least `minimumTree`), the steps two thirds
     // of the height below the name field: the rest goes to what is read and edited most.
     static QList<int> firstStartProjectsSplit(int total, int minimumTree = 180);
-    static QList<int> firstStartStepsSplit(int total);
+    // The steps take two thirds of the height, but leave the tests list below them at least
+    // `minimumTests` (room for kFirstStartTestRows tests).
+    static QList<int> firstStartStepsSplit(int total, int minimumTests = 0);
+    static constexpr int kFirstStartTestRows = 6;
+    // Only a screen as high as a 1366 × 768 laptop's (less its task bar) has room for both: on a
+    // lower one the steps keep their two thirds.
+    static constexpr int kTestsRoomScreenHeight = 700;
+    static bool keepsTestsRoom(int availableHeight) { return availableHeight >= kTestsRoomScreenHeight; }
 
     // The style sheet of the tables' headings on this system: on Windows 10 the native headings
     // show no lines between the columns. Empty elsewhere.

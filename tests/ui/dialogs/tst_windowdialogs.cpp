@@ -236,11 +236,10 @@ void TestWindowDialogs::comtradeDialogReadsTheFileCell()
 {
     WindowFixture fixture;
     MainWindow& window = openComtrade(fixture, fixture.path(QStringLiteral("missing.cfg")).toUtf8());
-    // The cell shows another file than the test holds, as after an edit not yet taken.
-    QTableWidget* table = fixture.stepTable();
-    table->blockSignals(true);
-    table->item(0, 1)->setText(configuration(fixture));
-    table->blockSignals(false);
+    // The file is set in the file cell, through the step table's model.
+    StepTableProbe* table = fixture.stepTable();
+    QVERIFY(table->model()->setData(table->model()->index(0, 1), configuration(fixture)));
+    window.setModified(false);
 
     QAction* edit = fixture.action("actionStepComtradeEdit");
     QVERIFY(edit->isEnabled());

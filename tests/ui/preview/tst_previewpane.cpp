@@ -75,7 +75,7 @@ bool built(PreviewPane* pane)
     return !pane->previewer().isBusy() && !pane->previewer().plot().lanes().empty();
 }
 
-void clickCell(QTableView* view, int row, int column)
+void clickCell(StepLines* view, int row, int column)
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
                       view->visualRect(view->model()->index(row, column)).center());

@@ -1,6 +1,8 @@
 // The tests list without a window: its rows, the active test, new names, and the changes of
 // tests and steps, on a list, a name field and a step table of their own.
 
+#include "tests/ui/steptableprobe.h"
+#include "ui/steps/stepsview.h"
 #include "ui/steps/steptable.h"
 #include "ui/project/testslist.h"
 
@@ -57,7 +59,7 @@ struct Fixture {
         auto* layout = new QVBoxLayout(&host);
         layout->addWidget(list);
         layout->addWidget(nameField);
-        layout->addWidget(table);
+        layout->addWidget(stepsView);
         host.show();
         listTester = std::make_unique<QAbstractItemModelTester>(list->model(),
                                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -88,8 +90,10 @@ struct Fixture {
     QWidget host;
     QTableWidget* list = new QTableWidget;
     QLineEdit* nameField = new QLineEdit;
-    QTableWidget* table = new QTableWidget;
-    StepTable steps{table, &project};
+    StepsView* stepsView = new StepsView;
+    StepTable steps{stepsView, &project};
+    StepTableProbe probe{stepsView};
+    StepTableProbe* table = &probe;
     TestsList testsList{list, nameField, &project, &steps};
     QSignalSpy modified{&testsList, &TestsList::modified};
     QSignalSpy selected{&testsList, &TestsList::testSelected};
@@ -455,25 +459,22 @@ void TestTestsList::valueEditsFollowInTheSignalColumn()
     silent.addStep();
     Fixture f({silent}, 0);
     QCOMPARE(f.row(0)[3], QStringLiteral("-"));
-    auto* view = qobject_cast<QTableView*>(f.table->cellWidget(0, 0));
+    auto* view = f.table->step(0);
     QVERIFY(view);
     QVERIFY(view->model()->setData(view->model()->index(0, 2), 150, Qt::EditRole));
     QCOMPARE(f.row(0)[3], QStringLiteral("+"));
     QCOMPARE(f.table->rowCount(), 1);
 
-    // A harmonics count changes the step's rows: the table is built again for the active test.
+    // A harmonics count adds the step's lines.
     QVERIFY(view->model()->setData(view->model()->index(0, 13), 2, Qt::EditRole));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    auto* rebuilt = qobject_cast<QTableView*>(f.table->cellWidget(0, 0));
-    QVERIFY(rebuilt);
-    QCOMPARE(rebuilt->model()->rowCount(), 4);
+    QCOMPARE(view->model()->rowCount(), 4);
 }
 
 void TestTestsList::editedResultsGoAtOnceFromTheList()
 {
     Fixture f({manualTest("A", 2, 2), manualTest("B", 1, 2)}, 0);
     QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
-    auto* view = qobject_cast<QTableView*>(f.table->cellWidget(1, 0));
+    auto* view = f.table->step(1);
     QVERIFY(view);
     // 200 A typed again changes nothing that plays.
     QVERIFY(view->model()->setData(view->model()->index(0, 1), 200, Qt::EditRole));
@@ -492,15 +493,16 @@ void TestTestsList::assessmentEditsFollowInTheResultsColumn()
     // One record per step, the contact never changed: an expected trip fails, no change passes.
     Fixture f({manualTest("A", 2, 1)}, 0);
     QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
-    auto* view = qobject_cast<QTableView*>(f.table->cellWidget(1, 0));
+    auto* view = f.table->step(1);
     QVERIFY(view);
+    const QSignalSpy resets(static_cast<QAbstractItemModel*>(f.table->model()), &QAbstractItemModel::modelReset);
     QVERIFY(view->model()->setData(view->model()->index(0, 25), int(ExpectedChange::Trip), Qt::EditRole));
     QCOMPARE(f.row(0)[4], QStringLiteral("Не пройден"));
     QVERIFY(view->model()->setData(view->model()->index(0, 25), int(ExpectedChange::NoChange), Qt::EditRole));
     QCOMPARE(f.row(0)[4], QStringLiteral("Пройден"));
     // Judged again, not measured again: the records stay, and the table is not rebuilt.
     QCOMPARE(f.project.tests[0].step(1)->blockStatesCount, 1);
-    QCOMPARE(qobject_cast<QTableView*>(f.table->cellWidget(1, 0)), view);
+    QCOMPARE(resets.count(), 0);
     QVERIFY(view->model()->setData(view->model()->index(0, 25), int(ExpectedChange::Unassessed), Qt::EditRole));
     QCOMPARE(f.row(0)[4], QStringLiteral("Есть"));
 }

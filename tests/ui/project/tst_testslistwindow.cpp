@@ -2,6 +2,8 @@
 
 #include "tests/ui/windowfixture.h"
 
+#include "ui/steps/stepsmodel.h"
+
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,7 +252,7 @@ void TestTestsListWindow::renameWhileStepTableHasCurrentCell()
     QTest::keyClick(field, Qt::Key_Return);
     QCOMPARE(QString::fromUtf8(window.currentProject().tests[0].name), QStringLiteral("Б"));
     QCOMPARE(fixture.stepTable()->rowCount(), 3);
-    QCOMPARE(fixture.stepTable()->columnCount(), 1);
+    QCOMPARE(fixture.stepTable()->columnCount(), StepsModel::kColumnCount);
     for (int row = 0; row < 3; ++row)
         QVERIFY(fixture.stepView(row));
 }
@@ -608,7 +610,7 @@ void TestTestsListWindow::undoAndRedoCellEdit()
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2)})).isEmpty());
     MainWindow& window = fixture.open();
     const int before = window.currentProject().tests[0].step(1)->currentARms;
-    QTableView* view = fixture.stepView(1);
+    StepLines* view = fixture.stepView(1);
     QVERIFY(view->model()->setData(view->model()->index(0, 1), before + 100, Qt::EditRole));
     QCOMPARE(window.currentProject().tests[0].step(1)->currentARms, before + 100);
 

@@ -1,13 +1,15 @@
 #include "ui/entry/customdoublespinbox.h"
 #include "ui/entry/customitemdelegate.h"
 #include "ui/entry/customspinbox.h"
-#include "ui/steps/manualmodel.h"
+#include "model/project.h"
 #include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepcells.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QStandardItemModel>
-#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -25,13 +27,36 @@ ManualStep stepWithHarmonics(int count)
     return step;
 }
 
-// A step model with the delegate that edits it, as a per-step view uses them.
-struct Fixture {
-    explicit Fixture(const ManualStep& initial) : step(initial), model(0, &step, -1) {}
+// A test of one step in the step table's model; a line of the step is a row here.
+Project oneStep(const ManualStep& step)
+{
+    Test test(QByteArray("t"));
+    test.addStep(step);
+    Project project;
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    return project;
+}
+
+struct OneStep {
+    explicit OneStep(const ManualStep& initial) : project(oneStep(initial)) {}
+
+    QModelIndex index(int line, int column) const { return model.lineIndex(0, line, column); }
+    // The step's lines: the fundamental, the phases and its harmonics.
+    int lines() const { return 1 + model.rowCount(model.index(0, 0)); }
+
+    Project project;
+    StepsModel model{&project};
+    ManualStep& step = *project.tests[0].step(0);
+};
+
+// The step with the delegate that edits it, as the step table's view uses them.
+struct Fixture : OneStep {
+    using OneStep::OneStep;
 
     QWidget* editor(int row, int column)
     {
-        const QModelIndex index = model.index(row, column);
+        const QModelIndex index = this->index(row, column);
         QWidget* widget = delegate.createEditor(&parent, QStyleOptionViewItem(), index);
         if (widget)
             delegate.setEditorData(widget, index);
@@ -40,13 +65,11 @@ struct Fixture {
 
     void commit(QWidget* editor, int row, int column)
     {
-        delegate.setModelData(editor, &model, model.index(row, column));
+        delegate.setModelData(editor, &model, index(row, column));
     }
 
-    QVariant shown(int row, int column) const { return model.index(row, column).data(); }
+    QVariant shown(int row, int column) const { return index(row, column).data(); }
 
-    ManualStep step;
-    ManualModel model;
     ManualModelItemDelegate delegate;
     QWidget parent;
 };
@@ -252,7 +275,7 @@ void TestStepEditors::listEditors()
              (QStringList{"0", "1", "2", "3", "4", "5"}));
     std::unique_ptr<QWidget> order(f.editor(2, 11));
     QCOMPARE(entries(qobject_cast<QComboBox*>(order.get())),
-             ManualModel::harmonicOrders(50.0));
+             StepCells::harmonicOrders(50.0));
 }
 
 void TestStepEditors::editorDataFromCell_data()
@@ -338,7 +361,7 @@ void TestStepEditors::typedValuesReachTheStep()
     step.currentBRms = 7;
     step.voltageBPhase = -30;
     Fixture f(step);
-    QSignalSpy spy(&f.model, &ManualModel::editCompleted);
+    QSignalSpy spy(&f.model, &StepsModel::edited);
 
     std::unique_ptr<QWidget> editor(f.editor(row, column));
     typeInto(qobject_cast<QAbstractSpinBox*>(editor.get()), typed);
@@ -375,22 +398,22 @@ void TestStepEditors::emptyFieldInView()
     step.currentBPhase = 90;
     step.frequency = 60.0f;
     step.timeout = 3.0f;
-    ManualModel model(0, &step, -1);
+    OneStep one(step);
     ManualModelItemDelegate delegate;
-    QTableView view;
-    view.setModel(&model);
-    view.setItemDelegate(&delegate);
+    StepsView view;
+    view.setCellDelegate(&delegate);
+    view.setModel(&one.model);
     view.show();
     QVERIFY(QTest::qWaitForWindowExposed(&view));
 
-    view.edit(model.index(row, column));
+    view.edit(one.index(row, column));
     auto* spin = view.findChild<QAbstractSpinBox*>();
     QVERIFY(spin);
     typeInto(spin, QString());
     QTest::keyClick(spin, Qt::Key(key));
     QCoreApplication::processEvents(); // the view commits on a queued call
 
-    QCOMPARE(model.index(row, column).data(), shown);
+    QCOMPARE(one.index(row, column).data(), shown);
 }
 
 void TestStepEditors::smoothTimeoutLimit_data()
@@ -498,7 +521,7 @@ void TestStepEditors::orderChoice()
 {
     ManualStep step = stepWithHarmonics(2);
     Fixture f(step);
-    QSignalSpy spy(&f.model, &ManualModel::editCompleted);
+    QSignalSpy spy(&f.model, &StepsModel::edited);
 
     std::unique_ptr<QWidget> editor(f.editor(3, 11));
     auto* combo = qobject_cast<QComboBox*>(editor.get());
@@ -527,7 +550,7 @@ void TestStepEditors::orderCommitWithoutEntryWritesNothing()
     step.frequency = frequency;
     step.harmonics[0].h = order;
     Fixture f(step);
-    QSignalSpy spy(&f.model, &ManualModel::editCompleted);
+    QSignalSpy spy(&f.model, &StepsModel::edited);
 
     std::unique_ptr<QWidget> editor(f.editor(2, 11));
     QCOMPARE(qobject_cast<QComboBox*>(editor.get())->currentIndex(), -1);
@@ -542,7 +565,8 @@ void TestStepEditors::harmonicsCountChoice()
     step.isInterpolated = true;
     step.timeout = 4.0f;
     Fixture f(step);
-    QSignalSpy spy(&f.model, &ManualModel::editCompleted);
+    QSignalSpy spy(&f.model, &StepsModel::edited);
+    QSignalSpy inserted(&f.model, &QAbstractItemModel::rowsInserted);
 
     std::unique_ptr<QWidget> editor(f.editor(0, 13));
     auto* combo = qobject_cast<QComboBox*>(editor.get());
@@ -551,9 +575,10 @@ void TestStepEditors::harmonicsCountChoice()
     f.commit(editor.get(), 0, 13);
     QCOMPARE(f.step.harmonicsCount, 2);
     QVERIFY(!f.step.isInterpolated);
-    QCOMPARE(f.model.rowCount(), 4);
-    QCOMPARE(spy.count(), 3);
-    QCOMPARE(spy.at(1).at(0).toBool(), true);
+    QCOMPARE(f.lines(), 4);
+    // One edit, whose new lines come under the step.
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(inserted.count(), 1);
 
     // The new rows offer the order list of the step's frequency.
     std::unique_ptr<QWidget> order(f.editor(3, 11));
@@ -566,7 +591,7 @@ void TestStepEditors::harmonicsCountBeyondListIsKept()
     // Seven harmonics come only from a file. The list has no entry for them, so leaving the
     // editor without a choice must not drop any of them.
     Fixture f(stepWithHarmonics(7));
-    QSignalSpy spy(&f.model, &ManualModel::editCompleted);
+    QSignalSpy spy(&f.model, &StepsModel::edited);
 
     std::unique_ptr<QWidget> editor(f.editor(0, 13));
     QCOMPARE(qobject_cast<QComboBox*>(editor.get())->currentIndex(), -1);
@@ -582,7 +607,7 @@ void TestStepEditors::editorCoversCell()
     QStyleOptionViewItem option;
     option.rect = QRect(130, 47, 64, 23);
 
-    f.delegate.updateEditorGeometry(editor.get(), option, f.model.index(0, 4));
+    f.delegate.updateEditorGeometry(editor.get(), option, f.index(0, 4));
     QCOMPARE(editor->geometry(), option.rect);
 }
 
@@ -660,39 +685,49 @@ void TestStepEditors::resultsCellsMakeRoom()
     ManualStep step;
     for (int k = 0; k < kMaxBlockStates; ++k)
         step.addBlockState({0.1f * k, k % 2 == 1});
-    ManualModel model(0, &step, -1);
+    OneStep one(step);
     ManualModelItemDelegate delegate;
-    QTableView view;
-    view.setModel(&model);
-    view.setItemDelegate(&delegate);
-    view.resizeRowsToContents();
+    StepsView view;
+    view.setCellDelegate(&delegate);
+    view.setModel(&one.model);
+    const auto rowHeight = [&view, &one] {
+        view.doItemsLayout();
+        return view.visualRect(one.index(0, 1)).height();
+    };
 
     const QFontMetrics metrics(view.font());
     const auto linesHigh = [&metrics](int lines) {
         return (lines - 1) * metrics.lineSpacing() + metrics.height();
     };
-    // 100 records and one empty line below them.
-    QVERIFY2(view.rowHeight(0) >= linesHigh(101), qPrintable(QString::number(view.rowHeight(0))));
-    QVERIFY(view.rowHeight(0) < linesHigh(102));
+    // 100 records and one empty line below them, in the results cell as wide as the view has
+    // it; the step's row is at least as high.
+    QStyleOptionViewItem laidOut;
+    laidOut.font = view.font();
+    laidOut.rect = QRect(0, 0, view.columnWidth(15), 20);
+    const int cellHeight = delegate.sizeHint(laidOut, one.index(0, 15)).height();
+    QVERIFY2(cellHeight >= linesHigh(101), qPrintable(QString::number(cellHeight)));
+    QVERIFY(cellHeight < linesHigh(102));
+    QVERIFY2(rowHeight() >= cellHeight, qPrintable(QString::number(rowHeight())));
 
     QStyleOptionViewItem option;
     option.font = view.font();
     option.rect = QRect(0, 0, 70, 20);
-    const QSize times = delegate.sizeHint(option, model.index(0, 15));
+    const QSize times = delegate.sizeHint(option, one.index(0, 15));
     QCOMPARE(times.width(), 70);
-    QCOMPARE(delegate.sizeHint(option, model.index(0, 16)).height(), times.height());
+    QCOMPARE(delegate.sizeHint(option, one.index(0, 16)).height(), times.height());
 
-    // One record: no extra line, and the row keeps the height of an editor.
-    step.blockStatesCount = 1;
-    QCOMPARE(delegate.sizeHint(option, model.index(0, 15)).height(),
+    // One record: no extra line, and no cell of the row is higher than an editor.
+    one.step.blockStatesCount = 1;
+    QCOMPARE(delegate.sizeHint(option, one.index(0, 15)).height(),
              metrics.boundingRect(QStringLiteral("0.000")).height());
-    view.resizeRowsToContents();
-    const int grid = view.showGrid() ? 1 : 0;
-    QCOMPARE(view.rowHeight(0), QSpinBox().minimumSizeHint().height() + grid);
+    for (int column : {15, 16}) {
+        laidOut.rect = QRect(0, 0, view.columnWidth(column), 20);
+        QVERIFY(delegate.sizeHint(laidOut, one.index(0, column)).height() <= QSpinBox().minimumSizeHint().height());
+    }
 
     // Two records: two lines and the empty one.
-    step.blockStatesCount = 2;
-    const int threeLines = delegate.sizeHint(option, model.index(0, 16)).height();
+    one.step.blockStatesCount = 2;
+    const int threeLines = delegate.sizeHint(option, one.index(0, 16)).height();
     QVERIFY(threeLines >= linesHigh(3) && threeLines < linesHigh(4));
 }
 
@@ -701,7 +736,7 @@ void TestStepEditors::otherCellsAreSpinBoxHigh()
     ManualStep step = stepWithHarmonics(1);
     step.addBlockState({0.0f, true});
     step.addBlockState({1.0f, false});
-    ManualModel model(0, &step, -1);
+    OneStep one(step);
     ManualModelItemDelegate delegate;
     const QSize spinBox = QSpinBox().minimumSizeHint();
     QStyleOptionViewItem option;
@@ -709,23 +744,23 @@ void TestStepEditors::otherCellsAreSpinBoxHigh()
 
     for (const auto& cell : {qMakePair(0, 0), qMakePair(0, 4), qMakePair(0, 14), qMakePair(0, 17),
                              qMakePair(1, 15), qMakePair(2, 16), qMakePair(2, 11)})
-        QCOMPARE(delegate.sizeHint(option, model.index(cell.first, cell.second)), spinBox);
+        QCOMPARE(delegate.sizeHint(option, one.index(cell.first, cell.second)), spinBox);
 }
 
 void TestStepEditors::sizeHintCreatesNoWidgets()
 {
     ManualStep step;
-    ManualModel model(0, &step, -1);
+    OneStep one(step);
     ManualModelItemDelegate delegate;
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 64, 20);
     SpinBoxPolishCounter counter;
     qApp->installEventFilter(&counter);
 
-    delegate.sizeHint(option, model.index(0, 1));
+    delegate.sizeHint(option, one.index(0, 1));
     const int first = counter.count;
     for (int k = 0; k < 200; ++k)
-        delegate.sizeHint(option, model.index(k % 2, 1 + k % 10));
+        delegate.sizeHint(option, one.index(k % 2, 1 + k % 10));
     qApp->removeEventFilter(&counter);
 
     QVERIFY2(first >= 1, "the counter sees a spin box being made");

@@ -4,9 +4,10 @@
 // stays open with the text and says why, and the step keeps its value.
 
 #include "ui/entry/cellentry.h"
-#include "ui/steps/manualmodel.h"
+#include "model/project.h"
+#include "ui/steps/stepsmodel.h"
 #include "ui/steps/manualmodelitemdelegate.h"
-#include "ui/steps/stepview.h"
+#include "ui/steps/stepsview.h"
 #include "ui/entry/typedentry.h"
 
 #include <QAbstractSpinBox>
@@ -28,7 +29,7 @@ constexpr int kDuration = 14;
 constexpr int kExpectedTime = 26;
 
 // The editor open in the view; one closed before is hidden until it is deleted.
-QAbstractSpinBox* openEditor(const StepView& view)
+QAbstractSpinBox* openEditor(const StepsView& view)
 {
     for (QAbstractSpinBox* editor : view.findChildren<QAbstractSpinBox*>()) {
         if (editor->isVisible())
@@ -49,9 +50,21 @@ void typeText(QWidget* widget, const QString& text)
     }
 }
 
-// One step's view with its model and delegate, shown and with the focus.
+// A test of two steps in the step table's view with its model and delegate, shown and with the
+// focus; the first step is the one typed into.
+Project twoSteps()
+{
+    Test test(QByteArray("t"));
+    test.addStep();
+    test.addStep();
+    Project project;
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    return project;
+}
+
 struct Entry {
-    Entry() : model(0, &step, -1)
+    Entry()
     {
         step.currentARms = 3;
         step.voltageARms = 1000;
@@ -62,8 +75,8 @@ struct Entry {
         step.currentBPhase = -120;
         step.expectedChange = ExpectedChange::Trip;
         step.expectedTime = 0.2;
+        view.setCellDelegate(&delegate);
         view.setModel(&model);
-        view.setItemDelegate(&delegate);
         view.resize(1400, 200);
         view.show();
     }
@@ -72,7 +85,7 @@ struct Entry {
     // empty text is typed by opening the editor with F2 and deleting what it shows.
     QAbstractSpinBox* type(int row, int column, const QString& text)
     {
-        view.setCurrentIndex(model.index(row, column));
+        view.setCurrentIndex(cell(row, column));
         if (text.isEmpty()) {
             QTest::keyClick(&view, Qt::Key_F2);
             QAbstractSpinBox* editor = openEditor(view);
@@ -105,13 +118,17 @@ struct Entry {
         }
     }
 
-    ManualStep step;
-    ManualModel model;
+    // A line of the first step.
+    QModelIndex cell(int line, int column) const { return model.lineIndex(0, line, column); }
+
+    Project project = twoSteps();
+    StepsModel model{&project};
+    ManualStep& step = *project.tests[0].step(0);
     ManualModelItemDelegate delegate;
-    StepView view;
+    StepsView view;
 };
 
-bool editing(const StepView& view)
+bool editing(const StepsView& view)
 {
     return openEditor(view) != nullptr;
 }
@@ -366,25 +383,23 @@ void TestStepEntry::typedValueIsStoredWithEnter()
 void TestStepEntry::enterMovesDownTabMovesRight()
 {
     Entry entry;
-    QSignalSpy below(&entry.view, &StepView::leftBelow);
     QAbstractSpinBox* editor = entry.type(0, 1, QStringLiteral("7"));
     QVERIFY(editor);
     QTest::keyClick(editor, Qt::Key_Tab);
-    QTRY_COMPARE(entry.view.currentIndex(), entry.model.index(0, 2));
+    QTRY_COMPARE(entry.view.currentIndex(), entry.cell(0, 2));
     QCOMPARE(entry.step.currentARms, 7);
     // Tab only moves: no editor opens on the next cell.
     QTRY_VERIFY(!editing(entry.view));
 
     editor = entry.type(0, 2, QStringLiteral("8"));
     QTest::keyClick(editor, Qt::Key_Enter);
-    QTRY_COMPARE(entry.view.currentIndex(), entry.model.index(1, 2));
+    QTRY_COMPARE(entry.view.currentIndex(), entry.cell(1, 2));
     QCOMPARE(entry.step.currentBRms, 8);
 
     // Enter in the step's last row goes on in the next step, which the step table shows below.
     editor = entry.type(1, 2, QStringLiteral("9"));
     QTest::keyClick(editor, Qt::Key_Return);
-    QTRY_COMPARE(below.count(), 1);
-    QCOMPARE(below.at(0).at(0).toInt(), 2);
+    QTRY_COMPARE(entry.view.currentIndex(), entry.model.lineIndex(1, 0, 2));
     QCOMPARE(entry.step.currentBPhase, 9);
 }
 
@@ -493,7 +508,7 @@ void TestStepEntry::storedValueTheEditorCannotHoldShowsAsItIs()
     Entry entry;
     entry.step.isInterpolated = true;
     entry.step.timeout = 5.5f;
-    entry.view.setCurrentIndex(entry.model.index(0, kDuration));
+    entry.view.setCurrentIndex(entry.cell(0, kDuration));
     QTest::keyClick(&entry.view, Qt::Key_F2);
     QAbstractSpinBox* editor = openEditor(entry.view);
     QVERIFY(editor);

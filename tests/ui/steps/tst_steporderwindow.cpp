@@ -67,18 +67,18 @@ std::vector<int> selectedSteps(const WindowFixture& fixture)
     return rows;
 }
 
-// A click on a step's cell selects the step, and the keys go to it; a click with Ctrl adds the
+// A click on a step's number selects the step, and the keys go to it; a click with Ctrl adds the
 // step to those selected.
 void clickStep(const WindowFixture& fixture, int row, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QTableView* clicked = fixture.stepView(row);
+    StepLines* clicked = fixture.stepView(row);
     QTest::mouseClick(clicked->viewport(), Qt::LeftButton, modifiers,
-                      clicked->visualRect(clicked->model()->index(0, 1)).center());
+                      clicked->visualRect(clicked->model()->index(0, 0)).center());
 }
 
 void selectSteps(const WindowFixture& fixture, const std::vector<int>& rows)
 {
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
     table->clearSelection();
     for (size_t k = 0; k < rows.size(); ++k) {
         // A recording's row is the table's own.
@@ -302,7 +302,7 @@ void TestStepOrderWindow::placeKeptAfterAMoveFarDown()
     QVERIFY(!fixture.rememberProject(project("p", {numberedSteps(20)})).isEmpty());
     MainWindow& window = fixture.open();
     window.resize(900, 600);
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
     QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
     table->scrollTo(table->model()->index(17, 0));
     table->horizontalScrollBar()->setValue(30);

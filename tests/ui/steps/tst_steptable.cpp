@@ -1,18 +1,18 @@
-// The step table without a window: the views of a manual test and their shared widths, the
-// COMTRADE row and its file chooser, shortened results, and what the table reports.
+// The step table without a window: the active test through one model in one view, the widths
+// its columns keep, the COMTRADE row and its file chooser, shortened results, and what the
+// table reports.
 
 #include "tests/ui/scripteddialogs.h"
 
 #include "model/project.h"
 #include "storage/workspace.h"
-#include "ui/steps/manualmodel.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
 #include "ui/steps/steptable.h"
 
 #include <QAbstractItemModelTester>
 #include <QHeaderView>
 #include <QSignalSpy>
-#include <QTableView>
-#include <QTableWidget>
 #include <QtTest>
 
 #include <memory>
@@ -43,39 +43,38 @@ Test comtradeTest(const QByteArray& fileName, int records)
     return test;
 }
 
-// A step table on a table of its own, shown, showing the project's only test.
+// A step table on a view of its own, shown, showing the project's only test.
 struct Fixture {
     explicit Fixture(const Test& test)
     {
         project.tests = {test};
         project.activeTestIndex = 0;
-        table.resize(1400, 600);
-        table.show();
-        tester = std::make_unique<QAbstractItemModelTester>(table.model(),
+        view.resize(1400, 600);
+        view.show();
+        steps.reset();
+        tester = std::make_unique<QAbstractItemModelTester>(view.model(),
                                                             QAbstractItemModelTester::FailureReportingMode::QtTest);
-        steps.fill();
     }
 
-    QTableView* view(int row) const { return qobject_cast<QTableView*>(table.cellWidget(row, 0)); }
-    QString cell(int step, int row, int column) const
+    QString cell(int step, int line, int column) const
     {
-        return view(step)->model()->index(row, column).data().toString();
+        return StepsView::shownText(steps.model()->lineIndex(step, line, column));
     }
+    QModelIndex index(int row, int column) const { return steps.model()->index(row, column); }
 
     Project project;
-    QTableWidget table;
-    StepTable steps{&table, &project};
+    StepsView view;
+    StepTable steps{&view, &project};
     QSignalSpy edited{&steps, &StepTable::edited};
-    QSignalSpy rowsChanged{&steps, &StepTable::stepRowsChanged};
     QSignalSpy selections{&steps, &StepTable::selectionChanged};
     std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
-std::vector<int> widthsOf(const QTableView* view)
+std::vector<int> widthsOf(const StepsView& view)
 {
     std::vector<int> widths;
-    for (int column = 0; column < ManualModel::kColumnCount; ++column)
-        widths.push_back(view->columnWidth(column));
+    for (int column = 0; column < StepsModel::kColumnCount; ++column)
+        widths.push_back(view.columnWidth(column));
     return widths;
 }
 
@@ -85,9 +84,9 @@ class TestStepTable : public QObject {
     Q_OBJECT
 
 private slots:
-    void oneViewPerStep();
-    void storedWidthsForEveryView();
-    void draggedWidthReachesEveryStep();
+    void oneRowPerStep();
+    void storedWidths();
+    void draggedWidthIsKept();
     void comtradeRow();
     void comtradeFileChooser();
     void shortenedResults();
@@ -97,113 +96,98 @@ private slots:
     void anotherRecordingDropsTheResults();
 };
 
-void TestStepTable::oneViewPerStep()
+void TestStepTable::oneRowPerStep()
 {
     Fixture f(manualTest(3));
-    QCOMPARE(f.table.rowCount(), 3);
-    QCOMPARE(f.table.columnCount(), 1);
-    // The headings are the table's, above every step, not the first step's own.
-    const auto* headings = f.table.findChild<QHeaderView*>(QStringLiteral("stepHeader"));
-    QVERIFY(headings);
-    QVERIFY(!headings->isHidden());
-    QVERIFY(!f.table.horizontalHeader()->isHidden());
-    QCOMPARE(f.table.horizontalHeader()->height(), headings->sizeHint().height());
+    QCOMPARE(f.steps.model()->rowCount(), 3);
+    // One header above every step.
+    QVERIFY(!f.view.header()->isHidden());
     for (int row = 0; row < 3; ++row) {
-        QTableView* view = f.view(row);
-        QVERIFY(view);
-        QVERIFY(view->horizontalHeader()->isHidden());
         QCOMPARE(f.cell(row, 0, 0), QString::number(row + 1));
-        QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        QVERIFY(f.view.isExpanded(f.index(row, 0)));
     }
+    QCOMPARE(f.view.editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     // The first fill without stored widths: 64 pixels but for the columns that fit their
-    // contents, and the widths of the last view are kept. The contact's states hold how a marked
-    // step ended.
+    // contents, and those widths are kept. The contact's states hold how a marked step ended.
     for (int column : {1, 11, 24})
-        QCOMPARE(f.view(1)->columnWidth(column), 64);
-    QVERIFY(f.view(1)->columnWidth(16) > f.view(1)->fontMetrics().horizontalAdvance(QStringLiteral("конец по времени")));
-    QCOMPARE(f.steps.columnWidths().values(), widthsOf(f.view(2)));
+        QCOMPARE(f.view.columnWidth(column), std::max(64, f.view.headingWidth(column)));
+    QVERIFY(f.view.columnWidth(16) > f.view.fontMetrics().horizontalAdvance(QStringLiteral("конец по времени")));
+    QCOMPARE(f.steps.columnWidths().values(), widthsOf(f.view));
     // Filling is no edit.
     QCOMPARE(f.edited.count(), 0);
 
-    // Clearing keeps the widths of the first view, and the next fill gives them to every view.
-    f.view(0)->setColumnWidth(12, 150);
-    f.steps.clear();
-    QCOMPARE(f.table.rowCount(), 0);
-    QCOMPARE(f.table.columnCount(), 0);
-    QVERIFY(headings->isHidden());
-    QVERIFY(f.table.horizontalHeader()->isHidden());
-    QCOMPARE(f.steps.columnWidths().at(12), 150);
-    f.steps.fill();
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(f.view(row)->columnWidth(12), 150);
+    // A width set before the test is shown again is kept.
+    const int width = f.view.headingWidth(12) + 30;
+    f.view.setColumnWidth(12, width);
+    f.steps.reset();
+    QCOMPARE(f.steps.columnWidths().at(12), width);
+    QCOMPARE(f.view.columnWidth(12), width);
 }
 
-void TestStepTable::storedWidthsForEveryView()
+void TestStepTable::storedWidths()
 {
     Project project;
     project.tests = {manualTest(2)};
     project.activeTestIndex = 0;
-    QTableWidget table;
-    StepTable steps(&table, &project);
-    std::vector<int> stored(ManualModel::kColumnCount);
-    for (int column = 0; column < ManualModel::kColumnCount; ++column)
-        stored[static_cast<size_t>(column)] = 40 + column;
+    StepsView view;
+    StepTable steps(&view, &project);
+    std::vector<int> stored(StepsModel::kColumnCount);
+    for (int column = 0; column < StepsModel::kColumnCount; ++column)
+        stored[static_cast<size_t>(column)] = std::max(40 + column, view.headingWidth(column));
     steps.columnWidths().values() = stored;
-    steps.fill();
-    for (int row = 0; row < 2; ++row)
-        QCOMPARE(widthsOf(qobject_cast<QTableView*>(table.cellWidget(row, 0))), stored);
+    steps.reset();
+    QCOMPARE(widthsOf(view), stored);
 
     // Widths stored before the assessment's columns existed: those fit their contents.
-    steps.clear();
     std::vector<int> older(stored.begin(), stored.begin() + 25);
-    older.resize(ManualModel::kColumnCount, 0);
+    older.resize(StepsModel::kColumnCount, 0);
     steps.columnWidths().values() = older;
-    steps.fill();
-    auto* view = qobject_cast<QTableView*>(table.cellWidget(0, 0));
+    steps.reset();
     for (int column = 0; column < 25; ++column)
-        QCOMPARE(view->columnWidth(column), 40 + column);
+        QCOMPARE(view.columnWidth(column), stored[static_cast<size_t>(column)]);
     // The widest texts of those columns: the longest expected change, times and tolerances of
     // 100 s, 100 %, a change where none was expected, the check box of the end on the contact
     // (its header is wider) and a delay of 100 s.
     const QStringList widest = {"нет изменения", "100.000", "−100.000", "100.0", "✗ изменение в 100.000 с", "", "100.000"};
-    for (int column = 25; column < ManualModel::kColumnCount; ++column) {
-        const QAbstractItemView* base = view;
-        QVERIFY(view->columnWidth(column) >= base->sizeHintForColumn(column));
-        QVERIFY(view->columnWidth(column) >= view->horizontalHeader()->sectionSizeHint(column));
-        QVERIFY(view->columnWidth(column) > view->fontMetrics().horizontalAdvance(widest.at(column - 25)));
+    for (int column = 25; column < StepsModel::kColumnCount; ++column) {
+        const QAbstractItemView* base = &view;
+        QVERIFY(view.columnWidth(column) >= base->sizeHintForColumn(column));
+        QVERIFY(view.columnWidth(column) >= view.header()->sectionSizeHint(column));
+        QVERIFY(view.columnWidth(column) > view.fontMetrics().horizontalAdvance(widest.at(column - 25)));
     }
 }
 
-void TestStepTable::draggedWidthReachesEveryStep()
+void TestStepTable::draggedWidthIsKept()
 {
     Fixture f(manualTest(3));
-    f.table.findChild<QHeaderView*>(QStringLiteral("stepHeader"))->resizeSection(3, 90);
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(f.view(row)->columnWidth(3), 90);
-    QCOMPARE(f.steps.columnWidths().at(3), 90);
+    const int width = f.view.headingWidth(3) + 20;
+    f.view.header()->resizeSection(3, width);
+    QCOMPARE(f.steps.columnWidths().at(3), width);
+    f.steps.reset();
+    QCOMPARE(f.view.columnWidth(3), width);
     QCOMPARE(f.edited.count(), 0);
 }
 
 void TestStepTable::comtradeRow()
 {
     Fixture f(comtradeTest("/data/rec.cfg", 2));
-    QCOMPARE(f.table.columnCount(), 4);
-    QCOMPARE(f.table.rowCount(), 1);
-    QVERIFY(!f.table.horizontalHeader()->isHidden());
+    QCOMPARE(f.steps.model()->columnCount(), 4);
+    QCOMPARE(f.steps.model()->rowCount(), 1);
+    QVERIFY(!f.view.header()->isHidden());
     QStringList headings;
     for (int column = 0; column < 4; ++column)
-        headings << f.table.horizontalHeaderItem(column)->text();
+        headings << f.steps.model()->headerData(column, Qt::Horizontal).toString();
     QCOMPARE(headings, (QStringList{"№", "Файл", "Время (с)", "БК"}));
-    QCOMPARE(f.table.item(0, 0)->text(), QStringLiteral("1"));
-    QCOMPARE(f.steps.comtradeFileText(), QStringLiteral("/data/rec.cfg"));
-    QCOMPARE(f.table.item(0, 2)->text(), QStringLiteral("0.000\n0.500"));
-    QCOMPARE(f.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл"));
+    QCOMPARE(StepsView::shownText(f.index(0, 0)), QStringLiteral("1"));
+    QCOMPARE(f.index(0, 1).data().toString(), QStringLiteral("/data/rec.cfg"));
+    QCOMPARE(f.index(0, 2).data().toString(), QStringLiteral("0.000\n0.500"));
+    QCOMPARE(f.index(0, 3).data().toString(), QStringLiteral("Откл\nВкл"));
     for (int column : {0, 2, 3})
-        QVERIFY(!(f.table.item(0, column)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!(f.index(0, column).flags() & Qt::ItemIsEditable));
     QCOMPARE(f.edited.count(), 0);
 
-    // A file written into the cell is the recording's file.
-    f.table.item(0, 1)->setText(QStringLiteral("/data/other.cfg"));
+    // A file set through the model is the recording's file.
+    QVERIFY(f.steps.model()->setData(f.index(0, 1), QStringLiteral("/data/other.cfg")));
     QCOMPARE(f.project.tests[0].comtrade()->fileName, QByteArray("/data/other.cfg"));
     QCOMPARE(f.edited.count(), 1);
 }
@@ -212,12 +196,12 @@ void TestStepTable::comtradeFileChooser()
 {
     ScriptedDialogs dialogs;
     Fixture f(comtradeTest(QByteArray(), 0));
-    const QModelIndex fileCell = f.table.model()->index(0, 1);
+    const QModelIndex fileCell = f.index(0, 1);
 
     // Other cells open nothing; a cancelled dialog changes nothing.
-    emit f.table.doubleClicked(f.table.model()->index(0, 2));
+    emit f.view.doubleClicked(f.index(0, 2));
     QVERIFY(dialogs.shown.isEmpty());
-    emit f.table.doubleClicked(fileCell);
+    emit f.view.doubleClicked(fileCell);
     QCOMPARE(dialogs.kinds(), QStringList{"open"});
     QCOMPARE(dialogs.shown.first().title, QStringLiteral("Открыть файл данных"));
     // Both forms of a recording: the configuration with its data file, and the single file.
@@ -225,7 +209,7 @@ void TestStepTable::comtradeFileChooser()
     QCOMPARE(f.edited.count(), 0);
 
     dialogs.fileNames.enqueue(QStringLiteral("/data/chosen.cfg"));
-    emit f.table.doubleClicked(fileCell);
+    emit f.view.doubleClicked(fileCell);
     QCOMPARE(f.project.tests[0].comtrade()->fileName, QByteArray("/data/chosen.cfg"));
     QCOMPARE(f.edited.count(), 1);
 }
@@ -243,7 +227,7 @@ void TestStepTable::shortenedResults()
 
     Fixture recording(comtradeTest("rec.cfg", 4));
     recording.steps.setResultsShortened(true);
-    QCOMPARE(recording.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл\n..."));
+    QCOMPARE(recording.index(0, 3).data().toString(), QStringLiteral("Откл\nВкл\n..."));
     QCOMPARE(recording.edited.count(), 0);
     Workspace::setMaxVisibleBlockStates(Workspace::kDefaultMaxVisibleBlockStates);
 }
@@ -251,46 +235,35 @@ void TestStepTable::shortenedResults()
 void TestStepTable::editsAndRowChanges()
 {
     Fixture f(manualTest(2));
-    QAbstractItemModel* model = f.view(1)->model();
-    QVERIFY(model->setData(model->index(0, 4), 10.5, Qt::EditRole));
+    StepsModel* model = f.steps.model();
+    QVERIFY(model->setData(model->index(1, 4), 10.5, Qt::EditRole));
     QCOMPARE(f.project.tests[0].step(1)->voltageARms, 10500);
     QCOMPARE(f.edited.count(), 1);
-    QCOMPARE(f.rowsChanged.count(), 0);
 
-    // Whoever shows the active test rebuilds the table; the selected row is selected again.
-    connect(&f.steps, &StepTable::stepRowsChanged, this, [&f] {
-        f.steps.clear();
-        f.steps.fill();
-    });
-    f.table.selectRow(1);
-    QVERIFY(model->setData(model->index(0, 13), 2, Qt::EditRole));
-    QCOMPARE(f.rowsChanged.count(), 1);
+    // A harmonics count adds the step's lines in place; the selected step stays selected.
+    f.steps.selectRow(1);
+    QVERIFY(model->setData(model->index(1, 13), 2, Qt::EditRole));
     QCOMPARE(f.project.tests[0].step(1)->harmonicsCount, 2);
-    QCOMPARE(f.view(1)->model()->rowCount(), 4);
-    QCOMPARE(f.table.selectionModel()->selectedRows().first().row(), 1);
+    QCOMPARE(model->rowCount(model->index(1, 0)), 3);
+    QVERIFY(f.view.isExpanded(model->index(1, 0)));
     QCOMPARE(f.steps.selectedRows(), std::vector<int>{1});
-    // The replaced model goes when control is back in the event loop.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 void TestStepTable::selections()
 {
     Fixture f(manualTest(4));
-    f.table.selectRow(2);
+    f.steps.selectRow(2);
     QCOMPARE(f.selections.last().at(0).toBool(), true);
     QCOMPARE(f.steps.selectedRows(), std::vector<int>{2});
 
-    // At most the current step shows a selected cell.
-    f.view(1)->selectionModel()->select(f.view(1)->model()->index(0, 3), QItemSelectionModel::Select);
-    f.view(3)->selectionModel()->select(f.view(3)->model()->index(1, 2), QItemSelectionModel::Select);
-    f.table.setCurrentCell(3, 0);
-    QVERIFY(!f.view(1)->selectionModel()->hasSelection());
-    QVERIFY(f.view(3)->selectionModel()->hasSelection());
+    // A step's lines belong to it: a cell of its phases selects the step.
+    f.view.selectionModel()->select(f.steps.model()->lineIndex(3, 1, 2),
+                                    QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(f.steps.selectedRows(), std::vector<int>{3});
 
-    // Without a selection in the table no step shows one.
-    f.table.clearSelection();
+    // Without a selection no step is selected.
+    f.view.clearSelection();
     QCOMPARE(f.selections.last().at(0).toBool(), false);
-    QVERIFY(!f.view(3)->selectionModel()->hasSelection());
     QVERIFY(f.steps.selectedRows().empty());
 }
 
@@ -307,21 +280,21 @@ void TestStepTable::stepWhereARunEndedIsMarked()
     Test failed = comtradeTest("rec.cfg", 2);
     failed.markInterrupted(0);
     Fixture recording(failed);
-    QCOMPARE(recording.table.item(0, 2)->text(), QStringLiteral("0.000\n0.500\n—"));
-    QCOMPARE(recording.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл\nПрерван"));
+    QCOMPARE(recording.index(0, 2).data().toString(), QStringLiteral("0.000\n0.500\n—"));
+    QCOMPARE(recording.index(0, 3).data().toString(), QStringLiteral("Откл\nВкл\nПрерван"));
     QCOMPARE(recording.edited.count(), 0);
 }
 
 void TestStepTable::anotherRecordingDropsTheResults()
 {
     Fixture f(comtradeTest("/data/rec.cfg", 2));
-    QCOMPARE(f.table.item(0, 3)->text(), QStringLiteral("Откл\nВкл"));
-    f.table.item(0, 1)->setText(QStringLiteral("/data/other.cfg"));
+    QCOMPARE(f.index(0, 3).data().toString(), QStringLiteral("Откл\nВкл"));
+    QVERIFY(f.steps.model()->setData(f.index(0, 1), QStringLiteral("/data/other.cfg")));
     QCOMPARE(f.project.tests[0].comtrade()->blockStatesCount, 0);
-    QCOMPARE(f.table.item(0, 2)->text(), QString());
-    QCOMPARE(f.table.item(0, 3)->text(), QString());
-    QCOMPARE(f.table.item(0, 1)->text(), QStringLiteral("/data/other.cfg"));
-    // The other file is the one edit; the result cells shown again are none.
+    QCOMPARE(f.index(0, 2).data().toString(), QString());
+    QCOMPARE(f.index(0, 3).data().toString(), QString());
+    QCOMPARE(f.index(0, 1).data().toString(), QStringLiteral("/data/other.cfg"));
+    // The other file is the one edit.
     QCOMPARE(f.edited.count(), 1);
 }
 

@@ -1,12 +1,14 @@
-// The step table of the main window: one view per manual step with shared column widths, the
-// COMTRADE row with its file chooser, and how edits and selections reach the window.
+// The step table of the main window: the active test in one view under one header, the column
+// widths kept, the COMTRADE row with its file chooser, and how edits and selections reach the window.
 
 #include "tests/ui/windowfixture.h"
 
+#include "engine/steprecords.h"
 #include "storage/projectdocument.h"
 #include "storage/workspace.h"
-#include "ui/steps/manualmodel.h"
 #include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractSpinBox>
@@ -27,10 +29,16 @@ namespace {
 
 // What resizing the view's columns to their contents gives: the cells' width or the heading's,
 // which counts even where the header is hidden.
-int contentsWidth(const QTableView* view, int column)
+int contentsWidth(const StepsView* view, int column)
 {
     const QAbstractItemView* base = view;
-    return std::max(base->sizeHintForColumn(column), view->horizontalHeader()->sectionSizeHint(column));
+    return std::max(base->sizeHintForColumn(column), view->header()->sectionSizeHint(column));
+}
+
+// A column is never narrower than its heading.
+int atLeastHeading(const StepsView* view, int column, int width)
+{
+    return std::max(width, view->headingWidth(column));
 }
 
 // What the assessment's columns show at their widest: the longest expected change, a time of
@@ -42,10 +50,10 @@ QString widestAssessmentText(int column)
     return texts.at(column - 25);
 }
 
-std::vector<int> widthsOf(const QTableView* view)
+std::vector<int> widthsOf(const StepsView* view)
 {
     std::vector<int> widths;
-    for (int column = 0; column < ManualModel::kColumnCount; ++column)
+    for (int column = 0; column < StepsModel::kColumnCount; ++column)
         widths.push_back(view->columnWidth(column));
     return widths;
 }
@@ -59,28 +67,28 @@ Project stepsOfDifferentWidths()
     return project("p", {test});
 }
 
-QPoint cellCentre(const QTableView* view, int row, int column)
+QPoint cellCentre(const StepLines* view, int row, int column)
 {
     return view->visualRect(view->model()->index(row, column)).center();
 }
 
 // A press, a release and the double click, as the platform delivers them.
-void doubleClick(QTableView* view, int row, int column)
+void doubleClick(StepsView* view, int row, int column)
 {
-    const QPoint centre = cellCentre(view, row, column);
+    const QPoint centre = view->visualRect(view->model()->index(row, column)).center();
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, centre);
 }
 
 // What the delegate does when an editor is confirmed, without waiting for its queued call.
-void commit(QAbstractItemView* view, QWidget* editor)
+void commit(StepLines* view, QWidget* editor)
 {
     emit view->itemDelegate()->commitData(editor);
     emit view->itemDelegate()->closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 // Types a current into cell (0, 1) of a step view through its spin-box editor, as a user does.
-bool typeCurrentA(QTableView* view, int amperes)
+bool typeCurrentA(StepLines* view, int amperes)
 {
     const QModelIndex cell = view->model()->index(0, 1);
     view->setCurrentIndex(cell);
@@ -94,7 +102,7 @@ bool typeCurrentA(QTableView* view, int amperes)
 }
 
 // The check box of a cell where the view draws it.
-QPoint checkBoxCentre(const QTableView* view, const QModelIndex& index)
+QPoint checkBoxCentre(const StepLines* view, const QModelIndex& index)
 {
     struct Probe : QStyledItemDelegate {
         using QStyledItemDelegate::initStyleOption;
@@ -102,8 +110,8 @@ QPoint checkBoxCentre(const QTableView* view, const QModelIndex& index)
     QStyleOptionViewItem option;
     option.initFrom(view->viewport());
     option.rect = view->visualRect(index);
-    Probe().initStyleOption(&option, index);
-    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view).center();
+    Probe().initStyleOption(&option, view->sourceIndex(index));
+    return view->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, view->view()).center();
 }
 
 } // namespace
@@ -120,7 +128,7 @@ private slots:
     void stepViewSettings();
     void comtradeRow();
     void comtradeFileChooser();
-    void harmonicsCountRebuildsFromModelSignal();
+    void harmonicsCountAddsLinesInPlace();
     void valueEditDoesNotRebuild();
     void typedValuesShowInTheTestsList();
     void typingOnACellStoresAndMovesOn();
@@ -129,6 +137,7 @@ private slots:
     void hiddenResults();
     void rebuildKeepsPlaceAndResultsBesideTheNumber();
     void stepEndsOnTheContactByMouseAndKeys();
+    void recordsShowAsTheRunStoresThem();
 };
 
 void TestStepTableWindow::firstFillWidths()
@@ -142,10 +151,10 @@ void TestStepTableWindow::firstFillWidths()
     fixture.action("actionProjectOpen")->trigger();
     QCOMPARE(fixture.stepTable()->rowCount(), 3);
 
-    for (int row = 0; row < 3; ++row) {
-        const QTableView* view = fixture.stepView(row);
-        for (int c = 0; c < ManualModel::kColumnCount; ++c) {
-            const QString where = QStringLiteral("step %1, column %2: %3").arg(row).arg(c).arg(view->columnWidth(c));
+    const StepsView* view = fixture.stepTable()->view();
+    {
+        for (int c = 0; c < StepsModel::kColumnCount; ++c) {
+            const QString where = QStringLiteral("column %1: %2").arg(c).arg(view->columnWidth(c));
             if (c >= 25) {
                 // The assessment: its contents, and the widest text it can show, fit.
                 QVERIFY2(view->columnWidth(c) >= contentsWidth(view, c), qPrintable(where));
@@ -154,22 +163,23 @@ void TestStepTableWindow::firstFillWidths()
                 continue;
             }
             // The contact's states: wide enough for how a marked step ended.
-            if (c == ManualModel::ColumnStates) {
+            if (c == StepsModel::ColumnStates) {
                 QVERIFY2(view->columnWidth(c) > view->fontMetrics().horizontalAdvance(QStringLiteral("конец по времени")),
                          qPrintable(where));
                 continue;
             }
             const bool ownWidth = c == 0 || (c >= 12 && c <= 15);
-            QVERIFY2(view->columnWidth(c) == (ownWidth ? contentsWidth(view, c) : 64), qPrintable(where));
+            QVERIFY2(view->columnWidth(c) == atLeastHeading(view, c, ownWidth ? contentsWidth(view, c) : 64),
+                     qPrintable(where));
         }
     }
-    QCOMPARE(window.stepColumnWidths(), widthsOf(fixture.stepView(2)));
+    QCOMPARE(window.stepColumnWidths(), widthsOf(view));
 
-    // The next rebuild gives every view the widths of the first one.
-    const std::vector<int> first = widthsOf(fixture.stepView(0));
+    // Showing the test again keeps the widths.
+    const std::vector<int> first = widthsOf(view);
     fixture.action("actionHideSomeResults")->trigger();
-    for (int row = 0; row < 3; ++row)
-        QCOMPARE(widthsOf(fixture.stepView(row)), first);
+    fixture.selectTest(0);
+    QCOMPARE(widthsOf(view), first);
     QCOMPARE(window.stepColumnWidths(), first);
     QVERIFY(!window.isModified());
 }
@@ -181,22 +191,24 @@ void TestStepTableWindow::dragSetsEveryStepAndSurvives()
     MainWindow& window = fixture.open();
 
     // The user drags the edge of a heading above the steps.
-    fixture.stepTable()->findChild<QHeaderView*>(QStringLiteral("stepHeader"))->resizeSection(3, 90);
+    const int width = atLeastHeading(fixture.stepTable()->view(), 3, 90) + 10;
+    fixture.stepTable()->view()->header()->resizeSection(3, width);
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
-    QCOMPARE(window.stepColumnWidths()[3], 90);
-    // The container follows the views, so no step is cut off.
-    QVERIFY(fixture.stepTable()->columnWidth(0) >= fixture.stepView(0)->sizeHint().width());
+        QCOMPARE(fixture.stepView(row)->columnWidth(3), width);
+    QCOMPARE(window.stepColumnWidths()[3], width);
+    // Dragged narrower than its heading, a column stops at the heading.
+    fixture.stepTable()->view()->header()->resizeSection(4, 2);
+    QCOMPARE(fixture.stepView(0)->columnWidth(4), fixture.stepTable()->view()->headingWidth(4));
 
     fixture.action("actionHideSomeResults")->trigger();
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
+        QCOMPARE(fixture.stepView(row)->columnWidth(3), width);
 
     QVERIFY(window.close());
-    QCOMPARE(fixture.setting(QStringLiteral("ColumnWidhts/3")).toInt(), 90);
+    QCOMPARE(fixture.setting(QStringLiteral("ColumnWidhts/3")).toInt(), width);
     fixture.open();
     for (int row = 0; row < 3; ++row)
-        QCOMPARE(fixture.stepView(row)->columnWidth(3), 90);
+        QCOMPARE(fixture.stepView(row)->columnWidth(3), width);
 }
 
 void TestStepTableWindow::headerStaysAboveTheSteps_data()
@@ -222,11 +234,8 @@ void TestStepTableWindow::headerStaysAboveTheSteps()
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", steps, 0, 2)})).isEmpty());
     MainWindow& window = fixture.open();
     window.resize(1000, 700);
-    QTableWidget* table = fixture.stepTable();
-    QCOMPARE(table->columnCount(), 1);
-    // No step shows headings of its own: they would scroll away with it.
-    for (int row = 0; row < steps; ++row)
-        QVERIFY(fixture.stepView(row)->horizontalHeader()->isHidden());
+    StepTableProbe* table = fixture.stepTable();
+    StepsView* view = table->view();
     if (steps > 1)
         QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 250);
@@ -236,35 +245,36 @@ void TestStepTableWindow::headerStaysAboveTheSteps()
     table->horizontalScrollBar()->setValue(sideways < 0 ? table->horizontalScrollBar()->maximum() : sideways);
     QCoreApplication::processEvents();
 
-    const auto* header = table->findChild<QHeaderView*>(QStringLiteral("stepHeader"));
-    QVERIFY(header);
+    // One header, above the steps, the whole width of what the steps show.
+    const QHeaderView* header = view->header();
     QVERIFY(header->isVisible());
-    // Within the step table, above its steps, the whole width of what the steps show.
-    const QRect headerArea(header->mapTo(table, QPoint(0, 0)), header->size());
-    const QRect stepsArea(table->viewport()->mapTo(table, QPoint(0, 0)), table->viewport()->size());
-    QVERIFY2(table->contentsRect().contains(headerArea), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(headerArea.x())
-                                                                        .arg(headerArea.y()).arg(headerArea.width())
-                                                                        .arg(headerArea.height())));
+    const QRect headerArea(header->mapTo(view, QPoint(0, 0)), header->size());
+    const QRect stepsArea(view->viewport()->mapTo(view, QPoint(0, 0)), view->viewport()->size());
+    QVERIFY2(view->contentsRect().contains(headerArea), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(headerArea.x())
+                                                                       .arg(headerArea.y()).arg(headerArea.width())
+                                                                       .arg(headerArea.height())));
     QCOMPARE(headerArea.bottom() + 1, stepsArea.top());
     QCOMPARE(headerArea.left(), stepsArea.left());
     QCOMPARE(headerArea.width(), stepsArea.width());
     QVERIFY(headerArea.height() >= header->fontMetrics().height());
 
-    // The step scrolled to is in view, and every heading in view stands over its cells.
-    const QTableView* step = fixture.stepView(row);
-    QVERIFY(stepsArea.intersects(QRect(step->mapTo(table, QPoint(0, 0)), step->size())));
+    // The step scrolled to is in view, and every heading in view stands over its cells: those of
+    // the number and the results over the columns that stay in view.
+    const StepLines* step = fixture.stepView(row);
+    QVERIFY(stepsArea.intersects(QRect(step->mapTo(view, QPoint(0, 0)), step->size())));
+    const std::vector<int>& frozen = StepsView::frozenColumns();
     int headingsInView = 0;
     for (int column = 0; column < step->model()->columnCount(); ++column) {
+        const bool stays = std::find(frozen.begin(), frozen.end(), column) != frozen.end();
+        const QHeaderView* over = stays ? view->frozenView()->header() : header;
         const QRect cell = step->visualRect(step->model()->index(0, column));
-        const int cellLeft = step->viewport()->mapTo(table, cell.topLeft()).x();
-        const int headingLeft = header->mapTo(table, QPoint(header->sectionViewportPosition(column), 0)).x();
-        QCOMPARE(header->sectionSize(column), step->columnWidth(column));
+        const int cellLeft = step->viewport()->mapTo(view, cell.topLeft()).x();
+        const int headingLeft = over->mapTo(view, QPoint(over->sectionViewportPosition(column), 0)).x();
+        QCOMPARE(over->sectionSize(column), step->columnWidth(column));
         QVERIFY2(headingLeft == cellLeft, qPrintable(QStringLiteral("column %1: heading at %2, cells at %3")
                                                          .arg(column).arg(headingLeft).arg(cellLeft)));
         if (headingLeft >= stepsArea.left() && headingLeft < stepsArea.right())
             ++headingsInView;
-        QCOMPARE(header->model()->headerData(column, Qt::Horizontal).toString(),
-                 step->model()->headerData(column, Qt::Horizontal).toString());
     }
     QVERIFY(headingsInView > 3);
     QVERIFY(!window.isModified());
@@ -276,23 +286,20 @@ void TestStepTableWindow::stepViewSettings()
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2, 3, 2)})).isEmpty());
     fixture.open();
 
+    const StepsView* view = fixture.stepTable()->view();
+    QVERIFY(qobject_cast<StepsModel*>(view->model()));
+    QVERIFY(qobject_cast<ManualModelItemDelegate*>(view->itemDelegate()));
+    QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+    QVERIFY(!view->rootIsDecorated());
     for (int row = 0; row < 2; ++row) {
-        QTableView* view = fixture.stepView(row);
-        QAbstractItemModelTester tester(view->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
-        QVERIFY(qobject_cast<ManualModel*>(view->model()));
-        QCOMPARE(view->model()->rowCount(), 5);
-        QCOMPARE(view->model()->index(0, 0).data().toInt(), row + 1);
-        QVERIFY(view->verticalHeader()->isHidden());
-        QVERIFY(qobject_cast<ManualModelItemDelegate*>(view->itemDelegate()));
-        QCOMPARE(view->selectionMode(), QAbstractItemView::SingleSelection);
-        QCOMPARE(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        QCOMPARE(view->sizeAdjustPolicy(), QAbstractScrollArea::AdjustToContents);
-        QVERIFY(!view->horizontalHeader()->highlightSections());
-        QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-        QCOMPARE(view->styleSheet(), QStringLiteral("QTableView {margin: 2px; border: 0px;}"));
-        // The container's row is as tall as the whole step.
-        QVERIFY(fixture.stepTable()->rowHeight(row) >= view->sizeHint().height());
+        StepLines* step = fixture.stepView(row);
+        // The fundamental, the phases and three harmonics, always unfolded.
+        QCOMPARE(step->model()->rowCount(), 5);
+        QCOMPARE(step->model()->index(0, 0).data().toInt(), row + 1);
+        QVERIFY(view->isExpanded(view->model()->index(row, 0)));
+        for (int line = 0; line < 5; ++line)
+            QVERIFY(step->rowHeight(line) > 0);
     }
 }
 
@@ -302,22 +309,22 @@ void TestStepTableWindow::comtradeRow()
     fixture.writeSetting(QStringLiteral("MaxVisibleBlockStates"), 1);
     QVERIFY(!fixture.rememberProject(project("p", {comtradeTest("C", "запись.cfg", 3)})).isEmpty());
     MainWindow& window = fixture.open();
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
 
-    QVERIFY(!table->horizontalHeader()->isHidden());
+    QVERIFY(!table->view()->header()->isHidden());
     QCOMPARE(table->columnCount(), 4);
     QCOMPARE(table->rowCount(), 1);
     QStringList labels;
     for (int column = 0; column < 4; ++column)
-        labels << table->horizontalHeaderItem(column)->text();
+        labels << table->model()->headerData(column, Qt::Horizontal).toString();
     QCOMPARE(labels, QStringList({"№", "Файл", "Время (с)", "БК"}));
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("1"));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("запись.cfg"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("0.000\n0.500\n1.000"));
     QCOMPARE(table->item(0, 3)->text(), QStringLiteral("Откл\nВкл\nОткл"));
     for (int column : {0, 2, 3})
-        QVERIFY(!(table->item(0, column)->flags() & Qt::ItemIsEditable));
-    QVERIFY(table->item(0, 1)->flags() & Qt::ItemIsEditable);
+        QVERIFY(!(table->model()->index(0, column).flags() & Qt::ItemIsEditable));
+    QVERIFY(table->model()->index(0, 1).flags() & Qt::ItemIsEditable);
     QVERIFY(!window.isModified());
 
     fixture.action("actionHideSomeResults")->trigger();
@@ -327,9 +334,9 @@ void TestStepTableWindow::comtradeRow()
 
     // The file cell has no editor of its own: the file comes from the chooser.
     table->setCurrentCell(0, 1);
-    table->setFocus();
-    QTest::keyClick(table, Qt::Key_F2);
-    QVERIFY(!table->findChild<QLineEdit*>());
+    table->view()->setFocus();
+    QTest::keyClick(table->view(), Qt::Key_F2);
+    QVERIFY(!table->view()->findChild<QLineEdit*>());
     QVERIFY(fixture.dialogs.shown.isEmpty());
 }
 
@@ -338,14 +345,14 @@ void TestStepTableWindow::comtradeFileChooser()
     WindowFixture fixture;
     QVERIFY(!fixture.rememberProject(project("p", {comtradeTest("C")})).isEmpty());
     MainWindow& window = fixture.open();
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
     QCOMPARE(table->item(0, 1)->text(), QString());
 
     for (int column : {0, 2, 3})
-        doubleClick(table, 0, column);
+        doubleClick(table->view(), 0, column);
     QVERIFY(fixture.dialogs.shown.isEmpty());
 
-    doubleClick(table, 0, 1);
+    doubleClick(table->view(), 0, 1);
     QCOMPARE(fixture.dialogs.kinds(), QStringList({"open"}));
     QCOMPARE(fixture.dialogs.shown.last().title, QStringLiteral("Открыть файл данных"));
     QVERIFY(window.currentProject().tests[0].comtrade()->fileName.isEmpty());
@@ -353,45 +360,39 @@ void TestStepTableWindow::comtradeFileChooser()
 
     const QString chosen = fixture.path(QStringLiteral("осциллограмма.cfg"));
     fixture.dialogs.fileNames.enqueue(chosen);
-    doubleClick(table, 0, 1);
+    doubleClick(table->view(), 0, 1);
     QCOMPARE(QString::fromUtf8(window.currentProject().tests[0].comtrade()->fileName), chosen);
     QCOMPARE(table->item(0, 1)->text(), chosen);
     QVERIFY(window.isModified());
 }
 
-void TestStepTableWindow::harmonicsCountRebuildsFromModelSignal()
+void TestStepTableWindow::harmonicsCountAddsLinesInPlace()
 {
     WindowFixture fixture;
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 3)})).isEmpty());
     MainWindow& window = fixture.open();
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
     table->selectRow(1);
+    const QSignalSpy resets(static_cast<QAbstractItemModel*>(table->model()), &QAbstractItemModel::modelReset);
 
-    QPointer<QTableView> old = fixture.stepView(1);
-    QPointer<QAbstractItemModel> oldModel = old->model();
-    const QModelIndex count = old->model()->index(0, ManualModel::ColumnHarmonicsCount);
-    old->setCurrentIndex(count);
-    old->edit(count);
-    auto* combo = old->findChild<QComboBox*>();
+    StepLines* step = fixture.stepView(1);
+    const QModelIndex count = step->model()->index(0, StepsModel::ColumnHarmonicsCount);
+    step->setCurrentIndex(count);
+    step->edit(count);
+    auto* combo = step->findChild<QComboBox*>();
     QVERIFY(combo);
     combo->setCurrentIndex(2);
-    commit(old, combo);
+    commit(step, combo);
 
-    // The table was rebuilt from inside the old model's signal; the old view and model are
-    // still there until the event loop runs.
-    QVERIFY(old);
-    QVERIFY(oldModel);
-    QVERIFY(fixture.stepView(1) != old.data());
+    // The step's lines come under it; nothing else is shown again.
+    QCOMPARE(resets.count(), 0);
     QCOMPARE(fixture.stepView(1)->model()->rowCount(), 4);
+    QVERIFY(table->view()->isExpanded(table->model()->index(1, 0)));
     QCOMPARE(window.currentProject().tests[0].step(1)->harmonicsCount, 2);
     QCOMPARE(window.currentProject().tests[0].step(1)->harmonics[1].h, 3);
     QCOMPARE(table->selectionModel()->selectedRows().size(), 1);
     QCOMPARE(table->selectionModel()->selectedRows().first().row(), 1);
     QVERIFY(window.isModified());
-
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(!old);
-    QVERIFY(!oldModel);
     QCOMPARE(table->rowCount(), 3);
 }
 
@@ -400,7 +401,7 @@ void TestStepTableWindow::valueEditDoesNotRebuild()
     WindowFixture fixture;
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2)})).isEmpty());
     MainWindow& window = fixture.open();
-    QTableView* view = fixture.stepView(0);
+    StepLines* view = fixture.stepView(0);
     const QModelIndex current = view->model()->index(0, 1);
     QVERIFY(typeCurrentA(view, 2500));
 
@@ -434,10 +435,10 @@ void TestStepTableWindow::typingOnACellStoresAndMovesOn()
     // Editors close when the focus leaves them, which it does from a window that is not active.
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    auto typeOn = [](QTableView* view, int row, int column, const QString& text, Qt::Key end) {
+    auto typeOn = [](StepLines* view, int row, int column, const QString& text, Qt::Key end) {
         view->setFocus();
         view->setCurrentIndex(view->model()->index(row, column));
-        QTest::keyClick(view, text.at(0).toLatin1());
+        QTest::keyClick(view->view(), text.at(0).toLatin1());
         QAbstractSpinBox* editor = nullptr;
         for (QAbstractSpinBox* open : view->findChildren<QAbstractSpinBox*>())
             editor = open->isVisible() ? open : editor;
@@ -468,8 +469,8 @@ void TestStepTableWindow::editorOpenWhileSwitchingTests()
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 2), manualTest("B", 3)})).isEmpty());
     MainWindow& window = fixture.open();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTableView* view = fixture.stepView(0);
-    const QModelIndex count = view->model()->index(0, ManualModel::ColumnHarmonicsCount);
+    StepLines* view = fixture.stepView(0);
+    const QModelIndex count = view->model()->index(0, StepsModel::ColumnHarmonicsCount);
     view->setCurrentIndex(count);
     view->edit(count);
     auto* combo = view->findChild<QComboBox*>();
@@ -477,14 +478,14 @@ void TestStepTableWindow::editorOpenWhileSwitchingTests()
     combo->setCurrentIndex(1);
     QVERIFY(combo->hasFocus());
 
-    // Clearing the table hides the view with the open editor, which commits it: the edit is kept,
-    // and the table shows the newly chosen test once, not a rebuild of the old one inside it.
+    // Showing another test commits the open editor: the edit is kept, and the table shows the
+    // newly chosen test.
     fixture.testsList()->selectRow(1);
     QCOMPARE(window.currentProject().activeTestIndex, 1);
     QCOMPARE(window.currentProject().tests[0].step(0)->harmonicsCount, 1);
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
     QCOMPARE(table->rowCount(), 3);
-    QCOMPARE(table->columnCount(), 1);
+    QCOMPARE(table->columnCount(), StepsModel::kColumnCount);
     for (int row = 0; row < 3; ++row) {
         QVERIFY(fixture.stepView(row));
         QCOMPARE(fixture.stepView(row)->model()->rowCount(), 2);
@@ -497,19 +498,20 @@ void TestStepTableWindow::selectionRules()
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 4)})).isEmpty());
     MainWindow& window = fixture.open();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
     QAction* remove = fixture.action("actionStepRemove");
 
-    QTableView* second = fixture.stepView(1);
+    StepLines* second = fixture.stepView(1);
     QTest::mouseClick(second->viewport(), Qt::LeftButton, Qt::NoModifier, cellCentre(second, 0, 2));
     QVERIFY(second->selectionModel()->hasSelection());
+    QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 1);
 
     table->setCurrentCell(3, 0);
     QVERIFY(!second->selectionModel()->hasSelection());
     QVERIFY(remove->isEnabled());
     QVERIFY(fixture.action("actionStepCopy")->isEnabled());
 
-    QTableView* fourth = fixture.stepView(3);
+    StepLines* fourth = fixture.stepView(3);
     fourth->selectionModel()->select(fourth->model()->index(1, 1), QItemSelectionModel::Select);
     table->clearSelection();
     QVERIFY(!remove->isEnabled());
@@ -551,7 +553,7 @@ void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 12, 0, 3)})).isEmpty());
     MainWindow& window = fixture.open();
     window.resize(700, 500);
-    QTableWidget* table = fixture.stepTable();
+    StepTableProbe* table = fixture.stepTable();
     QTRY_VERIFY(table->verticalScrollBar()->maximum() > 0);
     QTRY_VERIFY(table->horizontalScrollBar()->maximum() > 0);
 
@@ -559,23 +561,23 @@ void TestStepTableWindow::rebuildKeepsPlaceAndResultsBesideTheNumber()
     // end on the contact and its delay follow the expected change they end on.
     const QHeaderView* header = fixture.stepView(0)->horizontalHeader();
     QCOMPARE(header->visualIndex(0), 0);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnTimes), 1);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnStates), 2);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnExpectedChange), 3);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnEndOnContact), 4);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnTriggerDelay), 5);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnExpectedTime), 6);
-    QCOMPARE(header->visualIndex(ManualModel::ColumnVerdict), 9);
+    QCOMPARE(header->visualIndex(StepsModel::ColumnTimes), 1);
+    QCOMPARE(header->visualIndex(StepsModel::ColumnStates), 2);
+    QCOMPARE(header->visualIndex(StepsModel::ColumnExpectedChange), 3);
+    QCOMPARE(header->visualIndex(StepsModel::ColumnEndOnContact), 4);
+    QCOMPARE(header->visualIndex(StepsModel::ColumnTriggerDelay), 5);
+    QCOMPARE(header->visualIndex(StepsModel::ColumnExpectedTime), 6);
+    QCOMPARE(header->visualIndex(StepsModel::ColumnVerdict), 9);
     QCOMPARE(header->visualIndex(1), 10);
 
     table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
     table->horizontalScrollBar()->setValue(40);
     // A step wholly in view, as one the user clicks.
-    const int row = table->rowAt(table->viewport()->height() / 2);
+    const int row = StepsModel::stepOf(table->view()->indexAt(QPoint(300, table->viewport()->height() / 2)));
     QVERIFY(row > 0);
-    table->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtTop);
+    table->view()->scrollTo(table->model()->index(row, 0), QAbstractItemView::PositionAtTop);
     const int vertical = table->verticalScrollBar()->value();
-    QVERIFY(table->visualRect(table->model()->index(row, 0)).bottom() < table->viewport()->height());
+    QVERIFY(table->view()->visualRect(table->model()->index(row, 0)).bottom() < table->viewport()->height());
     table->selectRow(row);
     table->scrollTo(table->model()->index(row, 0));
     table->horizontalScrollBar()->setValue(40);
@@ -599,17 +601,17 @@ void TestStepTableWindow::editInTheStepWhereARunStoppedTakesItsMark()
     QVERIFY(!fixture.rememberProject(project("p", {stopped})).isEmpty());
     MainWindow& window = fixture.open();
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Прерван"));
-    QVERIFY(fixture.stepView(1)->model()->index(0, ManualModel::ColumnStates).data().toString().endsWith(
+    QVERIFY(fixture.stepView(1)->model()->index(0, StepsModel::ColumnStates).data().toString().endsWith(
         QStringLiteral("Прерван")));
 
-    QTableView* view = fixture.stepView(1);
+    StepLines* view = fixture.stepView(1);
     QVERIFY(view->model()->setData(view->model()->index(0, 1), 900, Qt::EditRole));
     const Test& edited = window.currentProject().tests[0];
     QVERIFY(!edited.interrupted);
     QCOMPARE(edited.step(1)->blockStatesCount, 0);
     QVERIFY(edited.stepFinished(0));
-    QCOMPARE(fixture.stepView(1)->model()->index(0, ManualModel::ColumnStates).data().toString(), QString());
-    QCOMPARE(fixture.stepView(0)->model()->index(0, ManualModel::ColumnStates).data().toString(),
+    QCOMPARE(fixture.stepView(1)->model()->index(0, StepsModel::ColumnStates).data().toString(), QString());
+    QCOMPARE(fixture.stepView(0)->model()->index(0, StepsModel::ColumnStates).data().toString(),
              QStringLiteral("Вкл\nОткл"));
     QCOMPARE(fixture.testRow(0)[4], QStringLiteral("Нет"));
     QVERIFY(!ProjectDocument::toText(window.currentProject()).contains("interrupted"));
@@ -633,8 +635,8 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
 
     // A click on the check box marks the step; the results of its old ending go, and so do those
     // of the step after it, which would now begin where the contact ended the first.
-    QTableView* view = fixture.stepView(0);
-    const QModelIndex mark = view->model()->index(0, ManualModel::ColumnEndOnContact);
+    StepLines* view = fixture.stepView(0);
+    const QModelIndex mark = view->model()->index(0, StepsModel::ColumnEndOnContact);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxCentre(view, mark));
     QVERIFY(first.endOnContact);
     QCOMPARE(first.blockStatesCount, 0);
@@ -643,10 +645,10 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
 
     // The delay is typed as any time is, to the millisecond.
     view = fixture.stepView(0);
-    const QModelIndex delay = view->model()->index(0, ManualModel::ColumnTriggerDelay);
+    const QModelIndex delay = view->model()->index(0, StepsModel::ColumnTriggerDelay);
     view->setFocus();
     view->setCurrentIndex(delay);
-    QTest::keyClick(view, '0');
+    QTest::keyClick(view->view(), '0');
     // The view deletes the editor later once it closes; the guard sees that.
     QPointer<QDoubleSpinBox> editor = view->findChild<QDoubleSpinBox*>();
     QVERIFY(editor);
@@ -657,8 +659,8 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     QCOMPARE(first.triggerDelay, 0.25);
 
     // The second step expects nothing: its box is locked.
-    QTableView* second = fixture.stepView(1);
-    const QModelIndex secondMark = second->model()->index(0, ManualModel::ColumnEndOnContact);
+    StepLines* second = fixture.stepView(1);
+    const QModelIndex secondMark = second->model()->index(0, StepsModel::ColumnEndOnContact);
     QTest::mouseClick(second->viewport(), Qt::LeftButton, Qt::NoModifier, checkBoxCentre(second, secondMark));
     QVERIFY(!window.currentProject().tests[0].step(1)->endOnContact);
 
@@ -672,23 +674,54 @@ void TestStepTableWindow::stepEndsOnTheContactByMouseAndKeys()
     QVERIFY(!window.currentProject().tests[0].step(0)->endOnContact);
     QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 2);
     QCOMPARE(window.currentProject().tests[0].step(1)->blockStatesCount, 2);
-    QCOMPARE(fixture.stepView(0)->model()->index(0, ManualModel::ColumnEndOnContact).data(Qt::CheckStateRole),
+    QCOMPARE(fixture.stepView(0)->model()->index(0, StepsModel::ColumnEndOnContact).data(Qt::CheckStateRole),
              QVariant(Qt::Unchecked));
 
     // Space marks it from the keyboard, but not while a run plays.
     fixture.run()->enterRunState();
     view = fixture.stepView(0);
-    view->setCurrentIndex(view->model()->index(0, ManualModel::ColumnEndOnContact));
-    QTest::keyClick(view, Qt::Key_Space);
+    view->setCurrentIndex(view->model()->index(0, StepsModel::ColumnEndOnContact));
+    QTest::keyClick(view->view(), Qt::Key_Space);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      checkBoxCentre(view, view->model()->index(0, ManualModel::ColumnEndOnContact)));
+                      checkBoxCentre(view, view->model()->index(0, StepsModel::ColumnEndOnContact)));
     QVERIFY(!window.currentProject().tests[0].step(0)->endOnContact);
     fixture.run()->leaveRunState();
     view = fixture.stepView(0);
     view->setFocus();
-    view->setCurrentIndex(view->model()->index(0, ManualModel::ColumnEndOnContact));
-    QTest::keyClick(view, Qt::Key_Space);
+    view->setCurrentIndex(view->model()->index(0, StepsModel::ColumnEndOnContact));
+    QTest::keyClick(view->view(), Qt::Key_Space);
     QVERIFY(window.currentProject().tests[0].step(0)->endOnContact);
+}
+
+// While a run plays, each step's records show beside its number as the run stores them, in the
+// test shown and in none other; the steps stay where they are.
+void TestStepTableWindow::recordsShowAsTheRunStoresThem()
+{
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 3), manualTest("B", 2)})).isEmpty());
+    MainWindow& window = fixture.open();
+    const QSignalSpy resets(static_cast<QAbstractItemModel*>(fixture.stepTable()->model()),
+                            &QAbstractItemModel::modelReset);
+    fixture.run()->enterRunState();
+    StepRecords first;
+    first.testIndex = 0;
+    first.stepIndex = 1;
+    first.states = {BlockState{0.0f, false, 0}, BlockState{0.25f, true, 12000}};
+    fixture.run()->onStepRecorded(first);
+    QCOMPARE(fixture.stepView(1)->model()->index(0, StepsModel::ColumnTimes).data().toString(),
+             QStringLiteral("0.000\n0.250"));
+    QCOMPARE(fixture.stepView(1)->model()->index(0, StepsModel::ColumnStates).data().toString(),
+             QStringLiteral("Вкл\nОткл"));
+    QCOMPARE(fixture.stepView(0)->model()->index(0, StepsModel::ColumnTimes).data().toString(), QString());
+    // Records of another test than the one shown change nothing shown.
+    StepRecords other = first;
+    other.testIndex = 1;
+    other.stepIndex = 0;
+    fixture.run()->onStepRecorded(other);
+    QCOMPARE(fixture.stepView(0)->model()->index(0, StepsModel::ColumnTimes).data().toString(), QString());
+    QCOMPARE(window.currentProject().tests[1].step(0)->blockStatesCount, 2);
+    QCOMPARE(resets.count(), 0);
+    fixture.run()->leaveRunState();
 }
 
 QTEST_MAIN(TestStepTableWindow)

@@ -12,6 +12,7 @@
 #include "storage/projectcipher.h"
 #include "storage/projectfile.h"
 #include "storage/workspace.h"
+#include "ui/steps/stepsview.h"
 #include "ui/window/mainwindow.h"
 
 #include <QApplication>
@@ -20,7 +21,6 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
-#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -126,7 +126,7 @@ int main(int argc, char* argv[])
     const int height = splitter->height();
     splitter->setSizes({height * 2 / 3, height - height * 2 / 3});
     // The second step is the one the user is looking at.
-    window.findChild<QTableWidget*>(QStringLiteral("tableWidgetMain"))->selectRow(1);
+    window.findChild<StepsView*>(QStringLiteral("tableWidgetMain"))->selectSteps({1});
     QElapsedTimer settle;
     settle.start();
     while (settle.elapsed() < 500)

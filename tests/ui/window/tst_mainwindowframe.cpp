@@ -3,6 +3,8 @@
 
 #include "tests/ui/windowfixture.h"
 
+#include "ui/steps/stepsview.h"
+
 #include <QAction>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -90,7 +92,7 @@ void TestMainWindowFrame::widgetTree_data()
         {"widget", "QWidget", "splitter_2"},
         {"lineEditActiveTest", "QLineEdit", "widget"},
         {"splitter", "QSplitter", "widget"},
-        {"tableWidgetMain", "QTableWidget", "splitter"},
+        {"tableWidgetMain", "StepsView", "splitter"},
         {"widget_2", "QWidget", "splitter"},
         {"pushButtonTestAdd", "QPushButton", "widget_2"},
         {"pushButtonTestCopy", "QPushButton", "widget_2"},
@@ -175,9 +177,9 @@ void TestMainWindowFrame::geometryAndInitialState()
     QCOMPARE(tests->selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(!tests->horizontalHeader()->sectionsClickable());
     QVERIFY(tests->verticalHeader()->isHidden());
-    const QTableWidget* steps = fixture.stepTable();
-    QVERIFY(steps->verticalHeader()->isHidden());
-    QVERIFY(steps->horizontalHeader()->isHidden());
+    // One view of the steps under one header.
+    const StepsView* steps = fixture.stepTable()->view();
+    QVERIFY(!steps->header()->isHidden());
     QVERIFY(steps->alternatingRowColors());
     QVERIFY(!steps->hasAutoScroll());
     QCOMPARE(steps->verticalScrollMode(), QAbstractItemView::ScrollPerPixel);
@@ -448,7 +450,7 @@ void TestMainWindowFrame::runDisplayFollowsEngineSignals()
     const QList<QWidget*> locked = {fixture.child<QWidget>("menuProject"),     fixture.child<QWidget>("menuEditor"),
                                     fixture.child<QWidget>("mainToolBar"),     fixture.child<QWidget>("projectsTreeWidget"),
                                     fixture.testsList(),                       fixture.child<QWidget>("toolBarTestEdit"),
-                                    fixture.stepTable(),                       fixture.child<QWidget>("pushButtonTestAdd"),
+                                    fixture.stepTable()->view(),               fixture.child<QWidget>("pushButtonTestAdd"),
                                     fixture.child<QWidget>("pushButtonTestRemove"), fixture.nameField()};
     const QList<QWidget*> reachable = {fixture.child<QWidget>("menuTest"), fixture.child<QWidget>("menuView"),
                                        fixture.child<QWidget>("menuHelp"), fixture.child<QWidget>("menu"),
@@ -577,7 +579,7 @@ void TestMainWindowFrame::viewSwitches()
     WindowFixture fixture;
     fixture.open();
     const QList<QPair<const char*, QList<QWidget*>>> switches = {
-        {"actionViewMainToolBar", {fixture.child<QWidget>("mainToolBar")}},
+        {"actionViewMainToolBar", {fixture.child<QWidget>("projectsTreeWidget")}},
         {"actionViewToolBarManageTests",
          {fixture.child<QWidget>("pushButtonTestAdd"), fixture.child<QWidget>("pushButtonTestCopy"),
           fixture.child<QWidget>("pushButtonTestRemove"), fixture.child<QWidget>("pushButtonProjectClear")}},

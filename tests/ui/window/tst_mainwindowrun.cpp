@@ -158,8 +158,8 @@ void TestMainWindowRun::lastStepsResultsInViewAfterARun()
     QVERIFY(window.currentProject().tests[0].step(7)->blockStatesCount > 0);
 
     // The rebuilt table still shows the step played last, with its results.
-    QTableWidget* table = fixture.stepTable();
-    QTableView* last = fixture.stepView(7);
+    StepTableProbe* table = fixture.stepTable();
+    StepLines* last = fixture.stepView(7);
     QVERIFY(last);
     QCOMPARE(table->selectionModel()->selectedRows().value(0).row(), 7);
     const QRect viewport = table->viewport()->rect();
@@ -184,7 +184,7 @@ void TestMainWindowRun::runStateKeepsTheProjectAway()
     // A long quiet step, so that the run lasts while the window is looked at.
     fixture.selectTest(0);
     fixture.action("actionStepManualAdd")->trigger();
-    QTableView* view = fixture.stepView(0);
+    StepLines* view = fixture.stepView(0);
     view->model()->setData(view->model()->index(0, 14), 60.0, Qt::EditRole);
     QCOMPARE(window.currentProject().tests[0].step(0)->timeout, 60.0f);
     QVERIFY(fixture.action("actionEditUndo")->isEnabled());
@@ -303,7 +303,7 @@ void TestMainWindowRun::runErrorIsShownAndEndsTheRun()
     QVERIFY(!fixture.rememberProject(project("p", {Test("T")})).isEmpty());
     MainWindow& window = fixture.open();
     fixture.action("actionStepManualAdd")->trigger();
-    QTableView* view = fixture.stepView(0);
+    StepLines* view = fixture.stepView(0);
     view->model()->setData(view->model()->index(0, 1), 31500, Qt::EditRole);
     QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
 
@@ -588,7 +588,7 @@ void TestMainWindowRun::undoAfterARunLeavesWhatTheUndoneValuesDidNotPlay()
     QTRY_COMPARE(statusText(window), QString::fromUtf8(kTwoModules));
     const auto typeCurrent = [&fixture](int step, int amperes) {
         fixture.stepTable()->selectRow(step);
-        QTableView* view = fixture.stepView(step);
+        StepLines* view = fixture.stepView(step);
         QVERIFY(view->model()->setData(view->model()->index(0, 1), amperes, Qt::EditRole));
     };
 

@@ -51,6 +51,13 @@ void TestWindowState::firstStartSplits()
     QCOMPARE(WindowState::firstStartProjectsSplit(700), (QList<int>{180, 520}));
     QCOMPARE(WindowState::firstStartProjectsSplit(100), (QList<int>{100, 0}));
     QCOMPARE(WindowState::firstStartStepsSplit(600), (QList<int>{400, 200}));
+    // The tests list keeps room for its rows: the steps give up what it needs beyond a third.
+    QCOMPARE(WindowState::firstStartStepsSplit(600, 150), (QList<int>{400, 200}));
+    QCOMPARE(WindowState::firstStartStepsSplit(600, 260), (QList<int>{340, 260}));
+    QCOMPARE(WindowState::firstStartStepsSplit(200, 260), (QList<int>{0, 200}));
+    // A 1366 × 768 screen less its task bar keeps the room; a lower one does not.
+    QVERIFY(WindowState::keepsTestsRoom(728));
+    QVERIFY(!WindowState::keepsTestsRoom(600));
 }
 
 void TestWindowState::savedStateComesBack()

@@ -6,11 +6,16 @@
 
 #include "ui/dialogs/comtradesetup.h"
 #include "ui/dialogs/parameterssetup.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
+#include "ui/window/windowstate.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QHeaderView>
 #include <QSplitter>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QtTest>
 
@@ -22,6 +27,7 @@ class TestWindowStateWindow : public QObject {
 private slots:
     void restartKeepsSizeSplittersAndToolbars();
     void firstStartFitsTheScreen();
+    void panelsOnALaptopScreen();
     void settingsDialogFitsALaptopAndIsCentred();
 };
 
@@ -72,8 +78,69 @@ void TestWindowStateWindow::firstStartFitsTheScreen()
         return std::abs(across.at(0) - std::max(180, (across.at(0) + across.at(1)) / 5));
     };
     QTRY_VERIFY2(treeShare() <= 8, qPrintable(QString::number(projects->sizes().at(0))));
-    QTRY_VERIFY2(steps->sizes().at(0) >= 2 * steps->sizes().at(1) - 8,
+    QTableWidget* list = fixture.testsList();
+    const int listRows = WindowState::kFirstStartTestRows * list->verticalHeader()->defaultSectionSize();
+    const int testsPanel = WindowState::keepsTestsRoom(available.height())
+                               ? list->parentWidget()->height() - list->viewport()->height() + listRows
+                               : 0;
+    const int total = steps->sizes().at(0) + steps->sizes().at(1);
+    QTRY_VERIFY2(std::abs(steps->sizes().at(0) - std::min(total * 2 / 3, total - testsPanel)) <= 8,
                  qPrintable(QStringLiteral("%1 %2").arg(steps->sizes().at(0)).arg(steps->sizes().at(1))));
+}
+
+// On a 1366 × 768 screen as the window first shares itself out: the tests list shows more than
+// four tests, no step heading is narrower than its text (each has it whole as its tool tip), the
+// projects panel goes and comes back with «Вид › Показывать панели › Панель проекта», and the
+// panels can be resized.
+void TestWindowStateWindow::panelsOnALaptopScreen()
+{
+    std::vector<Test> tests;
+    for (int k = 0; k < 10; ++k)
+        tests.push_back(manualTest(QByteArray("T") + QByteArray::number(k), 3));
+    WindowFixture fixture;
+    QVERIFY(!fixture.rememberProject(project("p", tests)).isEmpty());
+    MainWindow& window = fixture.open();
+    // A 1366 × 768 laptop screen less its task bar and the window's frame.
+    window.setGeometry(8, 40, 1350, 688);
+    QTRY_COMPARE(window.size(), QSize(1350, 688));
+    auto* projects = fixture.child<QSplitter>("splitter_2");
+    auto* steps = fixture.child<QSplitter>("splitter");
+    QTableWidget* list = fixture.testsList();
+    const int listRows = WindowState::kFirstStartTestRows * list->verticalHeader()->defaultSectionSize();
+    const int testsPanel = list->parentWidget()->height() - list->viewport()->height() + listRows;
+    projects->setSizes(WindowState::firstStartProjectsSplit(projects->width()));
+    steps->setSizes(WindowState::firstStartStepsSplit(steps->height(), testsPanel));
+    QCoreApplication::processEvents();
+
+    const int rowsShown = list->viewport()->height() / list->rowHeight(0);
+    QVERIFY2(rowsShown > 4, qPrintable(QStringLiteral("%1 rows of %2 px in %3 px").arg(rowsShown)
+                                           .arg(list->rowHeight(0)).arg(list->viewport()->height())));
+
+    const StepsView* view = fixture.stepTable()->view();
+    for (int column = 0; column < StepsModel::kColumnCount; ++column) {
+        QVERIFY2(view->columnWidth(column) >= view->headingWidth(column), qPrintable(QString::number(column)));
+        const QString heading = view->model()->headerData(column, Qt::Horizontal).toString();
+        const QString tip = view->model()->headerData(column, Qt::Horizontal, Qt::ToolTipRole).toString();
+        QVERIFY2(!tip.isEmpty() && !tip.contains(QLatin1Char('\n')), qPrintable(heading));
+    }
+
+    QAction* panel = fixture.action("actionViewMainToolBar");
+    QWidget* tree = fixture.child<QWidget>("projectsTreeWidget");
+    QVERIFY(tree->isVisible());
+    panel->trigger();
+    QVERIFY(!tree->isVisible());
+    QVERIFY(fixture.child<QWidget>("mainToolBar")->isVisible());
+    QTRY_VERIFY(fixture.stepTable()->viewport()->width() > 0);
+    panel->trigger();
+    QVERIFY(tree->isVisible());
+
+    // Both splitters give their panels what the user drags them to.
+    const int across = projects->sizes().at(0) + projects->sizes().at(1);
+    projects->setSizes({300, across - 300});
+    QCOMPARE(projects->sizes().at(0), 300);
+    const int down = steps->sizes().at(0) + steps->sizes().at(1);
+    steps->setSizes({down - 250, 250});
+    QCOMPARE(steps->sizes().at(1), 250);
 }
 
 void TestWindowStateWindow::settingsDialogFitsALaptopAndIsCentred()
