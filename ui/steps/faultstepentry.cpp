@@ -39,6 +39,11 @@ bool FaultStepEntry::available() const
     return active && active->type() == TestType::Manual && step >= 0 && step < active->stepCount();
 }
 
+bool FaultStepEntry::offered(const Project& project, const std::vector<int>& selectedSteps)
+{
+    return selectedSteps.size() == 1 && FaultStepEntry(nullptr, &project, selectedSteps.front()).available();
+}
+
 FaultRequest FaultStepEntry::request() const
 {
     FaultRequest request;

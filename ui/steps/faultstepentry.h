@@ -4,6 +4,8 @@
 #include "model/stepsignals.h"
 #include "ui/dialogs/faultrequest.h"
 
+#include <vector>
+
 class Project;
 class QWidget;
 class StepsModel;
@@ -18,6 +20,8 @@ public:
 
     // The row is a step of a manual test.
     bool available() const;
+    // What «Задать КЗ…» is offered for: one step of a manual test selected.
+    static bool offered(const Project& project, const std::vector<int>& selectedSteps);
     // Its preview asks this entry, which must outlive the dialog it opens.
     FaultRequest request() const;
     // The step's ten signals for the fault, each at the step's resolution, or why it cannot

@@ -4,19 +4,12 @@
 #include "ui/steps/faultstepentry.h"
 #include "ui/steps/stepsmodel.h"
 
+#include "../faultdialogscript.h"
 #include "../scripteddialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
-#include <QComboBox>
-#include <QDialogButtonBox>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QPushButton>
 #include <QtTest>
-
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -81,31 +74,6 @@ Fault earthFault(double current)
     return fault;
 }
 
-using Typed = std::vector<std::pair<const char*, QString>>;
-
-// Answers the fault dialog as a user does: the fault's type, the current's unit and each field
-// typed; confirmed where «Задать» takes it. What the dialog said of it is left in `refusal`.
-std::function<int(QDialog&)> typing(const QString& type, int unit, const Typed& fields, QString* refusal = nullptr)
-{
-    return [=](QDialog& dialog) {
-        dialog.findChild<QComboBox*>(QStringLiteral("comboBoxFaultType"))->setCurrentText(type);
-        dialog.findChild<QComboBox*>(QStringLiteral("comboBoxCurrentBase"))->setCurrentIndex(unit);
-        for (const auto& [name, text] : fields) {
-            auto* box = dialog.findChild<QDoubleSpinBox*>(QLatin1String(name));
-            box->selectAll();
-            QTest::keyClick(box, Qt::Key_Backspace);
-            QTest::keyClicks(box, text);
-        }
-        if (refusal)
-            *refusal = dialog.findChild<QLabel*>(QStringLiteral("labelFaultRefusal"))->text();
-        QPushButton* ok = dialog.findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
-        if (!ok->isEnabled())
-            return int(QDialog::Rejected);
-        ok->click();
-        return dialog.result();
-    };
-}
-
 } // namespace
 
 class TestFaultStepEntry : public QObject {
@@ -166,7 +134,7 @@ void TestFaultStepEntry::enteredFaultFillsTheStepAsOneEdit()
         history.record();
     });
     // 3 × the earth stage's 20 A.
-    f.dialogs.dialogScripts.enqueue(typing("B-0", 3,
+    f.dialogs.dialogScripts.enqueue(typingFault("B-0", 3,
                                            {{"spinBoxFaultCurrent", "3"}, {"spinBoxFaultAngle", "80"},
                                             {"spinBoxFaultVoltage", "1"}, {"spinBoxNominalVoltage", "10"}}));
     FaultStepEntry entry(&f.model, &f.project, 1);
@@ -215,7 +183,7 @@ void TestFaultStepEntry::cancelledOrRefusedChangesNothing()
     QCOMPARE(f.dialogs.kinds(), QStringList{"dialog"});
 
     QString refusal;
-    f.dialogs.dialogScripts.enqueue(typing("B-0", 0, {{"spinBoxFaultCurrent", "100"}}, &refusal));
+    f.dialogs.dialogScripts.enqueue(typingFault("B-0", 0, {{"spinBoxFaultCurrent", "100"}}, &refusal));
     QVERIFY(!entry.enter(nullptr));
     QCOMPARE(f.dialogs.kinds(), (QStringList{"dialog", "dialog"}));
     QCOMPARE(refusal, QStringLiteral("Воздействие не может задать I0 = 100.00 А: не больше 80.00 А. Если устройство "
@@ -227,7 +195,7 @@ void TestFaultStepEntry::cancelledOrRefusedChangesNothing()
     // Without the residual the step can play it.
     f.dialogs.dialogScripts.enqueue([](QDialog& dialog) {
         dialog.findChild<QCheckBox*>(QStringLiteral("checkBoxResidual"))->setChecked(false);
-        return typing("B-0", 0, {{"spinBoxFaultCurrent", "100"}})(dialog);
+        return typingFault("B-0", 0, {{"spinBoxFaultCurrent", "100"}})(dialog);
     });
     QVERIFY(entry.enter(nullptr));
     QCOMPARE(f.step(0).currentBRms, 100);
