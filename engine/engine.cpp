@@ -9,6 +9,7 @@
 #include "hardware/signalassignment.h"
 #include "synth/dacblockmaker.h"
 #include "synth/manualsignal.h"
+#include "synth/searchsignal.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -490,6 +491,10 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
             qInfo("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
                                                .arg(mAllChannelsAvailable ? QStringLiteral("true")
                                                                           : QStringLiteral("false"))));
+    } else if (const PickupSearch* search = run.test.search()) {
+        auto searching = std::make_unique<SearchSignal>(*search, run.settings, modules);
+        failure = searching->prepare();
+        source = std::move(searching);
     } else if (run.test.type() == TestType::Comtrade) {
         auto recording = std::make_unique<ComtradeSignalSource>(*run.test.comtrade(), run.settings, modules);
         // The check goes through the whole recording before it plays: its progress is shown, and
@@ -588,7 +593,7 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
                                       double(detector->samples()) / inputRate, stopped});
     };
     // Once the expected change has been seen, the entry ends after the delay, or as soon after
-    // as what was sent of it has played.
+    // as what was sent of it has played; the source may then decide what follows.
     const auto endOnContact = [&]() {
         const SignalSource::Entry& entry = entries[k];
         const qint64 change = detector->firstChangeTo(entry.contactState);
@@ -596,6 +601,9 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
             return;
         cutAsked = true;
         maker.endEntryAt(k, std::llround(double(change) * outputRate / inputRate) + entry.delaySamples);
+        // A source that decides as it plays may put other entries after this one now.
+        if (maker.contactChanged(k))
+            ends.resize(entries.size());
         findEnds(k);
         // What was read has played: the end cannot lie before it, whatever the rates round to.
         ends[k] = std::max(ends[k], taken);
@@ -610,7 +618,7 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
                 recordEntry(true);
             break;
         }
-        const int chunk = entries[k].endsOnContact ? contactChunk : blockChunk;
+        const int chunk = entries[k].madeShort() ? contactChunk : blockChunk;
         const int count = int(std::min<qint64>(chunk, totalWords - wordsRead));
         const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, count, kReceiveTimeoutMs);
         if (received != count) {

@@ -204,6 +204,22 @@ std::vector<ResultBasis> ResultBasis::ofSteps(const Test& test, const ProjectSet
     return bases;
 }
 
+ResultBasis ResultBasis::ofSearch(const PickupSearch& search, const ProjectSettings& settings,
+                                  const ResultContext& context)
+{
+    ResultBasis basis;
+    basis.mDebounce = context.debounceSeconds;
+    basis.mKnown = context.known;
+    basis.search = search;
+    basis.search->results = SearchResults();
+    for (OutputSignal output : kAllOutputSignals) {
+        const bool ramped = std::find(search.ramped.cbegin(), search.ramped.cend(), output) != search.ramped.cend();
+        if (ramped || search.baseRms[std::size_t(signalIndex(output))] != 0.0)
+            basis.addOutputSetting(output, settings);
+    }
+    return basis;
+}
+
 ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
                                      const ResultContext& context)
 {
@@ -227,6 +243,10 @@ bool ResultBasis::operator==(const ResultBasis& o) const
 {
     if (recording != o.recording || mDebounce != o.mDebounce || !(outputs == o.outputs))
         return false;
+    if (search.has_value() != o.search.has_value())
+        return false;
+    if (search)
+        return search->playsLike(*o.search);
     if (recording)
         return fileName == o.fileName && channels == o.channels && playFrom == o.playFrom && playTo == o.playTo
             && mFiles == o.mFiles;

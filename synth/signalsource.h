@@ -27,6 +27,13 @@ public:
         bool endsOnContact = false;
         bool contactState = true;
         qint64 delaySamples = 0;
+        // A source that decides as it plays may turn right after it (contactChanged below):
+        // what is made of it ahead of playback would play on after the turn, so it is made
+        // in contact blocks and kept as short a lead ahead as an entry that ends on the contact.
+        bool turnsAfter = false;
+
+        // Made in contact blocks with the short lead.
+        bool madeShort() const { return endsOnContact || turnsAfter; }
     };
 
     virtual ~SignalSource() = default;
@@ -45,6 +52,18 @@ public:
     // empty while it plays. Asked from the thread that reads the input while render() runs on
     // the sender's.
     virtual QString playFailure() const { return QString(); }
+
+    // The entry `changed` has seen its expected change of the contact and been ended on it;
+    // `kept` (changed or later) is the last entry any of whose samples have been made, which
+    // plays as far as it was made. A source that decides as it plays replaces the entries after
+    // `kept` here (the others stay as they are) and says so; by default the list stays. Called
+    // while no render runs.
+    virtual bool contactChanged(std::size_t changed, std::size_t kept)
+    {
+        Q_UNUSED(changed)
+        Q_UNUSED(kept)
+        return false;
+    }
 
 protected:
     std::vector<Entry> mEntries;
