@@ -6,7 +6,7 @@
 #include "engine/steprecords.h"
 #include "storage/projectdocument.h"
 #include "storage/workspace.h"
-#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepitemdelegate.h"
 #include "ui/steps/stepsmodel.h"
 #include "ui/steps/stepsview.h"
 
@@ -288,7 +288,7 @@ void TestStepTableWindow::stepViewSettings()
 
     const StepsView* view = fixture.stepTable()->view();
     QVERIFY(qobject_cast<StepsModel*>(view->model()));
-    QVERIFY(qobject_cast<ManualModelItemDelegate*>(view->itemDelegate()));
+    QVERIFY(qobject_cast<StepItemDelegate*>(view->itemDelegate()));
     QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(!view->rootIsDecorated());
