@@ -65,7 +65,7 @@ MainWindow::MainWindow(QWidget* parent)
     testsList = std::make_unique<TestsList>(ui->tableWidgetTests, ui->lineEditActiveTest, &session.project(),
                                             stepTable.get());
     projectsTree = std::make_unique<ProjectsTreePanel>(ui->projectsTreeWidget, settings, session.cipher());
-    projectEdits = std::make_unique<ProjectEdits>(&session.project(), &history, testsList.get(), this);
+    projectEdits = std::make_unique<ProjectEdits>(&session.project(), &history, testsList.get(), stepTable.get(), this);
     testObjectEdit = std::make_unique<TestObjectEdit>(&session.project(), &history);
     connectParts();
 
