@@ -172,6 +172,7 @@ void MainWindow::connectParts()
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
     // «Панель проекта» is the projects panel beside the tests; the toolbars have switches of their own.
     for (const auto& [action, panel] : {std::pair<QAction*, QWidget*>(ui->actionViewMainToolBar, ui->projectsTreeWidget),
+                                        std::pair<QAction*, QWidget*>(ui->actionViewProjectToolBar, ui->mainToolBar),
                                         std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestEdit, ui->toolBarTestEdit),
                                         std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestExec, ui->toolBarTestExec)})
         connect(action, &QAction::triggered, panel, &QWidget::setVisible);
@@ -214,11 +215,6 @@ void MainWindow::connectEdits()
     for (const auto& [button, edit] : buttons)
         connect(button, &QPushButton::clicked, projectEdits.get(), edit);
     connect(projectEdits.get(), &ProjectEdits::signalAdded, &run, &RunController::signalAdded);
-}
-
-const std::vector<int>& MainWindow::stepColumnWidths() const
-{
-    return stepTable->columnWidths().values();
 }
 
 // --- frame ---
@@ -334,11 +330,6 @@ void MainWindow::applyStepOrderActions()
     setEnabledByRule(ui->actionStepDown, offered.moveDown);
 }
 
-QString MainWindow::askSaveFileName()
-{
-    return session.askSaveFileName();
-}
-
 void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
 {
     runRecords.keep(RunRecord::jobFor(session.project(), testIndex, session.fileName(), start));
@@ -366,8 +357,8 @@ void MainWindow::on_actionViewAllToolbars_triggered()
     for (QWidget* panel : std::initializer_list<QWidget*>{ui->mainToolBar, ui->projectsTreeWidget, ui->toolBarTestEdit,
                                                           ui->toolBarTestExec})
         panel->show();
-    for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewToolBarManageTests, ui->actionViewToolBarTestEdit,
-                            ui->actionViewToolBarTestExec})
+    for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewProjectToolBar, ui->actionViewToolBarManageTests,
+                            ui->actionViewToolBarTestEdit, ui->actionViewToolBarTestExec})
         action->setChecked(true);
     on_actionViewToolBarManageTests_triggered(true);
 }
@@ -429,14 +420,17 @@ void MainWindow::restoreWindowState()
     restoreState(saved.toolbars);
     ui->splitter_2->restoreState(saved.projectsSplitter);
     ui->splitter->restoreState(saved.stepsSplitter);
+    ui->projectsTreeWidget->setHidden(saved.projectsPanelHidden);
     ui->actionViewMainToolBar->setChecked(!ui->projectsTreeWidget->isHidden());
+    ui->actionViewProjectToolBar->setChecked(!ui->mainToolBar->isHidden());
     ui->actionViewToolBarTestEdit->setChecked(!ui->toolBarTestEdit->isHidden());
     ui->actionViewToolBarTestExec->setChecked(!ui->toolBarTestExec->isHidden());
 }
 
 void MainWindow::saveWindowState()
 {
-    WindowState::save(settings, {saveGeometry(), saveState(), ui->splitter_2->saveState(), ui->splitter->saveState()});
+    WindowState::save(settings, {saveGeometry(), saveState(), ui->splitter_2->saveState(), ui->splitter->saveState(),
+                                 ui->projectsTreeWidget->isHidden()});
 }
 
 void MainWindow::autosave()
