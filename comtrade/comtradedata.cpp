@@ -129,17 +129,22 @@ int ComtradeData::recordSize(ComtradeRecord::Format format, int analogCount, int
     return 0;
 }
 
-qint64 ComtradeData::readLimit(const ComtradeRecord& record)
+qint64 ComtradeData::neededBytes(const ComtradeRecord& record)
 {
     const qint64 stated = record.statedSampleCount();
     if (stated < 0)
-        return kMaxDataBytes;
+        return std::numeric_limits<qint64>::max();
     const qint64 perSample = record.format() == ComtradeRecord::ASCII
         ? (2 + qint64(record.analogCount()) + record.digitalCount()) * kAsciiFieldBytes
         : recordSize(record.format(), record.analogCount(), record.digitalCount());
     const qint64 slack = record.format() == ComtradeRecord::ASCII ? kAsciiSlackBytes : 0;
     // Counts and sizes are far below the 64-bit range: no product can overflow.
-    return qMin(kMaxDataBytes, stated * perSample + slack);
+    return stated * perSample + slack;
+}
+
+qint64 ComtradeData::readLimit(const ComtradeRecord& record)
+{
+    return qMin(kMaxDataBytes, neededBytes(record));
 }
 
 ComtradeData::ComtradeData(const ComtradeRecord& record, const QByteArray& bytes)

@@ -66,7 +66,11 @@ public:
     // The size of one record of a binary layout in bytes; 0 for ASCII.
     static int recordSize(ComtradeRecord::Format format, int analogCount, int digitalCount);
     // The most bytes of a data file this configuration's samples need. A longer file holds
-    // nothing that is played, so nothing beyond is read.
+    // nothing that is played, so nothing beyond is read. Unbounded (the largest qint64) when the
+    // configuration states no count.
+    static qint64 neededBytes(const ComtradeRecord& record);
+    // The most bytes read into memory at once (a QByteArray holds less than 2 GiB): a whole
+    // read of more is refused; a stream reads any length.
     static qint64 readLimit(const ComtradeRecord& record);
 
 private:

@@ -110,11 +110,11 @@ ComtradeRecording::Status ComtradeRecording::open(const QString& configPath)
     return timeSamples();
 }
 
-ComtradeRecording::Status ComtradeRecording::timeSamples()
+ComtradeRecording::Status ComtradeRecording::timeSamples(bool listTimes)
 {
     QString error;
     if (mRecord->ratesTimeSamples()) {
-        mTimeAxis = ComtradeTimeAxis::fromRates(*mRecord, mData.sampleCount(), &error);
+        mTimeAxis = ComtradeTimeAxis::fromRates(*mRecord, mData.sampleCount(), &error, listTimes);
         if (!error.isEmpty())
             return fail(Status::InvalidRate, error);
     } else {
@@ -148,23 +148,27 @@ qint64 ComtradeRecording::openingBytes(const QString& configPath) const
     return bytes + values + times;
 }
 
-ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configPath)
+ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configPath, bool listTimes)
 {
     const Status configStatus = openConfiguration(configPath);
     if (configStatus != Status::Ok)
         return configStatus;
-    QFile file;
-    qint64 wanted = 0;
-    const Status dataStatus = openData(configPath, file, &wanted);
-    if (dataStatus != Status::Ok)
-        return mStatus = dataStatus;
+    {
+        QFile file;
+        qint64 wanted = 0;
+        const Status dataStatus = openData(configPath, file, &wanted, false);
+        if (dataStatus != Status::Ok)
+            return mStatus = dataStatus;
+    }
 
     qint64 count = 0;
     std::vector<int> missing(static_cast<size_t>(mRecord->analogCount()), 0);
     std::vector<double> stamps;
     const bool stamped = !mRecord->ratesTimeSamples();
-    QString error;
-    const bool read = readParts(file, wanted, [&](const ComtradeData& part, qint64) {
+    PartReader reader(*this);
+    ComtradeData part;
+    qint64 first = 0;
+    while (reader.next(&part, &first)) {
         count += part.sampleCount();
         for (size_t i = 0; i < missing.size(); ++i)
             missing[i] += part.missingCount(static_cast<int>(i));
@@ -172,17 +176,18 @@ ComtradeRecording::Status ComtradeRecording::openStreamed(const QString& configP
             const std::vector<double> partStamps = part.timestamps();
             stamps.insert(stamps.end(), partStamps.begin(), partStamps.end());
         }
-    }, &error);
-    if (!read)
-        return fail(Status::DataNotFound, QStringLiteral("%1: %2").arg(mDataPath, file.errorString()));
-    if (!error.isEmpty())
-        return fail(Status::DataDamaged, error);
-    mData = ComtradeData::summary(*mRecord, static_cast<int>(qMin<qint64>(count, std::numeric_limits<int>::max())),
-                                  std::move(missing));
+    }
+    if (!reader.error().isEmpty()) {
+        // A stretch that does not parse damages the data; one that cannot be read loses it.
+        return fail(reader.unreadable() ? Status::DataNotFound : Status::DataDamaged, reader.error());
+    }
+    if (count > std::numeric_limits<int>::max())
+        return fail(Status::TooLarge, QStringLiteral("%1 samples, more than %2").arg(count).arg(std::numeric_limits<int>::max()));
+    mData = ComtradeData::summary(*mRecord, static_cast<int>(count), std::move(missing));
     if (!mData.isUsable())
         return fail(Status::DataDamaged, mData.error());
     if (!stamped)
-        return timeSamples();
+        return timeSamples(listTimes);
     QString axisError;
     mTimeAxis = ComtradeTimeAxis::fromTimestamps(stamps, mRecord->timeMultiplier(), &axisError);
     if (!axisError.isEmpty())
@@ -196,74 +201,100 @@ bool ComtradeRecording::forEachPart(const PartVisitor& visit) const
         return false;
     // The checks were made by openStreamed(); a file that no longer reads as it did then fails
     // here, where its samples do not parse or do not come to the same count.
-    QFile file;
-    const DataPlace place = placeData(file);
-    QString error;
+    PartReader reader(*this);
+    ComtradeData part;
+    qint64 first = 0;
     qint64 samples = 0;
-    const bool read = place.status == Status::Ok && readParts(file, place.wanted, [&](const ComtradeData& part, qint64 first) {
+    while (reader.next(&part, &first)) {
         samples += part.sampleCount();
         visit(part, first);
-    }, &error);
-    return read && error.isEmpty() && samples == mData.sampleCount();
+    }
+    return reader.error().isEmpty() && samples == mData.sampleCount();
 }
 
-bool ComtradeRecording::readParts(QFile& file, qint64 wanted, const PartVisitor& visit, QString* error) const
+ComtradeRecording::PartReader::PartReader(const ComtradeRecording& recording)
+    : mRecording(recording), mFile(std::make_unique<QFile>())
+{
+    if (!recording.mRecord || recording.mDataPath.isEmpty()) {
+        mError = QStringLiteral("no recording to read");
+        mDone = true;
+        return;
+    }
+    const DataPlace place = recording.placeData(*mFile, false);
+    if (place.status != Status::Ok) {
+        mError = place.detail;
+        mUnreadable = true;
+        mDone = true;
+        return;
+    }
+    mWanted = mLeft = place.wanted;
+}
+
+ComtradeRecording::PartReader::~PartReader() = default;
+
+bool ComtradeRecording::PartReader::next(ComtradeData* part, qint64* firstSample)
 {
     // A stretch is about this long; an ASCII one is cut after its last line end and the rest
     // carried to the next. A line longer than a stretch makes the stretch longer.
     constexpr qint64 kStretchBytes = 4 << 20;
-    const qint64 stated = mRecord->statedSampleCount();
-    const bool ascii = mRecord->format() == ComtradeRecord::ASCII;
-    const qint64 recordBytes = ComtradeData::recordSize(mRecord->format(), mRecord->analogCount(), mRecord->digitalCount());
-    qint64 left = wanted;
-    qint64 samples = 0;
-    int lines = 0;
-    QByteArray carried;
-    while ((left > 0 || !carried.isEmpty()) && (stated < 0 || samples < stated)) {
-        qint64 step = qMin(left, kStretchBytes);
+    const ComtradeRecord& record = *mRecording.mRecord;
+    const qint64 stated = record.statedSampleCount();
+    const bool ascii = record.format() == ComtradeRecord::ASCII;
+    const qint64 recordBytes = ComtradeData::recordSize(record.format(), record.analogCount(), record.digitalCount());
+    while (!mDone && (mLeft > 0 || !mCarried.isEmpty()) && (stated < 0 || mSamples < stated)) {
+        qint64 step = qMin(mLeft, kStretchBytes);
         if (!ascii && recordBytes > 0)
-            step = qMin(left, qMax<qint64>(1, kStretchBytes / recordBytes) * recordBytes);
-        const QByteArray read = file.read(step);
-        if (read.size() != step)
+            step = qMin(mLeft, qMax<qint64>(1, kStretchBytes / recordBytes) * recordBytes);
+        const QByteArray read = mFile->read(step);
+        if (read.size() != step) {
+            mError = QStringLiteral("%1: %2").arg(mRecording.mDataPath, mFile->errorString());
+            mUnreadable = true;
+            mDone = true;
             return false;
-        left -= step;
-        QByteArray bytes = carried + read;
-        carried.clear();
-        if (ascii && left > 0) {
+        }
+        mLeft -= step;
+        QByteArray bytes = mCarried + read;
+        mCarried.clear();
+        if (ascii && mLeft > 0) {
             const int end = bytes.lastIndexOf('\n');
             if (end < 0) {
-                carried = bytes;
+                mCarried = bytes;
                 continue;
             }
-            carried = bytes.mid(end + 1);
+            mCarried = bytes.mid(end + 1);
             bytes.truncate(end + 1);
         } else if (!ascii && recordBytes > 0) {
             const qint64 whole = bytes.size() / recordBytes * recordBytes;
-            if (left > 0)
-                carried = bytes.mid(static_cast<int>(whole));
+            if (mLeft > 0)
+                mCarried = bytes.mid(static_cast<int>(whole));
             bytes.truncate(static_cast<int>(whole));
         }
-        const ComtradeData part = ComtradeData::part(*mRecord, bytes, stated < 0 ? -1 : stated - samples, lines);
-        if (!part.isUsable()) {
-            *error = part.error();
+        *part = ComtradeData::part(record, bytes, stated < 0 ? -1 : stated - mSamples, mLines);
+        if (!part->isUsable()) {
+            mError = part->error();
+            mDone = true;
+            return false;
+        }
+        const qint64 first = mSamples;
+        mSamples += part->sampleCount();
+        if (ascii)
+            mLines += ComtradeData::lineCount(bytes);
+        if (!ascii && mLeft == 0)
+            mDone = true;
+        if (part->sampleCount() > 0) {
+            *firstSample = first;
             return true;
         }
-        if (part.sampleCount() > 0)
-            visit(part, samples);
-        samples += part.sampleCount();
-        if (ascii)
-            lines += ComtradeData::lineCount(bytes);
-        if (!ascii && left == 0)
-            break;
     }
-    return true;
+    mDone = true;
+    return false;
 }
 
 ComtradeRecording::Status ComtradeRecording::readData(const QString& configPath, QByteArray* bytes)
 {
     QFile file;
     qint64 wanted = 0;
-    const Status opened = openData(configPath, file, &wanted);
+    const Status opened = openData(configPath, file, &wanted, true);
     if (opened != Status::Ok)
         return opened;
     *bytes = file.read(wanted);
@@ -272,7 +303,7 @@ ComtradeRecording::Status ComtradeRecording::readData(const QString& configPath,
     return Status::Ok;
 }
 
-ComtradeRecording::DataPlace ComtradeRecording::placeData(QFile& file) const
+ComtradeRecording::DataPlace ComtradeRecording::placeData(QFile& file, bool whole) const
 {
     DataPlace place;
     file.setFileName(mDataPath);
@@ -306,16 +337,25 @@ ComtradeRecording::DataPlace ComtradeRecording::placeData(QFile& file) const
             return place;
         }
     }
-    const qint64 limit = ComtradeData::readLimit(*mRecord);
-    place.cut = available > limit;
-    place.wanted = qMin(available, limit);
+    const qint64 needed = ComtradeData::neededBytes(*mRecord);
+    if (whole && qMin(available, needed) > ComtradeData::readLimit(*mRecord)) {
+        // Read whole, the samples past the limit would be lost: refused, never cut.
+        place.status = Status::TooLarge;
+        place.detail = QStringLiteral("%1: %2 bytes of samples, more than the %3 a whole read takes")
+                           .arg(mDataPath)
+                           .arg(qMin(available, needed))
+                           .arg(ComtradeData::readLimit(*mRecord));
+        return place;
+    }
+    place.cut = available > needed;
+    place.wanted = qMin(available, needed);
     return place;
 }
 
-ComtradeRecording::Status ComtradeRecording::openData(const QString& configPath, QFile& file, qint64* wanted)
+ComtradeRecording::Status ComtradeRecording::openData(const QString& configPath, QFile& file, qint64* wanted, bool whole)
 {
     mDataPath = mRecord->isCombined() ? configPath : dataFilePath(configPath);
-    const DataPlace place = placeData(file);
+    const DataPlace place = placeData(file, whole);
     if (place.status != Status::Ok)
         return fail(place.status, place.detail);
     *wanted = place.wanted;
@@ -422,6 +462,8 @@ QString ComtradeRecording::message(Status status, bool withSlave)
         return QCoreApplication::translate("ComtradeRecording", "Файл данных COMTRADE поврежден");
     case Status::InvalidRate:
         return QCoreApplication::translate("ComtradeRecording", "Недопустимая частота дискретизации COMTRADE");
+    case Status::TooLarge:
+        return QCoreApplication::translate("ComtradeRecording", "Файл данных COMTRADE слишком велик, чтобы прочитать его целиком");
     }
     return QString();
 }

@@ -30,6 +30,7 @@ public:
         DataNotRegular,
         DataDamaged,
         InvalidRate,
+        TooLarge, // the data is more than a whole-file read may take; a stream plays it
     };
 
     // What opening found, as a value the users pass on: the status and, for a failure, what
@@ -78,12 +79,45 @@ public:
     // holds the counts only (a summary), the time axis is made as open() makes it, and
     // forEachPart() goes through the samples again. What it holds does not depend on the
     // length of the recording beyond the time axis (8 bytes a sample).
-    Status openStreamed(const QString& configPath);
+    // listTimes false: a recording timed by its rates keeps no list of its samples' times
+    // (timeAxis().times() is empty; SampleTimes computes them), so that nothing it holds grows
+    // with its length.
+    Status openStreamed(const QString& configPath, bool listTimes = true);
     // After openStreamed() (status Ok or InvalidRate): each stretch of samples in order, with the
     // index of its first sample. False when the data file no longer reads as it did: it cannot be
     // read, a stretch does not parse, or the samples come to another count.
     using PartVisitor = std::function<void(const ComtradeData& part, qint64 firstSample)>;
     bool forEachPart(const PartVisitor& visit) const;
+
+    // The same stretches pulled one at a time, for a reader that keeps only what it still
+    // needs (a run that plays the recording as it reads it). Made after openStreamed() (status
+    // Ok); the recording must outlive it.
+    class PartReader {
+    public:
+        explicit PartReader(const ComtradeRecording& recording);
+        ~PartReader();
+        // The next stretch with samples and the index of its first sample; false at the end and
+        // on a failure (then error() says what failed).
+        bool next(ComtradeData* part, qint64* firstSample);
+        const QString& error() const { return mError; }
+        // The failure was the file, not its content: it could not be opened or read on.
+        bool unreadable() const { return mUnreadable; }
+        // Bytes of the data read so far and in all, for progress.
+        qint64 bytesRead() const { return mWanted - mLeft; }
+        qint64 bytesWanted() const { return mWanted; }
+
+    private:
+        const ComtradeRecording& mRecording;
+        std::unique_ptr<QFile> mFile;
+        QString mError;
+        qint64 mWanted = 0;
+        qint64 mLeft = 0;
+        qint64 mSamples = 0;
+        int mLines = 0;
+        QByteArray mCarried;
+        bool mDone = false;
+        bool mUnreadable = false;
+    };
 
     Status status() const { return mStatus; }
     Outcome outcome() const { return Outcome{mStatus, mDetail}; }
@@ -134,12 +168,10 @@ private:
         qint64 wanted = 0;
         bool cut = false; // the file is longer than its stated samples can take
     };
-    DataPlace placeData(QFile& file) const;
-    Status openData(const QString& configPath, QFile& file, qint64* wanted);
-    // Reads the data a stretch at a time; stops at the first stretch that does not parse (its
-    // error in *error). False when the file cannot be read.
-    bool readParts(QFile& file, qint64 wanted, const PartVisitor& visit, QString* error) const;
-    Status timeSamples();
+    // whole: the data is read into memory at once, which takes at most readLimit's bytes.
+    DataPlace placeData(QFile& file, bool whole) const;
+    Status openData(const QString& configPath, QFile& file, qint64* wanted, bool whole);
+    Status timeSamples(bool listTimes = true);
 
     Status mStatus = Status::ConfigNotFound;
     QString mDetail;

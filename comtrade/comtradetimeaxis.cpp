@@ -26,7 +26,8 @@ std::vector<ComtradeTimeAxis::Segment> ComtradeTimeAxis::segments(const Comtrade
     return result;
 }
 
-ComtradeTimeAxis ComtradeTimeAxis::fromRates(const ComtradeRecord& record, qint64 sampleCount, QString* error)
+ComtradeTimeAxis ComtradeTimeAxis::fromRates(const ComtradeRecord& record, qint64 sampleCount, QString* error,
+                                             bool table)
 {
     ComtradeTimeAxis axis;
     const std::vector<Segment> parts = segments(record, sampleCount);
@@ -45,13 +46,17 @@ ComtradeTimeAxis ComtradeTimeAxis::fromRates(const ComtradeRecord& record, qint6
         return axis;
     }
     axis.mSource = Source::Rates;
-    axis.mTimes.resize(static_cast<size_t>(timed));
+    axis.mCount = timed;
+    axis.mTabled = table;
+    if (table)
+        axis.mTimes.resize(static_cast<size_t>(timed));
     double start = 0.0;
     bool uniform = true;
     for (const Segment& s : parts) {
         const double interval = 1.0 / s.rate;
+        axis.mSegments.push_back({s.first, s.count, start, interval});
         // Each sample's time from the segment's start, so that rounding does not add up.
-        for (qint64 k = 0; k < s.count; ++k)
+        for (qint64 k = 0; table && k < s.count; ++k)
             axis.mTimes[static_cast<size_t>(s.first + k)] = start + static_cast<double>(k) * interval;
         start += static_cast<double>(s.count) * interval;
         uniform = uniform && s.rate == parts.front().rate;
@@ -87,6 +92,7 @@ ComtradeTimeAxis ComtradeTimeAxis::fromTimestamps(const std::vector<double>& sta
     }
     axis.mSource = Source::Timestamps;
     axis.mTimes = std::move(times);
+    axis.mCount = static_cast<qint64>(axis.mTimes.size());
     const size_t n = axis.mTimes.size();
     // The last sample lasts as long as the one before it.
     const double last = n > 1 ? axis.mTimes[n - 1] - axis.mTimes[n - 2] : 0.0;
@@ -96,7 +102,7 @@ ComtradeTimeAxis ComtradeTimeAxis::fromTimestamps(const std::vector<double>& sta
 
 qint64 ComtradeTimeAxis::outputCount(double outputRate) const
 {
-    if (mTimes.empty() || !std::isfinite(outputRate) || outputRate <= 0.0)
+    if (mCount == 0 || !std::isfinite(outputRate) || outputRate <= 0.0)
         return 0;
     const double count = std::round(mDuration * outputRate);
     if (!std::isfinite(count) || count > static_cast<double>(std::numeric_limits<qint64>::max() / 2))

@@ -31,7 +31,10 @@ public:
     // The first `sampleCount` samples timed by the record's rates; segments of no samples (an
     // endsamp repeated or lower than the one before) are skipped. Empty with `error` set for a
     // rate above 1 GHz or a duration beyond any count.
-    static ComtradeTimeAxis fromRates(const ComtradeRecord& record, qint64 sampleCount, QString* error);
+    // table false: the times are not listed (times() is empty) but computed where asked
+    // (SampleTimes), so that the axis takes no memory for each sample.
+    static ComtradeTimeAxis fromRates(const ComtradeRecord& record, qint64 sampleCount, QString* error,
+                                      bool table = true);
     // Time stamps in microseconds (NaN where missing) times the multiplier (1 when 0). Empty
     // with `error` set when a stamp is missing or does not come at least 1 ns after the one
     // before; 32-bit stamps that wrap around are unwrapped.
@@ -41,8 +44,18 @@ public:
     static std::vector<Segment> segments(const ComtradeRecord& record, qint64 sampleCount);
 
     Source source() const { return mSource; }
+    // Each sample's time, unless the axis was made without its table.
     const std::vector<double>& times() const { return mTimes; }
-    qint64 sampleCount() const { return static_cast<qint64>(mTimes.size()); }
+    bool listsTimes() const { return mTabled; }
+    qint64 sampleCount() const { return mCount; }
+    // The rate segments that time the samples (Source::Rates), each with its first sample's time.
+    struct TimedSegment {
+        qint64 first;
+        qint64 count;
+        double start;
+        double interval;
+    };
+    const std::vector<TimedSegment>& timedSegments() const { return mSegments; }
     // From the first sample to the end of the last sample's interval.
     double duration() const { return mDuration; }
     // One rate for every sample: the samples lie evenly, 1/rate() apart.
@@ -56,6 +69,9 @@ public:
 private:
     Source mSource = Source::None;
     std::vector<double> mTimes;
+    std::vector<TimedSegment> mSegments;
+    qint64 mCount = 0;
+    bool mTabled = true;
     double mDuration = 0.0;
     double mUniformRate = 0.0;
 };

@@ -4,11 +4,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
+// The most points a derivative window takes by time.
+constexpr int kMaxDerivativePoints = 64;
+
 // The first point of a window of `order` points around position `centre`, kept inside [0, n).
-int windowStart(double centre, int order, int n)
+int derivativeWindowStart(double centre, int order, int n)
 {
     double start = std::floor(centre - order * 0.5 + 1.0);
     if (!(start >= 0.0))
@@ -136,44 +140,170 @@ QString resampleByTime(const std::vector<double>& times, const std::vector<doubl
     return QString();
 }
 
+SampleDerivative::SampleDerivative(int order, qint64 sampleCount, const SampleTimes* times)
+    : mPoints(int(std::min<qint64>(order, sampleCount))), mCount(sampleCount)
+{
+    if (times)
+        mTimes = *times;
+    if (mTimes || mPoints <= 0)
+        return;
+    // With integer abscissae every window is the window 0 … points−1 shifted, and x − xs[j]
+    // is exact: the basis slopes depend only on where x lies in the window, so they are
+    // computed once per position.
+    const int points = mPoints;
+    std::vector<double> xs(static_cast<size_t>(points));
+    for (int j = 0; j < points; ++j)
+        xs[static_cast<size_t>(j)] = j;
+    mDenominators.resize(static_cast<size_t>(points));
+    for (int j = 0; j < points; ++j)
+        mDenominators[static_cast<size_t>(j)] = basisDenominator(xs.data(), points, j);
+    mSlopes.resize(static_cast<size_t>(points * points));
+    for (int r = 0; r < points; ++r) {
+        for (int j = 0; j < points; ++j)
+            mSlopes[static_cast<size_t>(r * points + j)] = basisNumeratorSlope(r, xs.data(), points, j);
+    }
+}
+
+qint64 SampleDerivative::windowStart(qint64 i) const
+{
+    return derivativeWindowStart(double(i), mPoints, int(std::min<qint64>(mCount, std::numeric_limits<int>::max())));
+}
+
+double SampleDerivative::at(qint64 i, const double* ys) const
+{
+    const qint64 start = windowStart(i);
+    const int points = mPoints;
+    if (mTimes) {
+        const double origin = mTimes->at(start);
+        double xs[kMaxDerivativePoints];
+        for (int j = 0; j < points; ++j)
+            xs[j] = mTimes->at(start + j) - origin;
+        return lagrangeDerivative(mTimes->at(i) - origin, xs, points, ys);
+    }
+    const double* slope = mSlopes.data() + static_cast<size_t>((i - start) * points);
+    // As in lagrangeDerivative: measured from the window's first value.
+    double sum = 0.0;
+    for (int j = 1; j < points; ++j) {
+        const double y = ys[j] - ys[0];
+        if (y != 0.0)
+            sum += y * slope[j] / mDenominators[static_cast<size_t>(j)];
+    }
+    return sum;
+}
+
+void RunningRms::add(double value)
+{
+    ++mCount;
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(magnitude)) {
+        mFinite = false;
+        mPeak = std::isnan(mPeak) ? mPeak : magnitude;
+        return;
+    }
+    if (magnitude > mPeak) {
+        const double r = mPeak / magnitude;
+        mSum = mSum * r * r + 1.0;
+        mPeak = magnitude;
+    } else if (mPeak > 0.0) {
+        const double r = value / mPeak;
+        mSum += r * r;
+    }
+}
+
+double RunningRms::rms() const
+{
+    if (!mFinite || mPeak == 0.0)
+        return mPeak;
+    return mPeak * std::sqrt(mSum / static_cast<double>(mCount));
+}
+
+double lagrangeBound(double a, double b, const double* xs, int n, const double* ys, double* at)
+{
+    *at = a;
+    if (n <= 0)
+        return 0.0;
+    double sumMagnitude = 0.0;
+    for (int j = 0; j < n; ++j)
+        sumMagnitude += std::fabs(ys[j]);
+    if (!std::isfinite(sumMagnitude))
+        return std::numeric_limits<double>::infinity();
+    // What a sum of basis terms computes differs from p by a few roundings of each term; the
+    // coefficients and their evaluation here are as far off, and a turning point found a little
+    // off reads a little low: all bounded by a share of the terms' largest sum over the
+    // interval, Σ |y_j| · max |L_j|.
+    double terms = 0.0;
+    for (int j = 0; j < n; ++j) {
+        double numerator = 1.0;
+        for (int m = 0; m < n; ++m) {
+            if (m != j)
+                numerator *= std::max(std::fabs(a - xs[m]), std::fabs(b - xs[m]));
+        }
+        terms += std::fabs(ys[j]) * numerator / std::fabs(basisDenominator(xs, n, j));
+    }
+    // Beyond a cubic the turning points are not sought: the terms' sum bounds p itself.
+    if (n > 4)
+        return terms;
+    // The coefficients of p in s = x − a, from its divided differences.
+    double z[4];
+    double f[4];
+    for (int j = 0; j < n; ++j) {
+        z[j] = xs[j] - a;
+        f[j] = ys[j];
+    }
+    for (int level = 1; level < n; ++level) {
+        for (int j = n - 1; j >= level; --j)
+            f[j] = (f[j] - f[j - 1]) / (z[j] - z[j - level]);
+    }
+    double c[4] = {f[n - 1], 0.0, 0.0, 0.0};
+    int degree = 0;
+    for (int j = n - 2; j >= 0; --j) {
+        // c := c · (s − z[j]) + f[j]
+        for (int k = degree + 1; k > 0; --k)
+            c[k] = c[k - 1] - z[j] * c[k];
+        c[0] = -z[j] * c[0] + f[j];
+        ++degree;
+    }
+    double best = -1.0;
+    const auto consider = [&](double s) {
+        if (!(s >= 0.0 && s <= b - a))
+            return;
+        const double v = std::fabs(((c[3] * s + c[2]) * s + c[1]) * s + c[0]);
+        if (v > best) {
+            best = v;
+            *at = a + s;
+        }
+    };
+    consider(0.0);
+    consider(b - a);
+    // The slope 3·c3·s² + 2·c2·s + c1 vanishes where p turns.
+    const double qa = 3.0 * c[3];
+    const double qb = 2.0 * c[2];
+    const double qc = c[1];
+    if (qa != 0.0) {
+        const double disc = qb * qb - 4.0 * qa * qc;
+        if (disc >= 0.0) {
+            const double root = std::sqrt(disc);
+            const double q = -0.5 * (qb + (qb >= 0.0 ? root : -root));
+            consider(q / qa);
+            if (q != 0.0)
+                consider(qc / q);
+        }
+    } else if (qb != 0.0) {
+        consider(-qc / qb);
+    }
+    return best + 1e-12 * terms;
+}
+
 QString derivative(std::vector<double>& data, int order)
 {
     if (order <= 0 || data.empty())
         return QStringLiteral("Derivative empty data");
-
-    const int n = static_cast<int>(data.size());
+    const qint64 n = static_cast<qint64>(data.size());
     // A recording shorter than the window is differentiated over all its samples.
-    const int points = std::min(order, n);
-    // With integer abscissae every window is the window 0 … points−1 shifted, and x − xs[j]
-    // is exact: the basis slopes depend only on where x lies in the window, so they are
-    // computed once per position.
-    std::vector<double> xs(static_cast<size_t>(points));
-    for (int j = 0; j < points; ++j)
-        xs[static_cast<size_t>(j)] = j;
-    std::vector<double> denominators(static_cast<size_t>(points));
-    for (int j = 0; j < points; ++j)
-        denominators[static_cast<size_t>(j)] = basisDenominator(xs.data(), points, j);
-    std::vector<double> slopes(static_cast<size_t>(points * points));
-    for (int r = 0; r < points; ++r) {
-        for (int j = 0; j < points; ++j)
-            slopes[static_cast<size_t>(r * points + j)] = basisNumeratorSlope(r, xs.data(), points, j);
-    }
-
+    const SampleDerivative slope(order, n, nullptr);
     std::vector<double> d(data.size());
-    for (int i = 0; i < n; ++i) {
-        const int start = windowStart(i, points, n);
-        const double* ys = data.data() + start;
-        const double* slope = slopes.data() + static_cast<size_t>((i - start) * points);
-        // As in lagrangeDerivative: measured from the window's first value.
-        double sum = 0.0;
-        for (int j = 1; j < points; ++j) {
-            const double y = ys[j] - ys[0];
-            if (y != 0.0)
-                sum += y * slope[j] / denominators[static_cast<size_t>(j)];
-        }
-        d[static_cast<size_t>(i)] = sum;
-    }
-
+    for (qint64 i = 0; i < n; ++i)
+        d[static_cast<size_t>(i)] = slope.at(i, data.data() + slope.windowStart(i));
     replaceKeepingRms(data, d);
     return QString();
 }
@@ -182,19 +312,12 @@ QString derivative(std::vector<double>& data, const std::vector<double>& times, 
 {
     if (order <= 0 || data.empty() || times.size() != data.size())
         return QStringLiteral("Derivative empty data");
-
-    const int n = static_cast<int>(data.size());
-    const int points = std::min(order, n);
-    std::vector<double> xs(static_cast<size_t>(points));
+    const qint64 n = static_cast<qint64>(data.size());
+    const SampleTimes sampleTimes(&times);
+    const SampleDerivative slope(order, n, &sampleTimes);
     std::vector<double> d(data.size());
-    for (int i = 0; i < n; ++i) {
-        const int start = windowStart(i, points, n);
-        const double origin = times[static_cast<size_t>(start)];
-        for (int j = 0; j < points; ++j)
-            xs[static_cast<size_t>(j)] = times[static_cast<size_t>(start + j)] - origin;
-        d[static_cast<size_t>(i)] = lagrangeDerivative(times[static_cast<size_t>(i)] - origin, xs.data(),
-                                                        points, data.data() + start);
-    }
+    for (qint64 i = 0; i < n; ++i)
+        d[static_cast<size_t>(i)] = slope.at(i, data.data() + slope.windowStart(i));
     replaceKeepingRms(data, d);
     return QString();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "comtrade/sampletimes.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,7 +16,11 @@
 // output sample serve every channel at once.
 class TimeResampler {
 public:
-    TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order);
+    // `start`: the recording's time (seconds from its first sample) that output sample 0 plays;
+    // a chosen stretch of the recording starts there, the whole recording at 0.
+    TimeResampler(std::vector<double> times, double outputRate, qint64 count, int order, double start = 0.0);
+    // The same over times it does not copy, which must outlive it (a recording's time axis).
+    TimeResampler(const SampleTimes& times, double outputRate, qint64 count, int order, double start = 0.0);
 
     // Why these samples cannot be resampled; empty when they can.
     QString error() const;
@@ -25,21 +31,43 @@ public:
     // all without strides). Consecutive stretches cost no search.
     void resample(const double* const* inputs, double* const* outputs, std::size_t inputCount, qint64 from,
                   std::size_t count, const std::size_t* strides = nullptr);
+    // The same, the inputs holding only the samples from inputFirst on (inputs[c][0] is sample
+    // inputFirst): a stream keeps no more than inputRange asks for.
+    void resample(const double* const* inputs, qint64 inputFirst, double* const* outputs, std::size_t inputCount,
+                  qint64 from, std::size_t count, const std::size_t* strides = nullptr);
+
+    // The recorded samples [first, end) that output samples from … from + count − 1 are
+    // interpolated from.
+    struct Range {
+        qint64 first = 0;
+        qint64 end = 0;
+    };
+    Range inputRange(qint64 from, std::size_t count) const;
+    // The first sample of the window that interpolates the output at recording time t (seconds
+    // from the first sample), the same window resample() takes; and how many samples it holds.
+    int windowStart(double t) const;
+    int points() const { return mPoints; }
+    // The recording time output sample k plays.
+    double timeOf(qint64 k) const;
+
+    // The last sample at or before recording time t.
+    int sampleBelow(double t) const;
 
 private:
-    // The last sample at or before output time t.
-    int sampleBelow(double t) const;
+    void setUp();
     void setWindow(int start);
     // Points > 0: a window of that many samples; 0: of mPoints.
     template <int Points>
-    void resampleWith(const double* const* inputs, double* const* outputs, std::size_t inputCount, qint64 from,
-                      std::size_t count, const std::size_t* strides);
+    void resampleWith(const double* const* inputs, qint64 inputFirst, double* const* outputs, std::size_t inputCount,
+                      qint64 from, std::size_t count, const std::size_t* strides);
 
-    std::vector<double> mTimes;
+    std::vector<double> mOwnTimes;
+    SampleTimes mTimes;
     double mRate;
     qint64 mCount;
     int mOrder;
     int mPoints;
+    double mStart;
     double mPeriod = 0.0;
     double mFirst = 0.0;
     double mLast = 0.0;

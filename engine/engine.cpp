@@ -9,6 +9,7 @@
 #include "hardware/signalassignment.h"
 #include "synth/dacblockmaker.h"
 #include "synth/manualsignal.h"
+#include "synth/searchsignal.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -457,6 +458,9 @@ RunResult Engine::play(const RunRequest& run)
     std::unique_ptr<SignalSource> source;
     if (RunResult failure = prepare(run, source))
         return failure;
+    // A stop during the recording's check leaves nothing to play.
+    if (!source)
+        return std::nullopt;
     if (source->entries().empty())
         return RunFailure::start(mAllChannelsAvailable);
     // A stop asked for while the run waited in the queue plays nothing.
@@ -478,7 +482,6 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
 {
     const ModuleLayout modules = ModuleLayout::of(mMasterHandle, mSlaveHandle, mAllChannelsAvailable);
     std::optional<SynthError> failure;
-    QString details;
     if (run.test.type() == TestType::Manual) {
         auto manual = std::make_unique<ManualSignal>(run.test, run.settings, modules);
         failure = manual->prepare();
@@ -488,20 +491,34 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
             qInfo("%s", qUtf8Printable(QStringLiteral("About to transmitter->start. mAllChannelsAvailable: %1")
                                                .arg(mAllChannelsAvailable ? QStringLiteral("true")
                                                                           : QStringLiteral("false"))));
+    } else if (const PickupSearch* search = run.test.search()) {
+        auto searching = std::make_unique<SearchSignal>(*search, run.settings, modules);
+        failure = searching->prepare();
+        source = std::move(searching);
     } else if (run.test.type() == TestType::Comtrade) {
         auto recording = std::make_unique<ComtradeSignalSource>(*run.test.comtrade(), run.settings, modules);
-        failure = recording->prepare();
-        // A recording the reader refused: its reason (the configuration's line, the file and the
-        // system's words) goes with the message, behind «Показать подробности…».
-        if (failure && !recording->recordingOutcome().ok())
-            details = recording->recordingOutcome().detail;
+        // The check goes through the whole recording before it plays: its progress is shown, and
+        // the run's stop ends it.
+        int shown = -1;
+        RunResult refused = recording->prepare([this, &shown](qint64 done, qint64 total) {
+            const int percent = total > 0 ? int(done * 100 / total) : 100;
+            if (percent != shown) {
+                shown = percent;
+                emit recordingCheckProgress(percent);
+            }
+            return runState() != RunState::Stopping;
+        });
+        if (refused)
+            return refused;
+        if (recording->stopped())
+            return std::nullopt;
         source = std::move(recording);
     } else {
         return RunFailure::start(mAllChannelsAvailable);
     }
     if (failure) {
         source.reset();
-        return RunFailure::signal(*failure, details);
+        return RunFailure::signal(*failure);
     }
     return std::nullopt;
 }
@@ -576,7 +593,7 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
                                       double(detector->samples()) / inputRate, stopped});
     };
     // Once the expected change has been seen, the entry ends after the delay, or as soon after
-    // as what was sent of it has played.
+    // as what was sent of it has played; the source may then decide what follows.
     const auto endOnContact = [&]() {
         const SignalSource::Entry& entry = entries[k];
         const qint64 change = detector->firstChangeTo(entry.contactState);
@@ -584,6 +601,9 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
             return;
         cutAsked = true;
         maker.endEntryAt(k, std::llround(double(change) * outputRate / inputRate) + entry.delaySamples);
+        // A source that decides as it plays may put other entries after this one now.
+        if (maker.contactChanged(k))
+            ends.resize(entries.size());
         findEnds(k);
         // What was read has played: the end cannot lie before it, whatever the rates round to.
         ends[k] = std::max(ends[k], taken);
@@ -598,7 +618,7 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
                 recordEntry(true);
             break;
         }
-        const int chunk = entries[k].endsOnContact ? contactChunk : blockChunk;
+        const int chunk = entries[k].madeShort() ? contactChunk : blockChunk;
         const int count = int(std::min<qint64>(chunk, totalWords - wordsRead));
         const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, count, kReceiveTimeoutMs);
         if (received != count) {
@@ -614,6 +634,11 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
         transmitter->notePlayed(played);
         if (RunResult sendFailure = transmitter->takeSendFailure())
             return sendFailure;
+        // A recording that no longer reads as it was checked plays silence from there: the run
+        // ends with the reason rather than pass as played.
+        const QString playFailure = source.playFailure();
+        if (!playFailure.isEmpty())
+            return RunFailure::signal(SynthError{SynthError::Kind::Runtime, playFailure});
         // The modules played what was never sent.
         if (transmitter->samplesSent() < maker.totalSamples() && played > transmitter->samplesSent())
             return RunFailure::notEnoughPerformance();

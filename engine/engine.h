@@ -92,6 +92,8 @@ signals:
     // modules have played, whenever either changes. A step that ends early on the contact
     // shortens the run, and the percentage jumps. (-1, 0) ends every run that was queued.
     void testProgress(int activeStepIndex = -1, int percentageComplete = 0);
+    // How far the check of a COMTRADE recording has gone through its data before it plays.
+    void recordingCheckProgress(int percent);
     // While the run plays: the time the modules have played and the run's length, in
     // milliseconds, whenever another tenth of a second has played, the length has changed or
     // the run has played to its end. totalIsLimit: a step still to end may end earlier on the

@@ -33,6 +33,11 @@ bool uses(const Test& test, OutputSignal signal)
 {
     if (test.type() == TestType::Comtrade)
         return !test.comtrade()->channel(signal).isEmpty();
+    if (const PickupSearch* search = test.search()) {
+        const bool ramped = std::find(search->ramped.cbegin(), search->ramped.cend(), signal) != search->ramped.cend();
+        return (ramped && std::max(search->start, search->end) != 0.0)
+            || search->baseRms[std::size_t(signalIndex(signal))] != 0.0;
+    }
     if (test.type() != TestType::Manual)
         return false;
     for (quint16 i = 0; i < test.stepCount(); ++i) {

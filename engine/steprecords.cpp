@@ -11,6 +11,46 @@ void store(Owner& owner, const QVector<BlockState>& states)
     std::copy_n(states.begin(), owner.blockStatesCount, owner.blockStates);
 }
 
+// The first record is the level at the entry's start; a later one is a change.
+bool changedTo(const QVector<BlockState>& states, bool state)
+{
+    return std::any_of(states.begin() + std::min(1, states.size()), states.end(),
+                       [state](const BlockState& record) { return record.state == state; });
+}
+
+// What an entry of a search's run found: its code says which level it played and on which way.
+bool storeSearchRecords(PickupSearch& search, const StepRecords& records)
+{
+    const int level = SearchEntry::level(records.stepIndex);
+    if (records.stepIndex < 0 || level >= search.levelCount())
+        return false;
+    const double value = search.level(level);
+    SearchResults& results = search.results;
+    switch (SearchEntry::role(records.stepIndex)) {
+    case SearchEntry::Role::Ramp:
+        if (changedTo(records.states, true)) {
+            results.pickup = value;
+            results.pickupRecords = records.states;
+        } else if (!records.stopped) {
+            results.lastRampLevel = value;
+            results.rampEnded = level == search.levelCount() - 1;
+        }
+        return true;
+    case SearchEntry::Role::Back:
+        if (changedTo(records.states, false)) {
+            results.dropOff = value;
+            results.dropOffRecords = records.states;
+        } else if (!records.stopped) {
+            results.lastBackLevel = value;
+            results.backEnded = level == 0;
+        }
+        return true;
+    case SearchEntry::Role::Prefault:
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool storeStepRecords(Project& project, const StepRecords& records)
@@ -18,6 +58,8 @@ bool storeStepRecords(Project& project, const StepRecords& records)
     if (records.testIndex < 0 || std::size_t(records.testIndex) >= project.tests.size())
         return false;
     Test& test = project.tests[std::size_t(records.testIndex)];
+    if (PickupSearch* search = test.search())
+        return storeSearchRecords(*search, records);
     if (test.type() == TestType::Comtrade && records.stepIndex == 0) {
         store(*test.comtrade(), records.states);
         return true;

@@ -275,7 +275,8 @@ bool ComtradeSignal::addBlockState(const BlockState& state)
 
 bool ComtradeSignal::playsLike(const ComtradeSignal& o) const
 {
-    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels);
+    return fileName == o.fileName && std::equal(channels, channels + kOutputSignalCount, o.channels)
+        && playFrom == o.playFrom && playTo == o.playTo;
 }
 
 bool ComtradeSignal::operator==(const ComtradeSignal& o) const
@@ -325,7 +326,7 @@ bool Test::addStep()
 
 bool Test::addStep(const ManualStep& step)
 {
-    if (mType == TestType::Comtrade)
+    if (mType == TestType::Comtrade || mType == TestType::Search)
         return false;
     if (mType == TestType::None) {
         mType = TestType::Manual;
@@ -338,7 +339,7 @@ bool Test::addStep(const ManualStep& step)
 
 bool Test::insertStep(quint16 index, const ManualStep& step)
 {
-    if (mType == TestType::Comtrade || index > stepCount())
+    if (mType == TestType::Comtrade || mType == TestType::Search || index > stepCount())
         return false;
     if (!addStep(step))
         return false;
@@ -446,7 +447,7 @@ void Test::forgetInterruption()
 
 bool Test::makeComtrade()
 {
-    if (mType == TestType::Manual)
+    if (mType == TestType::Manual || mType == TestType::Search)
         return false;
     mType = TestType::Comtrade;
     return true;
@@ -454,7 +455,7 @@ bool Test::makeComtrade()
 
 bool Test::setComtrade(const ComtradeSignal& signal)
 {
-    if (mType == TestType::Manual)
+    if (mType == TestType::Manual || mType == TestType::Search)
         return false;
     mType = TestType::Comtrade;
     mSignalComtrade = signal;
@@ -478,6 +479,36 @@ void Test::clearComtrade()
         mType = TestType::None;
 }
 
+bool Test::setSearch(const PickupSearch& search)
+{
+    if (mType != TestType::None && mType != TestType::Search)
+        return false;
+    mType = TestType::Search;
+    mSearch = search;
+    mSearchBasis.reset();
+    return true;
+}
+
+void Test::clearSearch()
+{
+    if (mType != TestType::Search)
+        return;
+    mType = TestType::None;
+    mSearch = PickupSearch();
+    mSearchBasis.reset();
+    forgetInterruption();
+}
+
+PickupSearch* Test::search()
+{
+    return mType == TestType::Search ? &mSearch : nullptr;
+}
+
+const PickupSearch* Test::search() const
+{
+    return mType == TestType::Search ? &mSearch : nullptr;
+}
+
 bool Test::hasSignal() const
 {
     switch (mType) {
@@ -491,6 +522,8 @@ bool Test::hasSignal() const
         });
     case TestType::Comtrade:
         return !mSignalComtrade.fileName.isEmpty();
+    case TestType::Search:
+        return !mSearch.ramped.empty() && (mSearch.start != 0.0 || mSearch.end != 0.0);
     case TestType::None:
         break;
     }
@@ -501,6 +534,8 @@ bool Test::hasResults() const
 {
     if (mType == TestType::Manual)
         return std::all_of(mSignalManual.cbegin(), mSignalManual.cend(), hasRecords);
+    if (mType == TestType::Search)
+        return mSearch.results.pickup || mSearch.results.rampEnded;
     return mType == TestType::Comtrade && mSignalComtrade.blockStatesCount != 0;
 }
 
@@ -508,6 +543,8 @@ bool Test::hasAnyResult() const
 {
     if (mType == TestType::Manual)
         return std::any_of(mSignalManual.cbegin(), mSignalManual.cend(), hasRecords);
+    if (mType == TestType::Search)
+        return mSearch.results.any();
     return mType == TestType::Comtrade && mSignalComtrade.blockStatesCount != 0;
 }
 
@@ -520,6 +557,9 @@ void Test::resetResults()
     } else if (mType == TestType::Comtrade) {
         mSignalComtrade.blockStatesCount = 0;
         mRecordingBasis.reset();
+    } else if (mType == TestType::Search) {
+        mSearch.results = SearchResults();
+        mSearchBasis.reset();
     }
     forgetInterruption();
 }
@@ -540,6 +580,10 @@ bool Test::stepFinished(quint16 index) const
 
 void Test::stampResults(int index, const ProjectSettings& settings, const ResultContext& context)
 {
+    if (mType == TestType::Search && index == 0) {
+        mSearchBasis = std::make_shared<const ResultBasis>(ResultBasis::ofSearch(mSearch, settings, context));
+        return;
+    }
     if (mType == TestType::Comtrade && index == 0) {
         mRecordingBasis = std::make_shared<const ResultBasis>(ResultBasis::ofRecording(mSignalComtrade, settings, context));
     } else if (mType == TestType::Manual && index >= 0 && index < int(mSignalManual.size())) {
@@ -552,6 +596,11 @@ void Test::stampAllResults(const ProjectSettings& settings, const ResultContext&
 {
     if (mType == TestType::Comtrade) {
         if (!mRecordingBasis && (mSignalComtrade.blockStatesCount != 0 || interrupted))
+            stampResults(0, settings, context);
+        return;
+    }
+    if (mType == TestType::Search) {
+        if (!mSearchBasis && (mSearch.results.any() || interrupted))
             stampResults(0, settings, context);
         return;
     }
@@ -569,6 +618,8 @@ const ResultBasis* Test::knownBasis() const
 {
     if (mRecordingBasis && mType == TestType::Comtrade && mRecordingBasis->known())
         return mRecordingBasis.get();
+    if (mSearchBasis && mType == TestType::Search && mSearchBasis->known())
+        return mSearchBasis.get();
     for (const auto& basis : mStepBases) {
         if (basis && mType == TestType::Manual && basis->known())
             return basis.get();
@@ -580,6 +631,8 @@ const ResultBasis* Test::resultBasis(int index) const
 {
     if (mType == TestType::Comtrade)
         return index == 0 ? mRecordingBasis.get() : nullptr;
+    if (mType == TestType::Search)
+        return index == 0 ? mSearchBasis.get() : nullptr;
     if (mType == TestType::Manual && index >= 0 && index < int(mStepBases.size()))
         return mStepBases[size_t(index)].get();
     return nullptr;
@@ -599,6 +652,15 @@ bool Test::keepResultsThatHold(const ProjectSettings& settings, const ResultCont
             shownChanged = mSignalComtrade.blockStatesCount != 0;
             mSignalComtrade.blockStatesCount = 0;
             mRecordingBasis.reset();
+            dropMark(0);
+        }
+        return shownChanged;
+    }
+    if (mType == TestType::Search) {
+        if (mSearchBasis && *mSearchBasis != ResultBasis::ofSearch(mSearch, settings, context)) {
+            shownChanged = mSearch.results.any();
+            mSearch.results = SearchResults();
+            mSearchBasis.reset();
             dropMark(0);
         }
         return shownChanged;
@@ -641,6 +703,18 @@ void Test::takeResultsOf(const Test& ran, const ProjectSettings& settings, const
         }
         return;
     }
+    if (mType == TestType::Search) {
+        const ResultBasis* theirs = ran.resultBasis(0);
+        if (theirs && ran.search() && *theirs == ResultBasis::ofSearch(mSearch, settings, context)) {
+            mSearch.results = ran.search()->results;
+            mSearchBasis = ran.mSearchBasis;
+            takeMark(0);
+        } else {
+            mSearch.results = SearchResults();
+            mSearchBasis.reset();
+        }
+        return;
+    }
     const std::vector<ResultBasis> here = ResultBasis::ofSteps(*this, settings, context);
     for (int i = 0; i < int(mSignalManual.size()); ++i) {
         ManualStep& step = mSignalManual[size_t(i)];
@@ -666,6 +740,7 @@ bool Test::operator==(const Test& o) const
     switch (mType) {
     case TestType::Manual: return mSignalManual == o.mSignalManual;
     case TestType::Comtrade: return mSignalComtrade == o.mSignalComtrade;
+    case TestType::Search: return mSearch == o.mSearch;
     case TestType::None: return true;
     }
     return true;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "model/blockstate.h"
 #include "model/outputsignal.h"
+#include "model/pickupsearch.h"
 #include "model/testobject.h"
 
 #include <QByteArray>
@@ -90,27 +92,6 @@ struct Harmonic {
     bool operator==(const Harmonic& other) const;
 };
 
-// One record of the block-contact input: true is shown as "Откл", false as "Вкл". Its time from
-// the step's start is held twice: as the 32-bit float that project files have always held, and
-// as the sample at 48000 per second. Past 256 s a float no longer tells one sample from the
-// next, so the sample decides wherever it is known; records of files written without it have
-// only the float.
-struct BlockState {
-    static constexpr double kSampleRate = 48000.0;
-
-    float time = 0.0f;
-    bool state = false;
-    qint64 sample = -1; // -1: not known
-
-    // The record's time in seconds: sample / 48000 where the sample is known.
-    double seconds() const { return sample >= 0 ? double(sample) / kSampleRate : double(time); }
-
-    bool operator==(const BlockState& other) const
-    {
-        return time == other.time && state == other.state && sample == other.sample;
-    }
-};
-
 // What a step expects of the block contact: a change to "Откл" (Trip), a change to "Вкл" (Reset),
 // or no change within the step (NoChange). A step that expects nothing is not assessed.
 enum class ExpectedChange : qint32 { Unassessed = 0, Trip = 1, Reset = 2, NoChange = 3 };
@@ -197,6 +178,10 @@ struct ManualStep {
 struct ComtradeSignal {
     QByteArray fileName;
     QByteArray channels[kOutputSignalCount];
+    // The stretch of the recording that plays, in seconds from its first sample; without them
+    // it plays from its start, to its end.
+    std::optional<double> playFrom;
+    std::optional<double> playTo;
     qint32 blockStatesCount = 0;
     BlockState blockStates[kMaxBlockStates] = {};
     // What the recording's contact is expected to do, from the recording's start, assessed as a
@@ -219,7 +204,7 @@ struct ComtradeSignal {
     bool operator!=(const ComtradeSignal& other) const { return !(*this == other); }
 };
 
-enum class TestType : qint32 { None = 0, Manual = 1, Comtrade = 2 };
+enum class TestType : qint32 { None = 0, Manual = 1, Comtrade = 2, Search = 3 };
 
 // A test holds both kinds of signal; its type says which one is in force, and only the
 // operations below move it between types.
@@ -267,6 +252,14 @@ public:
     ComtradeSignal* comtrade();
     const ComtradeSignal* comtrade() const;
     void clearComtrade();
+
+    // A pickup search takes the place of a test with nothing in it, or of another search; its
+    // results go with the values it is given.
+    bool setSearch(const PickupSearch& search);
+    PickupSearch* search();
+    const PickupSearch* search() const;
+    // The test is no search any more, nor has anything to play.
+    void clearSearch();
 
     // Something to play: a manual step with a duration, a frequency and some value other than 0,
     // or a COMTRADE file named. Harmonics and `used` are not looked at.
@@ -329,6 +322,8 @@ private:
     // copies the edit history keeps.
     std::vector<std::shared_ptr<const ResultBasis>> mStepBases;
     std::shared_ptr<const ResultBasis> mRecordingBasis;
+    PickupSearch mSearch;
+    std::shared_ptr<const ResultBasis> mSearchBasis;
     quint64 mIdentity = 0;
 };
 

@@ -204,6 +204,22 @@ std::vector<ResultBasis> ResultBasis::ofSteps(const Test& test, const ProjectSet
     return bases;
 }
 
+ResultBasis ResultBasis::ofSearch(const PickupSearch& search, const ProjectSettings& settings,
+                                  const ResultContext& context)
+{
+    ResultBasis basis;
+    basis.mDebounce = context.debounceSeconds;
+    basis.mKnown = context.known;
+    basis.search = search;
+    basis.search->results = SearchResults();
+    for (OutputSignal output : kAllOutputSignals) {
+        const bool ramped = std::find(search.ramped.cbegin(), search.ramped.cend(), output) != search.ramped.cend();
+        if (ramped || search.baseRms[std::size_t(signalIndex(output))] != 0.0)
+            basis.addOutputSetting(output, settings);
+    }
+    return basis;
+}
+
 ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
                                      const ResultContext& context)
 {
@@ -213,6 +229,8 @@ ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const Project
     basis.mKnown = context.known;
     basis.fileName = signal.fileName;
     basis.channels.assign(signal.channels, signal.channels + kOutputSignalCount);
+    basis.playFrom = signal.playFrom;
+    basis.playTo = signal.playTo;
     basis.mFiles = context.stampOf(signal.fileName);
     for (OutputSignal output : kAllOutputSignals) {
         if (!signal.channel(output).isEmpty())
@@ -225,8 +243,13 @@ bool ResultBasis::operator==(const ResultBasis& o) const
 {
     if (recording != o.recording || mDebounce != o.mDebounce || !(outputs == o.outputs))
         return false;
+    if (search.has_value() != o.search.has_value())
+        return false;
+    if (search)
+        return search->playsLike(*o.search);
     if (recording)
-        return fileName == o.fileName && channels == o.channels && mFiles == o.mFiles;
+        return fileName == o.fileName && channels == o.channels && playFrom == o.playFrom && playTo == o.playTo
+            && mFiles == o.mFiles;
     return before == o.before && chain.size() == o.chain.size()
         && std::equal(chain.cbegin(), chain.cend(), o.chain.cbegin(),
                       [](const ManualStep& a, const ManualStep& b) { return a.playsLike(b); });

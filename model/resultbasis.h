@@ -1,11 +1,13 @@
 #pragma once
 
 #include "model/outputsignal.h"
+#include "model/pickupsearch.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 class Test;
@@ -61,6 +63,9 @@ struct ResultContext {
 // - the debounce time.
 // What the assessment expects is not part of it: the verdict follows the records and the
 // assessment as they are.
+// A pickup search's basis: everything it plays (PickupSearch::playsLike: the ramped signals, the
+// levels and their times, the way back, the pulses, the other signals' values), the settings of
+// every output it plays and the debounce time.
 // A recording's basis: its file, the channel chosen per output, its files' size and
 // modification time, the settings of the outputs that play a channel, and the debounce time.
 class ResultBasis {
@@ -68,6 +73,8 @@ public:
     // The bases of all steps of a manual test, in step order, in one pass over them.
     static std::vector<ResultBasis> ofSteps(const Test& test, const ProjectSettings& settings,
                                             const ResultContext& context);
+    static ResultBasis ofSearch(const PickupSearch& search, const ProjectSettings& settings,
+                                const ResultContext& context);
     static ResultBasis ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
                                    const ResultContext& context);
 
@@ -95,6 +102,8 @@ private:
     void addOutputSetting(OutputSignal signal, const ProjectSettings& settings);
 
     bool recording = false;
+    // A search's definition, its assessment and results left out.
+    std::optional<PickupSearch> search;
     // The step, then the step it follows. What the steps before those leave to it: where the
     // oscillators stand, and a digest (SHA-1) of what decided where the last contact end before
     // it came (the values of that step and of the one it follows, and where it began).
@@ -102,6 +111,9 @@ private:
     QByteArray before;
     QByteArray fileName;
     std::vector<QByteArray> channels;
+    // The stretch of the recording that played.
+    std::optional<double> playFrom;
+    std::optional<double> playTo;
     RecordingStamp mFiles;
     std::vector<OutputSetting> outputs;
     double mDebounce = 0.0;

@@ -47,7 +47,8 @@ bool RunOutcome::end(Project& project)
         if (mLastStep < 0)
             *test = *mBefore;
         else if (mFailed || mStopRequested)
-            test->markInterrupted(mLastStep);
+            // A search's entries are numbered by level; the search is one result.
+            test->markInterrupted(test->type() == TestType::Search ? 0 : mLastStep);
     }
     *this = RunOutcome();
     return played;

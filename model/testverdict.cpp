@@ -7,6 +7,18 @@
 TestVerdict TestVerdict::of(const Test& test)
 {
     TestVerdict verdict;
+    if (const PickupSearch* search = test.search()) {
+        const SearchVerdict judged = SearchVerdict::of(*search);
+        if (judged.outcome == SearchVerdict::Outcome::Fail)
+            verdict.summary = Summary::Failed;
+        else if (test.interrupted && test.hasAnyResult())
+            verdict.summary = Summary::Interrupted;
+        else if (judged.outcome == SearchVerdict::Outcome::Pass)
+            verdict.summary = Summary::Passed;
+        else
+            verdict.summary = test.hasResults() ? Summary::Results : Summary::NoResults;
+        return verdict;
+    }
     bool everyAssessedPassed = true;
     bool anyAssessed = false;
     const ComtradeSignal* recording = test.type() == TestType::Comtrade ? test.comtrade() : nullptr;

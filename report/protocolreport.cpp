@@ -82,6 +82,7 @@ QString modeText(const Test& test)
     switch (test.type()) {
     case TestType::Manual: return tr("Заданная вручную последовательность");
     case TestType::Comtrade: return tr("Сигналы из comtrade файла");
+    case TestType::Search: return tr("Поиск уставки");
     case TestType::None: break;
     }
     return tr("Не задан");
@@ -432,6 +433,61 @@ QString comtradeSection(const Test& test, const ComtradeSignal& signal)
            + table(results, row({headerCell(tr("Время (с)")), headerCell(tr("БК"))})) + recordingAssessment(test, signal);
 }
 
+QString optionalValue(const std::optional<double>& value, const QString& unit)
+{
+    return value ? QStringLiteral("%1 %2").arg(QString::number(*value, 'g', 6), unit) : tr("не найдено");
+}
+
+// A pickup search: what it ramped and how, what it expected, what it found with the records of
+// the levels that tripped and reset.
+QString searchSection(const PickupSearch& search)
+{
+    const QString unit = search.rampsCurrent() ? tr("А") : tr("В");
+    QStringList names;
+    for (OutputSignal signal : search.ramped)
+        names << label(signal);
+    const auto number = [](double value) { return QString::number(value, 'g', 6); };
+    QString rows;
+    rows += row({cell(tr("Сигналы")), cell(names.join(QLatin1String(" + ")))});
+    rows += row({cell(tr("Ступени")), cell(tr("от %1 до %2 %3, шаг %4 %3, по %5 с")
+                                              .arg(number(search.start), number(search.end), unit,
+                                                   number(search.stepSize), number(search.holdSeconds)))});
+    if (search.pulse)
+        rows += row({cell(tr("Импульсы")), cell(tr("из предаварийного режима %1 %2, %3 с")
+                                                    .arg(number(search.prefaultValue), unit, number(search.prefaultSeconds)))});
+    if (search.expectedPickup > 0.0)
+        rows += row({cell(tr("Уставка")), cell(tr("%1 %2 ± %3 %%4")
+                                                   .arg(number(search.expectedPickup), unit,
+                                                        number(search.pickupTolerancePercent),
+                                                        search.stageName.isEmpty() ? QString()
+                                                            : tr(" (ступень %1)").arg(search.stageName.toHtmlEscaped())))});
+    if (search.findDropOff && search.expectedResetRatio > 0.0)
+        rows += row({cell(tr("Коэффициент возврата")), cell(tr("%1 ± %2 %").arg(number(search.expectedResetRatio),
+                                                                                  number(search.resetRatioTolerancePercent)))});
+    const SearchResults& found = search.results;
+    const SearchVerdict verdict = SearchVerdict::of(search);
+    QString results;
+    results += row({cell(tr("Срабатывание")), cell(optionalValue(found.pickup, unit))});
+    if (search.findDropOff) {
+        results += row({cell(tr("Возврат")), cell(optionalValue(found.dropOff, unit))});
+        results += row({cell(tr("Коэффициент возврата")),
+                        cell(verdict.resetRatio ? QString::number(*verdict.resetRatio, 'f', 3) : tr("не найден"))});
+    }
+    if (!verdict.reason.isEmpty())
+        results += row({cell(tr("Причина")), cell(verdict.reason.toHtmlEscaped())});
+    QString records;
+    const auto addRecords = [&](const QVector<BlockState>& states, const QString& what) {
+        for (const BlockState& record : states)
+            records += row({cell(what), cell(recordTime(record)), cell(recordState(record))});
+    };
+    addRecords(found.pickupRecords, tr("срабатывание"));
+    addRecords(found.dropOffRecords, tr("возврат"));
+    QString text = table(rows, QString()) + QStringLiteral("<h3>%1</h3>\n").arg(tr("Результаты")) + table(results, QString());
+    if (!records.isEmpty())
+        text += table(records, row({headerCell(tr("Ступень")), headerCell(tr("Время (с)")), headerCell(tr("БК"))}));
+    return text;
+}
+
 QString testSection(const Test& test, std::size_t index)
 {
     QString text = QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>\n")
@@ -440,14 +496,19 @@ QString testSection(const Test& test, std::size_t index)
     if (test.type() == TestType::Manual) {
         text += QStringLiteral("<h3>%1</h3>\n").arg(tr("Воздействия")) + stepsTable(test);
         text += QStringLiteral("<h3>%1</h3>\n").arg(tr("Результаты и оценка")) + resultsTable(test);
+    } else if (const PickupSearch* search = test.search()) {
+        text += searchSection(*search);
     } else if (const ComtradeSignal* signal = test.comtrade()) {
         text += comtradeSection(test, *signal);
     }
     if (test.interrupted && test.hasAnyResult()) {
-        text += QStringLiteral("<p>%1</p>\n").arg(tr("Испытание прервано в воздействии %1; оценки с него не выносятся.")
-                                                      .arg(test.interruptedStep + 1));
+        text += QStringLiteral("<p>%1</p>\n").arg(test.search() ? tr("Испытание прервано; его оценка не выносится.")
+                                                                 : tr("Испытание прервано в воздействии %1; оценки с него не выносятся.")
+                                                                       .arg(test.interruptedStep + 1));
     }
     const TestVerdict verdict = TestVerdict::of(test);
+    if (test.search())
+        return text + QStringLiteral("<p>%1</p>\n").arg(tr("Результат: <b>%1</b>.").arg(verdict.text()));
     text += QStringLiteral("<p>%1</p>\n")
                 .arg(tr("Пройдено воздействий: %1; не пройдено: %2; не оценено: %3. Результат: <b>%4</b>.")
                          .arg(verdict.passed)

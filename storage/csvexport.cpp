@@ -32,6 +32,7 @@ public:
     void test(const Test& test);
 
 private:
+    void search(const PickupSearch& search, bool interrupted);
     void step(int number, const ManualStep& step, const StepVerdict& verdict, const StepEnd& end, bool interruptedHere);
     void endLine() { mStream << kLineEnd; }
 
@@ -58,15 +59,15 @@ QString nameField(const QByteArray& utf8)
 }
 
 // The two result cells of a step, one record per line inside each; empty without records.
-void resultCells(const ManualStep& step, QString& times, QString& states)
+void resultCells(const BlockState* records, int size, QString& times, QString& states)
 {
-    if (step.blockStatesCount <= 0)
+    if (size <= 0)
         return;
     QStringList timeLines;
     QStringList stateLines;
-    const int count = std::min(step.blockStatesCount, kMaxBlockStates);
+    const int count = std::min(size, kMaxBlockStates);
     for (int i = 0; i < count; ++i) {
-        const BlockState& record = step.blockStates[i];
+        const BlockState& record = records[i];
         timeLines << QString::number(record.seconds(), 'f', 3);
         stateLines << (record.state ? text("Откл") : text("Вкл"));
     }
@@ -105,6 +106,12 @@ void CsvWriter::settings(const ProjectSettings& settings)
 
 void CsvWriter::test(const Test& test)
 {
+    if (const PickupSearch* found = test.search()) {
+        mStream << nameField(test.name);
+        endLine();
+        search(*found, test.interrupted);
+        return;
+    }
     if (test.type() != TestType::Manual)
         return;
     mStream << nameField(test.name);
@@ -127,6 +134,46 @@ void verdictCells(const StepVerdict& verdict, QString& outcome, QString& deviati
     }
 }
 
+// A pickup search: one header row and one values row, in the primary unit of the ramped
+// signals (amperes, volts), with the records of the levels that tripped and reset.
+void CsvWriter::search(const PickupSearch& search, bool interrupted)
+{
+    mStream << text("Единица,Сигналы,Начальное значение,Конечное значение,Шаг,Время ступени (с),Импульсы,"
+                    "Срабатывание,Возврат,Коэффициент возврата,Время (с),БК,Время возврата (с),БК возврата,"
+                    "Оценка,Причина,Прерван");
+    endLine();
+    QStringList names;
+    for (OutputSignal signal : search.ramped)
+        names << QLatin1String(outputSignalInfo(signal).shortName);
+    const SearchResults& found = search.results;
+    const SearchVerdict verdict = SearchVerdict::of(search);
+    QString pickupTimes;
+    QString pickupStates;
+    resultCells(found.pickupRecords.constData(), found.pickupRecords.size(), pickupTimes, pickupStates);
+    QString dropOffTimes;
+    QString dropOffStates;
+    resultCells(found.dropOffRecords.constData(), found.dropOffRecords.size(), dropOffTimes, dropOffStates);
+    mStream << (search.rampsCurrent() ? text("А") : text("В")) << ',' << names.join(QLatin1Char('+')) << ','
+            << search.start << ',' << search.end << ',' << search.stepSize << ',' << search.holdSeconds << ','
+            << (search.pulse ? text("Да") : text("Нет")) << ',';
+    if (found.pickup)
+        mStream << *found.pickup;
+    mStream << ',';
+    if (found.dropOff)
+        mStream << *found.dropOff;
+    mStream << ',';
+    if (verdict.resetRatio)
+        mStream << *verdict.resetRatio;
+    mStream << ',' << pickupTimes << ',' << pickupStates << ',' << dropOffTimes << ',' << dropOffStates << ',';
+    if (verdict.outcome != SearchVerdict::Outcome::None)
+        mStream << (verdict.outcome == SearchVerdict::Outcome::Pass ? text("Пройден") : text("Не пройден"));
+    mStream << ',';
+    if (!verdict.reason.isEmpty())
+        mStream << QLatin1Char('"') << QString(verdict.reason).replace(QLatin1String("\""), QLatin1String("\"\"")) << QLatin1Char('"');
+    mStream << ',' << (interrupted ? text("Да") : QString());
+    endLine();
+}
+
 // The field "Прерван" of the header and values rows marks the step in which a stopped or failed
 // run ended. A step that ends on the contact has two fields more at the end, how it ended and how
 // long it played, so that every other field keeps its place and other steps look as they did.
@@ -141,7 +188,7 @@ void CsvWriter::step(int number, const ManualStep& step, const StepVerdict& verd
 
     QString times;
     QString states;
-    resultCells(step, times, states);
+    resultCells(step.blockStates, step.blockStatesCount, times, states);
     QString outcome;
     QString deviation;
     verdictCells(verdict, outcome, deviation);

@@ -10,7 +10,8 @@
 #include <QString>
 
 // The one-way export of a project to a comma-separated file for a spreadsheet: the settings,
-// then every manual test with its steps, harmonics and block-contact results. Nothing reads
+// then every manual test with its steps, harmonics and block-contact results, and every pickup
+// search with what it found. Nothing reads
 // these files back.
 //
 // The bytes are fixed whatever the platform: code page 1251 and CR LF after every line, also
@@ -26,7 +27,8 @@ QString dateLine(const QDateTime& when, const QLocale& locale);
 // send the file into another directory, so it becomes "_".
 QString proposedFileName(const QDate& date, const QByteArray& projectName);
 
-// The whole file. Tests of other types than Manual are skipped.
+// The whole file. Manual tests and pickup searches are written; COMTRADE tests and tests
+// without a signal are skipped.
 QByteArray encode(const Project& project, const QString& dateLine);
 
 // Writes the file whole or not at all: whatever was there before stays when it fails, and a

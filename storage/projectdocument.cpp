@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 
 namespace {
 
@@ -40,6 +42,8 @@ const QLatin1String kTime("time");
 const QLatin1String kState("state");
 const QLatin1String kFileName("fileName");
 const QLatin1String kRelativeFileName("relativeFileName");
+const QLatin1String kPlayFrom("playFrom");
+const QLatin1String kPlayTo("playTo");
 // Keys a file holds only where they say something: files without them read as before, and
 // builds that do not know them read ours.
 const QLatin1String kSaveRunRecord("saveRunRecord");
@@ -64,6 +68,34 @@ const QLatin1String kDataModified("datModified");
 // A record's time in samples at 48000 per second, beside its float "time": exact for steps of
 // any length.
 const QLatin1String kSample("sample");
+
+// A pickup search and its keys; the whole object is written only for a test of that type.
+const QLatin1String kPickupSearch("pickupSearch");
+const QLatin1String kSearchSignals("signals");
+const QLatin1String kSearchStart("start");
+const QLatin1String kSearchEnd("end");
+const QLatin1String kSearchStep("step");
+const QLatin1String kSearchHold("hold");
+const QLatin1String kSearchDropOff("findDropOff");
+const QLatin1String kSearchPulse("pulse");
+const QLatin1String kSearchPrefaultTime("prefaultTime");
+const QLatin1String kSearchPrefaultValue("prefaultValue");
+const QLatin1String kSearchBaseRms("baseRms");
+const QLatin1String kSearchBasePhase("basePhase");
+const QLatin1String kSearchExpectedPickup("expectedPickup");
+const QLatin1String kSearchPickupTolerance("pickupTolerance");
+const QLatin1String kSearchExpectedResetRatio("expectedResetRatio");
+const QLatin1String kSearchResetRatioTolerance("resetRatioTolerance");
+const QLatin1String kSearchStage("stage");
+const QLatin1String kSearchResults("results");
+const QLatin1String kResultPickup("pickup");
+const QLatin1String kResultPickupStates("pickupStates");
+const QLatin1String kResultDropOff("dropOff");
+const QLatin1String kResultDropOffStates("dropOffStates");
+const QLatin1String kResultLastRampLevel("lastRampLevel");
+const QLatin1String kResultRampEnded("rampEnded");
+const QLatin1String kResultLastBackLevel("lastBackLevel");
+const QLatin1String kResultBackEnded("backEnded");
 
 struct ExpectedChangeName {
     ExpectedChange change;
@@ -228,8 +260,73 @@ QJsonObject comtradeToJson(const ComtradeSignal& signal)
     object.insert(kFileName, text(signal.fileName));
     for (OutputSignal output : kAllOutputSignals)
         object.insert(QLatin1String(outputSignalInfo(output).comtradeKey), text(signal.channel(output)));
+    if (signal.playFrom)
+        object.insert(kPlayFrom, *signal.playFrom);
+    if (signal.playTo)
+        object.insert(kPlayTo, *signal.playTo);
     object.insert(kBlockStates, blockStatesToJson(signal.blockStates, signal.blockStatesCount));
     assessmentToJson(signal, object);
+    return object;
+}
+
+QJsonObject searchResultsToJson(const SearchResults& results)
+{
+    QJsonObject object;
+    if (results.pickup) {
+        object.insert(kResultPickup, *results.pickup);
+        object.insert(kResultPickupStates, blockStatesToJson(results.pickupRecords.constData(), results.pickupRecords.size()));
+    }
+    if (results.dropOff) {
+        object.insert(kResultDropOff, *results.dropOff);
+        object.insert(kResultDropOffStates, blockStatesToJson(results.dropOffRecords.constData(), results.dropOffRecords.size()));
+    }
+    if (results.lastRampLevel)
+        object.insert(kResultLastRampLevel, *results.lastRampLevel);
+    if (results.rampEnded)
+        object.insert(kResultRampEnded, true);
+    if (results.lastBackLevel)
+        object.insert(kResultLastBackLevel, *results.lastBackLevel);
+    if (results.backEnded)
+        object.insert(kResultBackEnded, true);
+    return object;
+}
+
+QJsonObject searchToJson(const PickupSearch& search)
+{
+    QJsonObject object;
+    QJsonArray ramped;
+    for (OutputSignal signal : search.ramped)
+        ramped.append(QLatin1String(outputSignalInfo(signal).shortName));
+    object.insert(kSearchSignals, ramped);
+    object.insert(kSearchStart, search.start);
+    object.insert(kSearchEnd, search.end);
+    object.insert(kSearchStep, search.stepSize);
+    object.insert(kSearchHold, search.holdSeconds);
+    object.insert(kSearchDropOff, search.findDropOff);
+    object.insert(kSearchPulse, search.pulse);
+    object.insert(kSearchPrefaultTime, search.prefaultSeconds);
+    object.insert(kSearchPrefaultValue, search.prefaultValue);
+    object.insert(kFrequency, number(search.frequency));
+    QJsonObject rms;
+    QJsonObject phases;
+    for (OutputSignal signal : kAllOutputSignals) {
+        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
+        const std::size_t index = std::size_t(signalIndex(signal));
+        if (search.baseRms[index] != 0.0)
+            rms.insert(key, search.baseRms[index]);
+        if (search.basePhase[index] != 0)
+            phases.insert(key, search.basePhase[index]);
+    }
+    object.insert(kSearchBaseRms, rms);
+    object.insert(kSearchBasePhase, phases);
+    object.insert(kSearchExpectedPickup, search.expectedPickup);
+    object.insert(kSearchPickupTolerance, search.pickupTolerancePercent);
+    object.insert(kSearchExpectedResetRatio, search.expectedResetRatio);
+    object.insert(kSearchResetRatioTolerance, search.resetRatioTolerancePercent);
+    if (!search.stageName.isEmpty())
+        object.insert(kSearchStage, search.stageName);
+    if (search.results.any())
+        object.insert(kSearchResults, searchResultsToJson(search.results));
     return object;
 }
 
@@ -253,6 +350,8 @@ QJsonObject testToJson(const Test& test)
         for (quint16 i = 0; i < test.stepCount(); ++i)
             steps.append(stepToJson(*test.step(i)));
         object.insert(kSignalManual, steps);
+    } else if (const PickupSearch* search = test.search()) {
+        object.insert(kPickupSearch, searchToJson(*search));
     } else if (const ComtradeSignal* signal = test.comtrade()) {
         QJsonObject comtrade = comtradeToJson(*signal);
         if (read)
@@ -308,6 +407,71 @@ void readBlockStates(const QJsonObject& object, Owner& owner)
         const QJsonObject state = array.at(i).toObject();
         owner.addBlockState(BlockState{readFloat(state, kTime), readBool(state, kState), readSample(state)});
     }
+}
+
+QVector<BlockState> blockStatesFromJson(const QJsonValue& value)
+{
+    struct Owner {
+        QVector<BlockState> states;
+        bool addBlockState(const BlockState& state)
+        {
+            states.append(state);
+            return true;
+        }
+    } owner;
+    readBlockStates(QJsonObject{{kBlockStates, value}}, owner);
+    return owner.states;
+}
+
+std::optional<double> readOptional(const QJsonObject& object, QLatin1String key)
+{
+    const QJsonValue value = object.value(key);
+    return value.isDouble() ? std::optional<double>(value.toDouble()) : std::nullopt;
+}
+
+PickupSearch searchFromJson(const QJsonObject& object)
+{
+    PickupSearch search;
+    for (const QJsonValue name : object.value(kSearchSignals).toArray()) {
+        for (OutputSignal signal : kAllOutputSignals) {
+            if (name.toString() == QLatin1String(outputSignalInfo(signal).shortName))
+                search.ramped.push_back(signal);
+        }
+    }
+    search.start = object.value(kSearchStart).toDouble(0.0);
+    search.end = object.value(kSearchEnd).toDouble(0.0);
+    search.stepSize = object.value(kSearchStep).toDouble(0.0);
+    search.holdSeconds = object.value(kSearchHold).toDouble(0.0);
+    search.findDropOff = readBool(object, kSearchDropOff);
+    search.pulse = readBool(object, kSearchPulse);
+    search.prefaultSeconds = object.value(kSearchPrefaultTime).toDouble(0.0);
+    search.prefaultValue = object.value(kSearchPrefaultValue).toDouble(0.0);
+    search.frequency = readFloat(object, kFrequency);
+    const QJsonObject rms = object.value(kSearchBaseRms).toObject();
+    const QJsonObject phases = object.value(kSearchBasePhase).toObject();
+    for (OutputSignal signal : kAllOutputSignals) {
+        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
+        const std::size_t index = std::size_t(signalIndex(signal));
+        search.baseRms[index] = rms.value(key).toDouble(0.0);
+        search.basePhase[index] = static_cast<qint16>(phases.value(key).toInt(0));
+    }
+    search.expectedPickup = object.value(kSearchExpectedPickup).toDouble(0.0);
+    search.pickupTolerancePercent = object.value(kSearchPickupTolerance).toDouble(0.0);
+    search.expectedResetRatio = object.value(kSearchExpectedResetRatio).toDouble(0.0);
+    search.resetRatioTolerancePercent = object.value(kSearchResetRatioTolerance).toDouble(0.0);
+    search.stageName = object.value(kSearchStage).toString();
+    const QJsonObject results = object.value(kSearchResults).toObject();
+    search.results.pickup = readOptional(results, kResultPickup);
+    if (search.results.pickup)
+        search.results.pickupRecords = blockStatesFromJson(results.value(kResultPickupStates));
+    search.results.dropOff = readOptional(results, kResultDropOff);
+    if (search.results.dropOff)
+        search.results.dropOffRecords = blockStatesFromJson(results.value(kResultDropOffStates));
+    search.results.lastRampLevel = readOptional(results, kResultLastRampLevel);
+    search.results.rampEnded = readBool(results, kResultRampEnded);
+    search.results.lastBackLevel = readOptional(results, kResultLastBackLevel);
+    search.results.backEnded = readBool(results, kResultBackEnded);
+    return search;
 }
 
 Harmonic harmonicFromJson(const QJsonObject& object)
@@ -370,6 +534,11 @@ ComtradeSignal comtradeFromJson(const QJsonObject& object)
     signal.fileName = readText(object, kFileName);
     for (OutputSignal output : kAllOutputSignals)
         signal.channel(output) = readText(object, QLatin1String(outputSignalInfo(output).comtradeKey));
+    // A bound that is no number stays one, for the run to refuse by name, never read as 0.
+    for (const auto& [key, bound] : {std::pair{kPlayFrom, &signal.playFrom}, std::pair{kPlayTo, &signal.playTo}}) {
+        if (object.contains(key))
+            *bound = object.value(key).toDouble(std::numeric_limits<double>::quiet_NaN());
+    }
     readBlockStates(object, signal);
     readAssessment(object, signal);
     return signal;
@@ -381,6 +550,8 @@ Test testFromJson(const QJsonObject& object)
     if (object.contains(kSignalManual)) {
         for (const QJsonValue step : object.value(kSignalManual).toArray())
             test.addStep(stepFromJson(step.toObject()));
+    } else if (object.value(kPickupSearch).isObject()) {
+        test.setSearch(searchFromJson(object.value(kPickupSearch).toObject()));
     } else if (object.contains(kSignalComtrade)) {
         test.setComtrade(comtradeFromJson(object.value(kSignalComtrade).toObject()));
     }

@@ -22,6 +22,7 @@
 // to that folder ("relativeFileName" beside "fileName"), and read back against the folder the
 // file is read from (storage/recordingpath); without a folder neither is done.
 // "testObject" (storage/testobjectdocument) holds the relay under test where the project has one.
+// "pickupSearch" holds a pickup search test with its results.
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a

@@ -57,7 +57,7 @@ bool DacBlockMaker::nextEndsOnContact() const
     std::lock_guard<std::mutex> lock(mMutex);
     std::size_t entry;
     upcoming(entry);
-    return entry < mLengths.size() && mSource.entries()[entry].endsOnContact;
+    return entry < mLengths.size() && mSource.entries()[entry].madeShort();
 }
 
 qint64 DacBlockMaker::endEntryAt(std::size_t entry, qint64 samples)
@@ -77,6 +77,28 @@ qint64 DacBlockMaker::endEntryAt(std::size_t entry, qint64 samples)
     return length;
 }
 
+bool DacBlockMaker::contactChanged(std::size_t entry)
+{
+    std::lock_guard<std::mutex> draw(mDrawMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (entry >= mLengths.size())
+        return false;
+    const std::size_t kept = std::max(entry, std::min(mEntry, mLengths.size() - 1));
+    if (!mSource.contactChanged(entry, kept))
+        return false;
+    // The entry being made when the source turned ends where it was made.
+    if (kept > entry)
+        mLengths[kept] = std::min(mLengths[kept], kept == mEntry ? mFrom : mLengths[kept]);
+    const std::vector<SignalSource::Entry>& entries = mSource.entries();
+    mLengths.resize(kept + 1);
+    mEntryStarts.resize(kept + 1);
+    for (std::size_t k = kept + 1; k < entries.size(); ++k)
+        mLengths.push_back(entries[k].samples);
+    for (std::size_t k = kept + 1; k <= mLengths.size(); ++k)
+        mEntryStarts.push_back(mEntryStarts[k - 1] + mLengths[k - 1]);
+    return true;
+}
+
 bool DacBlockMaker::next(DacBlock& block)
 {
     std::size_t entry;
@@ -87,7 +109,7 @@ bool DacBlockMaker::next(DacBlock& block)
         skipFinishedEntries();
         if (mEntry >= mLengths.size())
             return false;
-        const int most = mSource.entries()[mEntry].endsOnContact ? kContactBlockSamples : kBlockSamples;
+        const int most = mSource.entries()[mEntry].madeShort() ? kContactBlockSamples : kBlockSamples;
         entry = mEntry;
         from = mFrom;
         count = int(std::min<qint64>(most, mLengths[mEntry] - mFrom));
@@ -95,7 +117,10 @@ bool DacBlockMaker::next(DacBlock& block)
         // Taken before it is drawn, so that an end asked for meanwhile keeps these samples.
         mFrom += count;
     }
-    mSource.render(entry, from, count, mMaster.volts.data(), mSlave.volts.data());
+    {
+        std::lock_guard<std::mutex> draw(mDrawMutex);
+        mSource.render(entry, from, count, mMaster.volts.data(), mSlave.volts.data());
+    }
     block.entry = entry;
     block.samples = count;
     convert(mMaster, count, block.masterWords);

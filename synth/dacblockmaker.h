@@ -24,7 +24,8 @@ struct DacBlock {
 //
 // An entry that ends on the block contact can be cut short while the run plays: next() runs in
 // the sending thread, endEntryAt() in the capturing one, and the lengths are guarded by a mutex
-// held only for the bookkeeping, never while a block is drawn.
+// held only for the bookkeeping, never while a block is drawn. A source that decides as it plays
+// replaces its entries after the one playing from the capturing thread too (contactChanged).
 class DacBlockMaker {
 public:
     DacBlockMaker(SignalSource& source, const VMK70_Handle& master, const VMK70_Handle& slave);
@@ -40,6 +41,11 @@ public:
     // has been made of it plays, the entries after it follow at once. The length it now has, to
     // the sample; never more than it had.
     qint64 endEntryAt(std::size_t entry, qint64 samples);
+    // The entry has seen its expected change and been ended on it (endEntryAt): the source may
+    // decide what follows (SignalSource::contactChanged). The last entry any of whose samples
+    // have been made plays up to where it was made, then the source's new entries follow; the
+    // entries made so far are never taken back. True when the source replaced what followed.
+    bool contactChanged(std::size_t entry);
 
     // Samples of the whole run, and of the entries before entry i, as the ends made so far set
     // them.
@@ -62,6 +68,9 @@ private:
     Module mMaster;
     Module mSlave;
     mutable std::mutex mMutex;
+    // Held while the source draws a block and while it replaces its entries, so that it never
+    // does both at once; taken before mMutex where both are held.
+    std::mutex mDrawMutex;
     std::vector<qint64> mLengths;
     std::vector<qint64> mEntryStarts;
     std::size_t mEntry = 0;

@@ -10,14 +10,19 @@ ManualSignal::ManualSignal(const Test& test, const ProjectSettings& settings, co
 {
     for (quint16 i = 0; i < test.stepCount(); ++i)
         mSteps.push_back(*test.step(i));
+    assignChannels(modules, mMasterChannels, mSlaveChannels);
+}
+
+void assignChannels(const ModuleLayout& modules, std::vector<int>& master, std::vector<int>& slave)
+{
     for (const SignalAssignment& row : kSignalAssignments) {
         if (row.module == Module::Master)
-            mMasterChannels.push_back(row.dacChannel(modules.slaveChannels));
+            master.push_back(row.dacChannel(modules.slaveChannels));
         else if (modules.withSlave)
-            mSlaveChannels.push_back(row.dacChannel(modules.slaveChannels));
+            slave.push_back(row.dacChannel(modules.slaveChannels));
     }
-    std::sort(mMasterChannels.begin(), mMasterChannels.end());
-    std::sort(mSlaveChannels.begin(), mSlaveChannels.end());
+    std::sort(master.begin(), master.end());
+    std::sort(slave.begin(), slave.end());
 }
 
 std::optional<SynthError> ManualSignal::prepare()

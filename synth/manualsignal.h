@@ -12,6 +12,10 @@
 // The signal of a manual test: its played steps back to back, each its exact number of
 // samples, drawn from the run's synthesizers as the blocks are made. Outside a run it gives a
 // test's waveform the same way.
+// The DAC channels of the ten signals on each module as the layout has them, ascending: the
+// channels a signal of steps feeds.
+void assignChannels(const ModuleLayout& modules, std::vector<int>& master, std::vector<int>& slave);
+
 class ManualSignal : public SignalSource {
 public:
     ManualSignal(const Test& test, const ProjectSettings& settings, const ModuleLayout& modules);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <cstddef>
@@ -26,6 +27,13 @@ public:
         bool endsOnContact = false;
         bool contactState = true;
         qint64 delaySamples = 0;
+        // A source that decides as it plays may turn right after it (contactChanged below):
+        // what is made of it ahead of playback would play on after the turn, so it is made
+        // in contact blocks and kept as short a lead ahead as an entry that ends on the contact.
+        bool turnsAfter = false;
+
+        // Made in contact blocks with the short lead.
+        bool madeShort() const { return endsOnContact || turnsAfter; }
     };
 
     virtual ~SignalSource() = default;
@@ -40,6 +48,22 @@ public:
     // master[s · masterChannels().size() + i], the slave's likewise. Calls go through the
     // entries in order without a gap.
     virtual void render(std::size_t entry, qint64 from, int count, double* master, double* slave) = 0;
+    // Why the signal could not be made as it was checked (a recording that no longer reads);
+    // empty while it plays. Asked from the thread that reads the input while render() runs on
+    // the sender's.
+    virtual QString playFailure() const { return QString(); }
+
+    // The entry `changed` has seen its expected change of the contact and been ended on it;
+    // `kept` (changed or later) is the last entry any of whose samples have been made, which
+    // plays as far as it was made. A source that decides as it plays replaces the entries after
+    // `kept` here (the others stay as they are) and says so; by default the list stays. Called
+    // while no render runs.
+    virtual bool contactChanged(std::size_t changed, std::size_t kept)
+    {
+        Q_UNUSED(changed)
+        Q_UNUSED(kept)
+        return false;
+    }
 
 protected:
     std::vector<Entry> mEntries;

@@ -80,7 +80,7 @@ Verdict judge(const ComtradeRecording& recording)
     }
     const ComtradeTimeAxis& axis = recording.timeAxis();
     if (axis.sampleCount() == 0) {
-        verdict.text = QStringLiteral("Resample empty data");
+        verdict.text = QStringLiteral("COMTRADE: В записи нет отсчётов для воспроизведения");
         return verdict;
     }
     if (axis.outputCount(kOutputFrequency) == 0) {
@@ -367,11 +367,9 @@ int runComtrade(const QStringList& args, QTextStream& out, QTextStream& err)
     QStringList warnings;
     {
         WarningCollector collector;
-        // The values are written a stretch at a time, so the recording is not held whole for them.
-        if (valuesPath.isEmpty())
-            recording.open(path);
-        else
-            recording.openStreamed(path);
+        // Read a stretch at a time, as a run reads it: the recording is never held whole, so any
+        // length is described, and its values are written stretch by stretch.
+        recording.openStreamed(path);
         warnings = collector.warnings();
     }
     // What the reader copes with but the engineer should know, after what the parser said.

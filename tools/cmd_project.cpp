@@ -110,6 +110,7 @@ const char* typeName(TestType type)
     switch (type) {
     case TestType::Manual: return "manual";
     case TestType::Comtrade: return "comtrade";
+    case TestType::Search: return "search";
     case TestType::None: return "none";
     }
     return "none";

@@ -128,6 +128,61 @@ void addStepEnd(QJsonObject& object, const ManualStep& step, const StepEnd& end)
     object["playedDuration"] = end.known() ? QJsonValue(end.playedSeconds) : QJsonValue(QJsonValue::Null);
 }
 
+QJsonValue optionalJson(const std::optional<double>& value)
+{
+    return value ? QJsonValue(*value) : QJsonValue(QJsonValue::Null);
+}
+
+// A pickup search's findings: in primary units of the ramped signals, with the records of the
+// levels at which the contact tripped and reset.
+void addSearchJson(QJsonObject& result, const PickupSearch& search)
+{
+    const SearchVerdict verdict = SearchVerdict::of(search);
+    const SearchResults& found = search.results;
+    result["pickup"] = optionalJson(found.pickup);
+    result["dropOff"] = optionalJson(found.dropOff);
+    result["resetRatio"] = optionalJson(verdict.resetRatio);
+    result["unit"] = search.unit();
+    result["pickupRecords"] = recordsJson(found.pickupRecords.constData(), found.pickupRecords.size());
+    result["dropOffRecords"] = recordsJson(found.dropOffRecords.constData(), found.dropOffRecords.size());
+    result["reason"] = verdict.reason;
+}
+
+void printSearch(QTextStream& out, const PickupSearch& search)
+{
+    const SearchVerdict verdict = SearchVerdict::of(search);
+    const SearchResults& found = search.results;
+    const QString unit = search.unit();
+    if (found.pickup) {
+        out << "pickup: " << *found.pickup << " " << unit << "\n";
+        printRecords(out, found.pickupRecords.constData(), found.pickupRecords.size());
+    } else {
+        out << "pickup: not found\n";
+    }
+    if (found.dropOff) {
+        out << "drop-off: " << *found.dropOff << " " << unit << "\n";
+        printRecords(out, found.dropOffRecords.constData(), found.dropOffRecords.size());
+    } else if (search.findDropOff) {
+        out << "drop-off: not found\n";
+    }
+    if (verdict.resetRatio)
+        out << "reset ratio: " << QString::number(*verdict.resetRatio, 'f', 4) << "\n";
+    if (!verdict.reason.isEmpty())
+        out << "reason: " << verdict.reason << "\n";
+}
+
+// What an entry of a search's run plays: "up 1010 A", "back 950 A", "pre-fault".
+QString searchEntryText(const PickupSearch& search, int code)
+{
+    const QString value = QStringLiteral("%1 %2").arg(search.level(SearchEntry::level(code))).arg(search.unit());
+    switch (SearchEntry::role(code)) {
+    case SearchEntry::Role::Ramp: return QStringLiteral("ramp ") + value;
+    case SearchEntry::Role::Back: return QStringLiteral("back ") + value;
+    case SearchEntry::Role::Prefault: break;
+    }
+    return QStringLiteral("pre-fault");
+}
+
 void printStepEnd(QTextStream& out, const StepEnd& end)
 {
     if (!end.known())
@@ -141,6 +196,10 @@ void printResult(QTextStream& out, const TestVerdict& verdict)
     switch (verdict.summary) {
     case TestVerdict::Summary::Passed: out << "result: passed, every assessed step passed\n"; break;
     case TestVerdict::Summary::Failed:
+        if (verdict.passed + verdict.failed == 0) {
+            out << "result: failed\n";
+            break;
+        }
         out << "result: failed, " << verdict.failed << " of " << verdict.passed + verdict.failed
             << " assessed steps failed\n";
         break;
@@ -206,11 +265,13 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
         if (!options.json) {
             // A line as each step begins to play and one when the run has played to its end; the
             // percentages in between are the window's.
-            QObject::connect(&session, &EngineSession::progress, [&out, printed = -1](int step, int percent) mutable {
+            const PickupSearch* search = test->search();
+            QObject::connect(&session, &EngineSession::progress, [&out, search, printed = -1](int step, int percent) mutable {
                 if (step == printed && percent < 100)
                     return;
                 printed = step;
-                out << "step " << step + 1 << ": " << percent << "%\n";
+                out << (search ? searchEntryText(*search, step) : QStringLiteral("step %1").arg(step + 1)) << ": "
+                    << percent << "%\n";
                 out.flush();
             });
         }
@@ -254,6 +315,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                 steps.append(stepObject);
             }
             result["steps"] = steps;
+        } else if (const PickupSearch* search = shown.search()) {
+            addSearchJson(result, *search);
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
             const StepVerdict verdict = StepVerdict::of(shown, 0);
             result["steps"] = QJsonArray{QJsonObject{
@@ -275,6 +338,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                 printVerdict(out, step.expectedChange, StepVerdict::of(shown, i));
                 printStepEnd(out, StepEnd::of(shown, i));
             }
+            printResult(out, testVerdict);
+        } else if (const PickupSearch* search = shown.search()) {
+            printSearch(out, *search);
             printResult(out, testVerdict);
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
             out << "recording:\n";

@@ -78,7 +78,7 @@ void TestCmdComtrade::verdicts_data()
     QTest::newRow("rate 0, stamps all 0") << config("0,4") << QByteArray("1,0,1,2,0\n2,0,3,4,1\n") << 1
                                           << "Недопустимая частота дискретизации COMTRADE" << 1;
     QTest::newRow("three samples") << config("1000,3") << lines << 0 << "playable" << 0;
-    QTest::newRow("no samples") << config("1000,0") << lines << 1 << "Resample empty data" << 0;
+    QTest::newRow("no samples") << config("1000,0") << lines << 1 << "COMTRADE: В записи нет отсчётов для воспроизведения" << 0;
     QTest::newRow("BINARY shorter than one record") << config("1000,2", "BINARY") << QByteArray(13, '\0') << 1
                                                     << "Файл данных COMTRADE поврежден" << 1;
     QTest::newRow("BINARY") << config("1000,4", "BINARY") << QByteArray(4 * 14, '\0') << 0

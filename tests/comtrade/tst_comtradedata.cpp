@@ -1,4 +1,5 @@
 #include "comtrade/comtradedata.h"
+#include "comtrade/sampletimes.h"
 #include "comtrade/comtraderecord.h"
 #include "comtrade/comtraderecording.h"
 #include "comtrade/comtradetimeaxis.h"
@@ -140,6 +141,7 @@ private slots:
     void readsSingleFileRecordings_data();
     void readsSingleFileRecordings();
     void refusesWhatIsNoRegularFile_data();
+    void wholeReadRefusesWhatItCannotHold();
     void refusesWhatIsNoRegularFile();
 
 private:
@@ -547,6 +549,25 @@ void TestComtradeData::timesTheSamples()
     QVERIFY2(std::fabs(axis.duration() - duration) < 1e-15, qPrintable(QString::number(axis.duration(), 'g', 17)));
     QCOMPARE(axis.isUniform(), uniform);
     QCOMPARE(axis.outputCount(48000.0), qint64(std::llround(duration * 48000.0)));
+
+    // Timed by its rates without the list, each sample's time is computed as the list holds it,
+    // and found from a time as the list finds it; nothing else of the axis changes.
+    if (!stamps.empty())
+        return;
+    const ComtradeTimeAxis computed = ComtradeTimeAxis::fromRates(*record, samples, &problem, false);
+    QVERIFY(computed.times().empty());
+    QVERIFY(!computed.listsTimes());
+    QCOMPARE(computed.sampleCount(), axis.sampleCount());
+    QCOMPARE(computed.duration(), axis.duration());
+    QCOMPARE(computed.isUniform(), axis.isUniform());
+    const SampleTimes listed = SampleTimes::of(axis);
+    const SampleTimes reckoned = SampleTimes::of(computed);
+    for (qint64 s = axis.sampleCount(); s-- > 0;)
+        QCOMPARE(reckoned.at(s), listed.at(s));
+    for (size_t s = 0; s < times.size(); ++s) {
+        for (const double t : {times[s], std::nextafter(times[s], -1.0), std::nextafter(times[s], 1e9)})
+            QCOMPARE(reckoned.lastAtOrBefore(t, 0), listed.lastAtOrBefore(t, 0));
+    }
 }
 
 void TestComtradeData::findsDataFile_data()
@@ -901,6 +922,27 @@ void TestComtradeData::refusesWhatIsNoRegularFile_data()
         << QString() << QString();
     QTest::newRow("sparse 2-GB ASCII data") << ascii << "sparse" << int(ComtradeRecording::Status::DataDamaged)
         << "Файл данных COMTRADE поврежден" << "data line 1 has 1 fields; 3 analog channels need 5";
+}
+
+// 70 M records of 18 bytes, 1.26 GB (a sparse file: no byte of it is written or read): read
+// whole, the samples past 1 GiB would be lost, so the reading is refused with the sizes, never
+// cut; the configuration alone still reads.
+void TestComtradeData::wholeReadRefusesWhatItCannotHold()
+{
+    const qint64 samples = 70000000;
+    const QString cfgPath = writeFile(mDir.filePath("huge.cfg"), config("BINARY", int(samples)));
+    QFile dat(mDir.filePath("huge.dat"));
+    QVERIFY(dat.open(QIODevice::WriteOnly));
+    QVERIFY(dat.resize(samples * 18));
+    dat.close();
+    WarningCapture capture;
+    ComtradeRecording recording;
+    QCOMPARE(recording.open(cfgPath), ComtradeRecording::Status::TooLarge);
+    QCOMPARE(recording.detail(), QStringLiteral("%1: 1260000000 bytes of samples, more than the 1073741824 a whole read takes")
+                                     .arg(mDir.filePath("huge.dat")));
+    QCOMPARE(ComtradeRecording::message(ComtradeRecording::Status::TooLarge, false),
+             QStringLiteral("Файл данных COMTRADE слишком велик, чтобы прочитать его целиком"));
+    QCOMPARE(recording.openConfiguration(cfgPath), ComtradeRecording::Status::Ok);
 }
 
 void TestComtradeData::refusesWhatIsNoRegularFile()

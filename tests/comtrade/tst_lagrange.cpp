@@ -72,6 +72,9 @@ private slots:
     void resampleByTimeErrors_data();
     void resampleByTimeErrors();
     void derivativeByTime();
+    void boundOfTheInterpolation_data();
+    void boundOfTheInterpolation();
+    void runningRmsIsTheRms();
 };
 
 void TestLagrange::interpolateReproducesCubic_data()
@@ -329,6 +332,72 @@ void TestLagrange::derivativeByTime()
 
     std::vector<double> mismatched = {1, 2, 3};
     QCOMPARE(derivative(mismatched, std::vector<double>{0, 1}, 10), QStringLiteral("Derivative empty data"));
+}
+
+void TestLagrange::boundOfTheInterpolation_data()
+{
+    QTest::addColumn<std::vector<double>>("xs");
+    QTest::addColumn<std::vector<double>>("ys");
+    QTest::addColumn<double>("a");
+    QTest::addColumn<double>("b");
+    QTest::addColumn<double>("peak"); // the polynomial's largest magnitude on [a, b], by hand
+    QTest::addColumn<double>("at");
+
+    // Through 0, 0.96, 0.96, 0 at 0 … 3: 0.48·x·(3 − x), 1.08 at 1.5, between the samples.
+    QTest::newRow("turns between samples") << std::vector<double>{0, 1, 2, 3} << std::vector<double>{0, 0.96, 0.96, 0}
+                                           << 1.0 << 2.0 << 1.08 << 1.5;
+    // x³ − 3x on [0.5, 1.5] (nodes −1, 0, 2, 3): its slope 3x² − 3 vanishes at 1, where it is −2.
+    QTest::newRow("a cubic's turning point") << std::vector<double>{-1, 0, 2, 3} << std::vector<double>{2, 0, 2, 18}
+                                             << 0.5 << 1.5 << 2.0 << 1.0;
+    // The same cubic on [1.5, 1.8]: rising from −1.125 to 0.432, largest in magnitude at the
+    // interval's start.
+    QTest::newRow("monotone: at an end") << std::vector<double>{-1, 0, 2, 3} << std::vector<double>{2, 0, 2, 18}
+                                         << 1.5 << 1.8 << 1.125 << 1.5;
+    // Unevenly spaced nodes, as time stamps give them: x² − 1 through −1, 0.1, 0.25, 2 on
+    // [−0.2, 0.1], largest |·| at 0: 1.
+    QTest::newRow("uneven nodes") << std::vector<double>{-1, 0.1, 0.25, 2} << std::vector<double>{0, -0.99, -0.9375, 3}
+                                  << -0.2 << 0.1 << 1.0 << 0.0;
+    // Fewer points: a line and a single value.
+    QTest::newRow("two points") << std::vector<double>{0, 1} << std::vector<double>{-0.5, 0.25} << 0.0 << 1.0 << 0.5 << 0.0;
+    QTest::newRow("one point") << std::vector<double>{0} << std::vector<double>{-3} << 0.0 << 1.0 << 3.0 << 0.0;
+}
+
+void TestLagrange::boundOfTheInterpolation()
+{
+    QFETCH(std::vector<double>, xs);
+    QFETCH(std::vector<double>, ys);
+    QFETCH(double, a);
+    QFETCH(double, b);
+    QFETCH(double, peak);
+    QFETCH(double, at);
+    double where = 0.0;
+    const double bound = lagrangeBound(a, b, xs.data(), int(xs.size()), ys.data(), &where);
+    // Never below the peak, and above it by no more than the rounding allowance.
+    QVERIFY2(bound >= peak && bound - peak < 1e-9, qPrintable(QString::number(bound, 'g', 17)));
+    QVERIFY2(std::fabs(where - at) < 1e-6, qPrintable(QString::number(where, 'g', 17)));
+    // Nor below what the sum of basis terms computes anywhere in the interval.
+    for (int i = 0; i <= 1000; ++i) {
+        const double x = a + (b - a) * i / 1000.0;
+        QVERIFY(std::fabs(lagrangeInterpolate(x, xs.data(), int(xs.size()), ys.data())) <= bound);
+    }
+}
+
+void TestLagrange::runningRmsIsTheRms()
+{
+    // √((0.25 + 16 + 9 + 0) / 4); a larger value coming later rescales what was summed.
+    RunningRms rms;
+    for (double v : {0.5, -4.0, 3.0, 0.0})
+        rms.add(v);
+    QVERIFY(std::fabs(rms.rms() - std::sqrt((0.25 + 16.0 + 9.0) / 4.0)) < 1e-15);
+    RunningRms rising;
+    for (double v : {1e-300, 1e-10, 1e200, 1e300})
+        rising.add(v);
+    QVERIFY(std::fabs(rising.rms() / (1e300 / 2.0) - 1.0) < 1e-15);
+    QCOMPARE(RunningRms().rms(), 0.0);
+    RunningRms infinite;
+    infinite.add(1.0);
+    infinite.add(-std::numeric_limits<double>::infinity());
+    QCOMPARE(infinite.rms(), std::numeric_limits<double>::infinity());
 }
 
 QTEST_GUILESS_MAIN(TestLagrange)

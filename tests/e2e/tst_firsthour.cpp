@@ -379,7 +379,7 @@ void TestFirstHour::demoVerdictsFollowTheAssessment()
     QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
     user.dialogs.fileNames.enqueue(QStringLiteral(RELVEX_BINARY_DIR "/examples/demo.prj"));
     user.press(kOpenProject);
-    QCOMPARE(user.testCount(), 4);
+    QCOMPARE(user.testCount(), 5);
 
     // The trip test expects no change under load, a trip 0.100 s −0/+30 ms into the fault and
     // the reset on the return as the default device gives them; the test below the pickup
@@ -432,6 +432,16 @@ void TestFirstHour::demoVerdictsFollowTheAssessment()
     }
     QCOMPARE(user.stepCell(2, 0, kStates), QStringLiteral("Откл\nВкл"));
     QVERIFY(user.testsList()->item(3, 4)->toolTip().startsWith(QStringLiteral("Шаг 2: конец по БК через 0.")));
+
+    // The pickup search of the overcurrent stage plays from the window as well and passes: the
+    // default device picks up at 1000 A and drops off at 950 A, within the stage's tolerances.
+    user.clickCell(user.testsList(), 4, 1);
+    QCOMPARE(user.testRow(4)[2], QStringLiteral("Поиск уставки"));
+    QCOMPARE(user.testRow(4)[4], QStringLiteral("Нет"));
+    runToIdle(user);
+    QVERIFY(!QTest::currentTestFailed());
+    QCOMPARE(user.testRow(4)[4], QStringLiteral("Пройден"));
+    QCOMPARE(user.testRow(3)[4], QStringLiteral("Пройден"));
     QCOMPARE(user.dialogs.kinds(), QStringList({"open"}));
 }
 

@@ -53,6 +53,8 @@ public:
     QList<int> reportsAfter; // how many run events had come before each report
     // Every change of the engine's run state, in order.
     QList<Engine::RunState> states;
+    // The percentages of a recording's check before it plays, in order.
+    QList<int> checkProgress;
 
     bool runEnded() const
     {
@@ -120,6 +122,7 @@ public slots:
         reportsAfter.append(events.size());
     }
     void onState(Engine::RunState state) { states.append(state); }
+    void onCheck(int percent) { checkProgress.append(percent); }
     void onStarted() { events.append({Event::Started, 0, 0, QString()}); }
     void onProgress(int step, int percent) { events.append({Event::Progress, step, percent, QString()}); }
     void onError(QString message, QString details)
@@ -164,6 +167,8 @@ public:
         QObject::connect(engine, &Engine::testTime, &recorder, &EngineRecorder::onTime, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::stepRecorded, &recorder, &EngineRecorder::onRecords, Qt::QueuedConnection);
         QObject::connect(engine, &Engine::runStateChanged, &recorder, &EngineRecorder::onState, Qt::QueuedConnection);
+        QObject::connect(engine, &Engine::recordingCheckProgress, &recorder, &EngineRecorder::onCheck,
+                         Qt::QueuedConnection);
         thread.start();
     }
     ~EngineRig()

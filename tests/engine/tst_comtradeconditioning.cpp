@@ -1,4 +1,5 @@
 #include "engine/comtradeconditioning.h"
+#include "hardware/signalassignment.h"
 #include "comtrade/comtradeanalogchannel.h"
 #include "comtrade/comtraderecording.h"
 #include "platform/common/dacword.h"
@@ -123,7 +124,7 @@ ComtradeSignal signalFor(const QString& cfg, std::initializer_list<std::pair<Out
     return signal;
 }
 
-QString failure(const std::optional<SynthError>& error)
+QString failure(const RunResult& error)
 {
     return error ? error->message : QString();
 }
@@ -139,12 +140,137 @@ Column play(const QString& cfg, const QByteArray& name, bool differentiate = fal
     const Modules modules;
     ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentA, name.constData()}}), settings,
                                 modules.layout(false));
-    if (const std::optional<SynthError> error = source.prepare()) {
+    if (const RunResult error = source.prepare()) {
         qWarning("%s refused: %s", name.constData(), qPrintable(error->message));
         return {};
     }
     return render(source).master.at(2);
 }
+
+// Today's whole-file conditioning, kept here as the reference the stream is held to: every
+// value of the channel read at once, scaled, differentiated over the whole (scaled to the RMS
+// of the whole) and resampled by the order-4 Lagrange polynomial through the samples' times,
+// as the run did before it streamed. Nothing of the program's conditioning is used.
+namespace reference {
+
+double rms(const Column& v)
+{
+    double peak = 0.0;
+    for (double x : v)
+        peak = std::max(peak, std::fabs(x));
+    if (peak == 0.0 || !std::isfinite(peak))
+        return peak;
+    double sum = 0.0;
+    for (double x : v)
+        sum += (x / peak) * (x / peak);
+    return peak * std::sqrt(sum / double(v.size()));
+}
+
+void differentiate(Column& data, const std::vector<double>& times, bool uniform)
+{
+    const int n = int(data.size());
+    const int points = std::min(10, n);
+    Column d(data.size());
+    for (int i = 0; i < n; ++i) {
+        double start = std::floor(i - points * 0.5 + 1.0);
+        if (!(start >= 0.0))
+            start = 0.0;
+        const int first = int(std::min(start, double(n - points)));
+        Column xs(static_cast<size_t>(points));
+        for (int j = 0; j < points; ++j)
+            xs[size_t(j)] = uniform ? j : times[size_t(first + j)] - times[size_t(first)];
+        const double x = uniform ? i - first : times[size_t(i)] - times[size_t(first)];
+        double sum = 0.0;
+        for (int j = 1; j < points; ++j) {
+            const double y = data[size_t(first + j)] - data[size_t(first)];
+            if (y == 0.0)
+                continue;
+            double slope = 0.0;
+            for (int k = 0; k < points; ++k) {
+                if (k == j)
+                    continue;
+                double product = 1.0;
+                for (int m = 0; m < points; ++m) {
+                    if (m != j && m != k)
+                        product *= x - xs[size_t(m)];
+                }
+                slope += product;
+            }
+            double denominator = 1.0;
+            for (int m = 0; m < points; ++m) {
+                if (m != j)
+                    denominator *= xs[size_t(j)] - xs[size_t(m)];
+            }
+            sum += y * slope / denominator;
+        }
+        d[size_t(i)] = sum;
+    }
+    const double rmsD = rms(d);
+    const double gain = rmsD == 0.0 ? 0.0 : rms(data) / rmsD;
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = d[i] * gain;
+}
+
+// Output sample k at time min(k / rate, last), from the four samples around it.
+Column resample(const std::vector<double>& times, const Column& ys, qint64 count)
+{
+    const int n = int(times.size());
+    const int points = std::min(4, n);
+    Column out(static_cast<size_t>(count));
+    int below = 0;
+    for (qint64 k = 0; k < count; ++k) {
+        const double t = std::min(double(k) * (1.0 / 48000.0), times.back());
+        while (below + 1 < n && times[size_t(below) + 1] <= t)
+            ++below;
+        const int start = std::max(0, std::min(below - (points + 1) / 2 + 1, n - points));
+        double xs[4];
+        for (int j = 0; j < points; ++j)
+            xs[j] = times[size_t(start + j)] - times[size_t(start)];
+        const double x = t - times[size_t(start)];
+        double sum = 0.0;
+        for (int j = 0; j < points; ++j) {
+            double pre = 1.0;
+            for (int m = 0; m < j; ++m)
+                pre *= x - xs[m];
+            double suf = 1.0;
+            for (int m = points - 1; m > j; --m)
+                suf *= x - xs[m];
+            double denominator = 1.0;
+            for (int m = 0; m < points; ++m) {
+                if (m != j)
+                    denominator *= xs[j] - xs[m];
+            }
+            sum += ys[size_t(start + j)] * (pre * suf * (1.0 / denominator));
+        }
+        out[size_t(k)] = sum;
+    }
+    return out;
+}
+
+// What output `signal` played: its channel of the recording read whole.
+Column play(const ComtradeRecording& recording, const ComtradeSignal& signal, const ProjectSettings& settings,
+            OutputSignal output)
+{
+    const qint64 count = recording.timeAxis().outputCount(48000.0);
+    const int position = recording.channelPosition(QString::fromUtf8(signal.channel(output)));
+    if (position < 0)
+        return Column(size_t(count), 0.0);
+    Column values;
+    if (!recording.analogValues(position, &values))
+        return {};
+    for (double& v : values)
+        v *= settings.coefficient(output) / 1000.0;
+    if (settings.differentiates(output))
+        differentiate(values, recording.timeAxis().times(), recording.timeAxis().isUniform());
+    Column out = resample(recording.timeAxis().times(), values, count);
+    if (settings.inverts(output)) {
+        for (double& v : out)
+            v = -v;
+    }
+    return out;
+}
+
+} // namespace reference
 
 } // namespace
 
@@ -164,7 +290,6 @@ private slots:
     void rangeCheck();
     void unchosenChannelPlaysSilence_data();
     void unchosenChannelPlaysSilence();
-    void refusesSecondSignalOnAChannel();
     void playsTheWholeRecording();
     void slaveOutputsFollowItsChannelCount_data();
     void slaveOutputsFollowItsChannelCount();
@@ -174,6 +299,13 @@ private slots:
     void namesEveryOutputOutOfRange();
     void playsSharedRecordings_data();
     void playsSharedRecordings();
+    void refusesOvershootBetweenSamples();
+    void refusesDerivativeOutOfRange();
+    void playsAChosenWindow_data();
+    void playsAChosenWindow();
+    void longRecordingPlaysToItsEnd();
+    void stopEndsTheCheck();
+    void dataThatChangesWhilePlayingEndsThePlay();
 
 private:
     QString write(const QString& name, const RecordingText& text);
@@ -349,29 +481,23 @@ void TestComtradeConditioning::scalesDifferentiatesAndInverts()
                                                     {sampled([w](double i) { return 2000.0 * std::sin(w * i); }, n),
                                                      Column(size_t(n), 3000.0)}));
     ComtradeRecording recording;
-    QCOMPARE(recording.open(cfg), ComtradeRecording::Status::Ok);
-    bool ok = false;
-    QString error;
+    QCOMPARE(recording.openStreamed(cfg), ComtradeRecording::Status::Ok);
 
-    // Scaled at the recording's rate (2000 A × 0.45 V/kA = 0.9 V) and marked for inversion.
-    std::vector<RecordedOutput> outputs;
-    QVERIFY(addComtradeSignal(outputs, 6, "sine", recording, 0.45 / 1000.0, 1.0, ok, false, true, &error));
-    QVERIFY(ok);
-    QCOMPARE(outputs[0].channel, 6);
-    QVERIFY(outputs[0].recorded);
-    QVERIFY(outputs[0].invert);
-    QCOMPARE(outputs[0].values.size(), size_t(n));
+    // At the recording's rate, before the resampling: scaled (2000 A × 0.45 V/kA = 0.9 V);
+    // differentiated, the cosine at the recording's own RMS once the gain is the RMS over the
+    // derivative's; a constant recording has no derivative: silence, not 0 / 0.
+    ComtradeConditioner measured(recording, {{0, 0.45 / 1000.0, false}, {0, 1.0 / 1000.0, true}, {1, 1.0 / 1000.0, true}},
+                                 true);
+    QVERIFY(measured.make(n));
+    QCOMPARE(measured.made(), qint64(n));
     for (int i = 0; i < n; i += 7)
-        QVERIFY(std::fabs(outputs[0].values[size_t(i)] - 0.9 * std::sin(w * i)) < 1e-12);
-
-    // Differentiated: the cosine at the recording's own RMS.
-    QVERIFY(addComtradeSignal(outputs, 5, "sine", recording, 1.0 / 1000.0, 10.0, ok, true, false, &error));
+        QVERIFY(std::fabs(measured.values(0)[i] - 0.9 * std::sin(w * i)) < 1e-12);
+    const double gain = measured.scaledRms(1) / measured.derivativeRms(1);
     for (int i = 10; i < n - 10; i += 7)
-        QVERIFY(std::fabs(outputs[1].values[size_t(i)] - 2.0 * std::cos(w * i)) < 3e-3);
-
-    // A constant recording has no derivative: silence, not a division of zero by zero.
-    QVERIFY(addComtradeSignal(outputs, 4, "flat", recording, 1.0 / 1000.0, 10.0, ok, true, false, &error));
-    QCOMPARE(outputs[2].values, Column(size_t(n), 0.0));
+        QVERIFY(std::fabs(measured.values(1)[i] * gain - 2.0 * std::cos(w * i)) < 3e-3);
+    QCOMPARE(measured.derivativeRms(2), 0.0);
+    for (int i = 0; i < n; ++i)
+        QCOMPARE(measured.values(2)[i], 0.0);
 
     // As played: interpolated 48 to 1 (a cubic through 20 samples a period follows the sine to a
     // few 1e-4), the zero-sequence current negated by its phase-inverting CT, the voltage
@@ -400,16 +526,21 @@ void TestComtradeConditioning::scalesDifferentiatesAndInverts()
 
 void TestComtradeConditioning::rangeCheck_data()
 {
-    QTest::addColumn<Column>("values");
+    QTest::addColumn<Column>("values"); // at 1000 Hz
     QTest::addColumn<double>("limit");
     QTest::addColumn<bool>("differentiate");
     QTest::addColumn<QString>("critical"); // empty: the output passes
 
-    const Column below = {0.5, -0.25, 0.0, 0.75, -0.5};
-    QTest::newRow("exactly the limit") << Column{0.5, -1.0, 0.0, 1.0, 0.2} << 1.0 << false << QString();
+    // A sine of 50 Hz at 20 samples a period: the cubic through four samples follows it to a
+    // few 1e-4 of its amplitude, so 9.99 V stays below 10 V between samples too.
+    const double w = 2 * M_PI * 50 / 1000.0;
+    Column sine;
+    for (int i = 0; i < 60; ++i)
+        sine.push_back(9.99 * std::sin(w * i));
+    QTest::newRow("exactly the limit") << Column(8, 1.0) << 1.0 << false << QString();
     QTest::newRow("1e-9 above") << Column{0.5, -0.2, 1.000000001, 0.3, 0.2} << 1.0 << false
         << "Diap error. output=3  fabs(samplesOriginal[i])=1.000000001 > fabs(limit)=1";
-    QTest::newRow("below on the 10 V output") << Column{9.5, -10.0, 0.0, 10.0, 7.0} << 10.0 << false << QString();
+    QTest::newRow("below on the 10 V output") << sine << 10.0 << false << QString();
     QTest::newRow("negative beyond") << Column{0.0, -10.5, 0.0, 0.0, 0.0} << 10.0 << false
         << "Diap error. output=3  fabs(samplesOriginal[i])=10.5 > fabs(limit)=10";
     // A value written as "nan" is one the recorder did not have: bridged, it plays.
@@ -417,8 +548,13 @@ void TestComtradeConditioning::rangeCheck_data()
     // Infinite values never reach a DAC word.
     QTest::newRow("infinite") << Column{0.0, 0.0, -std::numeric_limits<double>::infinity(), 0.0, 0.0}
         << 10.0 << false << "Diap error. output=3  fabs(samplesOriginal[i])=inf > fabs(limit)=10";
-    // The check sees the differentiated values, scaled to the recording's RMS.
-    QTest::newRow("differentiated stays within") << below << 1.0 << true << QString();
+    // Samples that stay within 1 V, the cubic between them does not: through 0, 0.96, 0.96, 0
+    // at 0, 1, 2, 3 ms it is 0.96·(x·(3 − x))/2, which peaks at 1.08 V at 1.5 ms.
+    QTest::newRow("between samples") << Column{0.0, 0.96, 0.96, 0.0} << 1.0 << false
+        << "Diap error. output=3  interpolated 1.08 at 0.0015 s > fabs(limit)=1";
+    // The check sees the differentiated values, scaled to the recording's RMS: a sine's
+    // derivative is a cosine of its RMS.
+    QTest::newRow("differentiated stays within") << Column(sine.begin(), sine.end()) << 10.0 << true << QString();
 }
 
 void TestComtradeConditioning::rangeCheck()
@@ -428,21 +564,29 @@ void TestComtradeConditioning::rangeCheck()
     QFETCH(bool, differentiate);
     QFETCH(QString, critical);
 
+    // UC plays on master DAC channel 3.
+    ProjectSettings settings = plainSettings();
+    settings.setCoefficient(OutputSignal::VoltageC, 1000.0f);
+    settings.setOutDiv(OutputSignal::VoltageC, limit == 1.0);
+    settings.sensorTypePhaseVoltage = differentiate ? CrDifferentiating : DividerPlain;
     WarningCapture capture;
-    ComtradeRecording recording;
-    QVERIFY(open(recording, "range", recordingText(1000.0, {"ch"}, {values})));
-    std::vector<RecordedOutput> outputs;
-    bool ok = false;
-    QString error;
-    const bool added = addComtradeSignal(outputs, 3, "ch", recording, 1.0, limit, ok, differentiate, false, &error);
-    QCOMPARE(added, critical.isEmpty());
-    QCOMPARE(ok, critical.isEmpty());
-    QCOMPARE(error, QString());
+    Modules modules;
+    ComtradeSignalSource source(signalFor(write("range", recordingText(1000.0, {"ch"}, {values})),
+                                          {{OutputSignal::VoltageC, "ch"}}),
+                                settings, modules.layout(false));
+    const RunResult refused = source.prepare();
+    QCOMPARE(bool(refused), !critical.isEmpty());
     QCOMPARE(capture.criticals(), critical.isEmpty() ? QStringList() : QStringList{critical});
-    if (added) {
-        for (double v : outputs[0].values)
-            QVERIFY(std::isfinite(v) && std::fabs(v) <= limit);
+    if (refused) {
+        QCOMPARE(refused->kind, RunFailure::Kind::Signal);
+        QVERIFY(refused->message.startsWith("COMTRADE: Значения выходят за границы диапазона (UC)\n"));
+        return;
     }
+    // What passes plays within the limit at every output sample, but for the rounding of the
+    // interpolation's sum (1/64 of a DAC step) that the check allows.
+    for (double v : render(source).master.at(3))
+        QVERIFY2(std::isfinite(v) && std::fabs(v) <= limit + limit / double(1 << 30),
+                 qPrintable(QString::number(v, 'g', 17)));
 }
 
 void TestComtradeConditioning::unchosenChannelPlaysSilence_data()
@@ -458,16 +602,6 @@ void TestComtradeConditioning::unchosenChannelPlaysSilence()
     QFETCH(QString, name);
     // The record has a channel with an empty name; choosing nothing must not pick it.
     const RecordingText text = recordingText(1000.0, {"", "IA"}, {Column(20, 5.0), Column(20, 6.0)});
-    ComtradeRecording recording;
-    QVERIFY(open(recording, "silence", text));
-    std::vector<RecordedOutput> outputs;
-    bool ok = false;
-    QString error;
-    QVERIFY(addComtradeSignal(outputs, 1, name, recording, 1.0, 10.0, ok, false, false, &error));
-    QVERIFY(ok);
-    QVERIFY(!outputs[0].recorded);
-    QVERIFY(outputs[0].values.empty());
-
     // Played beside IA, which is chosen, it stays at 0 V.
     Modules modules;
     const QByteArray chosen = name.toUtf8();
@@ -479,21 +613,6 @@ void TestComtradeConditioning::unchosenChannelPlaysSilence()
     QCOMPARE(played.master.at(1), Column(20 * 48, 0.0));
     QCOMPARE(played.master.at(2).size(), size_t(20 * 48));
     QVERIFY(std::fabs(played.master.at(2)[500] - 6.0) < 1e-12);
-}
-
-void TestComtradeConditioning::refusesSecondSignalOnAChannel()
-{
-    ComtradeRecording recording;
-    QVERIFY(open(recording, "twice", recordingText(1000.0, {"IA"}, {Column(20, 0.5)})));
-    std::vector<RecordedOutput> outputs;
-    bool ok = false;
-    QString error;
-    QVERIFY(addComtradeSignal(outputs, 4, "IA", recording, 1.0, 1.0, ok, false, false, &error));
-    WarningCapture capture;
-    QVERIFY(!addComtradeSignal(outputs, 4, "IA", recording, 1.0, 1.0, ok, false, false, &error));
-    QVERIFY(ok);
-    QCOMPARE(capture.criticals(), QStringList{"Signal already added (output=4)"});
-    QCOMPARE(outputs.size(), size_t(1));
 }
 
 void TestComtradeConditioning::playsTheWholeRecording()
@@ -623,10 +742,10 @@ void TestComtradeConditioning::refusals()
     WarningCapture capture;
     ComtradeSignalSource source(signalFor(mDir.filePath(name + ".cfg"), {{OutputSignal::CurrentA, "IA"}}),
                                 plainSettings(), modules.layout(withSlave));
-    const std::optional<SynthError> error = source.prepare();
+    const RunResult error = source.prepare();
     QVERIFY(error);
     QCOMPARE(error->message, message);
-    QCOMPARE(error->kind, SynthError::Kind::Runtime);
+    QCOMPARE(error->kind, RunFailure::Kind::Signal);
     QVERIFY(source.entries().empty());
 }
 
@@ -666,15 +785,26 @@ void TestComtradeConditioning::namesEveryOutputOutOfRange()
     Modules modules;
     WarningCapture capture;
     ComtradeSignalSource withSlave(signal, settings, modules.layout(true));
-    const std::optional<SynthError> error = withSlave.prepare();
+    const RunResult error = withSlave.prepare();
     QVERIFY(error);
-    QCOMPARE(error->kind, SynthError::Kind::OutOfRange);
-    QCOMPARE(error->message, QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0,UT)"));
+    QCOMPARE(error->kind, RunFailure::Kind::Signal);
+    // The first line as it always was; then each output with its peak, where it was, its limit
+    // and what would fit: the direct output (10 V) or the coefficient × 1 V / 1.5 V, cut to four
+    // digits so that it fits (1000 V/kV gives 666.6).
+    QCOMPARE(error->message.split('\n'),
+             QStringList({"COMTRADE: Значения выходят за границы диапазона (UB,I0,UT)",
+                          "UB (канал «big»): пик 1.5 В в 0 с, предел 1 В (OUT5 1:10); подойдёт выход OUT5 1:1 "
+                          "или коэффициент до 666.6 В/кВ",
+                          "I0 (канал «big»): пик 1.5 В в 0 с, предел 1 В (OUT7 1:10); подойдёт выход OUT7 1:1 "
+                          "или коэффициент до 666.6 В/кА",
+                          "UT (канал «big»): пик 1.5 В в 0 с, предел 1 В (OUT4 1:10); подойдёт выход OUT4 1:1 "
+                          "или коэффициент до 666.6 В/кВ"}));
     QCOMPARE(capture.criticals().size(), 3);
 
     // Without the slave its outputs are not played, so not checked either.
     ComtradeSignalSource masterOnly(signal, settings, modules.layout(false));
-    QCOMPARE(failure(masterOnly.prepare()), QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0)"));
+    QCOMPARE(failure(masterOnly.prepare()).section('\n', 0, 0),
+             QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UB,I0)"));
 }
 
 void TestComtradeConditioning::playsSharedRecordings_data()
@@ -740,6 +870,249 @@ void TestComtradeConditioning::playsSharedRecordings()
             made += block.samples;
         QCOMPARE(made, samples);
     }
+
+    // The stream plays what the whole-file conditioning played, to the sample: bit for bit
+    // where nothing is differentiated; where the sensors differentiate, the gain (the RMS of
+    // the recording over its derivative's) is summed in one pass instead of two, so the
+    // samples agree to rounding, 1e-13 of the output's peak.
+    QCOMPARE(recording.status(), ComtradeRecording::Status::Ok);
+    for (const bool differentiated : {true, false}) {
+        ProjectSettings played = settings;
+        if (!differentiated) {
+            played.sensorTypePhaseCurrent = CtPlain;
+            played.sensorTypeNullCurrent = CtPhaseInverted;
+        }
+        ComtradeSignalSource streamed(signal, played, modules.layout(false));
+        QCOMPARE(failure(streamed.prepare()), QString());
+        const Played stream = render(streamed);
+        for (const SignalAssignment& assignment : kSignalAssignments) {
+            if (assignment.module != Module::Master)
+                continue;
+            const Column expected = reference::play(recording, signal, played, assignment.signal);
+            const Column& out = stream.master.at(assignment.masterChannel);
+            QCOMPARE(out.size(), expected.size());
+            double peak = 0.0;
+            for (double v : expected)
+                peak = std::max(peak, std::fabs(v));
+            const double tolerance = played.differentiates(assignment.signal) ? 1e-13 * peak : 0.0;
+            for (size_t k = 0; k < out.size(); ++k) {
+                if (!(std::fabs(out[k] - expected[k]) <= tolerance))
+                    QFAIL(qPrintable(QStringLiteral("%1, %2 sensors, sample %3: %4 instead of %5")
+                                         .arg(QLatin1String(assignment.name),
+                                              differentiated ? "differentiating" : "plain")
+                                         .arg(k)
+                                         .arg(out[k], 0, 'g', 17)
+                                         .arg(expected[k], 0, 'g', 17)));
+            }
+        }
+    }
+}
+
+void TestComtradeConditioning::refusesOvershootBetweenSamples()
+{
+    // Samples within 1 V, the cubic through them peaks at 1.08 V at 1.5 ms (see rangeCheck):
+    // refused naming the output, the channel, the peak, the time and what would fit.
+    ProjectSettings settings = plainSettings();
+    settings.setOutDiv(OutputSignal::VoltageC, true);
+    Modules modules;
+    WarningCapture capture;
+    ComtradeSignalSource source(signalFor(write("overshoot", recordingText(1000.0, {"U bus"}, {Column{0.0, 0.96, 0.96, 0.0}})),
+                                          {{OutputSignal::VoltageC, "U bus"}}),
+                                settings, modules.layout(false));
+    const RunResult refused = source.prepare();
+    QVERIFY(refused);
+    QCOMPARE(refused->kind, RunFailure::Kind::Signal);
+    QCOMPARE(refused->message,
+             QStringLiteral("COMTRADE: Значения выходят за границы диапазона (UC)\n"
+                            "UC (канал «U bus»): пик 1.08 В в 0.0015 с между отсчётами, предел 1 В (OUT4 1:10); "
+                            "подойдёт выход OUT4 1:1 или коэффициент до 925.9 В/кВ"));
+    QVERIFY(source.entries().empty());
+
+    // On the direct output the same recording plays, its peak between the samples included.
+    settings.setOutDiv(OutputSignal::VoltageC, false);
+    ComtradeSignalSource direct(signalFor(mDir.filePath("overshoot.cfg"), {{OutputSignal::VoltageC, "U bus"}}), settings,
+                                modules.layout(false));
+    QCOMPARE(failure(direct.prepare()), QString());
+    const Column out = render(direct).master.at(3);
+    QCOMPARE(out.size(), size_t(4 * 48));
+    QVERIFY(std::fabs(out[72] - 1.08) < 1e-12);
+}
+
+void TestComtradeConditioning::refusesDerivativeOutOfRange()
+{
+    // A Rogowski coil records a current whose samples stay at ±0.5 A·(V/kA) but step once: the
+    // derivative, scaled to the recording's RMS (0.5 V), is nearly all in the step, so it peaks
+    // far above the 1 V output (the RMS of 200 samples packed into about ten).
+    Column step(200, 0.5);
+    std::fill(step.begin() + 100, step.end(), -0.5);
+    ProjectSettings settings = plainSettings();
+    settings.setOutDiv(OutputSignal::CurrentA, true);
+    settings.sensorTypePhaseCurrent = RogowskiDifferentiating;
+    Modules modules;
+    WarningCapture capture;
+    const QString cfg = write("rogowski", recordingText(1000.0, {"IA coil"}, {step}));
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentA, "IA coil"}}), settings, modules.layout(false));
+    const RunResult refused = source.prepare();
+    QVERIFY(refused);
+    QCOMPARE(refused->message.section('\n', 0, 0), QStringLiteral("COMTRADE: Значения выходят за границы диапазона (IA)"));
+    QVERIFY2(refused->message.section('\n', 1).startsWith("IA (канал «IA coil»): пик "), qPrintable(refused->message));
+    QCOMPARE(capture.criticals().size(), 1);
+    QVERIFY(capture.criticals()[0].startsWith("Diap error. output=2  fabs(samplesOriginal[i])="));
+    // The step lies between samples 99 and 100 (0.099 s and 0.1 s), where the peak is.
+    QVERIFY2(refused->message.contains(" в 0.099 с") || refused->message.contains(" в 0.1 с"), qPrintable(refused->message));
+
+    // The same current through a plain CT fits.
+    settings.sensorTypePhaseCurrent = CtPlain;
+    ComtradeSignalSource plain(signalFor(cfg, {{OutputSignal::CurrentA, "IA coil"}}), settings, modules.layout(false));
+    QCOMPARE(failure(plain.prepare()), QString());
+}
+
+void TestComtradeConditioning::playsAChosenWindow_data()
+{
+    QTest::addColumn<double>("from");
+    QTest::addColumn<double>("to");
+    QTest::addColumn<QString>("refusal"); // empty: it plays
+
+    // One second at 1000 Hz.
+    QTest::newRow("a stretch inside") << 0.25 << 0.75 << QString();
+    QTest::newRow("from the start") << 0.0 << 0.1 << QString();
+    QTest::newRow("to the end") << 0.5 << 1.0 << QString();
+    QTest::newRow("start after end") << 0.6 << 0.4
+        << "COMTRADE: Отрезок воспроизведения 0.6–0.4 с не лежит внутри записи (0–1 с) или его начало не раньше конца";
+    QTest::newRow("empty") << 0.4 << 0.4
+        << "COMTRADE: Отрезок воспроизведения 0.4–0.4 с не лежит внутри записи (0–1 с) или его начало не раньше конца";
+    QTest::newRow("negative start") << -0.1 << 0.4
+        << "COMTRADE: Отрезок воспроизведения -0.1–0.4 с не лежит внутри записи (0–1 с) или его начало не раньше конца";
+    QTest::newRow("beyond the end") << 0.5 << 1.5
+        << "COMTRADE: Отрезок воспроизведения 0.5–1.5 с не лежит внутри записи (0–1 с) или его начало не раньше конца";
+    QTest::newRow("shorter than an output sample") << 0.5 << 0.5000001
+        << "COMTRADE: Отрезок воспроизведения 0.5–0.5 с короче одного отсчёта выхода";
+    QTest::newRow("not a number") << std::nan("") << 0.5
+        << "COMTRADE: Отрезок воспроизведения nan–0.5 с не лежит внутри записи (0–1 с) или его начало не раньше конца";
+}
+
+void TestComtradeConditioning::playsAChosenWindow()
+{
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(QString, refusal);
+    const int n = 1000;
+    const auto wave = [](double j) { return cubic(j / 1000.0); };
+    const QString cfg = write("window", recordingText(1000.0, {"wave"}, {sampled(wave, n)}));
+    ComtradeSignal signal = signalFor(cfg, {{OutputSignal::CurrentA, "wave"}});
+    signal.playFrom = from;
+    signal.playTo = to;
+    Modules modules;
+    WarningCapture capture;
+    ComtradeSignalSource source(signal, plainSettings(), modules.layout(false));
+    QCOMPARE(failure(source.prepare()), refusal);
+    if (!refusal.isEmpty()) {
+        QVERIFY(source.entries().empty());
+        return;
+    }
+    // (to − from) · 48000 samples, sample k playing recording time from + k / 48000.
+    QCOMPARE(source.entries()[0].samples, std::llround((to - from) * 48000.0));
+    const Column out = render(source).master.at(2);
+    const double last = (n - 1) / 1000.0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const double expected = cubic(std::min(from + k / 48000.0, last));
+        if (std::fabs(out[k] - expected) > 1e-9)
+            QFAIL(qPrintable(QStringLiteral("sample %1: %2 instead of %3").arg(k).arg(out[k]).arg(expected)));
+    }
+}
+
+void TestComtradeConditioning::longRecordingPlaysToItsEnd()
+{
+    // 15 s at 4 kHz of two played channels beside twenty others, an ASCII file of several read
+    // stretches (4 MiB each), with gaps of missing values, one of them longer than a stretch and
+    // one at the end: the stream plays each channel to its last sample as the whole-file
+    // conditioning did, bridging across the stretches.
+    const int n = 60000;
+    const double w = 2 * M_PI * 50 / 4000.0;
+    Column a = sampled([w](double i) { return 2.0 * std::sin(w * i); }, n);
+    Column b = sampled([](double i) { return -1.0 + 2.0 * i / (n - 1); }, n);
+    for (int i = 20000; i < 20010; ++i)
+        a[size_t(i)] = std::nan("");
+    for (int i = 10000; i < 50000; ++i)
+        b[size_t(i)] = std::nan("");
+    for (int i = n - 5; i < n; ++i)
+        b[size_t(i)] = std::nan("");
+    QStringList names{"a", "b"};
+    std::vector<Column> columns{a, b};
+    for (int c = 0; c < 20; ++c) {
+        names << QStringLiteral("filler %1").arg(c);
+        columns.push_back(Column(size_t(n), 1234.5678 + c));
+    }
+    RecordingText text = recordingText(4000.0, names, columns);
+    text.dat.replace(",nan", ",");
+    QVERIFY(text.dat.size() > 2 * (4 << 20));
+    const QString cfg = write("long", text);
+    ComtradeRecording whole;
+    QCOMPARE(whole.open(cfg), ComtradeRecording::Status::Ok);
+
+    ComtradeSignal signal = signalFor(cfg, {{OutputSignal::CurrentA, "a"}, {OutputSignal::CurrentB, "b"}});
+    ProjectSettings settings = plainSettings();
+    settings.sensorTypePhaseCurrent = CtPlain;
+    Modules modules;
+    WarningCapture capture;
+    ComtradeSignalSource source(signal, settings, modules.layout(false));
+    QCOMPARE(failure(source.prepare()), QString());
+    QCOMPARE(source.entries()[0].samples, qint64(15 * 48000));
+    const Played played = render(source);
+    QCOMPARE(played.master.at(2), reference::play(whole, signal, settings, OutputSignal::CurrentA));
+    QCOMPARE(played.master.at(1), reference::play(whole, signal, settings, OutputSignal::CurrentB));
+    QCOMPARE(played.master.at(1).back(), b[size_t(n - 6)]);
+}
+
+void TestComtradeConditioning::stopEndsTheCheck()
+{
+    // The check reports its progress through the data and ends where the caller says stop:
+    // nothing to play, nothing refused.
+    const QString cfg = write("stopped", recordingText(1000.0, {"IA"}, {Column(200000, 0.1)}));
+    Modules modules;
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentA, "IA"}}), plainSettings(), modules.layout(false));
+    QList<qint64> seen;
+    qint64 total = 0;
+    const RunResult result = source.prepare([&](qint64 done, qint64 all) {
+        seen << done;
+        total = all;
+        return seen.size() < 2;
+    });
+    QVERIFY(!result);
+    QVERIFY(source.stopped());
+    QVERIFY(source.entries().empty());
+    QCOMPARE(seen.size(), 2);
+    QVERIFY(seen[0] > 0 && seen[0] <= seen[1] && seen[1] < total);
+
+    // Let through, it checks to the end: the last report is the whole data.
+    seen.clear();
+    QCOMPARE(failure(source.prepare([&](qint64 done, qint64 all) {
+                 seen << done;
+                 total = all;
+                 return true;
+             })),
+             QString());
+    QVERIFY(!source.stopped());
+    QCOMPARE(seen.last(), total);
+}
+
+void TestComtradeConditioning::dataThatChangesWhilePlayingEndsThePlay()
+{
+    // Checked, then cut short on disk: what is left plays, then silence with the reason, never
+    // values that were not checked.
+    const int n = 200000;
+    const QString cfg = write("changed", recordingText(1000.0, {"IA"}, {Column(size_t(n), 0.1)}));
+    Modules modules;
+    WarningCapture capture;
+    ComtradeSignalSource source(signalFor(cfg, {{OutputSignal::CurrentA, "IA"}}), plainSettings(), modules.layout(false));
+    QCOMPARE(failure(source.prepare()), QString());
+    QFile dat(mDir.filePath("changed.dat"));
+    QVERIFY(dat.resize(dat.size() / 2));
+    QCOMPARE(source.playFailure(), QString());
+    const Column out = render(source).master.at(2);
+    QCOMPARE(source.playFailure(), QStringLiteral("Файл данных COMTRADE поврежден"));
+    QCOMPARE(out.size(), size_t(n) * 48);
+    QCOMPARE(out.back(), 0.0);
 }
 
 QTEST_GUILESS_MAIN(TestComtradeConditioning)

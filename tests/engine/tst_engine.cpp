@@ -237,6 +237,8 @@ private slots:
     void bounceAndDebounce_data();
     void bounceAndDebounce();
     void comtradeRunRecordsFromTheStartOfTheRecording();
+    void comtradeStretchPlays();
+    void stopDuringTheRecordingCheck();
     void comtradeFailures_data();
     void comtradeFailures();
     void serverComesFromTheCaller_data();
@@ -1471,6 +1473,9 @@ void TestEngine::comtradeRunRecordsFromTheStartOfTheRecording()
     QCOMPARE(rig.recorder.progress(), progress);
     QCOMPARE(rig.recorder.times(), times);
     QVERIFY(lastRecordsBeforeFull(rig.recorder));
+    // The check went through the whole recording before it played.
+    QVERIFY(!rig.recorder.checkProgress.isEmpty());
+    QCOMPARE(rig.recorder.checkProgress.last(), 100);
 
     const ComtradeSignal& signal = *project.tests[0].comtrade();
     QCOMPARE(signal.blockStatesCount, 2);
@@ -1479,6 +1484,70 @@ void TestEngine::comtradeRunRecordsFromTheStartOfTheRecording()
     // The fault starts 0.5 s into the recording; the device operates 100 ms later.
     QVERIFY2(signal.blockStates[1].time > 0.6f && signal.blockStates[1].time < 0.63f,
              qPrintable(QString::number(signal.blockStates[1].time)));
+}
+
+void TestEngine::comtradeStretchPlays()
+{
+    // The same fault recording played from 0.4 s to 1.4 s: 1 s, 48000 samples; the fault comes
+    // 0.1 s into the stretch and the device operates 100 ms later, counted from the stretch.
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("fault"));
+    writeRecording(base, 0.5, 2.5, 2000.0);
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = comtradeProject(base + QStringLiteral(".cfg"));
+    project.tests[0].comtrade()->playFrom = 0.4;
+    project.tests[0].comtrade()->playTo = 1.4;
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.times().last(), (EngineRecorder::RunTime{1000, 1000, false}));
+    const ComtradeSignal& signal = *project.tests[0].comtrade();
+    QCOMPARE(signal.blockStatesCount, 2);
+    QCOMPARE(signal.blockStates[1].state, true);
+    QVERIFY2(signal.blockStates[1].time > 0.2f && signal.blockStates[1].time < 0.23f,
+             qPrintable(QString::number(signal.blockStates[1].time)));
+}
+
+void TestEngine::stopDuringTheRecordingCheck()
+{
+    // 200 s at 10 kHz: its check takes long enough to be stopped once it has reported.
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("long"));
+    {
+        QFile cfg(base + QStringLiteral(".cfg"));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("bench,recorder,1999\n1,1A,0D\n1,IA,A,,A,1.0,0,0,-99999,99999,1,1,P\n50\n1\n10000,2000000\n"
+                  "01/01/2024,00:00:00.000000\n01/01/2024,00:00:00.000000\nASCII\n1\n");
+        QFile dat(base + QStringLiteral(".dat"));
+        QVERIFY(dat.open(QIODevice::WriteOnly));
+        QByteArray text;
+        for (int n = 0; n < 2000000; ++n) {
+            text += QByteArray::number(n + 1) + "," + QByteArray::number(qint64(n) * 100) + ",0.5\n";
+            if (text.size() > (1 << 20)) {
+                dat.write(text);
+                text.clear();
+            }
+        }
+        dat.write(text);
+    }
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    Project project = comtradeProject(base + QStringLiteral(".cfg"));
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.recorder.checkProgress.isEmpty(), kWaitMs);
+    rig.engine->requestStop();
+    QTRY_VERIFY_WITH_TIMEOUT(rig.recorder.runEnded(), kWaitMs);
+    // Stopped before it played: no failure, no progress of the playing, no records.
+    QVERIFY(rig.recorder.checkProgress.last() < 100);
+    QVERIFY(rig.recorder.errors().isEmpty());
+    QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{-1, 0}}));
+    QCOMPARE(project.tests[0].comtrade()->blockStatesCount, 0);
 }
 
 void TestEngine::comtradeFailures_data()
@@ -1497,9 +1566,9 @@ void TestEngine::comtradeFailures_data()
                              << "%1/rec.dat: No such file or directory";
     QTest::newRow("rate above 1 GHz") << "rec.cfg" << 100.0 << QStringLiteral("1\n2e9,%1\n") << true
                                       << "Недопустимая частота дискретизации COMTRADE" << "the sample rate 2e+09 Hz is above 1 GHz";
-    // The default sensors differentiate the currents, which finds the recording empty first.
+    // Refused by name before anything is conditioned.
     QTest::newRow("no samples stated") << "rec.cfg" << 100.0 << QStringLiteral("1\n1200,0\n") << true
-                                       << "Derivative empty data" << QString();
+                                       << "COMTRADE: В записи нет отсчётов для воспроизведения" << QString();
     // Said as what it is, with the configuration's own reason, not as a failed start.
     QTest::newRow("configuration unreadable") << "rec.cfg" << 100.0 << QStringLiteral("x\n") << true
                                               << "Конфигурация COMTRADE не прочитана" << "configuration line 5: Invalid nrates: x";
@@ -1528,8 +1597,12 @@ void TestEngine::comtradeFailures()
     EngineRig rig(&project);
     QVERIFY(discover(rig));
     runToEnd(rig);
-    QCOMPARE(rig.recorder.messages(), QStringList{message});
-    QCOMPARE(rig.recorder.errors(), QStringList{details.isEmpty() ? message : details.arg(dir.path())});
+    // The range refusal goes on below its first line with each output's peak
+    // (tst_comtradeconditioning holds those lines).
+    QCOMPARE(rig.recorder.messages().size(), 1);
+    QCOMPARE(rig.recorder.messages()[0].section(QLatin1Char('\n'), 0, 0), message);
+    QCOMPARE(rig.recorder.errors().size(), 1);
+    QCOMPARE(rig.recorder.errors()[0].section(QLatin1Char('\n'), 0, 0), details.isEmpty() ? message : details.arg(dir.path()));
     QCOMPARE(rig.recorder.progress(), (QList<QPair<int, int>>{{-1, 0}}));
     QCOMPARE(project.tests[0].comtrade()->blockStatesCount, 0);
 }

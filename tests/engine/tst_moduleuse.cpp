@@ -49,6 +49,19 @@ Test comtrade(OutputSignal signal, const QByteArray& channel)
     return test;
 }
 
+Test search(std::vector<OutputSignal> ramped, OutputSignal base = OutputSignal::CurrentA, double baseRms = 0.0)
+{
+    PickupSearch values;
+    values.ramped = std::move(ramped);
+    values.start = 50000;
+    values.end = 40000;
+    values.stepSize = 1000;
+    values.baseRms[std::size_t(signalIndex(base))] = baseRms;
+    Test test(QByteArray("s"));
+    test.setSearch(values);
+    return test;
+}
+
 } // namespace
 
 class TestModuleUse : public QObject {
@@ -96,6 +109,10 @@ void TestModuleUse::slaveOutputsUsed_data()
     QTest::newRow("COMTRADE without a slave channel") << comtrade(OutputSignal::VoltageB, "Ub") << none
                                                       << QStringList{"IA", "UB"};
     QTest::newRow("no signal yet") << Test(QByteArray("n")) << none << none;
+    QTest::newRow("a search ramping UR, US, UT")
+        << search({OutputSignal::VoltageR, OutputSignal::VoltageS, OutputSignal::VoltageT}) << QStringList{"UR", "US", "UT"} << none;
+    QTest::newRow("a search on the master with UT held by its base")
+        << search({OutputSignal::VoltageA}, OutputSignal::VoltageT, 57) << QStringList{"UT"} << QStringList{"UA"};
 }
 
 void TestModuleUse::slaveOutputsUsed()

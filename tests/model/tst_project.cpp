@@ -835,6 +835,13 @@ void TestProject::recordingPlaysLike()
     b.comtrade()->channel(OutputSignal::VoltageS) = "UB";
     QVERIFY(!a.comtrade()->playsLike(*b.comtrade()));
     QVERIFY(!a.comtrade()->playsLike(*comtradeTestOf("other.cfg", 2).comtrade()));
+    // Another stretch of the same recording plays otherwise; the whole one is the stretch unset.
+    Test c = comtradeTestOf("rec.cfg", 0);
+    c.comtrade()->playTo = 0.5;
+    QVERIFY(!a.comtrade()->playsLike(*c.comtrade()));
+    c.comtrade()->playTo.reset();
+    c.comtrade()->playFrom = 0.0;
+    QVERIFY(!a.comtrade()->playsLike(*c.comtrade()));
 }
 
 void TestProject::nextTestNumber_data()

@@ -44,6 +44,7 @@ private slots:
     void stepsThatDoNotPlayChangeNothing();
     void markOfAStoppedRunGoesWithItsStep();
     void statesKeptTakeARunsResultsWhereTheyHold();
+    void recordingResultsGoWithTheStretchPlayed();
     void resultsNeverStampedAreLeftAlone();
 };
 
@@ -178,6 +179,26 @@ void TestResultBasis::statesKeptTakeARunsResultsWhereTheyHold()
     QVERIFY(after.interrupted);
     QCOMPARE(after.interruptedStep, 2);
     QCOMPARE(after.step(2)->blockStates[1].time, 2.5f);
+}
+
+void TestResultBasis::recordingResultsGoWithTheStretchPlayed()
+{
+    const ProjectSettings settings;
+    const ResultContext context;
+    ComtradeSignal signal;
+    signal.fileName = "rec.cfg";
+    signal.channel(OutputSignal::CurrentA) = "IA";
+    signal.playFrom = 0.2;
+    Test test(QByteArray("recording"));
+    test.setComtrade(signal);
+    test.comtrade()->addBlockState({0.1f, true});
+    test.stampAllResults(settings, context);
+    QVERIFY(!test.keepResultsThatHold(settings, context));
+    QCOMPARE(test.comtrade()->blockStatesCount, 1);
+    // Played to another end, the recording's contact times are no longer these.
+    test.comtrade()->playTo = 0.8;
+    QVERIFY(test.keepResultsThatHold(settings, context));
+    QCOMPARE(test.comtrade()->blockStatesCount, 0);
 }
 
 void TestResultBasis::resultsNeverStampedAreLeftAlone()

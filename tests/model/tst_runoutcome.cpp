@@ -2,6 +2,8 @@
 // back when nothing played, the mark of a run that was stopped or failed and where it ended.
 
 #include "model/runoutcome.h"
+#include "model/testverdict.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QtTest>
 
@@ -42,6 +44,7 @@ private slots:
     void whatTheTestKeeps();
     void stepsStayWhereTheViewsPointWhenResultsComeBack();
     void aTestThatIsNotThereIsLeftAlone();
+    void aSearchStoppedOnItsWayIsMarkedAsOneResult();
 };
 
 void TestRunOutcome::whatTheTestKeeps_data()
@@ -115,6 +118,26 @@ void TestRunOutcome::stepsStayWhereTheViewsPointWhenResultsComeBack()
     outcome.end(project);
     QCOMPARE(project.tests[0].step(0), first);
     QCOMPARE(first->blockStatesCount, 2);
+}
+
+// A search's entries report the codes of their levels; the mark of a stop is on the search as a
+// whole, and its findings so far show as an interrupted run.
+void TestRunOutcome::aSearchStoppedOnItsWayIsMarkedAsOneResult()
+{
+    Project project;
+    Test test(QByteArray("s"));
+    test.setSearch(overcurrentSearch());
+    project.tests = {test};
+    RunOutcome outcome;
+    outcome.begin(project, 0);
+    outcome.stepStarted(SearchEntry::code(SearchEntry::Role::Ramp, 0));
+    outcome.stepStarted(SearchEntry::code(SearchEntry::Role::Back, 9));
+    project.tests[0].search()->results.pickup = 1000;
+    outcome.stopRequested();
+    QVERIFY(outcome.end(project));
+    QVERIFY(project.tests[0].interrupted);
+    QCOMPARE(project.tests[0].interruptedStep, 0);
+    QCOMPARE(TestVerdict::of(project.tests[0]).text(), QStringLiteral("Прерван"));
 }
 
 void TestRunOutcome::aTestThatIsNotThereIsLeftAlone()

@@ -5,6 +5,7 @@
 #include "report/reportconclusion.h"
 #include "report/reportfile.h"
 #include "tests/report/reporttext.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -110,6 +111,7 @@ private slots:
     void fileFormatByExtension();
     void stepsThatEndOnTheContact();
     void longStepTimesComeFromTheSample();
+    void pickupSearches();
     void firstPageHandsTheTestObjectOver();
     void recordingAssessedAsAStep();
     void conclusionOfTheWholeProject_data();
@@ -319,6 +321,58 @@ void TestProtocolReport::longStepTimesComeFromTheSample()
     const QString html = QString::fromUtf8(file.readAll());
     QVERIFY2(html.contains(QStringLiteral(">599.998<")), qPrintable(html));
     QVERIFY(!html.contains(QStringLiteral("599.997")));
+}
+
+// A search that found its pickup and drop-off, and one whose ramp ended below the pickup: what
+// each ramped, what it found with the records of those levels, and the verdict with its reason.
+void TestProtocolReport::pickupSearches()
+{
+    PickupSearch found = overcurrentSearch();
+    found.holdSeconds = 0.4;
+    found.stageName = QStringLiteral("МТЗ");
+    found.results.pickup = 1010;
+    found.results.pickupRecords = {{0.0f, false, 0}, {sampleTime(6240), true, 6240}};
+    found.results.dropOff = 950;
+    found.results.dropOffRecords = {{0.0f, true, 0}, {sampleTime(2160), false, 2160}};
+    PickupSearch never = found;
+    never.start = 500;
+    never.end = 800;
+    never.stepSize = 100;
+    never.results = SearchResults();
+    never.results.lastRampLevel = 800;
+    never.results.rampEnded = true;
+    Project project(QByteArray("Поиск"));
+    Test first(QByteArray("Поиск МТЗ"));
+    first.setSearch(found);
+    Test second(QByteArray("Не дотянули"));
+    second.setSearch(never);
+    project.tests = {first, second};
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QCOMPARE(ReportFile::save(pdf, project, context()), RegularFile::WriteResult::Written);
+    const QStringList pages = ReportText::pages(pdf);
+    QCOMPARE(pages.size(), 4);
+    // The conclusion counts the searches with the other tests.
+    QVERIFY2(flat(pages[0]).contains(QStringLiteral("Не пройдены: 2 «Не дотянули». Пройдено 1 из 2.")), qPrintable(flat(pages[0])));
+    const QString passed = pages[2];
+    QVERIFY2(flat(passed).contains(QStringLiteral("Режим: Поиск уставки")), qPrintable(passed));
+    QCOMPARE(lineWith(passed, QStringLiteral("Ступени")), QStringLiteral("Ступени от 900 до 1100 А, шаг 10 А, по 0.4 с"));
+    QCOMPARE(lineWith(passed, QStringLiteral("Уставка")), QStringLiteral("Уставка 1000 А ± 5 % (ступень МТЗ)"));
+    QCOMPARE(lineWith(passed, QStringLiteral("1010 А")), QStringLiteral("Срабатывание 1010 А"));
+    QCOMPARE(lineWith(passed, QStringLiteral("950 А")), QStringLiteral("Возврат 950 А"));
+    // 950 / 1010 = 0.9406.
+    QCOMPARE(lineWith(passed, QStringLiteral("0.941")), QStringLiteral("Коэффициент возврата 0.941"));
+    // 6240 and 2160 samples at 48 kHz.
+    QCOMPARE(lineWith(passed, QStringLiteral("0.130")), QStringLiteral("срабатывание 0.130 Откл"));
+    QCOMPARE(lineWith(passed, QStringLiteral("0.045")), QStringLiteral("возврат 0.045 Вкл"));
+    QVERIFY(flat(passed).contains(QStringLiteral("Результат: Пройден.")));
+    const QString failed = pages[3];
+    QCOMPARE(lineWith(failed, QStringLiteral("Срабатывание")), QStringLiteral("Срабатывание не найдено"));
+    QCOMPARE(lineWith(failed, QStringLiteral("Причина")),
+             QStringLiteral("Причина Нет срабатывания до конечного значения 800 А"));
+    QVERIFY(flat(failed).contains(QStringLiteral("Результат: Не пройден.")));
 }
 
 void TestProtocolReport::firstPageHandsTheTestObjectOver()

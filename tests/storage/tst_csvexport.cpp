@@ -1,6 +1,7 @@
 #include "storage/csvexport.h"
 #include "tests/storage/filebytes.h"
 #include "tests/storage/sampleproject.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -216,6 +217,37 @@ Project contactEnds()
     return project;
 }
 
+// An overcurrent search that found its pickup and drop-off, and an undervoltage search in pulses
+// that never tripped down to its end value.
+Project searches()
+{
+    PickupSearch overcurrent = overcurrentSearch();
+    overcurrent.holdSeconds = 0.4;
+    overcurrent.results.pickup = 1010;
+    overcurrent.results.pickupRecords = {{0.0f, false, 0}, {0.1234f, true, 5923}};
+    overcurrent.results.dropOff = 950;
+    overcurrent.results.dropOffRecords = {{0.0f, true, 0}, {0.0456f, false, 2189}};
+    PickupSearch undervoltage;
+    undervoltage.ramped = {OutputSignal::VoltageA, OutputSignal::VoltageB, OutputSignal::VoltageC};
+    undervoltage.start = 22000;
+    undervoltage.end = 18000;
+    undervoltage.stepSize = 200;
+    undervoltage.holdSeconds = 0.3;
+    undervoltage.pulse = true;
+    undervoltage.prefaultSeconds = 0.2;
+    undervoltage.expectedPickup = 20000;
+    undervoltage.pickupTolerancePercent = 5;
+    undervoltage.results.lastRampLevel = 18000;
+    undervoltage.results.rampEnded = true;
+    Project project("Подстанция");
+    Test first("Поиск МТЗ");
+    first.setSearch(overcurrent);
+    Test second("Поиск ЗМН");
+    second.setSearch(undervoltage);
+    project.tests = {first, second};
+    return project;
+}
+
 } // namespace
 
 class TestCsvExport : public QObject {
@@ -250,6 +282,7 @@ void TestCsvExport::fileBytes_data()
     QTest::newRow("verdicts and deviations in milliseconds") << assessedSteps() << "step_verdicts.csv";
     QTest::newRow("steps that end on the contact: how and when, in two last fields")
         << contactEnds() << "contact_ends.csv";
+    QTest::newRow("pickup searches: a row of what each found") << searches() << "pickup_search.csv";
 }
 
 void TestCsvExport::fileBytes()

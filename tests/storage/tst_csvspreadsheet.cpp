@@ -30,7 +30,8 @@ const QString kUsersLocale = QStringLiteral("ru_RU.UTF-8");
 constexpr int kConversionTimeoutMs = 240000;
 
 const QStringList kFixtures = {QStringLiteral("step_results"), QStringLiteral("contact_ends"),
-                               QStringLiteral("interrupted"), QStringLiteral("quoted_name")};
+                               QStringLiteral("interrupted"), QStringLiteral("quoted_name"),
+                               QStringLiteral("pickup_search")};
 const QString kExported = QStringLiteral("exported");
 
 constexpr quint64 kKey = 0x0123456789ABCDEFULL;
@@ -211,6 +212,39 @@ void TestCsvSpreadsheet::cellsAsTheSpreadsheetReadsThem_data()
     empty(contact, "U26");
     empty(contact, "V26");
     text(contact, "A27", {QStringLiteral("°")});
+
+    // A pickup search: one header row and one values row, the records of the two levels in
+    // multi-line cells.
+    const QString search = QStringLiteral("pickup_search");
+    text(search, "A15", {QStringLiteral("Поиск МТЗ")});
+    text(search, "A16", {QStringLiteral("Единица")});
+    text(search, "J16", {QStringLiteral("Коэффициент возврата")});
+    text(search, "Q16", {QStringLiteral("Прерван")});
+    empty(search, "R16");
+    text(search, "A17", {QStringLiteral("А")});
+    text(search, "B17", {QStringLiteral("IA+IB+IC")});
+    number(search, "C17", 900);
+    number(search, "F17", 0.4);
+    text(search, "G17", {QStringLiteral("Нет")});
+    number(search, "H17", 1010);
+    number(search, "I17", 950);
+    number(search, "J17", 0.940594);
+    text(search, "K17", {QStringLiteral("0.000"), QStringLiteral("0.123")});
+    text(search, "L17", {QStringLiteral("Вкл"), QStringLiteral("Откл")});
+    text(search, "N17", {QStringLiteral("Откл"), QStringLiteral("Вкл")});
+    text(search, "O17", {QStringLiteral("Пройден")});
+    empty(search, "P17");
+    empty(search, "Q17");
+    text(search, "A18", {QStringLiteral("Поиск ЗМН")});
+    text(search, "A20", {QStringLiteral("В")});
+    number(search, "C20", 22000);
+    text(search, "G20", {QStringLiteral("Да")});
+    empty(search, "H20");
+    empty(search, "J20");
+    empty(search, "K20");
+    text(search, "O20", {QStringLiteral("Не пройден")});
+    text(search, "P20", {QStringLiteral("Нет срабатывания до конечного значения 18000 В")});
+    empty(search, "Q20");
 
     const QString interrupted = QStringLiteral("interrupted");
     text(interrupted, "A15", {QStringLiteral("Останов на втором воздействии")});

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cmath>
+
 namespace {
 
 ProjectSettings zeroSettings()
@@ -52,6 +54,7 @@ private slots:
     void testTypeFollowsTheKeys_data();
     void testTypeFollowsTheKeys();
     void signalOutsideTheTypeIsNotStored();
+    void playWindowIsOptional();
     void excessHarmonicsAndResultsAreIgnored();
     void valuesKeptAsTheModelHoldsThem();
     void topLevelThatIsNotAnObject_data();
@@ -314,6 +317,35 @@ void TestProjectDocument::signalOutsideTheTypeIsNotStored()
         QVERIFY(back.makeComtrade());
         QVERIFY(*back.comtrade() == ComtradeSignal());
     }
+}
+
+void TestProjectDocument::playWindowIsOptional()
+{
+    ComtradeSignal signal;
+    signal.fileName = "a.cfg";
+    Test test(QByteArray("t"));
+    test.setComtrade(signal);
+    Project project;
+    project.tests = {test};
+    // Without a stretch the signal is written as it always was.
+    QJsonObject written = rootOf(project).value("tests").toArray().at(0).toObject().value("signalComtrade").toObject();
+    QVERIFY(!written.contains("playFrom") && !written.contains("playTo"));
+
+    project.tests[0].comtrade()->playFrom = 0.25;
+    project.tests[0].comtrade()->playTo = 1.0000001;
+    written = rootOf(project).value("tests").toArray().at(0).toObject().value("signalComtrade").toObject();
+    QCOMPARE(written.value("playFrom").toDouble(), 0.25);
+    QCOMPARE(written.value("playTo").toDouble(), 1.0000001);
+    Project loaded;
+    QVERIFY(ProjectDocument::fromText(ProjectDocument::toText(project), loaded));
+    QVERIFY(loaded == project);
+    QCOMPARE(loaded.tests[0].comtrade()->playTo, std::optional<double>(1.0000001));
+
+    // A bound that is no number is read as none of the numbers, for the run to refuse by name.
+    QVERIFY(ProjectDocument::fromText("{\"tests\": [{\"signalComtrade\": {\"fileName\": \"a.cfg\", \"playTo\": \"x\"}}]}",
+                                      loaded));
+    QVERIFY(loaded.tests[0].comtrade()->playTo && std::isnan(*loaded.tests[0].comtrade()->playTo));
+    QVERIFY(!loaded.tests[0].comtrade()->playFrom);
 }
 
 void TestProjectDocument::excessHarmonicsAndResultsAreIgnored()

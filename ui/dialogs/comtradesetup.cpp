@@ -1,6 +1,7 @@
 #include "ui/dialogs/comtradesetup.h"
 
 #include "ui/dialogs/comtradechanneldelegate.h"
+#include "ui/dialogs/playwindowentry.h"
 #include "comtrade/comtradechannelmatch.h"
 #include "comtrade/comtradeoddities.h"
 #include "comtrade/comtraderecord.h"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QOperatingSystemVersion>
 #include <QPushButton>
 #include <QScrollArea>
@@ -35,6 +37,18 @@ constexpr int kUnitColumn = 3;
 // The recording's picture: high enough for a few channels, the rest scroll. The dialog with the
 // assessment's row below it fits a 1366 × 768 screen.
 constexpr int kRecordingViewHeight = 230;
+
+// The duration the configuration's rates and sample count give; none for a recording timed
+// by its stamps.
+std::optional<double> durationOf(const ComtradeRecord& record)
+{
+    if (!record.ratesTimeSamples() || record.statedSampleCount() < 0)
+        return std::nullopt;
+    double duration = 0.0;
+    for (const ComtradeTimeAxis::Segment& s : ComtradeTimeAxis::segments(record, record.statedSampleCount()))
+        duration += static_cast<double>(s.count) / s.rate;
+    return duration;
+}
 
 // The recording's rates and duration as the configuration states them.
 QString summary(const ComtradeRecord& record)
@@ -120,6 +134,24 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     scrollAreaRecording->setFixedHeight(kRecordingViewHeight);
     scrollAreaRecording->setWidget(waveformView);
     verticalLayout->addWidget(scrollAreaRecording);
+    auto* playWindow = new QHBoxLayout();
+    playWindow->addWidget(new QLabel(tr("Воспроизводить с"), this));
+    lineEditPlayFrom = new QLineEdit(this);
+    lineEditPlayFrom->setObjectName(QStringLiteral("lineEditPlayFrom"));
+    lineEditPlayFrom->setPlaceholderText(tr("начала"));
+    playWindow->addWidget(lineEditPlayFrom);
+    playWindow->addWidget(new QLabel(tr("по"), this));
+    lineEditPlayTo = new QLineEdit(this);
+    lineEditPlayTo->setObjectName(QStringLiteral("lineEditPlayTo"));
+    lineEditPlayTo->setPlaceholderText(tr("конец"));
+    playWindow->addWidget(lineEditPlayTo);
+    playWindow->addWidget(new QLabel(tr("с записи"), this));
+    playWindow->addStretch();
+    verticalLayout->addLayout(playWindow);
+    labelPlayWindow = new QLabel(this);
+    labelPlayWindow->setObjectName(QStringLiteral("labelPlayWindow"));
+    labelPlayWindow->setWordWrap(true);
+    verticalLayout->addWidget(labelPlayWindow);
     buildAssessment();
     buttonBox = new QDialogButtonBox(Qt::Horizontal, this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
@@ -329,6 +361,7 @@ void ComtradeSetup::readConfiguration(const ComtradeSignal& signal, std::optiona
         channelUnits.append(channel.unit);
     }
     labelRecording->setText(summary(*record));
+    statedDuration = durationOf(*record);
     for (const ComtradeOddity& oddity : ComtradeOddities::ofConfiguration(*record))
         recordingWarnings << ComtradeOddities::message(oddity);
 }
@@ -340,6 +373,12 @@ void ComtradeSetup::showChannels(const ComtradeSignal* signal)
     channelUnits.clear();
     recordingWarnings.clear();
     encoding.reset();
+    statedDuration.reset();
+    lineEditPlayFrom->setText(signal ? PlayWindowEntry::text(signal->playFrom) : QString());
+    lineEditPlayTo->setText(signal ? PlayWindowEntry::text(signal->playTo) : QString());
+    lineEditPlayFrom->setEnabled(signal != nullptr);
+    lineEditPlayTo->setEnabled(signal != nullptr);
+    labelPlayWindow->clear();
     // No COMTRADE test active: nothing to read, nothing to complain about.
     labelRecording->clear();
     if (signal)
@@ -523,6 +562,20 @@ void ComtradeSetup::accept()
     }
     Test* test = project->activeTest();
     ComtradeSignal* signal = test ? test->comtrade() : nullptr;
+    if (signal) {
+        // The stretch is taken whole or not at all: the dialog stays open with the reason.
+        const PlayWindowEntry::Result window =
+            PlayWindowEntry::read(lineEditPlayFrom->text(), lineEditPlayTo->text(), statedDuration);
+        if (!window.ok()) {
+            labelPlayWindow->setText(window.problem);
+            return;
+        }
+        if (window.from != signal->playFrom || window.to != signal->playTo) {
+            signal->playFrom = window.from;
+            signal->playTo = window.to;
+            modified = true;
+        }
+    }
     if (signal && takeAssessment(*signal))
         modified = true;
     for (int k = 0; k < kOutputSignalCount; ++k) {

@@ -15,6 +15,7 @@ class QComboBox;
 class QDialogButtonBox;
 class QGroupBox;
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 class QTableWidgetItem;
 class QScrollArea;
@@ -34,6 +35,9 @@ class WaveformView;
 // the picture, on one row, what the recording's contact is expected to do (as a manual step's
 // assessment), which "Выбрать" stores; it is refused while a number holds a text its entry
 // does not take.
+// Below the picture, too, the stretch of the recording the test plays (start and end in seconds,
+// empty for the whole), taken on "Выбрать" when both read (PlayWindowEntry); otherwise the
+// dialog says why and stays open.
 class ComtradeSetup : public QDialog {
     Q_OBJECT
 
@@ -93,6 +97,11 @@ private:
     QVBoxLayout* verticalLayout;
     QTableWidget* tableWidgetComtradeChannels;
     QLabel* labelRecording;
+    QLineEdit* lineEditPlayFrom;
+    QLineEdit* lineEditPlayTo;
+    QLabel* labelPlayWindow;
+    // The recording's duration as its configuration states it, for the stretch's end.
+    std::optional<double> statedDuration;
     QLabel* labelEncoding;
     QComboBox* comboBoxEncoding;
     QLabel* labelWarnings;

@@ -77,7 +77,7 @@ void ProjectSession::settingsChanged()
 bool ProjectSession::exportable() const
 {
     return std::any_of(mProject.tests.cbegin(), mProject.tests.cend(),
-                       [](const Test& test) { return test.type() == TestType::Manual; });
+                       [](const Test& test) { return test.type() == TestType::Manual || test.type() == TestType::Search; });
 }
 
 void ProjectSession::reportLoadFailure(QWidget* parent, ProjectFile::LoadResult result)

@@ -37,7 +37,7 @@ public:
     void setModified(bool modified);
     // The settings dialog may have renamed the project: the title is made anew, with its "*".
     void settingsChanged();
-    // "Экспорт в csv" has something to write: a manual test.
+    // "Экспорт в csv" has something to write: a manual test or a pickup search.
     bool exportable() const;
 
     // At start-up: the autosave copy beside the last project file, else the file itself. A

@@ -43,6 +43,7 @@ QStringList TestsList::rowTexts(const Test& test, int row)
     switch (test.type()) {
     case TestType::Manual: mode = tr("Заданная вручную последовательность"); break;
     case TestType::Comtrade: mode = tr("Сигналы из comtrade файла"); break;
+    case TestType::Search: mode = tr("Поиск уставки"); break;
     case TestType::None: mode = tr("Не задан"); break;
     }
     return {QString::number(row + 1), QString::fromUtf8(test.name), mode,
@@ -51,6 +52,8 @@ QStringList TestsList::rowTexts(const Test& test, int row)
 
 QString TestsList::resultsToolTip(const Test& test)
 {
+    if (const PickupSearch* search = test.search())
+        return SearchVerdict::summary(*search);
     QStringList lines;
     for (quint16 i = 0; i < test.stepCount(); ++i) {
         const StepEnd end = StepEnd::of(test, i);
@@ -264,6 +267,8 @@ void TestsList::clearActiveTest()
         active->clearManual();
     else if (active->type() == TestType::Comtrade)
         active->clearComtrade();
+    else
+        active->clearSearch();
     refill();
     emit modified();
 }

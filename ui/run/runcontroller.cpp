@@ -28,6 +28,7 @@ void RunController::startEngine()
     connect(engine.data(), &Engine::testStarted, this, &RunController::onTestStarted, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testProgress, this, &RunController::onTestProgress, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testTime, this, &RunController::onTestTime, Qt::QueuedConnection);
+    connect(engine.data(), &Engine::recordingCheckProgress, this, &RunController::onRecordingCheck, Qt::QueuedConnection);
     connect(engine.data(), &Engine::testError, this, &RunController::onTestError, Qt::QueuedConnection);
     connect(engine.data(), &Engine::linkLost, this, &RunController::onLinkLost, Qt::QueuedConnection);
     engineThread.start(QThread::InheritPriority);
@@ -281,6 +282,11 @@ void RunController::onTestProgress(int activeStepIndex, int percentageComplete)
 void RunController::onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit)
 {
     emit runTimeChanged(RunProgressText::of(playedMs, totalMs, totalIsLimit));
+}
+
+void RunController::onRecordingCheck(int percent)
+{
+    emit runTimeChanged(RunProgressText::ofCheck(percent));
 }
 
 void RunController::onTestError(const QString& errorMessage, const QString& details)

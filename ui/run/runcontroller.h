@@ -77,6 +77,7 @@ public:
     void onTestStarted();
     void onTestProgress(int activeStepIndex, int percentageComplete);
     void onTestTime(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
+    void onRecordingCheck(int percent);
     void onTestError(const QString& errorMessage, const QString& details = QString());
 
 signals:

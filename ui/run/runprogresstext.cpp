@@ -28,3 +28,8 @@ QString RunProgressText::of(qint64 playedMs, qint64 totalMs, bool totalIsLimit)
     const QString total = totalIsLimit ? tr("до %1").arg(stopwatch(totalMs)) : stopwatch(totalMs);
     return tr("Время теста: %1 / %2").arg(stopwatch(playedMs), total);
 }
+
+QString RunProgressText::ofCheck(int percent)
+{
+    return tr("Проверка записи: %1 %").arg(percent);
+}

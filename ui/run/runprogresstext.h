@@ -11,4 +11,6 @@
 class RunProgressText {
 public:
     static QString of(qint64 playedMs, qint64 totalMs, bool totalIsLimit);
+    // Before a COMTRADE recording plays, its check through the data: "Проверка записи: 42 %".
+    static QString ofCheck(int percent);
 };

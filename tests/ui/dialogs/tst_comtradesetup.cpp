@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -96,6 +97,7 @@ private slots:
     void cellsShowTheActiveTestOnly();
     void ignoredUnlessTheActiveTestIsComtrade();
     void constructionLeavesTheStoredChannels();
+    void choosesTheStretchThatPlays();
     void assessmentIsStoredOnChoosing();
     void refusedAssessmentKeepsTheDialogOpen();
     void longNamesAreNeverCut();
@@ -463,7 +465,7 @@ void TestComtradeSetup::dialogPreviewAndRunFindTheSame()
     QCOMPARE(pane.recordingOutcome()->detail, expected.detail);
 
     ComtradeSignalSource source(stored(), plainSettings(), masterOnly());
-    const std::optional<SynthError> error = source.prepare();
+    const RunResult error = source.prepare();
     QVERIFY(error);
     QCOMPARE(error->message, run);
     QCOMPARE(int(source.recordingOutcome().status), status);
@@ -529,7 +531,7 @@ void TestComtradeSetup::dialogPreviewAndRunShareTheChannels()
     other.channel(OutputSignal::CurrentA) = "ia ";
     ComtradeSignalSource refused(other, plainSettings(), masterOnly());
     WarningCapture capture;
-    const std::optional<SynthError> error = refused.prepare();
+    const RunResult error = refused.prepare();
     QVERIFY(error);
     QCOMPARE(error->message, QStringLiteral("Не выбран ни один канал COMTRADE"));
 }
@@ -574,6 +576,47 @@ void TestComtradeSetup::constructionLeavesTheStoredChannels()
     ComtradeSetup dialog(&mProject);
     QCOMPARE(mProject, before);
     QVERIFY(!dialog.isModified());
+}
+
+// Ten samples at 1000 Hz: 0.01 s. The stretch is taken on «Выбрать» when both fields read, and
+// shown again as stored; a stretch beyond the recording keeps the dialog open with the reason.
+void TestComtradeSetup::choosesTheStretchThatPlays()
+{
+    ComtradeSetup dialog(&mProject);
+    dialog.show();
+    auto* from = dialog.findChild<QLineEdit*>(QStringLiteral("lineEditPlayFrom"));
+    auto* to = dialog.findChild<QLineEdit*>(QStringLiteral("lineEditPlayTo"));
+    auto* problem = dialog.findChild<QLabel*>(QStringLiteral("labelPlayWindow"));
+    QVERIFY(from && to && problem);
+    QCOMPARE(from->text(), QString());
+    QCOMPARE(to->text(), QString());
+
+    from->setText(QStringLiteral("0,002"));
+    to->setText(QStringLiteral("0.0055"));
+    button(dialog, QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(dialog.isModified());
+    QCOMPARE(stored().playFrom, std::optional<double>(0.002));
+    QCOMPARE(stored().playTo, std::optional<double>(0.0055));
+
+    dialog.show();
+    QCOMPARE(from->text(), QStringLiteral("0.002"));
+    QCOMPARE(to->text(), QStringLiteral("0.0055"));
+    to->setText(QStringLiteral("0.02"));
+    dialog.setResult(QDialog::Rejected);
+    button(dialog, QDialogButtonBox::Ok)->click();
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(problem->text(), QStringLiteral("Конец отрезка 0.02 с позже конца записи (0.01 с)"));
+    QCOMPARE(stored().playTo, std::optional<double>(0.0055));
+
+    // Both emptied: the whole recording again, as a test without them.
+    from->clear();
+    to->clear();
+    button(dialog, QDialogButtonBox::Ok)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(stored().playFrom, std::nullopt);
+    QCOMPARE(stored().playTo, std::nullopt);
 }
 
 namespace {

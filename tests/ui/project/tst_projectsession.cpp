@@ -83,6 +83,7 @@ private slots:
     void initTestCase();
     void titleFollowsTheMark();
     void settingsChangeRemakesTheTitle();
+    void exportableWithAManualTestOrASearch();
     void restore_data();
     void restore();
     void replaceQuestion_data();
@@ -145,6 +146,29 @@ void TestProjectSession::settingsChangeRemakesTheTitle()
     f.session.project().name = "other";
     f.session.settingsChanged();
     QCOMPARE(f.session.title(), QStringLiteral("Relvex - other (%1)*").arg(file));
+}
+
+// "Экспорт в csv" writes manual tests and pickup searches; COMTRADE tests and empty ones alone
+// give it nothing to write.
+void TestProjectSession::exportableWithAManualTestOrASearch()
+{
+    Fixture f;
+    f.session.project().tests.emplace_back(QByteArray("empty"));
+    ComtradeSignal recording;
+    recording.fileName = "rec.cfg";
+    Test comtrade(QByteArray("recording"));
+    comtrade.setComtrade(recording);
+    f.session.project().tests.push_back(comtrade);
+    QVERIFY(!f.session.exportable());
+    Test search(QByteArray("search"));
+    search.setSearch(PickupSearch());
+    f.session.project().tests.push_back(search);
+    QVERIFY(f.session.exportable());
+    f.session.project().tests.pop_back();
+    Test manual(QByteArray("manual"));
+    manual.addStep();
+    f.session.project().tests.push_back(manual);
+    QVERIFY(f.session.exportable());
 }
 
 void TestProjectSession::restore_data()

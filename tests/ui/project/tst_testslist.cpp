@@ -9,6 +9,7 @@
 #include "ui/project/testslist.h"
 
 #include "model/project.h"
+#include "tests/common/pickupsearches.h"
 
 #include <QAbstractItemModelTester>
 #include <QTableView>
@@ -126,6 +127,7 @@ private slots:
     void rowTexts_data();
     void rowTexts();
     void resultsToolTipTellsHowMarkedStepsEnded();
+    void resultsToolTipOfASearchTellsWhatItFound();
     void activeRowAfterRefill_data();
     void activeRowAfterRefill();
     void actionsFor_data();
@@ -179,6 +181,24 @@ void TestTestsList::rowTexts_data()
     stopped.markInterrupted(1);
     QTest::newRow("the run ended early")
         << stopped << 0 << QStringList{"1", "Оценён", "Заданная вручную последовательность", "+", "Прерван"};
+}
+
+void TestTestsList::resultsToolTipOfASearchTellsWhatItFound()
+{
+    PickupSearch search = overcurrentSearch();
+    Test test(QByteArray("search"));
+    test.setSearch(search);
+    QCOMPARE(TestsList::resultsToolTip(test), QString());
+    test.search()->results.pickup = 1010;
+    test.search()->results.dropOff = 950;
+    // 950 / 1010 = 0.9406.
+    QCOMPARE(TestsList::resultsToolTip(test),
+             QStringLiteral("Срабатывание: 1010 А\nВозврат: 950 А\nКоэффициент возврата: 0.941"));
+    test.search()->results = SearchResults();
+    test.search()->results.lastRampLevel = 1100;
+    test.search()->results.rampEnded = true;
+    QCOMPARE(TestsList::resultsToolTip(test),
+             QStringLiteral("Срабатывание: не найдено\nВозврат: не найдено\nНет срабатывания до конечного значения 1100 А"));
 }
 
 void TestTestsList::resultsToolTipTellsHowMarkedStepsEnded()
@@ -366,6 +386,17 @@ void TestTestsList::removeAllAndClear()
     QCOMPARE(f.row(1)[2], QStringLiteral("Не задан"));
     QCOMPARE(f.table->rowCount(), 0);
     QCOMPARE(f.modified.count(), 1);
+
+    // A pickup search is cleared the same way.
+    Test search(QByteArray("S"));
+    search.setSearch(overcurrentSearch());
+    f.project.tests.push_back(search);
+    f.project.activeTestIndex = 2;
+    f.testsList.refill();
+    QCOMPARE(f.row(2)[2], QStringLiteral("Поиск уставки"));
+    f.testsList.clearActiveTest();
+    QCOMPARE(f.project.tests[2].type(), TestType::None);
+    QCOMPARE(f.row(2)[2], QStringLiteral("Не задан"));
 
     f.testsList.removeAllTests();
     QVERIFY(f.project.tests.empty());

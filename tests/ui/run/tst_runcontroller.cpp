@@ -277,6 +277,9 @@ void TestRunController::runStateFollowsTheEngine()
 
     run.onTestStarted();
     QVERIFY(run.stopEnabled());
+    // A recording's check before it plays shows in the same place as the time played.
+    run.onRecordingCheck(42);
+    QCOMPARE(lastText(times), QStringLiteral("Проверка записи: 42 %"));
     run.onTestProgress(1, 40);
     QVERIFY(run.isRunning());
     QCOMPARE(progress.last(), (QList<QVariant>{1, 40}));
@@ -295,7 +298,7 @@ void TestRunController::runStateFollowsTheEngine()
     // time.
     run.onTestProgress(-1, 0);
     QCOMPARE(progress.last(), (QList<QVariant>{-1, 0}));
-    QCOMPARE(times.count(), 2);
+    QCOMPARE(times.count(), 3);
     QCOMPARE(lastText(times), QString());
     QVERIFY(!run.isRunning());
     QCOMPARE(states.count(), 2);

@@ -9,6 +9,7 @@ private slots:
     void initTestCase();
     void text_data();
     void text();
+    void check();
 };
 
 void TestRunProgressText::initTestCase()
@@ -53,6 +54,12 @@ void TestRunProgressText::text()
     QFETCH(bool, totalIsLimit);
     QFETCH(QString, text);
     QCOMPARE(RunProgressText::of(playedMs, totalMs, totalIsLimit), text);
+}
+
+void TestRunProgressText::check()
+{
+    QCOMPARE(RunProgressText::ofCheck(0), QStringLiteral("Проверка записи: 0 %"));
+    QCOMPARE(RunProgressText::ofCheck(42), QStringLiteral("Проверка записи: 42 %"));
 }
 
 QTEST_APPLESS_MAIN(TestRunProgressText)
