@@ -225,7 +225,7 @@ void TestMainWindowFrame::actions_data()
     row("actionTestAdd", "Добавить тест", "Ctrl+Y", true, {"menuEditor"});
     row("actionTestRemove", "Удалить тест", "Ctrl+U", true, {"menuEditor"});
     row("actionViewMainToolBar", "Панель проекта", "Ctrl+Shift+1", false, {"menuViewToolbars"});
-    row("actionViewProjectToolBar", "Панель инструментов проекта", "", false, {"menuViewToolbars"});
+    row("actionViewProjectToolBar", "Панель инструментов проекта", "Ctrl+Shift+6", false, {"menuViewToolbars"});
     row("actionViewToolBarManageTests", "Управление тестами", "Ctrl+Shift+2", false, {"menuViewToolbars"});
     row("actionViewToolBarTestEdit", "Редактирование теста", "Ctrl+Shift+3", false, {"menuViewToolbars"});
     row("actionViewToolBarTestExec", "Выполнение теста", "Ctrl+Shift+4", false, {"menuViewToolbars"});
