@@ -115,3 +115,11 @@ void ProjectEdits::moveStepsDown()
     const EditHistory::Named edit(*history, tr("перемещение вниз"));
     stepEdits.moveSelectedSteps(StepOrder::Direction::Down);
 }
+
+void ProjectEdits::enterFault()
+{
+    if (!stepEdits.faultOffered())
+        return;
+    const EditHistory::Named edit(*history, tr("задание КЗ"));
+    stepEdits.enterFault(questionParent);
+}

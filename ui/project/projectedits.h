@@ -35,6 +35,7 @@ public:
     void insertStep();
     void moveStepsUp();
     void moveStepsDown();
+    void enterFault();
 
     // Asks a Yes/No question; true for Yes.
     static bool ask(QWidget* parent, const QString& text);

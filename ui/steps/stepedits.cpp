@@ -1,6 +1,7 @@
 #include "ui/steps/stepedits.h"
 
 #include "model/project.h"
+#include "ui/steps/faultstepentry.h"
 #include "ui/steps/stepsmodel.h"
 #include "ui/steps/steptable.h"
 
@@ -107,4 +108,17 @@ void StepEdits::moveSelectedSteps(StepOrder::Direction direction)
     steps->selectRows(StepOrder::rowsAfter(rows, direction));
     emit stepsChanged();
     emit modified();
+}
+
+bool StepEdits::faultOffered() const
+{
+    return FaultStepEntry::offered(*project, steps->selectedRows());
+}
+
+void StepEdits::enterFault(QWidget* dialogParent)
+{
+    if (!faultOffered())
+        return;
+    if (FaultStepEntry(steps->model(), project, steps->selectedRows().front()).enter(dialogParent))
+        emit modified();
 }

@@ -5,10 +5,12 @@
 #include <QObject>
 
 class Project;
+class QWidget;
 class StepTable;
 
 // The edits of the active test's steps that the step actions make: a manual step or a COMTRADE
-// signal added, the selected steps copied, removed, moved, a step inserted above them. Every one
+// signal added, the selected steps copied, removed, moved, a step inserted above them, a fault
+// entered into the selected step. Every one
 // goes through the step table's model and leaves the steps it names selected. Whoever shows the
 // list of tests hears what an edit changed of the active test's row.
 class StepEdits : public QObject {
@@ -32,6 +34,10 @@ public:
     void insertStepAboveSelected();
     // Moved steps stay selected.
     void moveSelectedSteps(StepOrder::Direction direction);
+    // «Задать КЗ…»: offered for one selected step of a manual test (FaultStepEntry), whose
+    // dialog opens on `dialogParent`.
+    bool faultOffered() const;
+    void enterFault(QWidget* dialogParent);
 
 signals:
     // The active test became another kind (its first step, a recording, its last step or its

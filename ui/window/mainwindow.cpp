@@ -204,20 +204,13 @@ void MainWindow::connectEdits()
         {ui->actionStepInsert, &ProjectEdits::insertStep},
         {ui->actionStepUp, &ProjectEdits::moveStepsUp},
         {ui->actionStepDown, &ProjectEdits::moveStepsDown},
+        {ui->actionStepFault, &ProjectEdits::enterFault},
     };
     for (const auto& [action, edit] : actions)
         connect(action, &QAction::triggered, projectEdits.get(), edit);
     // «Задать КЗ…» beside the step, in the menu and the step table's own.
     ui->tableWidgetMain->addAction(ui->actionStepFault);
     ui->tableWidgetMain->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(ui->actionStepFault, &QAction::triggered, this, [this] {
-        const std::vector<int> rows = stepTable->selectedRows();
-        if (!FaultStepEntry::offered(session.project(), rows))
-            return;
-        const EditHistory::Named edit(history, tr("задание КЗ"));
-        if (FaultStepEntry(stepTable->model(), &session.project(), rows.front()).enter(this))
-            setModified(true);
-    });
     const std::pair<QPushButton*, void (ProjectEdits::*)()> buttons[] = {
         {ui->pushButtonTestAdd, &ProjectEdits::addTest},
         {ui->pushButtonTestCopy, &ProjectEdits::copyTest},
