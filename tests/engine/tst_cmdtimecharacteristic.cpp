@@ -24,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -114,6 +115,7 @@ private slots:
     void everyPointAtTheDevicesTime();
     void aSlowerDeviceFailsByTheFormulasDeviation();
     void resultsSavedAndReadBack();
+    void plainOutputNamesEachPoint();
 
 private:
     QTemporaryDir mDir;
@@ -302,6 +304,39 @@ void TestCmdTimeCharacteristic::resultsSavedAndReadBack()
         QCOMPARE(*saved->result(i)->operateSeconds(), points.at(i).toObject().value("time").toDouble());
         QCOMPARE(saved->result(i)->playedSeconds, points.at(i).toObject().value("playedDuration").toDouble());
     }
+}
+
+// Without --json: a line as each entry begins, then a line per point with its time, the expected
+// time and its verdict, each time as the JSON of the same points gives it.
+void TestCmdTimeCharacteristic::plainOutputNamesEachPoint()
+{
+    ProtectionStage stage = ProtectionStage::defaults(StageKind::Overcurrent);
+    stage.timeSeconds = 0.2;
+    TimeCharacteristic timed = TimeCharacteristic::forStage(stage);
+    const QString path = writeProject(stage, QStringLiteral("plain.prj"));
+    SimBench bench;
+    QVERIFY(bench.ok());
+    QVERIFY(bench.control().setDevice("SIM-CRATE-01", deviceOf(path)));
+    const CliRun cli = runCli({"run", path}, environment(bench.port()));
+    QCOMPARE(cli.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(cli.out).split(QLatin1Char('\n'));
+    QVERIFY2(lines.contains(QStringLiteral("point 1 fault 1500 A: 0%")), qPrintable(QString::fromUtf8(cli.out)));
+    QVERIFY(lines.contains(QStringLiteral("point 5 pause: 100%")));
+    const QRegularExpression pointLine(QStringLiteral("^point (\\d): (\\d+) A \\((\\S+) x pickup\\): (\\d\\.\\d{4}) s, expected 0\\.2000 s, passed$"));
+    int shown = 0;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch match = pointLine.match(line);
+        if (!match.hasMatch())
+            continue;
+        ++shown;
+        const int point = match.captured(1).toInt() - 1;
+        QCOMPARE(match.captured(2).toDouble(), timed.points[std::size_t(point)] * 1000.0);
+        QCOMPARE(match.captured(3).toDouble(), timed.points[std::size_t(point)]);
+        // The device's 200 ms after the window has filled past the pickup: within one period.
+        const double seconds = match.captured(4).toDouble();
+        QVERIFY2(seconds > 0.2 && seconds < 0.2 + 0.02, qPrintable(line));
+    }
+    QCOMPARE(shown, 5);
 }
 
 QTEST_GUILESS_MAIN(TestCmdTimeCharacteristic)
