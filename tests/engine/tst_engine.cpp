@@ -11,6 +11,7 @@
 #include "record/runrecord.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -212,6 +213,7 @@ private slots:
     void crateListLostBetweenSearches();
     void manualRunRecordsTheTripToTheSample();
     void stepsPlayTheirExactLength();
+    void senderLeadStaysWithinItsBound();
     void stepEndsOnTheContact_data();
     void stepEndsOnTheContact();
     void smoothStepAfterAnEarlyEndRampsFromTheFault();
@@ -643,6 +645,57 @@ void TestEngine::stepsPlayTheirExactLength()
     }
     for (long long n = 28800; n < recording.samples; ++n)
         QCOMPARE(played[size_t(n)], 0.0);
+}
+
+// A long step, as the modules' buffer fill shows the sender's pacing: the lead over playback
+// never goes past the design's bound, 2.2 s plus the one 0.1-s block sent once its first
+// sample is within that (the 2 s preloaded lie inside it), and while more is to be sent it
+// never falls to nothing (the modules never run dry before the end). Both modules are read,
+// every 20 ms and as the server's largest.
+void TestEngine::senderLeadStaysWithinItsBound()
+{
+    constexpr double kStepSeconds = 20.0;
+    constexpr double kBoundSamples = (2.2 + 0.1) * 48000.0;
+    Project project = projectWith(manualTest({currentStep(500, float(kStepSeconds))}));
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.engine->isRunning(), kWaitMs);
+    double lowest[2] = {1e9, 1e9};
+    double highest[2] = {0.0, 0.0};
+    QElapsedTimer clock;
+    clock.start();
+    while (!rig.recorder.runEnded() && clock.elapsed() < qint64(kStepSeconds * 1000) + kWaitMs) {
+        for (int slot : {1, 2}) {
+            const QJsonObject lead = bench.control().lead(kDefaultCrate, slot);
+            QVERIFY2(!lead.isEmpty(), qPrintable(bench.control().lastError()));
+            // At the end of the step everything has been sent and the lead runs out, as it must.
+            if (!lead.value("running").toBool() || lead.value("sentSamples").toDouble() >= kStepSeconds * 48000.0)
+                continue;
+            const double seconds = lead.value("leadSeconds").toDouble();
+            lowest[slot - 1] = std::min(lowest[slot - 1], seconds);
+            highest[slot - 1] = std::max(highest[slot - 1], seconds);
+        }
+        QTest::qWait(20);
+    }
+    QVERIFY(rig.recorder.runEnded());
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    for (int slot : {1, 2}) {
+        const QJsonObject lead = bench.control().lead(kDefaultCrate, slot);
+        const double peak = lead.value("peakLeadSeconds").toDouble();
+        const double peakSamples = lead.value("peakLeadSamples").toDouble();
+        qInfo("slot %d: lead from %.3f s to %.3f s while it played, %.3f s at most", slot, lowest[slot - 1],
+              highest[slot - 1], peak);
+        QVERIFY2(peakSamples <= std::round(kBoundSamples),
+                 qPrintable(QStringLiteral("slot %1: %2 samples ahead").arg(slot).arg(peakSamples)));
+        QVERIFY2(highest[slot - 1] <= peak, qPrintable(QString::number(highest[slot - 1])));
+        // The sender kept its lead up rather than trickling a block at a time.
+        QVERIFY2(peak >= 2.2, qPrintable(QStringLiteral("slot %1: at most %2 s ahead").arg(slot).arg(peak)));
+        QVERIFY2(lowest[slot - 1] > 0.0, qPrintable(QStringLiteral("slot %1: %2 s").arg(slot).arg(lowest[slot - 1])));
+    }
 }
 
 // A fault step marked to end on the trip, limit 5 s, between 0.5 s of no current and a 0.5-s
