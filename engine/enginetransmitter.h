@@ -33,7 +33,7 @@ public:
     // The lead while an entry that ends on the block contact is sent: what is sent of it plays
     // on after the contact has changed, so it is kept short (with its 20-ms blocks, at most
     // 120 ms is made of it ahead of playback).
-    static constexpr double kContactLeadSeconds = 0.1;
+    static constexpr double kContactLeadSeconds = 0.04;
     // A block must be with the modules this long before its first sample plays.
     static constexpr double kMarginSeconds = 0.016;
 

@@ -217,6 +217,8 @@ private slots:
     void stepEndsOnTheContact_data();
     void stepEndsOnTheContact();
     void smoothStepAfterAnEarlyEndRampsFromTheFault();
+    void faultEndsSoonAfterTheContact_data();
+    void faultEndsSoonAfterTheContact();
     void autoRecloseRecordsBothTrips();
     void resetStepEndsOnTheReset();
     void stopDuringAStepThatEndsOnTheContact();
@@ -238,6 +240,8 @@ private slots:
     void runNeedingAnAbsentSlaveIsRefused();
     void bounceAndDebounce_data();
     void bounceAndDebounce();
+    void stepEndsOnTheFirstTouchOfABouncingContact_data();
+    void stepEndsOnTheFirstTouchOfABouncingContact();
     void comtradeRunRecordsFromTheStartOfTheRecording();
     void comtradeStretchPlays();
     void stopDuringTheRecordingCheck();
@@ -862,6 +866,65 @@ void TestEngine::smoothStepAfterAnEarlyEndRampsFromTheFault()
             QFAIL(qPrintable(QStringLiteral("a jump at sample %1").arg(n)));
     }
     qInfo("the ramp began %.1f ms after the trip, from %.4f V", double(faultEnd - trip) / 48.0, played[size_t(faultEnd)]);
+}
+
+// How soon after the device's contact changes the fault is gone from the outputs, read from the
+// crate server's recording alone: the first sample of IA that is no longer the fault's sine is
+// the first of the post-fault step (never earlier than it; a post-fault sample that happens to
+// equal the fault's at a zero crossing only makes the measure later). The fault's last sample
+// lies at most 60 ms (2880 samples) after the contact's first change, whether the post-fault
+// step jumps to its values or ramps from the fault's; a delay longer than that ends it the delay
+// after the change, to the sample.
+void TestEngine::faultEndsSoonAfterTheContact_data()
+{
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<double>("triggerDelay");
+
+    QTest::newRow("stepped post-fault") << false << 0.0;
+    QTest::newRow("smooth post-fault") << true << 0.0;
+    QTest::newRow("stepped, 80 ms after the change") << false << 0.08;
+}
+
+void TestEngine::faultEndsSoonAfterTheContact()
+{
+    QFETCH(bool, smooth);
+    QFETCH(double, triggerDelay);
+    constexpr long long kBoundSamples = 2880;
+    constexpr long long kFaultStart = 24000;
+
+    ManualStep fault = endingOnContact(currentStep(2000, 5.0f, 120), ExpectedChange::Trip);
+    fault.triggerDelay = triggerDelay;
+    ManualStep postFault = currentStep(0, 0.05f, 120);
+    postFault.isInterpolated = smooth;
+    Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, postFault, currentStep(0, 0.2f)}));
+    project.settings = plainSensors();
+    RecordedRun recording;
+    if (!runRecorded(project, recording))
+        return;
+    const std::vector<double>& played = recording.iaVolts();
+    const double lsb = recording.iaLsb();
+    const double peak = 2000 * std::sqrt(2.0) * 0.45 / 1000.0;
+    long long change = kFaultStart;
+    while (change < recording.samples && recording.contact[size_t(change)] == 0)
+        ++change;
+    QVERIFY2(change < recording.samples, "the device never tripped");
+    long long gone = kFaultStart;
+    while (gone < recording.samples
+           && std::fabs(played[size_t(gone)] - peak * std::sin(2.0 * M_PI * 50.0 * double(gone) / 48000.0 + 120.0 * M_PI / 180.0))
+               <= 1.5 * lsb)
+        ++gone;
+    QVERIFY(gone < recording.samples);
+    const long long lastFault = gone - 1;
+    qInfo("the fault's last sample %lld samples (%.1f ms) after the contact changed", lastFault - change,
+          double(lastFault - change) / 48.0);
+    // The run's own count of what the fault played agrees with the recording.
+    const long long playedEnd = kFaultStart + std::llround(project.tests[0].step(1)->playedDuration * 48000.0);
+    QVERIFY2(gone >= playedEnd && gone - playedEnd <= 1, qPrintable(QStringLiteral("%1 against %2").arg(gone).arg(playedEnd)));
+    if (triggerDelay > 0.0)
+        QCOMPARE(playedEnd - change, std::llround(triggerDelay * 48000.0));
+    else
+        QVERIFY2(lastFault - change <= kBoundSamples,
+                 qPrintable(QStringLiteral("%1 samples after the change").arg(lastFault - change)));
 }
 
 // Auto-reclose as the bench plays it: a fault that ends on the trip, 0.3 s of dead time, a
@@ -1499,6 +1562,64 @@ void TestEngine::bounceAndDebounce()
         QCOMPARE(step.blockStates[2].sample - step.blockStates[1].sample, qint64(96));
         QCOMPARE(step.blockStates[3].sample - step.blockStates[2].sample, qint64(48));
     }
+}
+
+// A fault that ends on the trip of a contact that bounces (1 for 2 ms, 0 for 1 ms, then 1): the
+// step ends its delay after the contact's first touch, which the bounce does not undo, while
+// its records keep the debounce rule and hold the trip where the contact settled, 144 samples
+// after the touch. A debounce longer than the time the end takes to play has the change
+// confirmed from the input after the step's end, and still recorded with the step (the step
+// after it holds the device tripped, so that the contact stays closed for longer than that).
+void TestEngine::stepEndsOnTheFirstTouchOfABouncingContact_data()
+{
+    QTest::addColumn<double>("ignoreTime");
+    QTest::addColumn<double>("triggerDelay");
+
+    QTest::newRow("80 ms after the touch") << 0.03 << 0.08;
+    QTest::newRow("confirmed after the end") << 0.1 << 0.0;
+}
+
+void TestEngine::stepEndsOnTheFirstTouchOfABouncingContact()
+{
+    QFETCH(double, ignoreTime);
+    QFETCH(double, triggerDelay);
+
+    QTemporaryDir records;
+    SimBench bench(kBouncingBench, records.path().toStdString());
+    QVERIFY(bench.ok());
+    useServer(bench);
+    ManualStep fault = endingOnContact(currentStep(2000, 1.0f), ExpectedChange::Trip);
+    fault.triggerDelay = triggerDelay;
+    Project project = projectWith(manualTest({fault, currentStep(2000, 0.3f, 90)}));
+    EngineConfig config;
+    config.blockStateIgnoreTime = ignoreTime;
+    EngineRig rig(&project, config);
+    QVERIFY(discover(rig));
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1}));
+    ComtradeFile recording;
+    QString error;
+    QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
+    const long long touch = std::find(recording.contact.begin(), recording.contact.end(), 1) - recording.contact.begin();
+    QVERIFY(touch < recording.samples);
+    QCOMPARE(recording.contact[size_t(touch + 96)], 0);
+    QCOMPARE(recording.contact[size_t(touch + 144)], 1);
+
+    const ManualStep& played = *project.tests[0].step(0);
+    const long long end = std::llround(played.playedDuration * 48000.0);
+    if (triggerDelay > 0.0)
+        QCOMPARE(end - touch, std::llround(triggerDelay * 48000.0));
+    else
+        QVERIFY2(end - touch <= 2880 + 1, qPrintable(QStringLiteral("%1 samples after the touch").arg(end - touch)));
+    QVERIFY(end - touch < std::llround(ignoreTime * 48000.0) || triggerDelay > 0.0);
+    QCOMPARE(played.blockStatesCount, 2);
+    QCOMPARE(played.blockStates[0].state, false);
+    QCOMPARE(played.blockStates[1].state, true);
+    QCOMPARE(played.blockStates[1].sample, qint64(touch + 144));
+    // The next step begins with the contact tripped and keeps it so.
+    QCOMPARE(project.tests[0].step(1)->blockStatesCount, 1);
+    QCOMPARE(project.tests[0].step(1)->blockStates[0].state, true);
 }
 
 void TestEngine::comtradeRunRecordsFromTheStartOfTheRecording()
