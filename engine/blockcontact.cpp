@@ -43,6 +43,9 @@ void BlockContactDetector::feed(quint32 bits, int count)
                 mPendingState = sample;
                 mPendingTime = static_cast<float>(t);
                 mPendingSample = mSamples;
+                qint64& edge = mFirstEdge[sample ? 1 : 0];
+                if (edge < 0)
+                    edge = mSamples;
             }
         } else if (sample == mPendingState) {
             if (t - static_cast<double>(mPendingTime) > mIgnoreTime) {

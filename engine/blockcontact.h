@@ -28,6 +28,12 @@ public:
     // The first sample of the first confirmed change to the state; -1 while there is none. The
     // level at the entry's start is no change.
     qint64 firstChangeTo(bool state) const { return mFirstChange[state ? 1 : 0]; }
+    // The first sample at which the line left its settled level for the state, whether the
+    // debounce confirms that later or a bounce takes it back; -1 while there is none. An entry
+    // that ends on the contact ends from here: a breaker acts on the first touch of the contact.
+    qint64 firstEdgeTo(bool state) const { return mFirstEdge[state ? 1 : 0]; }
+    // Whether the line holds a level the debounce has neither confirmed nor seen undone yet.
+    bool changePending() const { return mPending; }
     const QVector<BlockState>& records() const { return mRecords; }
 
 private:
@@ -42,6 +48,7 @@ private:
     float mPendingTime = 0.0f;
     qint64 mPendingSample = 0;
     qint64 mFirstChange[2] = {-1, -1};
+    qint64 mFirstEdge[2] = {-1, -1};
     QVector<BlockState> mRecords;
 };
 

@@ -19,6 +19,8 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <functional>
+#include <deque>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -593,15 +595,56 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
         cutAsked = false;
         reportPlayback();
     };
+    // An entry that ended on the contact's first change before the debounce had confirmed it
+    // keeps its detector reading the input after its end, until the change is confirmed or
+    // undone, so that its records keep the debounce rule; the records of the entries after it
+    // wait for it, and every entry's records go out in order.
+    struct Finished {
+        StepRecords records;
+        std::optional<BlockContactDetector> trailing;
+    };
+    std::deque<Finished> finished;
+    const auto sendFinished = [&](bool all) {
+        while (!finished.empty() && (all || !finished.front().trailing)) {
+            Finished& front = finished.front();
+            if (front.trailing)
+                front.records.states = front.trailing->records();
+            emit stepRecorded(front.records);
+            finished.pop_front();
+        }
+    };
+    const auto feedTrailing = [&](quint32 bits, int count) {
+        bool settled = false;
+        for (Finished& f : finished) {
+            if (!f.trailing)
+                continue;
+            f.trailing->feed(bits, count);
+            if (!f.trailing->changePending()) {
+                f.records.states = f.trailing->records();
+                f.trailing.reset();
+                settled = true;
+            }
+        }
+        if (settled)
+            sendFinished(false);
+    };
+    const auto trailingPending = [&]() {
+        return std::any_of(finished.begin(), finished.end(), [](const Finished& f) { return bool(f.trailing); });
+    };
     const auto recordEntry = [&](bool stopped) {
-        emit stepRecorded(StepRecords{run.testIndex, entries[k].stepIndex, detector->records(),
-                                      double(detector->samples()) / inputRate, stopped});
+        Finished entry{StepRecords{run.testIndex, entries[k].stepIndex, detector->records(),
+                                   double(detector->samples()) / inputRate, stopped},
+                       std::nullopt};
+        if (!stopped && cutAsked && detector->changePending())
+            entry.trailing = std::move(detector);
+        finished.push_back(std::move(entry));
+        sendFinished(stopped);
     };
     // Once the expected change has been seen, the entry ends after the delay, or as soon after
     // as what was sent of it has played; the source may then decide what follows.
     const auto endOnContact = [&]() {
         const SignalSource::Entry& entry = entries[k];
-        const qint64 change = detector->firstChangeTo(entry.contactState);
+        const qint64 change = detector->firstEdgeTo(entry.contactState);
         if (cutAsked || !entry.endsOnContact || change < 0)
             return;
         cutAsked = true;
@@ -613,6 +656,12 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
         // What was read has played: the end cannot lie before it, whatever the rates round to.
         ends[k] = std::max(ends[k], taken);
     };
+
+    // However the capture ends, the entries that ended before keep what was read of them.
+    struct SendAtExit {
+        std::function<void()> send;
+        ~SendAtExit() { send(); }
+    } sendAtExit{[&]() { sendFinished(true); }};
 
     beginEntry();
     qint64 wordsRead = 0;
@@ -654,7 +703,9 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
             while (left > 0 && k < entries.size()) {
                 const int take = int(std::min<qint64>(left, ends[k] - taken));
                 if (take > 0) {
-                    detector->feed((word >> (left - take)) & ((1u << take) - 1u), take);
+                    const quint32 bits = (word >> (left - take)) & ((1u << take) - 1u);
+                    feedTrailing(bits, take);
+                    detector->feed(bits, take);
                     taken += take;
                     left -= take;
                     endOnContact();
@@ -665,8 +716,19 @@ RunResult Engine::capture(const RunRequest& run, const SignalSource& source, Dac
                         beginEntry();
                 }
             }
+            if (left > 0)
+                feedTrailing(word & ((1u << left) - 1u), left);
         }
         reportPlayback();
+    }
+    // A change at the end of the last entry is still read for its debounce: the modules go on
+    // playing (silence) until the engine stops them.
+    while (trailingPending() && !stopAsked()) {
+        const int received = VMK70_RecvInStreamData(&mMasterHandle, words.data(), nullptr, contactChunk, kReceiveTimeoutMs);
+        if (received <= 0)
+            break;
+        for (int w = 0; w < received; ++w)
+            feedTrailing(words[size_t(w)] & ((1u << VMK70_DI_SAMPLES_PER_WORD) - 1u), VMK70_DI_SAMPLES_PER_WORD);
     }
     return std::nullopt;
 }

@@ -31,9 +31,10 @@ public:
     static constexpr double kPrefillSeconds = 2.0;
     static constexpr double kLeadSeconds = 2.2;
     // The lead while an entry that ends on the block contact is sent: what is sent of it plays
-    // on after the contact has changed, so it is kept short (with its 20-ms blocks, at most
-    // 120 ms is made of it ahead of playback).
-    static constexpr double kContactLeadSeconds = 0.1;
+    // on after the contact has changed, so it is kept short (with its 5-ms blocks, at most
+    // 45 ms is made of it ahead of playback). It still leaves the loop 24 ms over the margin
+    // below for a turn the machine delays.
+    static constexpr double kContactLeadSeconds = 0.04;
     // A block must be with the modules this long before its first sample plays.
     static constexpr double kMarginSeconds = 0.016;
 

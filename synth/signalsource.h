@@ -10,9 +10,9 @@
 // run's signal is made and sent. Blocks are transport only; an entry of the run lasts its own
 // number of samples, and its last block is as short as that needs.
 constexpr int kBlockSamples = 4800;
-// The block of an entry that may end on the block contact, 20 ms: what is made of it ahead of
+// The block of an entry that may end on the block contact, 5 ms: what is made of it ahead of
 // playback is what plays on after the contact has changed, so it is made in small pieces.
-constexpr int kContactBlockSamples = 960;
+constexpr int kContactBlockSamples = 240;
 
 // The signal of a run in volts, made piece by piece while earlier pieces play, so that neither
 // memory nor the delay before the first sample depends on the length of the test. A run plays

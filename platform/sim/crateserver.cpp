@@ -721,6 +721,7 @@ Message CrateServer::opSend(Connection& c, Message& request, bool& close)
         if (!m->queuedCovers(now) || m->playedWhenRoomFor(count - static_cast<uint32_t>(accepted)) != m->played)
             crate->advance(now);
         accepted += m->accept(words.data() + accepted, static_cast<int>(count) - accepted);
+        m->noteLead(nowTick());
         if (accepted == static_cast<int>(count) || Clock::now() >= deadline || mStopping)
             break;
         const int64_t roomAt = m->playedWhenRoomFor(count - static_cast<uint32_t>(accepted));
@@ -872,6 +873,7 @@ Message CrateServer::opControl(Message& request)
 QJsonObject CrateServer::statusLocked()
 {
     advanceAll();
+    const int64_t now = nowTick();
     QJsonArray crates;
     for (auto& c : mCrates) {
         QJsonArray modules;
@@ -893,6 +895,8 @@ QJsonObject CrateServer::statusLocked()
                 {"playedSamples", static_cast<double>(m->played)},
                 {"bufferedWords", static_cast<double>(m->bufferedWords())},
                 {"capacityWords", static_cast<double>(m->configured ? m->capacityWords() : 0)},
+                {"leadSamples", static_cast<double>(m->leadSamples(now))},
+                {"peakLeadSamples", static_cast<double>(m->peakLeadSamples)},
                 {"underrunSamples", static_cast<double>(m->underrunSamples)},
                 {"underruns", static_cast<double>(m->underrunStretches)},
                 {"inputWordsProduced", static_cast<double>(m->diDelivered + m->diWords.size() + m->inputOverrunWords)},
@@ -965,6 +969,19 @@ QJsonObject CrateServer::control(const QJsonObject& request)
             return failure(QStringLiteral("\"version\" must be from 0 to 65535"));
         m->spec.version = static_cast<uint16_t>(version);
         return QJsonObject{{"ok", true}};
+    }
+    if (op == QLatin1String("lead")) {
+        const int64_t now = nowTick();
+        const double rate = m->configured ? m->outRate() : 0.0;
+        const auto seconds = [rate](int64_t samples) { return rate > 0.0 ? double(samples) / rate : 0.0; };
+        return QJsonObject{{"ok", true},
+                           {"running", m->running},
+                           {"bufferedWords", static_cast<double>(m->bufferedWords())},
+                           {"sentSamples", static_cast<double>(m->enabled.empty() ? 0 : m->wordsAccepted / m->enabled.size())},
+                           {"leadSamples", static_cast<double>(m->leadSamples(now))},
+                           {"leadSeconds", seconds(m->leadSamples(now))},
+                           {"peakLeadSamples", static_cast<double>(m->peakLeadSamples)},
+                           {"peakLeadSeconds", seconds(m->peakLeadSamples)}};
     }
     if (op == QLatin1String("pending")) {
         crate->advance(nowTick());

@@ -31,6 +31,7 @@ const char* const kUsage =
     "  fault CRATE SLOT JSON           replace the module's faults, e.g. '{\"configure\":true}'\n"
     "  crate-fault CRATE on|off        the crate refuses to open, or not\n"
     "  version CRATE SLOT N            the version number the module reports\n"
+    "  lead CRATE SLOT                 the sender's lead over playback, now and at its largest\n"
     "  device CRATE JSON               replace the device under test\n"
     "  listen on|off [MS]              stop listening (for MS milliseconds), or listen again\n"
     "  raw JSON                        any control request\n";
@@ -73,6 +74,8 @@ int runControl(const std::string& address, const std::vector<std::string>& args)
     } else if (command == "version" && argc == 4) {
         request = {{"op", "setModuleVersion"}, {"crate", QString::fromStdString(args[1])}, {"slot", std::atoi(args[2].c_str())},
                    {"version", std::atoi(args[3].c_str())}};
+    } else if (command == "lead" && argc == 3) {
+        request = {{"op", "lead"}, {"crate", QString::fromStdString(args[1])}, {"slot", std::atoi(args[2].c_str())}};
     } else if (command == "device" && argc == 3 && parseJsonObject(args[2].c_str(), json)) {
         request = {{"op", "setDevice"}, {"crate", QString::fromStdString(args[1])}, {"device", json}};
     } else if (command == "listen" && (argc == 2 || argc == 3) && (args[1] == "on" || args[1] == "off")) {

@@ -99,6 +99,12 @@ QJsonObject SimControl::moduleStatus(const std::string& crate, int slot)
     return {};
 }
 
+QJsonObject SimControl::lead(const std::string& crate, int slot)
+{
+    const QJsonObject reply = request({{"op", "lead"}, {"crate", QString::fromStdString(crate)}, {"slot", slot}});
+    return succeeded(reply) ? reply : QJsonObject{};
+}
+
 std::vector<double> SimControl::pendingVolts(const std::string& crate, int slot, int count)
 {
     const QJsonObject reply

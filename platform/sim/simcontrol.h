@@ -37,6 +37,10 @@ public:
     QJsonObject status();
     // The status record of one module, empty when there is none.
     QJsonObject moduleStatus(const std::string& crate, int slot);
+    // The sender's lead over the module's playback: "leadSamples" and "leadSeconds" now,
+    // "peakLeadSamples" and "peakLeadSeconds" the largest since the run's configuration, and
+    // "bufferedWords" (the buffer's fill) and "sentSamples" (frames sent since then). Empty when the request failed.
+    QJsonObject lead(const std::string& crate, int slot);
     // The volts of the first count words queued for playback, as the server decodes them.
     std::vector<double> pendingVolts(const std::string& crate, int slot, int count);
 

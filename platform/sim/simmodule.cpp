@@ -56,6 +56,7 @@ int SimModule::configure(const VMK70_Config& c, double& outFreq, double& diFreq,
     configured = true;
     mBuffer.clear();
     wordsAccepted = 0;
+    peakLeadSamples = 0;
     outFreq = outRate();
     diFreq = c.diMode == 2 ? diRate() : 0.0;
     inWordRate = diFreq / VMK70_DI_SAMPLES_PER_WORD;
@@ -173,6 +174,14 @@ int64_t SimModule::playedWhenInputQueued(size_t words) const
     return std::max(played, lastInput * dd / od + 1);
 }
 
+int64_t SimModule::leadSamples(int64_t tick) const
+{
+    if (enabled.empty())
+        return 0;
+    const auto sent = static_cast<int64_t>(wordsAccepted / enabled.size());
+    return running ? sent - samplesDue(tick) : sent;
+}
+
 void SimModule::beginRun(int64_t tick, uint32_t run)
 {
     armed = false;
@@ -181,6 +190,8 @@ void SimModule::beginRun(int64_t tick, uint32_t run)
     played = 0;
     runNumber = run;
     codes.fill(0);
+    // What was preloaded is the run's first lead; a lead of an earlier run does not count.
+    peakLeadSamples = leadSamples(tick);
     inUnderrun = false;
     underrunSamples = 0;
     underrunStretches = 0;

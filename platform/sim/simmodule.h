@@ -9,6 +9,7 @@
 #include "platform/sim/wordqueue.h"
 #include "platform/vmk70api/vmk70api.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -48,6 +49,9 @@ public:
     int64_t underrunSince = 0;
 
     uint64_t wordsAccepted = 0;            // since the configuration or the last stop
+    // The largest lead the sender has had in this run (or the last one, once it has stopped):
+    // the words it preloaded count, from the configuration on.
+    int64_t peakLeadSamples = 0;
     int sendCalls = 0;
 
     std::deque<uint32_t> diWords;
@@ -109,6 +113,13 @@ public:
             return true;
         return static_cast<int64_t>(mBuffer.size() / enabled.size()) >= samplesDue(tick) - played;
     }
+    // How far what the client has sent reaches beyond the sample due by the tick, in output
+    // samples: the sender's lead over playback (all it sent, before the start). Negative when
+    // playback has overtaken it. Worked out from the clock, not from what the lazily played
+    // buffer holds.
+    int64_t leadSamples(int64_t tick) const;
+    // Keeps the largest lead seen; called after every send.
+    void noteLead(int64_t tick) { peakLeadSamples = std::max(peakLeadSamples, leadSamples(tick)); }
     // The module clock tick at which the run has played `count` output samples.
     int64_t tickOfPlayed(int64_t count) const { return startTick + count * static_cast<int64_t>(config.outDivider); }
 

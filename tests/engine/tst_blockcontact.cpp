@@ -181,14 +181,21 @@ void TestBlockContact::firstChangeToEachState_data()
     QTest::addColumn<Segments>("segments");
     QTest::addColumn<qint64>("toTrue");
     QTest::addColumn<qint64>("toFalse");
+    // The first touch of each state, confirmed or not: a bounce back does not undo it.
+    QTest::addColumn<qint64>("edgeToTrue");
+    QTest::addColumn<qint64>("edgeToFalse");
 
-    QTest::newRow("no change") << Segments{{true, ms(200)}} << qint64(-1) << qint64(-1);
-    QTest::newRow("trip") << Segments{{false, 500}, {true, ms(100)}} << qint64(500) << qint64(-1);
+    QTest::newRow("no change") << Segments{{true, ms(200)}} << qint64(-1) << qint64(-1) << qint64(-1) << qint64(-1);
+    // 5304 samples fill whole bytes: the packing's padding adds no fall.
+    QTest::newRow("trip") << Segments{{false, 500}, {true, 4804}} << qint64(500) << qint64(-1) << qint64(500)
+                          << qint64(-1);
+    // Falling back before the debounce is no change to false: the settled level was never left.
     QTest::newRow("bounce, then trip") << Segments{{false, 500}, {true, ms(20)}, {false, 100}, {true, ms(100)}}
-                                       << qint64(500 + ms(20) + 100) << qint64(-1);
-    QTest::newRow("not yet confirmed") << Segments{{false, 500}, {true, ms(30)}} << qint64(-1) << qint64(-1);
+                                       << qint64(500 + ms(20) + 100) << qint64(-1) << qint64(500) << qint64(-1);
+    QTest::newRow("not yet confirmed") << Segments{{false, 500}, {true, ms(30)}} << qint64(-1) << qint64(-1)
+                                       << qint64(500) << qint64(-1);
     QTest::newRow("trip, reset, trip") << Segments{{false, 500}, {true, 2000}, {false, 3000}, {true, 2000}}
-                                       << qint64(500) << qint64(2500);
+                                       << qint64(500) << qint64(2500) << qint64(500) << qint64(2500);
 }
 
 void TestBlockContact::firstChangeToEachState()
@@ -202,6 +209,10 @@ void TestBlockContact::firstChangeToEachState()
         detector.feed(byte, 8);
     QCOMPARE(detector.firstChangeTo(true), toTrue);
     QCOMPARE(detector.firstChangeTo(false), toFalse);
+    QFETCH(qint64, edgeToTrue);
+    QFETCH(qint64, edgeToFalse);
+    QCOMPARE(detector.firstEdgeTo(true), edgeToTrue);
+    QCOMPARE(detector.firstEdgeTo(false), edgeToFalse);
 }
 
 // A trip 599.9975 s into an entry, far past where a float tells samples apart: the record

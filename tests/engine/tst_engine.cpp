@@ -11,6 +11,7 @@
 #include "record/runrecord.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTemporaryDir>
@@ -212,9 +213,12 @@ private slots:
     void crateListLostBetweenSearches();
     void manualRunRecordsTheTripToTheSample();
     void stepsPlayTheirExactLength();
+    void senderLeadStaysWithinItsBound();
     void stepEndsOnTheContact_data();
     void stepEndsOnTheContact();
     void smoothStepAfterAnEarlyEndRampsFromTheFault();
+    void faultEndsSoonAfterTheContact_data();
+    void faultEndsSoonAfterTheContact();
     void autoRecloseRecordsBothTrips();
     void resetStepEndsOnTheReset();
     void stopDuringAStepThatEndsOnTheContact();
@@ -236,6 +240,8 @@ private slots:
     void runNeedingAnAbsentSlaveIsRefused();
     void bounceAndDebounce_data();
     void bounceAndDebounce();
+    void stepEndsOnTheFirstTouchOfABouncingContact_data();
+    void stepEndsOnTheFirstTouchOfABouncingContact();
     void comtradeRunRecordsFromTheStartOfTheRecording();
     void comtradeStretchPlays();
     void stopDuringTheRecordingCheck();
@@ -645,6 +651,57 @@ void TestEngine::stepsPlayTheirExactLength()
         QCOMPARE(played[size_t(n)], 0.0);
 }
 
+// A long step, as the modules' buffer fill shows the sender's pacing: the lead over playback
+// never goes past the design's bound, 2.2 s plus the one 0.1-s block sent once its first
+// sample is within that (the 2 s preloaded lie inside it), and while more is to be sent it
+// never falls to nothing (the modules never run dry before the end). Both modules are read,
+// every 20 ms and as the server's largest.
+void TestEngine::senderLeadStaysWithinItsBound()
+{
+    constexpr double kStepSeconds = 20.0;
+    constexpr double kBoundSamples = (2.2 + 0.1) * 48000.0;
+    Project project = projectWith(manualTest({currentStep(500, float(kStepSeconds))}));
+    SimBench bench;
+    QVERIFY(bench.ok());
+    useServer(bench);
+    EngineRig rig(&project);
+    QVERIFY(discover(rig));
+    QVERIFY(rig.engine->startTest());
+    QTRY_VERIFY_WITH_TIMEOUT(rig.engine->isRunning(), kWaitMs);
+    double lowest[2] = {1e9, 1e9};
+    double highest[2] = {0.0, 0.0};
+    QElapsedTimer clock;
+    clock.start();
+    while (!rig.recorder.runEnded() && clock.elapsed() < qint64(kStepSeconds * 1000) + kWaitMs) {
+        for (int slot : {1, 2}) {
+            const QJsonObject lead = bench.control().lead(kDefaultCrate, slot);
+            QVERIFY2(!lead.isEmpty(), qPrintable(bench.control().lastError()));
+            // At the end of the step everything has been sent and the lead runs out, as it must.
+            if (!lead.value("running").toBool() || lead.value("sentSamples").toDouble() >= kStepSeconds * 48000.0)
+                continue;
+            const double seconds = lead.value("leadSeconds").toDouble();
+            lowest[slot - 1] = std::min(lowest[slot - 1], seconds);
+            highest[slot - 1] = std::max(highest[slot - 1], seconds);
+        }
+        QTest::qWait(20);
+    }
+    QVERIFY(rig.recorder.runEnded());
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    for (int slot : {1, 2}) {
+        const QJsonObject lead = bench.control().lead(kDefaultCrate, slot);
+        const double peak = lead.value("peakLeadSeconds").toDouble();
+        const double peakSamples = lead.value("peakLeadSamples").toDouble();
+        qInfo("slot %d: lead from %.3f s to %.3f s while it played, %.3f s at most", slot, lowest[slot - 1],
+              highest[slot - 1], peak);
+        QVERIFY2(peakSamples <= std::round(kBoundSamples),
+                 qPrintable(QStringLiteral("slot %1: %2 samples ahead").arg(slot).arg(peakSamples)));
+        QVERIFY2(highest[slot - 1] <= peak, qPrintable(QString::number(highest[slot - 1])));
+        // The sender kept its lead up rather than trickling a block at a time.
+        QVERIFY2(peak >= 2.2, qPrintable(QStringLiteral("slot %1: at most %2 s ahead").arg(slot).arg(peak)));
+        QVERIFY2(lowest[slot - 1] > 0.0, qPrintable(QStringLiteral("slot %1: %2 s").arg(slot).arg(lowest[slot - 1])));
+    }
+}
+
 // A fault step marked to end on the trip, limit 5 s, between 0.5 s of no current and a 0.5-s
 // post-fault step of no current. The crate server's recording of the master shows where the
 // device's contact changed and what IA played: the fault up to its end, then the post-fault
@@ -809,6 +866,65 @@ void TestEngine::smoothStepAfterAnEarlyEndRampsFromTheFault()
             QFAIL(qPrintable(QStringLiteral("a jump at sample %1").arg(n)));
     }
     qInfo("the ramp began %.1f ms after the trip, from %.4f V", double(faultEnd - trip) / 48.0, played[size_t(faultEnd)]);
+}
+
+// How soon after the device's contact changes the fault is gone from the outputs, read from the
+// crate server's recording alone: the first sample of IA that is no longer the fault's sine is
+// the first of the post-fault step (never earlier than it; a post-fault sample that happens to
+// equal the fault's at a zero crossing only makes the measure later). The fault's last sample
+// lies at most 60 ms (2880 samples) after the contact's first change, whether the post-fault
+// step jumps to its values or ramps from the fault's; a delay longer than that ends it the delay
+// after the change, to the sample.
+void TestEngine::faultEndsSoonAfterTheContact_data()
+{
+    QTest::addColumn<bool>("smooth");
+    QTest::addColumn<double>("triggerDelay");
+
+    QTest::newRow("stepped post-fault") << false << 0.0;
+    QTest::newRow("smooth post-fault") << true << 0.0;
+    QTest::newRow("stepped, 80 ms after the change") << false << 0.08;
+}
+
+void TestEngine::faultEndsSoonAfterTheContact()
+{
+    QFETCH(bool, smooth);
+    QFETCH(double, triggerDelay);
+    constexpr long long kBoundSamples = 2880;
+    constexpr long long kFaultStart = 24000;
+
+    ManualStep fault = endingOnContact(currentStep(2000, 5.0f, 120), ExpectedChange::Trip);
+    fault.triggerDelay = triggerDelay;
+    ManualStep postFault = currentStep(0, 0.05f, 120);
+    postFault.isInterpolated = smooth;
+    Project project = projectWith(manualTest({currentStep(0, 0.5f), fault, postFault, currentStep(0, 0.2f)}));
+    project.settings = plainSensors();
+    RecordedRun recording;
+    if (!runRecorded(project, recording))
+        return;
+    const std::vector<double>& played = recording.iaVolts();
+    const double lsb = recording.iaLsb();
+    const double peak = 2000 * std::sqrt(2.0) * 0.45 / 1000.0;
+    long long change = kFaultStart;
+    while (change < recording.samples && recording.contact[size_t(change)] == 0)
+        ++change;
+    QVERIFY2(change < recording.samples, "the device never tripped");
+    long long gone = kFaultStart;
+    while (gone < recording.samples
+           && std::fabs(played[size_t(gone)] - peak * std::sin(2.0 * M_PI * 50.0 * double(gone) / 48000.0 + 120.0 * M_PI / 180.0))
+               <= 1.5 * lsb)
+        ++gone;
+    QVERIFY(gone < recording.samples);
+    const long long lastFault = gone - 1;
+    qInfo("the fault's last sample %lld samples (%.1f ms) after the contact changed", lastFault - change,
+          double(lastFault - change) / 48.0);
+    // The run's own count of what the fault played agrees with the recording.
+    const long long playedEnd = kFaultStart + std::llround(project.tests[0].step(1)->playedDuration * 48000.0);
+    QVERIFY2(gone >= playedEnd && gone - playedEnd <= 1, qPrintable(QStringLiteral("%1 against %2").arg(gone).arg(playedEnd)));
+    if (triggerDelay > 0.0)
+        QCOMPARE(playedEnd - change, std::llround(triggerDelay * 48000.0));
+    else
+        QVERIFY2(lastFault - change <= kBoundSamples,
+                 qPrintable(QStringLiteral("%1 samples after the change").arg(lastFault - change)));
 }
 
 // Auto-reclose as the bench plays it: a fault that ends on the trip, 0.3 s of dead time, a
@@ -1446,6 +1562,64 @@ void TestEngine::bounceAndDebounce()
         QCOMPARE(step.blockStates[2].sample - step.blockStates[1].sample, qint64(96));
         QCOMPARE(step.blockStates[3].sample - step.blockStates[2].sample, qint64(48));
     }
+}
+
+// A fault that ends on the trip of a contact that bounces (1 for 2 ms, 0 for 1 ms, then 1): the
+// step ends its delay after the contact's first touch, which the bounce does not undo, while
+// its records keep the debounce rule and hold the trip where the contact settled, 144 samples
+// after the touch. A debounce longer than the time the end takes to play has the change
+// confirmed from the input after the step's end, and still recorded with the step (the step
+// after it holds the device tripped, so that the contact stays closed for longer than that).
+void TestEngine::stepEndsOnTheFirstTouchOfABouncingContact_data()
+{
+    QTest::addColumn<double>("ignoreTime");
+    QTest::addColumn<double>("triggerDelay");
+
+    QTest::newRow("80 ms after the touch") << 0.03 << 0.08;
+    QTest::newRow("confirmed after the end") << 0.1 << 0.0;
+}
+
+void TestEngine::stepEndsOnTheFirstTouchOfABouncingContact()
+{
+    QFETCH(double, ignoreTime);
+    QFETCH(double, triggerDelay);
+
+    QTemporaryDir records;
+    SimBench bench(kBouncingBench, records.path().toStdString());
+    QVERIFY(bench.ok());
+    useServer(bench);
+    ManualStep fault = endingOnContact(currentStep(2000, 1.0f), ExpectedChange::Trip);
+    fault.triggerDelay = triggerDelay;
+    Project project = projectWith(manualTest({fault, currentStep(2000, 0.3f, 90)}));
+    EngineConfig config;
+    config.blockStateIgnoreTime = ignoreTime;
+    EngineRig rig(&project, config);
+    QVERIFY(discover(rig));
+    runToEnd(rig);
+    QVERIFY2(rig.recorder.errors().isEmpty(), qPrintable(rig.recorder.errors().join("; ")));
+    QCOMPARE(rig.recorder.recordedSteps(), (QList<int>{0, 1}));
+    ComtradeFile recording;
+    QString error;
+    QVERIFY2(readMasterRecording(records.path(), recording, error), qPrintable(error));
+    const long long touch = std::find(recording.contact.begin(), recording.contact.end(), 1) - recording.contact.begin();
+    QVERIFY(touch < recording.samples);
+    QCOMPARE(recording.contact[size_t(touch + 96)], 0);
+    QCOMPARE(recording.contact[size_t(touch + 144)], 1);
+
+    const ManualStep& played = *project.tests[0].step(0);
+    const long long end = std::llround(played.playedDuration * 48000.0);
+    if (triggerDelay > 0.0)
+        QCOMPARE(end - touch, std::llround(triggerDelay * 48000.0));
+    else
+        QVERIFY2(end - touch <= 2880 + 1, qPrintable(QStringLiteral("%1 samples after the touch").arg(end - touch)));
+    QVERIFY(end - touch < std::llround(ignoreTime * 48000.0) || triggerDelay > 0.0);
+    QCOMPARE(played.blockStatesCount, 2);
+    QCOMPARE(played.blockStates[0].state, false);
+    QCOMPARE(played.blockStates[1].state, true);
+    QCOMPARE(played.blockStates[1].sample, qint64(touch + 144));
+    // The next step begins with the contact tripped and keeps it so.
+    QCOMPARE(project.tests[0].step(1)->blockStatesCount, 1);
+    QCOMPARE(project.tests[0].step(1)->blockStates[0].state, true);
 }
 
 void TestEngine::comtradeRunRecordsFromTheStartOfTheRecording()

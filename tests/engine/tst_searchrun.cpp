@@ -19,9 +19,10 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 constexpr double kRate = 48000.0;
-// From a contact change to the turn: the debounce (0.03 s), one 20-ms read of the input, and
-// the lead of 100 ms plus one 20-ms block made ahead.
-constexpr double kTurnBoundSeconds = 0.03 + 0.02 + 0.1 + 0.02;
+// From a contact change to the turn, as the engine's design bounds it: the change is acted on
+// at its first touch, seen within one 5-ms read of the input; by then at most the lead of
+// 40 ms plus one 5-ms block has been made ahead: 50 ms, within the 60 ms promised.
+constexpr double kTurnBoundSeconds = 0.06;
 
 // IA through a plain current transformer: RMS × √2 × 0.45 / 1000 volts peak.
 double peakVolts(double amperes)
@@ -102,10 +103,11 @@ void TestSearchRun::turnsWithinTheBoundAndPlaysNothingReplaced()
     const long long tripped = std::find(recording.contact.begin(), recording.contact.end(), 1) - recording.contact.begin();
     QVERIFY(tripped < recording.samples);
     const long long turn = lastHigh + 480;
+    qInfo("the turn at most %.1f ms after the trip", double(turn - tripped) / 48.0);
     QVERIFY2(turn - tripped <= std::llround(kTurnBoundSeconds * kRate),
              qPrintable(QStringLiteral("turn %1 samples after the trip").arg(turn - tripped)));
-    // Not before the debounce confirmed the trip.
-    QVERIFY(lastHigh - tripped >= std::llround(0.03 * kRate));
+    // Not before the trip.
+    QVERIFY(lastHigh >= tripped);
 
     // After the reset at 900 A the run ends within the same bound.
     const long long reset = std::find(recording.contact.begin() + tripped, recording.contact.end(), 0) - recording.contact.begin();

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <tuple>
 #include <vector>
@@ -155,7 +156,7 @@ void TestDacBlockMaker::buffersAreReused()
 }
 
 // 0.1 s, then a step that ends on the contact with a limit of 1 s, then 0.05 s. The step on the
-// contact is made in blocks of 20 ms; an end asked for while it is made keeps every sample
+// contact is made in blocks of 5 ms; an end asked for while it is made keeps every sample
 // made, the step after it follows from that sample on, and the limit is never passed.
 void TestDacBlockMaker::entryEndsOnTheContact_data()
 {
@@ -163,12 +164,15 @@ void TestDacBlockMaker::entryEndsOnTheContact_data()
     QTest::addColumn<qint64>("askedAt");
     QTest::addColumn<qint64>("length");
 
-    QTest::newRow("asked for what was made") << 2 << qint64(500) << qint64(1920);
-    QTest::newRow("asked for the sample made last") << 2 << qint64(1920) << qint64(1920);
-    QTest::newRow("asked ahead") << 2 << qint64(5000) << qint64(5000);
+    // 1920 samples made: eight blocks.
+    const int madeBlocks = 1920 / kContactBlockSamples;
+    QTest::newRow("asked for what was made") << madeBlocks << qint64(500) << qint64(1920);
+    QTest::newRow("asked for the sample made last") << madeBlocks << qint64(1920) << qint64(1920);
+    QTest::newRow("asked ahead") << madeBlocks << qint64(5000) << qint64(5000);
     QTest::newRow("asked before it was begun") << 0 << qint64(0) << qint64(48000);
-    QTest::newRow("asked beyond the limit") << 2 << qint64(60000) << qint64(48000);
-    QTest::newRow("asked once it was made") << 51 << qint64(500) << qint64(48000);
+    QTest::newRow("asked beyond the limit") << madeBlocks << qint64(60000) << qint64(48000);
+    // The whole step and the first block of the next one.
+    QTest::newRow("asked once it was made") << 48000 / kContactBlockSamples + 1 << qint64(500) << qint64(48000);
 }
 
 void TestDacBlockMaker::entryEndsOnTheContact()
@@ -194,12 +198,12 @@ void TestDacBlockMaker::entryEndsOnTheContact()
     QCOMPARE(maker.endEntryAt(2, 0), qint64(2400));
 
     qint64 next = maker.nextFirst();
-    qint64 contactSamples = blocksMade == 51 ? 48000 : 960 * blocksMade;
+    qint64 contactSamples = std::min<qint64>(48000, qint64(kContactBlockSamples) * blocksMade);
     while (maker.next(block)) {
         QCOMPARE(block.first, next);
         next += block.samples;
         if (block.entry == 1) {
-            QVERIFY(block.samples <= 960);
+            QVERIFY(block.samples <= kContactBlockSamples);
             contactSamples += block.samples;
         }
     }

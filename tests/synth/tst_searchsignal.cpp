@@ -158,8 +158,8 @@ void TestSearchSignal::tripTurnsBackAndResetEnds()
     SearchSignal& source = run.source;
     DacBlockMaker& maker = run.maker;
     DacBlock& block = run.block;
-    // The first two levels whole, then three blocks of the third, all of them contact blocks.
-    for (int i = 0; i < 2 * int(kHold / kContactBlockSamples) + 3; ++i) {
+    // The first two levels whole, then 2880 samples of the third, all of them contact blocks.
+    for (int i = 0; i < 2 * int(kHold / kContactBlockSamples) + int(2880 / kContactBlockSamples); ++i) {
         QVERIFY(run.make(1));
         QCOMPARE(block.samples, kContactBlockSamples);
     }
@@ -179,10 +179,10 @@ void TestSearchSignal::tripTurnsBackAndResetEnds()
     QVERIFY(maker.next(block));
     QCOMPARE(block.entry, std::size_t(3));
     QCOMPARE(block.first, 2 * kHold + 2880);
-    QCOMPARE(maker.endEntryAt(3, 500), qint64(960));
+    QCOMPARE(maker.endEntryAt(3, kContactBlockSamples / 2), qint64(kContactBlockSamples));
     QVERIFY(maker.contactChanged(3));
     QCOMPARE(source.entries().size(), std::size_t(4));
-    QCOMPARE(maker.totalSamples(), 2 * kHold + 2880 + 960);
+    QCOMPARE(maker.totalSamples(), 2 * kHold + 2880 + kContactBlockSamples);
     QVERIFY(!maker.next(block));
 }
 
