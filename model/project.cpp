@@ -11,6 +11,7 @@
 #include <limits>
 #include <numeric>
 #include <set>
+#include <type_traits>
 
 namespace {
 
@@ -207,6 +208,8 @@ bool Harmonic::operator==(const Harmonic& o) const
 
 // --- ManualStep ---
 
+static_assert(std::is_trivially_copyable_v<ManualStep>, "a step never moves its data on its own");
+
 double ManualStep::rms(OutputSignal signal) const
 {
     return RmsFields<ManualStep>::get(*this, signal);
@@ -261,7 +264,8 @@ bool ManualStep::operator==(const ManualStep& o) const
 {
     if (expectedChange != o.expectedChange || expectedTime != o.expectedTime || toleranceMinus != o.toleranceMinus
         || tolerancePlus != o.tolerancePlus || tolerancePercent != o.tolerancePercent
-        || playedDuration != o.playedDuration || endOnContact != o.endOnContact || triggerDelay != o.triggerDelay)
+        || playedDuration != o.playedDuration || endOnContact != o.endOnContact || triggerDelay != o.triggerDelay
+        || fault != o.fault)
         return false;
     return playsLike(o) && sameStates(*this, o);
 }

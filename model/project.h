@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/blockstate.h"
+#include "model/faultentry.h"
 #include "model/outputsignal.h"
 #include "model/pickupsearch.h"
 #include "model/testobject.h"
@@ -142,6 +143,9 @@ struct ManualStep {
     // A result of the last run: how long the step really played (seconds, from its sample
     // count); 0 when none was recorded.
     double playedDuration = 0.0;
+    // The fault the step's fundamentals were entered as; none once they are edited otherwise.
+    // It describes them and never decides what plays.
+    std::optional<Fault> fault;
 
     double rms(OutputSignal signal) const;
     void setRms(OutputSignal signal, double value);

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -58,6 +59,16 @@ const QLatin1String kTolerancePercent("tolerancePercent");
 const QLatin1String kEndOnContact("endOnContact");
 const QLatin1String kTriggerDelay("triggerDelay");
 const QLatin1String kPlayedDuration("playedDuration");
+// The fault a step's values were entered as: it describes them, the values alone play.
+const QLatin1String kFault("fault");
+const QLatin1String kFaultType("type");
+const QLatin1String kFaultCurrent("current");
+const QLatin1String kFaultAngle("angle");
+const QLatin1String kFaultVoltage("voltage");
+const QLatin1String kFaultNominalVoltage("nominalVoltage");
+const QLatin1String kFaultLoadCurrent("loadCurrent");
+const QLatin1String kFaultLoadAngle("loadAngle");
+const QLatin1String kFaultResidualOnI0("residualOnI0");
 // How a run read the test's results: its debounce time, and a recording's files as they were.
 const QLatin1String kBlockStateIgnoreTime("blockStateIgnoreTime");
 const QLatin1String kRecordingFiles("recordingFiles");
@@ -213,6 +224,18 @@ QJsonObject harmonicToJson(const Harmonic& harmonic)
     return object;
 }
 
+QJsonObject faultToJson(const Fault& fault)
+{
+    return QJsonObject{{kFaultType, faultTypeName(fault.type)},
+                       {kFaultCurrent, fault.current},
+                       {kFaultAngle, fault.angle},
+                       {kFaultVoltage, fault.voltage},
+                       {kFaultNominalVoltage, fault.nominalVoltage},
+                       {kFaultLoadCurrent, fault.loadCurrent},
+                       {kFaultLoadAngle, fault.loadAngle},
+                       {kFaultResidualOnI0, fault.residualOnI0}};
+}
+
 // The assessment of a step or a recording, written only where it expects something.
 template <typename Assessed>
 void assessmentToJson(const Assessed& assessed, QJsonObject& object)
@@ -251,6 +274,8 @@ QJsonObject stepToJson(const ManualStep& step)
         object.insert(kTriggerDelay, step.triggerDelay);
     if (step.playedDuration > 0.0)
         object.insert(kPlayedDuration, step.playedDuration);
+    if (step.fault)
+        object.insert(kFault, faultToJson(*step.fault));
     return object;
 }
 
@@ -490,6 +515,33 @@ double readDuration(const QJsonObject& object, QLatin1String key)
     return std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
 }
 
+// A description the file does not hold whole (an unknown type, a number missing or not finite)
+// describes nothing: the step's values play as they are either way.
+std::optional<Fault> faultFromJson(const QJsonValue& value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const std::optional<FaultType> type = faultTypeNamed(object.value(kFaultType).toString());
+    if (!type)
+        return std::nullopt;
+    Fault fault;
+    fault.type = *type;
+    const std::pair<QLatin1String, double*> numbers[] = {
+        {kFaultCurrent, &fault.current},         {kFaultAngle, &fault.angle},
+        {kFaultVoltage, &fault.voltage},         {kFaultNominalVoltage, &fault.nominalVoltage},
+        {kFaultLoadCurrent, &fault.loadCurrent}, {kFaultLoadAngle, &fault.loadAngle},
+    };
+    for (const auto& [key, field] : numbers) {
+        const QJsonValue number = object.value(key);
+        if (!number.isDouble() || !std::isfinite(number.toDouble()))
+            return std::nullopt;
+        *field = number.toDouble();
+    }
+    fault.residualOnI0 = object.value(kFaultResidualOnI0).toBool(true);
+    return fault;
+}
+
 template <typename Assessed>
 void readAssessment(const QJsonObject& object, Assessed& assessed)
 {
@@ -525,6 +577,7 @@ ManualStep stepFromJson(const QJsonObject& object)
     step.endOnContact = object.value(kEndOnContact).toBool(false);
     step.triggerDelay = readDuration(object, kTriggerDelay);
     step.playedDuration = readDuration(object, kPlayedDuration);
+    step.fault = faultFromJson(object.value(kFault));
     return step;
 }
 

@@ -9,6 +9,7 @@
 // parsed every row once (each channel scanned again from the line's start, every value through
 // QStringRef::toDouble), for the speed-up measured in the same run.
 
+#include "bench/common/wiredmodules.h"
 #include "engine/comtradeconditioning.h"
 #include "comtrade/comtraderecording.h"
 #include "hardware/signalassignment.h"
@@ -133,25 +134,6 @@ const Recordings& recordings()
     return r;
 }
 
-class Modules {
-public:
-    Modules()
-    {
-        for (VMK70_Handle* handle : {&master, &slave}) {
-            std::memset(handle, 0, sizeof *handle);
-            handle->outFreq = 48000.0;
-            handle->inWordRate = 2000.0;
-            handle->dacChannels = 8;
-        }
-        for (const SignalAssignment& row : kSignalAssignments) {
-            VMK70_Handle& handle = row.module == Module::Master ? master : slave;
-            handle.config.channel[row.dacChannel(slave.dacChannels)].enabled = 1;
-        }
-    }
-    VMK70_Handle master;
-    VMK70_Handle slave;
-};
-
 void reportRealTime(benchmark::State& state)
 {
     state.counters["realtime"] = benchmark::Counter(kSeconds, benchmark::Counter::kIsIterationInvariantRate);
@@ -250,7 +232,7 @@ void BM_AsciiReadNow(benchmark::State& state)
 
 void condition(benchmark::State& state, const QString& path)
 {
-    Modules modules;
+    WiredModules modules;
     // Each output plays its own channel through the 10 V outputs; the phase currents as
     // Rogowski coils deliver them.
     ComtradeSignal signal;

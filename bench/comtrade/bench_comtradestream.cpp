@@ -11,6 +11,7 @@
 // between runs instead of writing them again.
 
 #include "bench/common/streamedplay.h"
+#include "bench/common/wiredmodules.h"
 #include "engine/comtradeconditioning.h"
 #include "hardware/signalassignment.h"
 #include "synth/dacblockmaker.h"
@@ -175,26 +176,7 @@ const Recordings& recordings()
     return r;
 }
 
-class Modules {
-public:
-    Modules()
-    {
-        for (VMK70_Handle* handle : {&master, &slave}) {
-            std::memset(handle, 0, sizeof *handle);
-            handle->outFreq = 48000.0;
-            handle->inWordRate = 2000.0;
-            handle->dacChannels = 8;
-        }
-        for (const SignalAssignment& row : kSignalAssignments) {
-            VMK70_Handle& handle = row.module == Module::Master ? master : slave;
-            handle.config.channel[row.dacChannel(slave.dacChannels)].enabled = 1;
-        }
-    }
-    VMK70_Handle master;
-    VMK70_Handle slave;
-};
-
-std::unique_ptr<ComtradeSignalSource> source(bool binary, const Modules& modules)
+std::unique_ptr<ComtradeSignalSource> source(bool binary, const WiredModules& modules)
 {
     ComtradeSignal signal;
     signal.fileName = recordings().config(binary).toUtf8();
@@ -213,7 +195,7 @@ void BM_StreamFirstSample(benchmark::State& state)
 {
     const bool binary = state.range(0) != 0;
     recordings();
-    const Modules modules;
+    const WiredModules modules;
     for (auto _ : state) {
         std::unique_ptr<ComtradeSignalSource> played = source(binary, modules);
         if (const RunResult refused = played->prepare()) {
@@ -235,7 +217,7 @@ void BM_StreamPlay(benchmark::State& state)
 {
     const bool binary = state.range(0) != 0;
     recordings();
-    const Modules modules;
+    const WiredModules modules;
     for (auto _ : state) {
         std::unique_ptr<ComtradeSignalSource> played = source(binary, modules);
         if (const RunResult refused = played->prepare()) {

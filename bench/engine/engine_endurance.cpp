@@ -221,7 +221,9 @@ int main(int argc, char* argv[])
     std::printf("block contact:");
     for (int i = 0; i < count; ++i) {
         std::printf(" %.6f %s", double(states[i].time), states[i].state ? "Откл" : "Вкл");
-        same = same && i < int(expected.size()) && states[i] == expected[size_t(i)];
+        // By time and level: a recording's records also carry their sample, a step's may not.
+        same = same && i < int(expected.size()) && states[i].state == expected[size_t(i)].state
+            && float(states[i].seconds()) == expected[size_t(i)].time;
     }
     std::printf("\n  %s the device model's\n", same ? "equal to" : "NOT equal to");
     failures += !same;

@@ -475,14 +475,15 @@ void TestFirstHour::eightStepsReorderedAndRunOnALaptopScreen()
     QTRY_COMPARE_WITH_TIMEOUT(user.statusText(), QString::fromUtf8(kTwoModules), kHardwareMs);
     QCOMPARE(user.stepTable()->rowCount(), 8);
 
-    // The last step moved up by its keys, a step inserted above it, and both undone.
+    // The last step moved up by its keys, a step inserted above it (going on from the step
+    // before it, of 5 A), and both undone.
     user.clickCell(user.stepView(7), 0, kIa);
     user.press(kStepUp);
     QCOMPARE(user.stepCell(6, 0, kIa), QStringLiteral("7"));
     QCOMPARE(user.stepCell(7, 0, kIa), QStringLiteral("2006"));
     user.press(kInsertStep);
     QCOMPARE(user.stepTable()->rowCount(), 9);
-    QCOMPARE(user.stepCell(6, 0, kIa), QStringLiteral("0"));
+    QCOMPARE(user.stepCell(6, 0, kIa), QStringLiteral("5"));
     QCOMPARE(user.stepTable()->selectionModel()->selectedRows().value(0).row(), 6);
     user.press(kUndo);
     user.press(kUndo);

@@ -170,7 +170,7 @@ void TestUndisturbedRun::everyActionDuringTheRun_data()
         ++count;
         QTest::newRow(qPrintable(action->objectName())) << action->objectName() << kUsable.contains(action->objectName());
     }
-    QCOMPARE(count, 35);
+    QCOMPARE(count, 36);
 }
 
 void TestUndisturbedRun::everyActionDuringTheRun()

@@ -74,13 +74,16 @@ private slots:
     void longStepRecordsReadBackToTheSample();
     void sampleThatIsNoSampleLeavesTheTime_data();
     void sampleThatIsNoSampleLeavesTheTime();
+    void faultNotHeldWholeDescribesNothing_data();
+    void faultNotHeldWholeDescribesNothing();
 };
 
 namespace {
 
 const char* const kOptionalKeys[] = {"expectedChange", "expectedTime", "toleranceMinus", "tolerancePlus",
                                      "tolerancePercent", "interrupted", "interruptedStep", "saveRunRecord",
-                                     "runRecordRate", "endOnContact", "triggerDelay", "playedDuration", "sample"};
+                                     "runRecordRate", "endOnContact", "triggerDelay", "playedDuration", "sample",
+                                     "fault"};
 
 // The demo's trip test as the issue states it: no change under load, a trip 0.100 s −0/+30 ms
 // into the fault, a reset on the way back; and a stopped run.
@@ -98,6 +101,17 @@ Project assessedProject()
     fault.endOnContact = true;
     fault.triggerDelay = 0.02;
     fault.playedDuration = 0.123;
+    // Entered as a fault between two phases, with a load on the third.
+    Fault entered;
+    entered.type = FaultType::BC;
+    entered.current = 1250.0;
+    entered.angle = 72.5;
+    entered.voltage = 3150.0;
+    entered.nominalVoltage = 10500.0;
+    entered.loadCurrent = 120.0;
+    entered.loadAngle = -15.0;
+    entered.residualOnI0 = false;
+    fault.fault = entered;
     // The records of the last run at 48 kHz: the level at the start, the trip 4944 samples in.
     fault.blockStatesCount = 0;
     fault.addBlockState(BlockState{0.0f, false, 0});
@@ -549,6 +563,10 @@ void TestProjectDocument::optionalKeysRoundTrip()
     QCOMPARE(fault.value("endOnContact").toBool(), true);
     QCOMPARE(fault.value("triggerDelay").toDouble(), 0.02);
     QCOMPARE(fault.value("playedDuration").toDouble(), 0.123);
+    QCOMPARE(fault.value("fault").toObject(),
+             (QJsonObject{{"type", "B-C"}, {"current", 1250}, {"angle", 72.5}, {"voltage", 3150},
+                          {"nominalVoltage", 10500}, {"loadCurrent", 120}, {"loadAngle", -15}, {"residualOnI0", false}}));
+    QVERIFY(!steps.at(0).toObject().contains("fault"));
     const QJsonArray records = fault.value("blockStates").toArray();
     QCOMPARE(records.at(1).toObject(), (QJsonObject{{"time", double(0.103f)}, {"state", true}, {"sample", 4944}}));
     QCOMPARE(records.at(0).toObject().value("sample").toInt(-1), 0);
@@ -603,6 +621,7 @@ void TestProjectDocument::optionalKeysAreTheOnlyDifference()
         step.endOnContact = false;
         step.triggerDelay = 0.0;
         step.playedDuration = 0.0;
+        step.fault.reset();
         for (int k = 0; k < step.blockStatesCount; ++k)
             step.blockStates[k].sample = -1;
     }
@@ -796,6 +815,45 @@ void TestProjectDocument::sampleThatIsNoSampleLeavesTheTime()
     QCOMPARE(record.sample, read);
     QCOMPARE(record.time, 0.103f);
     QCOMPARE(record.seconds(), read >= 0 ? 0.103 : double(0.103f));
+}
+
+
+void TestProjectDocument::faultNotHeldWholeDescribesNothing_data()
+{
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("described");
+    const QByteArray whole = R"("current": 900, "angle": 80, "voltage": 2500, "nominalVoltage": 10000, "loadCurrent": 0, "loadAngle": 0)";
+    QTest::newRow("whole") << QByteArray(R"({"type": "A-B-0", )" + whole + "}") << true;
+    QTest::newRow("unknown type") << QByteArray(R"({"type": "A-B-C-0", )" + whole + "}") << false;
+    QTest::newRow("type in lower case") << QByteArray(R"({"type": "a-b-0", )" + whole + "}") << false;
+    QTest::newRow("no current") << QByteArray(R"({"type": "A-0", "angle": 80, "voltage": 2500, "nominalVoltage": 10000, "loadCurrent": 0, "loadAngle": 0})") << false;
+    QTest::newRow("current as text") << QByteArray(R"({"type": "A-0", "current": "900", "angle": 80, "voltage": 2500, "nominalVoltage": 10000, "loadCurrent": 0, "loadAngle": 0})") << false;
+    QTest::newRow("not an object") << QByteArray(R"("A-0")") << false;
+}
+
+// A description the file does not hold whole is none; the step's values, which alone play, are
+// read as they are either way.
+void TestProjectDocument::faultNotHeldWholeDescribesNothing()
+{
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, described);
+    const QByteArray json = R"({"tests": [{"signalManual": [{"used": true, "current1Rms": 900, "current1Phase": -80, "fault": )"
+                            + fault + "}]}]}";
+    Project project;
+    QVERIFY(ProjectDocument::fromText(json, project));
+    const ManualStep& step = *project.tests[0].step(0);
+    QCOMPARE(step.rms(OutputSignal::CurrentA), 900.0);
+    QCOMPARE(step.phase(OutputSignal::CurrentA), qint16(-80));
+    QCOMPARE(bool(step.fault), described);
+    if (described) {
+        QCOMPARE(step.fault->type, FaultType::AB0);
+        QCOMPARE(step.fault->current, 900.0);
+        QCOMPARE(step.fault->angle, 80.0);
+        QCOMPARE(step.fault->voltage, 2500.0);
+        QCOMPARE(step.fault->nominalVoltage, 10000.0);
+        // A file without the mark plays the residual, as a fault entered today does.
+        QVERIFY(step.fault->residualOnI0);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProjectDocument)

@@ -48,6 +48,7 @@ const Rule kRules[] = {
     {"actionTreeDirImport", false},
     {"actionEditUndo", false},
     {"actionEditRedo", false},
+    {"actionStepFault", false},
     {"actionStepInsert", false},
     {"actionStepUp", false},
     {"actionStepDown", false},

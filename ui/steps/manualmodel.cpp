@@ -52,6 +52,7 @@ bool ManualModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     }
     rules.dropResultsIfReplayed(played);
+    rules.keepFaultIfItHolds(played);
     reportChangedCells(before);
     emit editCompleted(false);
     return true;

@@ -1,5 +1,6 @@
 #include "ui/steps/stepcells.h"
 
+#include "model/stepsignals.h"
 #include "model/symmetricalcomponents.h"
 #include "ui/run/resultstext.h"
 
@@ -116,16 +117,10 @@ qint32 truncated(double value)
                                           double(std::numeric_limits<qint32>::max())));
 }
 
-// Kilovolts typed with one decimal are whole volts, but their binary value times 1000 can land
-// a hair below the integer (32.3 gives 32299.999...), so that representation error is removed
-// before the fraction is dropped.
+// Kilovolts typed with decimals are whole volts, whatever their binary value times 1000.
 qint32 wholeVolts(double kilovolts)
 {
-    double volts = kilovolts * 1000.0;
-    const double nearest = std::round(volts);
-    if (std::abs(volts - nearest) < 1e-6)
-        volts = nearest;
-    return truncated(volts);
+    return truncated(voltsOfKilovolts(kilovolts));
 }
 
 // The value to store for an RMS cell: amperes as int or float, volts from kilovolts.
@@ -164,14 +159,17 @@ const SequenceColumn kSequenceColumns[] = {
     {PhaseSet::VoltagesFirst, Sequence::Negative},  {PhaseSet::VoltagesSecond, Sequence::Negative},
 };
 
-// The spin box of an RMS value: whole amperes, kilovolts to 100 V, zero-sequence amperes to 10 mA.
+// The spin box of an RMS value: whole amperes, kilovolts to 100 V, zero-sequence amperes to 10 mA;
+// the limits and the finest value typed are the signal's own.
 StepCells::EditorRange rmsRange(int column)
 {
+    const SignalLimits limits = signalLimits(signalOfColumn(column));
     if (column <= kLastCurrentColumn)
-        return {StepCells::Editor::Int, 0, 31500, 1, {}, {}, 1, QStringLiteral("А")};
+        return {StepCells::Editor::Int, 0, limits.maximum, 1, {}, {}, limits.resolution, QStringLiteral("А")};
     if (column <= kLastVoltageColumn)
-        return {StepCells::Editor::Decimal, 0, 45, 0.1, {}, {}, 0.01, QStringLiteral("кВ")};
-    return {StepCells::Editor::Decimal, 0, 80, 0.01, {}, {}, 0.01, QStringLiteral("А")};
+        return {StepCells::Editor::Decimal, 0, limits.maximum / 1000.0, 0.1, {}, {}, limits.resolution / 1000.0,
+                QStringLiteral("кВ")};
+    return {StepCells::Editor::Decimal, 0, limits.maximum, 0.01, {}, {}, limits.resolution, QStringLiteral("А")};
 }
 
 // Which cells take an editor, and which kind; it does not depend on the step's values.
@@ -357,8 +355,11 @@ QVariant StepCells::data(int row, int column, int role) const
         return displayData(row, column);
     case Qt::EditRole:
         return editData(row, column);
-    case Qt::CheckStateRole:
     case Qt::ToolTipRole:
+        if (row <= 1 && isSignalColumn(column))
+            return faultText();
+        return row == 0 ? endOnContactData(column, role) : QVariant();
+    case Qt::CheckStateRole:
         return row == 0 ? endOnContactData(column, role) : QVariant();
     case Qt::TextAlignmentRole:
         return int(Qt::AlignCenter);
@@ -545,6 +546,21 @@ bool StepCells::setData(int row, int column, const QVariant& value, int role)
     else
         setHarmonic(row - 2, column, value);
     return true;
+}
+
+QVariant StepCells::faultText() const
+{
+    return step->fault ? QVariant(tr("КЗ %1").arg(faultDescription(*step->fault))) : QVariant();
+}
+
+void StepCells::keepFaultIfItHolds(const ManualStep& before)
+{
+    for (OutputSignal signal : kAllOutputSignals) {
+        if (step->rms(signal) != before.rms(signal) || step->phase(signal) != before.phase(signal)) {
+            step->fault.reset();
+            return;
+        }
+    }
 }
 
 void StepCells::dropResultsIfReplayed(const ManualStep& before)

@@ -112,6 +112,10 @@ public:
     // Results measured on other values would be saved and exported as if measured on these. A
     // value typed again as it was changes nothing and keeps them.
     void dropResultsIfReplayed(const ManualStep& before);
+    // The fault the step was entered as no longer describes fundamentals edited otherwise.
+    void keepFaultIfItHolds(const ManualStep& before);
+    // "КЗ A-B: 1200 А, 75°, 3 кВ", the tool tip of the signals' cells; invalid without a fault.
+    QVariant faultText() const;
     // Every cell, line by line; `base` as for flags.
     std::vector<Cell> cells(Qt::ItemFlags base) const;
     // The cells of one line from `first` to `last` that an edit changed.

@@ -1,6 +1,7 @@
 #include "ui/steps/stepsmodel.h"
 
 #include "model/project.h"
+#include "model/stepsignals.h"
 #include "ui/run/resultstext.h"
 
 #include <algorithm>
@@ -245,7 +246,33 @@ bool StepsModel::setData(const QModelIndex& index, const QVariant& value, int ro
         return false;
     }
     cells.dropResultsIfReplayed(played);
+    cells.keepFaultIfItHolds(played);
     reportChangedCells(step, before);
+    emit this->edited();
+    return true;
+}
+
+bool StepsModel::setSignals(int step, const ManualStep& values, const std::optional<Fault>& fault)
+{
+    Test* active = test();
+    if (!active || isRecording() || step < 0 || step >= active->stepCount())
+        return false;
+    StepCells cells = cellsOf(step);
+    const std::vector<StepCells::Cell> before = cells.cells(baseFlags(0));
+    ManualStep& edited = *active->step(static_cast<quint16>(step));
+    const ManualStep played = edited;
+    for (OutputSignal signal : kAllOutputSignals) {
+        edited.setRms(signal, values.rms(signal));
+        edited.setPhase(signal, values.phase(signal));
+    }
+    edited.fault = fault;
+    if (edited == played)
+        return true;
+    cells.dropResultsIfReplayed(played);
+    reportChangedCells(step, before);
+    // The description shows in the tool tips of the signals' cells and of the step's number.
+    emit dataChanged(lineIndex(step, 0, 0), lineIndex(step, 0, kColumnCount - 1), {Qt::ToolTipRole});
+    emit headerDataChanged(Qt::Vertical, step, step);
     emit this->edited();
     return true;
 }
@@ -290,8 +317,13 @@ bool StepsModel::setRecording(const ComtradeSignal& chosen)
 
 QVariant StepsModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation == Qt::Vertical)
-        return role == Qt::DisplayRole && section >= 0 && section < rowCount() ? QVariant(section + 1) : QVariant();
+    if (orientation == Qt::Vertical) {
+        if (section < 0 || section >= rowCount())
+            return QVariant();
+        if (role == Qt::ToolTipRole)
+            return isRecording() ? QVariant() : cellsOf(section).faultText();
+        return role == Qt::DisplayRole ? QVariant(section + 1) : QVariant();
+    }
     if (section < 0 || section >= columnCount())
         return QVariant();
     if (isRecording())
@@ -323,9 +355,15 @@ StepsModel::EditorRange StepsModel::editorRange(const QModelIndex& index) const
     return cellsOf(stepOf(index)).editorRange(lineOf(index), index.column());
 }
 
+// Each new step goes on from the one before it (the first from the line's nominal values), so a
+// run of new steps all start as the step before the first.
 bool StepsModel::insertRows(int row, int count, const QModelIndex& parent)
 {
-    return !parent.isValid() && count > 0 && insertSteps(row, std::vector<ManualStep>(static_cast<size_t>(count)));
+    const Test* active = test();
+    if (parent.isValid() || count <= 0 || !active || row < 0 || row > active->stepCount())
+        return false;
+    return insertSteps(row, std::vector<ManualStep>(static_cast<size_t>(count),
+                                                    newStepAt(*active, row, nominalValuesOf(*project))));
 }
 
 bool StepsModel::insertSteps(int row, const std::vector<ManualStep>& steps)

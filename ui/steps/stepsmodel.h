@@ -5,6 +5,8 @@
 #include <QAbstractItemModel>
 #include <QHash>
 
+#include <optional>
+
 #include <vector>
 
 class Project;
@@ -56,6 +58,11 @@ public:
                   int destinationChild) override;
     // Copies of these steps before the step at `row`: the same signal and assessment, no records.
     bool insertSteps(int row, const std::vector<ManualStep>& steps);
+
+    // The ten fundamentals (magnitudes and angles) of a step set from `values` as one edit, and
+    // the fault they were entered as (none: a plain edit); what they no longer played goes as
+    // with any edit. False for no such step.
+    bool setSignals(int step, const ManualStep& values, const std::optional<Fault>& fault);
 
     // The recording's file and the channel chosen for each output, as the channel dialog leaves
     // them; results of a recording that played otherwise go. False for a test that is no

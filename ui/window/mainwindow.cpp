@@ -14,6 +14,7 @@
 #include "ui/project/projectstreepanel.h"
 #include "ui/project/testobjectedit.h"
 #include "ui/run/runrecordnotice.h"
+#include "ui/steps/faultstepentry.h"
 #include "ui/steps/steporder.h"
 #include "ui/steps/stepsmodel.h"
 #include "ui/steps/stepsview.h"
@@ -205,6 +206,17 @@ void MainWindow::connectEdits()
     };
     for (const auto& [action, edit] : actions)
         connect(action, &QAction::triggered, projectEdits.get(), edit);
+    // «Задать КЗ…» beside the step, in the menu and the step table's own.
+    ui->tableWidgetMain->addAction(ui->actionStepFault);
+    ui->tableWidgetMain->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(ui->actionStepFault, &QAction::triggered, this, [this] {
+        const std::vector<int> rows = stepTable->selectedRows();
+        if (!FaultStepEntry::offered(session.project(), rows))
+            return;
+        const EditHistory::Named edit(history, tr("задание КЗ"));
+        if (FaultStepEntry(stepTable->model(), &session.project(), rows.front()).enter(this))
+            setModified(true);
+    });
     const std::pair<QPushButton*, void (ProjectEdits::*)()> buttons[] = {
         {ui->pushButtonTestAdd, &ProjectEdits::addTest},
         {ui->pushButtonTestCopy, &ProjectEdits::copyTest},
@@ -332,6 +344,7 @@ void MainWindow::applyStepOrderActions()
     setEnabledByRule(ui->actionStepInsert, offered.insertAbove);
     setEnabledByRule(ui->actionStepUp, offered.moveUp);
     setEnabledByRule(ui->actionStepDown, offered.moveDown);
+    setEnabledByRule(ui->actionStepFault, FaultStepEntry::offered(session.project(), stepTable->selectedRows()));
 }
 
 QString MainWindow::askSaveFileName()

@@ -122,6 +122,7 @@ private slots:
     void renameRebuildsTheList();
     void removeAllAndClear();
     void stepsAddedCopiedAndRemoved();
+    void newStepsGoOnFromTheStepBefore();
     void comtradeSignalAddedAndRemoved();
     void resetShowsAtOnce();
     void valueEditsFollowInTheSignalColumn();
@@ -388,6 +389,41 @@ void TestTestsList::removeAllAndClear()
     QVERIFY(f.nameField->text().isEmpty());
     QVERIFY(!f.nameField->isEnabled());
     QCOMPARE(f.table->rowCount(), 0);
+}
+
+// The first step of a test starts from the line's nominal values (10 kV: 5773.50 V kept as
+// 5.77 kV, 300 A in phase), the next from the step before, wherever it is inserted.
+void TestTestsList::newStepsGoOnFromTheStepBefore()
+{
+    Fixture f;
+    TestObject object;
+    object.nominalCurrent = 300.0;
+    object.nominalVoltage = 10.0;
+    f.project.testObject = object;
+    f.testsList.addManualStep();
+    const Test& test = f.project.tests[0];
+    QCOMPARE(test.step(0)->currentARms, 300);
+    QCOMPARE(test.step(0)->currentCPhase, qint16(120));
+    QCOMPARE(test.step(0)->voltageBRms, 5770);
+    QCOMPARE(test.step(0)->voltageBPhase, qint16(-120));
+
+    f.project.tests[0].step(0)->currentBRms = 40;
+    f.testsList.addManualStep();
+    QCOMPARE(test.stepCount(), quint16(2));
+    QCOMPARE(test.step(1)->currentBRms, 40);
+    QCOMPARE(test.step(1)->voltageBRms, 5770);
+
+    f.project.tests[0].step(1)->currentBRms = 55;
+    f.table->selectRow(1);
+    f.testsList.insertStepAboveSelected();
+    QCOMPARE(test.stepCount(), quint16(3));
+    QCOMPARE(test.step(1)->currentBRms, 40);
+    QCOMPARE(test.step(2)->currentBRms, 55);
+
+    // Above the first step none is before it: the nominal values again.
+    f.table->selectRow(0);
+    f.testsList.insertStepAboveSelected();
+    QCOMPARE(test.step(0)->currentBRms, 300);
 }
 
 void TestTestsList::stepsAddedCopiedAndRemoved()

@@ -55,7 +55,7 @@ void TestRunLock::everyActionOfTheForm_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("usable");
     const QStringList actions = formObjects(QStringLiteral("action"));
-    QCOMPARE(actions.size(), 36);
+    QCOMPARE(actions.size(), 37);
     for (const QString& name : actions)
         QTest::newRow(qPrintable(name)) << name << kUsableActions.contains(name);
 }

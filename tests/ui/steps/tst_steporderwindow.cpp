@@ -126,9 +126,9 @@ void TestStepOrderWindow::editUndoRedo_data()
     // Results stay with a step only where it follows the step it followed when they were
     // recorded: the contact answered the change from that step.
     QTest::newRow("insert above the third") << "actionStepInsert" << QKeySequence(Qt::CTRL + Qt::Key_I) << V{2}
-                                            << "1r 2r 0 3 4r 5r" << V{2} << "Отменить: вставка воздействия";
+                                            << "1r 2r 2 3 4r 5r" << V{2} << "Отменить: вставка воздействия";
     QTest::newRow("insert above the first of two") << "actionStepInsert" << QKeySequence() << V{1, 3}
-                                                   << "1r 0 2 3r 4r 5r" << V{1} << "Отменить: вставка воздействия";
+                                                   << "1r 1 2 3r 4r 5r" << V{1} << "Отменить: вставка воздействия";
     QTest::newRow("one up") << "actionStepUp" << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Up) << V{3}
                             << "1r 2r 4 3 5" << V{2} << "Отменить: перемещение вверх";
     QTest::newRow("one down") << "actionStepDown" << QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Down) << V{0}
@@ -263,11 +263,18 @@ void TestStepOrderWindow::insertedStepValues()
     selectSteps(fixture, {1});
     fixture.action("actionStepInsert")->trigger();
 
-    // The new step is the one "Добавить воздействие" adds, in its place.
+    // The new step is a fresh one that goes on from the signal of the step before it.
     const Test& test = window.currentProject().tests[0];
     QCOMPARE(test.stepCount(), quint16(4));
     ManualStep added = *test.step(1);
-    QVERIFY(added == ManualStep());
+    ManualStep expected;
+    for (OutputSignal signal : kAllOutputSignals) {
+        expected.setRms(signal, test.step(0)->rms(signal));
+        expected.setPhase(signal, test.step(0)->phase(signal));
+    }
+    expected.frequency = test.step(0)->frequency;
+    QCOMPARE(added.currentARms, 1);
+    QVERIFY(added == expected);
     QCOMPARE(fixture.stepView(1)->model()->index(0, ManualModel::ColumnTimeout).data().toDouble(), 1.0);
     // The preview and the tests list are told: the list's row shows the test's signal.
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));

@@ -1,6 +1,7 @@
 #include "ui/project/edithistory.h"
 #include "ui/steps/manualmodel.h"
 #include "ui/steps/stepsmodel.h"
+#include "model/stepsignals.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -85,6 +86,8 @@ private slots:
     void undoAndRedo();
     void recordingRow();
     void headingsReadWhole();
+    void newStepsStartFromTheNominalValues();
+    void faultAsOneEdit();
 };
 
 // Every cell of every line reads as the step's own table reads it: line 0 the step's row, the
@@ -188,8 +191,9 @@ void TestStepsModel::insertRemoveAndCopySteps()
     Fixture f({stepOf(100), stepOf(200), stepOf(300)});
     QSignalSpy edited(&f.model, &StepsModel::edited);
 
+    // A new step goes on from the signal of the step before it.
     QVERIFY(f.model.insertRows(1, 1));
-    QCOMPARE(shownCurrents(f.model), (QList<int>{100, 0, 200, 300}));
+    QCOMPARE(shownCurrents(f.model), (QList<int>{100, 100, 200, 300}));
     QCOMPARE(shownNumbers(f.model), (QList<int>{1, 2, 3, 4}));
     // The step that now follows the new one answered another change: its records went; the
     // others follow what they followed.
@@ -200,7 +204,7 @@ void TestStepsModel::insertRemoveAndCopySteps()
 
     // Copies keep the signal and the lines and come without records.
     QVERIFY(f.model.insertSteps(4, {stepOf(700, 2), stepOf(800)}));
-    QCOMPARE(shownCurrents(f.model), (QList<int>{100, 0, 200, 300, 700, 800}));
+    QCOMPARE(shownCurrents(f.model), (QList<int>{100, 100, 200, 300, 700, 800}));
     QCOMPARE(f.model.rowCount(f.model.index(4, 0)), 3);
     QCOMPARE(f.test().step(4)->blockStatesCount, 0);
 
@@ -393,6 +397,93 @@ void TestStepsModel::headingsReadWhole()
     QCOMPARE(f.model.headerData(19, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("U0+/PU0+ кВ/°"));
     QCOMPARE(f.model.headerData(0, Qt::Vertical).toInt(), 1);
     QVERIFY(!f.model.headerData(1, Qt::Vertical).isValid());
+}
+
+// Without a step before them, new steps start from the test object's nominal values: 6 kV gives
+// 6000/√3 = 3464.10 V, kept as 3.46 kV; without a test object, from the default step.
+void TestStepsModel::newStepsStartFromTheNominalValues()
+{
+    Fixture f({});
+    QVERIFY(f.model.insertRows(0, 2));
+    QVERIFY(*f.test().step(0) == ManualStep());
+    QVERIFY(*f.test().step(1) == ManualStep());
+
+    TestObject object;
+    object.nominalFrequency = 60.0;
+    object.nominalCurrent = 600.0;
+    object.nominalVoltage = 6.0;
+    f.project.testObject = object;
+    QVERIFY(f.model.insertRows(0, 1));
+    const ManualStep& fresh = *f.test().step(0);
+    QCOMPARE(f.model.index(0, 1).data().toInt(), 600);
+    QCOMPARE(f.model.lineIndex(0, 1, 2).data().toInt(), -120);
+    QCOMPARE(f.model.index(0, 4).data().toDouble(), 3.46);
+    QCOMPARE(f.model.lineIndex(0, 1, 6).data().toInt(), 120);
+    QCOMPARE(fresh.frequency, 60.0f);
+    QCOMPARE(fresh.rms(OutputSignal::CurrentNull), 0.0);
+    // The steps inserted after it go on from it.
+    QVERIFY(f.model.insertRows(1, 1));
+    QCOMPARE(f.test().step(1)->rms(OutputSignal::VoltageT), 3460.0);
+    QCOMPARE(f.test().step(1)->frequency, 60.0f);
+}
+
+// A fault fills the ten signals of a step in one edit, undone as one; its results go, the
+// description shows in the step's tool tips until a signal is edited otherwise.
+void TestStepsModel::faultAsOneEdit()
+{
+    Fixture f({stepOf(100), stepOf(200), stepOf(300)});
+    EditHistory history(&f.project);
+    connect(&history, &EditHistory::restored, &f.model, [&f] { f.model.reset(); });
+    QSignalSpy edited(&f.model, &StepsModel::edited);
+
+    Fault fault;
+    fault.type = FaultType::AB;
+    fault.current = 800.0;
+    fault.angle = 70.0;
+    fault.voltage = 3000.0;
+    fault.nominalVoltage = 10000.0;
+    ManualStep values = stepOfPhasors(*f.test().step(1), phasorsOf(fault)).step;
+    QVERIFY(f.model.setSignals(1, values, fault));
+    history.record();
+    QCOMPARE(edited.count(), 1);
+    // IA = 800∠(30° − 70°), IB = −IA; the healthy phase C keeps 5.77 kV at 120°.
+    QCOMPARE(f.model.index(1, 1).data().toInt(), 800);
+    QCOMPARE(f.model.lineIndex(1, 1, 1).data().toInt(), -40);
+    QCOMPARE(f.model.index(1, 2).data().toInt(), 800);
+    QCOMPARE(f.model.lineIndex(1, 1, 2).data().toInt(), 140);
+    QCOMPARE(f.model.index(1, 6).data().toDouble(), 5.77);
+    QCOMPARE(f.model.index(1, 9).data().toDouble(), 5.77);
+    QCOMPARE(f.model.index(1, StepsModel::ColumnTimes).data().toString(), QString());
+    // The other steps keep their records: nothing they played changed.
+    QCOMPARE(f.test().step(0)->blockStatesCount, 1);
+    const QString described = QStringLiteral("КЗ A-B: 800 А, 70°, 3 кВ");
+    QCOMPARE(f.model.index(1, 3).data(Qt::ToolTipRole).toString(), described);
+    QCOMPARE(f.model.lineIndex(1, 1, 10).data(Qt::ToolTipRole).toString(), described);
+    QCOMPARE(f.model.headerData(1, Qt::Vertical, Qt::ToolTipRole).toString(), described);
+    QVERIFY(!f.model.headerData(0, Qt::Vertical, Qt::ToolTipRole).isValid());
+
+    // The same values again are no edit.
+    QVERIFY(f.model.setSignals(1, values, fault));
+    QCOMPARE(edited.count(), 1);
+
+    history.undo();
+    QCOMPARE(f.model.index(1, 1).data().toInt(), 200);
+    QCOMPARE(f.model.index(1, 2).data().toInt(), 0);
+    QVERIFY(!f.test().step(1)->fault);
+    QCOMPARE(f.model.index(1, StepsModel::ColumnTimes).data().toString(), QStringLiteral("0.125"));
+    history.redo();
+    QCOMPARE(f.test().step(1)->fault, std::optional<Fault>(fault));
+
+    // A step's duration is no part of the fault; its signals are.
+    QVERIFY(f.model.setData(f.model.index(1, StepsModel::ColumnTimeout), 2.5));
+    QVERIFY(f.test().step(1)->fault);
+    QVERIFY(f.model.setData(f.model.index(1, 1), 800));
+    QVERIFY(f.test().step(1)->fault);
+    QVERIFY(f.model.setData(f.model.lineIndex(1, 1, 2), 141));
+    QVERIFY(!f.test().step(1)->fault);
+    QVERIFY(!f.model.index(1, 3).data(Qt::ToolTipRole).isValid());
+
+    QVERIFY(!f.model.setSignals(3, values, fault));
 }
 
 QTEST_GUILESS_MAIN(TestStepsModel)

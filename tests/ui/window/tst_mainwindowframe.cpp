@@ -249,6 +249,8 @@ void TestMainWindowFrame::actions_data()
         false);
     row("actionStepDown", "Переместить воздействие вниз", "Ctrl+Shift+Down", true, {"menuEditor", "toolBarTestEdit"},
         false);
+    // Also in the step table's own menu.
+    row("actionStepFault", "Задать КЗ…", "", false, {"menuEditor"}, false);
 }
 
 void TestMainWindowFrame::actions()
@@ -261,7 +263,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 37);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 38);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -311,7 +313,8 @@ void TestMainWindowFrame::menusAndToolbars_data()
                                                "actionTestAdd", "actionTestCopy", "actionTestRemove", "|",
                                                "actionStepManualAdd", "actionStepComtradeAdd", "actionStepComtradeEdit",
                                                "actionStepCopy", "actionStepRemove", "actionStepInsert",
-                                               "actionStepUp", "actionStepDown", "actionTestReset", "actionTestClear"};
+                                               "actionStepUp", "actionStepDown", "actionStepFault", "actionTestReset",
+                                               "actionTestClear"};
     QTest::newRow("menuTest") << "Тест" << QStringList{"actionTestRun", "actionTestStop"};
     QTest::newRow("menuView") << "Вид" << QStringList{"actionHideSomeResults", "actionViewAllToolbars", "menuViewToolbars",
                                                         "actionViewPreview"};
