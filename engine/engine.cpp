@@ -10,6 +10,7 @@
 #include "synth/dacblockmaker.h"
 #include "synth/manualsignal.h"
 #include "synth/searchsignal.h"
+#include "synth/timesignal.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -495,6 +496,10 @@ RunResult Engine::prepare(const RunRequest& run, std::unique_ptr<SignalSource>& 
         auto searching = std::make_unique<SearchSignal>(*search, run.settings, modules);
         failure = searching->prepare();
         source = std::move(searching);
+    } else if (const TimeCharacteristic* timed = run.test.timeCharacteristic()) {
+        auto points = std::make_unique<TimeSignal>(*timed, run.settings, modules);
+        failure = points->prepare();
+        source = std::move(points);
     } else if (run.test.type() == TestType::Comtrade) {
         auto recording = std::make_unique<ComtradeSignalSource>(*run.test.comtrade(), run.settings, modules);
         // The check goes through the whole recording before it plays: its progress is shown, and

@@ -38,6 +38,10 @@ bool uses(const Test& test, OutputSignal signal)
         return (ramped && std::max(search->start, search->end) != 0.0)
             || search->baseRms[std::size_t(signalIndex(signal))] != 0.0;
     }
+    if (const TimeCharacteristic* timed = test.timeCharacteristic()) {
+        const bool faulted = std::find(timed->faulted.cbegin(), timed->faulted.cend(), signal) != timed->faulted.cend();
+        return faulted || timed->baseRms[std::size_t(signalIndex(signal))] != 0.0;
+    }
     if (test.type() != TestType::Manual)
         return false;
     for (quint16 i = 0; i < test.stepCount(); ++i) {

@@ -51,6 +51,23 @@ bool storeSearchRecords(PickupSearch& search, const StepRecords& records)
     return false;
 }
 
+// What an entry of a time characteristic's run found: the fault's records are its point's result.
+bool storeTimeRecords(TimeCharacteristic& test, const StepRecords& records)
+{
+    const int point = TimePointEntry::point(records.stepIndex);
+    if (records.stepIndex < 0 || point >= test.pointCount())
+        return false;
+    if (TimePointEntry::role(records.stepIndex) != TimePointEntry::Role::Fault)
+        return true;
+    test.results.resize(std::size_t(test.pointCount()));
+    TimePointResult& result = test.results[std::size_t(point)];
+    result.records = records.states;
+    result.playedSeconds = records.playedSeconds;
+    // A fault a stop cut short before it tripped says nothing of the point.
+    result.played = !records.stopped || changedTo(records.states, true);
+    return true;
+}
+
 } // namespace
 
 bool storeStepRecords(Project& project, const StepRecords& records)
@@ -60,6 +77,8 @@ bool storeStepRecords(Project& project, const StepRecords& records)
     Test& test = project.tests[std::size_t(records.testIndex)];
     if (PickupSearch* search = test.search())
         return storeSearchRecords(*search, records);
+    if (TimeCharacteristic* timed = test.timeCharacteristic())
+        return storeTimeRecords(*timed, records);
     if (test.type() == TestType::Comtrade && records.stepIndex == 0) {
         store(*test.comtrade(), records.states);
         return true;

@@ -330,7 +330,7 @@ bool Test::addStep()
 
 bool Test::addStep(const ManualStep& step)
 {
-    if (mType == TestType::Comtrade || mType == TestType::Search)
+    if (mType == TestType::Comtrade || wholeRun())
         return false;
     if (mType == TestType::None) {
         mType = TestType::Manual;
@@ -343,7 +343,7 @@ bool Test::addStep(const ManualStep& step)
 
 bool Test::insertStep(quint16 index, const ManualStep& step)
 {
-    if (mType == TestType::Comtrade || mType == TestType::Search || index > stepCount())
+    if (mType == TestType::Comtrade || wholeRun() || index > stepCount())
         return false;
     if (!addStep(step))
         return false;
@@ -489,7 +489,7 @@ bool Test::setSearch(const PickupSearch& search)
         return false;
     mType = TestType::Search;
     mSearch = search;
-    mSearchBasis.reset();
+    mWholeBasis.reset();
     return true;
 }
 
@@ -499,8 +499,46 @@ void Test::clearSearch()
         return;
     mType = TestType::None;
     mSearch = PickupSearch();
-    mSearchBasis.reset();
+    mWholeBasis.reset();
     forgetInterruption();
+}
+
+bool Test::setTimeCharacteristic(const TimeCharacteristic& test)
+{
+    if (mType != TestType::None && mType != TestType::TimeCharacteristic)
+        return false;
+    mType = TestType::TimeCharacteristic;
+    mTime = test;
+    mWholeBasis.reset();
+    return true;
+}
+
+TimeCharacteristic* Test::timeCharacteristic()
+{
+    return mType == TestType::TimeCharacteristic ? &mTime : nullptr;
+}
+
+const TimeCharacteristic* Test::timeCharacteristic() const
+{
+    return mType == TestType::TimeCharacteristic ? &mTime : nullptr;
+}
+
+bool Test::wholeResultsAny() const
+{
+    return mType == TestType::Search ? mSearch.results.any() : mTime.anyResult();
+}
+
+void Test::clearWholeResults()
+{
+    mSearch.results = SearchResults();
+    mTime.results.clear();
+    mWholeBasis.reset();
+}
+
+ResultBasis Test::wholeBasisNow(const ProjectSettings& settings, const ResultContext& context) const
+{
+    return mType == TestType::Search ? ResultBasis::ofSearch(mSearch, settings, context)
+                                     : ResultBasis::ofTimeCharacteristic(mTime, settings, context);
 }
 
 PickupSearch* Test::search()
@@ -528,6 +566,8 @@ bool Test::hasSignal() const
         return !mSignalComtrade.fileName.isEmpty();
     case TestType::Search:
         return !mSearch.ramped.empty() && (mSearch.start != 0.0 || mSearch.end != 0.0);
+    case TestType::TimeCharacteristic:
+        return !mTime.faulted.empty() && !mTime.points.empty();
     case TestType::None:
         break;
     }
@@ -540,6 +580,8 @@ bool Test::hasResults() const
         return std::all_of(mSignalManual.cbegin(), mSignalManual.cend(), hasRecords);
     if (mType == TestType::Search)
         return mSearch.results.pickup || mSearch.results.rampEnded;
+    if (mType == TestType::TimeCharacteristic)
+        return mTime.complete();
     return mType == TestType::Comtrade && mSignalComtrade.blockStatesCount != 0;
 }
 
@@ -547,8 +589,8 @@ bool Test::hasAnyResult() const
 {
     if (mType == TestType::Manual)
         return std::any_of(mSignalManual.cbegin(), mSignalManual.cend(), hasRecords);
-    if (mType == TestType::Search)
-        return mSearch.results.any();
+    if (wholeRun())
+        return wholeResultsAny();
     return mType == TestType::Comtrade && mSignalComtrade.blockStatesCount != 0;
 }
 
@@ -561,9 +603,8 @@ void Test::resetResults()
     } else if (mType == TestType::Comtrade) {
         mSignalComtrade.blockStatesCount = 0;
         mRecordingBasis.reset();
-    } else if (mType == TestType::Search) {
-        mSearch.results = SearchResults();
-        mSearchBasis.reset();
+    } else if (wholeRun()) {
+        clearWholeResults();
     }
     forgetInterruption();
 }
@@ -584,8 +625,8 @@ bool Test::stepFinished(quint16 index) const
 
 void Test::stampResults(int index, const ProjectSettings& settings, const ResultContext& context)
 {
-    if (mType == TestType::Search && index == 0) {
-        mSearchBasis = std::make_shared<const ResultBasis>(ResultBasis::ofSearch(mSearch, settings, context));
+    if (wholeRun() && index == 0) {
+        mWholeBasis = std::make_shared<const ResultBasis>(wholeBasisNow(settings, context));
         return;
     }
     if (mType == TestType::Comtrade && index == 0) {
@@ -603,8 +644,8 @@ void Test::stampAllResults(const ProjectSettings& settings, const ResultContext&
             stampResults(0, settings, context);
         return;
     }
-    if (mType == TestType::Search) {
-        if (!mSearchBasis && (mSearch.results.any() || interrupted))
+    if (wholeRun()) {
+        if (!mWholeBasis && (wholeResultsAny() || interrupted))
             stampResults(0, settings, context);
         return;
     }
@@ -622,8 +663,8 @@ const ResultBasis* Test::knownBasis() const
 {
     if (mRecordingBasis && mType == TestType::Comtrade && mRecordingBasis->known())
         return mRecordingBasis.get();
-    if (mSearchBasis && mType == TestType::Search && mSearchBasis->known())
-        return mSearchBasis.get();
+    if (mWholeBasis && wholeRun() && mWholeBasis->known())
+        return mWholeBasis.get();
     for (const auto& basis : mStepBases) {
         if (basis && mType == TestType::Manual && basis->known())
             return basis.get();
@@ -635,8 +676,8 @@ const ResultBasis* Test::resultBasis(int index) const
 {
     if (mType == TestType::Comtrade)
         return index == 0 ? mRecordingBasis.get() : nullptr;
-    if (mType == TestType::Search)
-        return index == 0 ? mSearchBasis.get() : nullptr;
+    if (wholeRun())
+        return index == 0 ? mWholeBasis.get() : nullptr;
     if (mType == TestType::Manual && index >= 0 && index < int(mStepBases.size()))
         return mStepBases[size_t(index)].get();
     return nullptr;
@@ -660,11 +701,10 @@ bool Test::keepResultsThatHold(const ProjectSettings& settings, const ResultCont
         }
         return shownChanged;
     }
-    if (mType == TestType::Search) {
-        if (mSearchBasis && *mSearchBasis != ResultBasis::ofSearch(mSearch, settings, context)) {
-            shownChanged = mSearch.results.any();
-            mSearch.results = SearchResults();
-            mSearchBasis.reset();
+    if (wholeRun()) {
+        if (mWholeBasis && *mWholeBasis != wholeBasisNow(settings, context)) {
+            shownChanged = wholeResultsAny();
+            clearWholeResults();
             dropMark(0);
         }
         return shownChanged;
@@ -711,11 +751,22 @@ void Test::takeResultsOf(const Test& ran, const ProjectSettings& settings, const
         const ResultBasis* theirs = ran.resultBasis(0);
         if (theirs && ran.search() && *theirs == ResultBasis::ofSearch(mSearch, settings, context)) {
             mSearch.results = ran.search()->results;
-            mSearchBasis = ran.mSearchBasis;
+            mWholeBasis = ran.mWholeBasis;
             takeMark(0);
         } else {
             mSearch.results = SearchResults();
-            mSearchBasis.reset();
+            mWholeBasis.reset();
+        }
+        return;
+    }
+    if (mType == TestType::TimeCharacteristic) {
+        const ResultBasis* theirs = ran.resultBasis(0);
+        if (theirs && ran.timeCharacteristic() && *theirs == wholeBasisNow(settings, context)) {
+            mTime.results = ran.timeCharacteristic()->results;
+            mWholeBasis = ran.mWholeBasis;
+            takeMark(0);
+        } else {
+            clearWholeResults();
         }
         return;
     }
@@ -745,6 +796,7 @@ bool Test::operator==(const Test& o) const
     case TestType::Manual: return mSignalManual == o.mSignalManual;
     case TestType::Comtrade: return mSignalComtrade == o.mSignalComtrade;
     case TestType::Search: return mSearch == o.mSearch;
+    case TestType::TimeCharacteristic: return mTime == o.mTime;
     case TestType::None: return true;
     }
     return true;

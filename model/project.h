@@ -4,6 +4,7 @@
 #include "model/faultentry.h"
 #include "model/outputsignal.h"
 #include "model/pickupsearch.h"
+#include "model/timecharacteristic.h"
 #include "model/testobject.h"
 
 #include <QByteArray>
@@ -208,7 +209,7 @@ struct ComtradeSignal {
     bool operator!=(const ComtradeSignal& other) const { return !(*this == other); }
 };
 
-enum class TestType : qint32 { None = 0, Manual = 1, Comtrade = 2, Search = 3 };
+enum class TestType : qint32 { None = 0, Manual = 1, Comtrade = 2, Search = 3, TimeCharacteristic = 4 };
 
 // A test holds both kinds of signal; its type says which one is in force, and only the
 // operations below move it between types.
@@ -264,6 +265,11 @@ public:
     const PickupSearch* search() const;
     // The test is no search any more, nor has anything to play.
     void clearSearch();
+
+    // A time characteristic test likewise takes the place of an empty test or of another one.
+    bool setTimeCharacteristic(const TimeCharacteristic& test);
+    TimeCharacteristic* timeCharacteristic();
+    const TimeCharacteristic* timeCharacteristic() const;
 
     // Something to play: a manual step with a duration, a frequency and some value other than 0,
     // or a COMTRADE file named. Harmonics and `used` are not looked at.
@@ -327,7 +333,13 @@ private:
     std::vector<std::shared_ptr<const ResultBasis>> mStepBases;
     std::shared_ptr<const ResultBasis> mRecordingBasis;
     PickupSearch mSearch;
-    std::shared_ptr<const ResultBasis> mSearchBasis;
+    TimeCharacteristic mTime;
+    // The basis of a search's or a time characteristic's results, which come from one run as a whole.
+    std::shared_ptr<const ResultBasis> mWholeBasis;
+    bool wholeRun() const { return mType == TestType::Search || mType == TestType::TimeCharacteristic; }
+    bool wholeResultsAny() const;
+    void clearWholeResults();
+    ResultBasis wholeBasisNow(const ProjectSettings& settings, const ResultContext& context) const;
     quint64 mIdentity = 0;
 };
 

@@ -220,6 +220,22 @@ ResultBasis ResultBasis::ofSearch(const PickupSearch& search, const ProjectSetti
     return basis;
 }
 
+ResultBasis ResultBasis::ofTimeCharacteristic(const TimeCharacteristic& test, const ProjectSettings& settings,
+                                              const ResultContext& context)
+{
+    ResultBasis basis;
+    basis.mDebounce = context.debounceSeconds;
+    basis.mKnown = context.known;
+    basis.timeCharacteristic = test;
+    basis.timeCharacteristic->results.clear();
+    for (OutputSignal output : kAllOutputSignals) {
+        const bool faulted = std::find(test.faulted.cbegin(), test.faulted.cend(), output) != test.faulted.cend();
+        if (faulted || test.baseRms[std::size_t(signalIndex(output))] != 0.0)
+            basis.addOutputSetting(output, settings);
+    }
+    return basis;
+}
+
 ResultBasis ResultBasis::ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
                                      const ResultContext& context)
 {
@@ -247,6 +263,10 @@ bool ResultBasis::operator==(const ResultBasis& o) const
         return false;
     if (search)
         return search->playsLike(*o.search);
+    if (timeCharacteristic.has_value() != o.timeCharacteristic.has_value())
+        return false;
+    if (timeCharacteristic)
+        return timeCharacteristic->playsLike(*o.timeCharacteristic);
     if (recording)
         return fileName == o.fileName && channels == o.channels && playFrom == o.playFrom && playTo == o.playTo
             && mFiles == o.mFiles;

@@ -2,6 +2,7 @@
 
 #include "model/outputsignal.h"
 #include "model/pickupsearch.h"
+#include "model/timecharacteristic.h"
 
 #include <QByteArray>
 #include <QString>
@@ -75,6 +76,10 @@ public:
                                             const ResultContext& context);
     static ResultBasis ofSearch(const PickupSearch& search, const ProjectSettings& settings,
                                 const ResultContext& context);
+    // A time characteristic's basis: everything it plays (TimeCharacteristic::playsLike), the
+    // settings of every output it plays and the debounce time.
+    static ResultBasis ofTimeCharacteristic(const TimeCharacteristic& test, const ProjectSettings& settings,
+                                            const ResultContext& context);
     static ResultBasis ofRecording(const ComtradeSignal& signal, const ProjectSettings& settings,
                                    const ResultContext& context);
 
@@ -104,6 +109,7 @@ private:
     bool recording = false;
     // A search's definition, its assessment and results left out.
     std::optional<PickupSearch> search;
+    std::optional<TimeCharacteristic> timeCharacteristic;
     // The step, then the step it follows. What the steps before those leave to it: where the
     // oscillators stand, and a digest (SHA-1) of what decided where the last contact end before
     // it came (the values of that step and of the one it follows, and where it began).

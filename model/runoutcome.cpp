@@ -47,8 +47,11 @@ bool RunOutcome::end(Project& project)
         if (mLastStep < 0)
             *test = *mBefore;
         else if (mFailed || mStopRequested)
-            // A search's entries are numbered by level; the search is one result.
-            test->markInterrupted(test->type() == TestType::Search ? 0 : mLastStep);
+            // The entries of a search or a time characteristic are numbered by their own codes;
+            // the test is one result.
+            test->markInterrupted(test->type() == TestType::Search || test->type() == TestType::TimeCharacteristic
+                                      ? 0
+                                      : mLastStep);
     }
     *this = RunOutcome();
     return played;

@@ -19,6 +19,18 @@ TestVerdict TestVerdict::of(const Test& test)
             verdict.summary = test.hasResults() ? Summary::Results : Summary::NoResults;
         return verdict;
     }
+    if (const TimeCharacteristic* timed = test.timeCharacteristic()) {
+        const TimePointVerdict::Outcome judged = TimeCharacteristicVerdict::of(*timed);
+        if (judged == TimePointVerdict::Outcome::Fail)
+            verdict.summary = Summary::Failed;
+        else if (test.interrupted && test.hasAnyResult())
+            verdict.summary = Summary::Interrupted;
+        else if (judged == TimePointVerdict::Outcome::Pass)
+            verdict.summary = Summary::Passed;
+        else
+            verdict.summary = Summary::NoResults;
+        return verdict;
+    }
     bool everyAssessedPassed = true;
     bool anyAssessed = false;
     const ComtradeSignal* recording = test.type() == TestType::Comtrade ? test.comtrade() : nullptr;

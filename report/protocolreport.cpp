@@ -83,6 +83,7 @@ QString modeText(const Test& test)
     case TestType::Manual: return tr("Заданная вручную последовательность");
     case TestType::Comtrade: return tr("Сигналы из comtrade файла");
     case TestType::Search: return tr("Поиск уставки");
+    case TestType::TimeCharacteristic: return tr("Времятоковая характеристика");
     case TestType::None: break;
     }
     return tr("Не задан");
@@ -488,6 +489,45 @@ QString searchSection(const PickupSearch& search)
     return text;
 }
 
+// A time characteristic: the stage it judges by, then each point's current, multiple, measured
+// and expected times, deviation, band and verdict.
+QString timeSection(const TimeCharacteristic& timed)
+{
+    const auto number = [](double value) { return QString::number(value, 'g', 6); };
+    QStringList names;
+    for (OutputSignal signal : timed.faulted)
+        names << label(signal);
+    const ProtectionStage& stage = timed.stage;
+    QString rows;
+    rows += row({cell(tr("Ступень")), cell(stage.name.toHtmlEscaped())});
+    rows += row({cell(tr("Характеристика")), cell(stage.inverse() ? tr("%1, TMS %2").arg(tr(timeCurveInfo(stage.curve).label), number(stage.tms))
+                                                                  : tr("независимая, %1 с").arg(number(stage.timeSeconds)))});
+    rows += row({cell(tr("Уставка")), cell(tr("%1 А").arg(number(stage.pickup)))});
+    rows += row({cell(tr("Допуск по времени")), cell(tr("%1 %, не менее %2 мс").arg(number(stage.tolerance.timePercent),
+                                                                                    number(stage.tolerance.timeMinimumMs)))});
+    rows += row({cell(tr("Ток повреждения")), cell(names.join(QLatin1String(" + ")))});
+    QString points;
+    for (int point = 0; point < timed.pointCount(); ++point) {
+        const TimePointResult* played = timed.result(point);
+        const std::optional<double> measured = played ? played->operateSeconds() : std::nullopt;
+        const TimePointVerdict verdict = TimePointVerdict::of(timed, point);
+        const std::optional<double> expected = timed.expectedSeconds(point);
+        const QString outcome = verdict.outcome == TimePointVerdict::Outcome::Pass ? tr("пройдена")
+                                : verdict.outcome == TimePointVerdict::Outcome::Fail ? tr("не пройдена")
+                                                                                     : tr("нет результата");
+        points += row({cell(QString::number(point + 1)), cell(number(timed.current(point))), cell(number(timed.multiple(point))),
+                       cell(measured ? QString::number(*measured, 'f', 4) : played ? tr("нет срабатывания") : QString()),
+                       cell(expected ? QString::number(*expected, 'f', 4) : QString()),
+                       cell(verdict.deviationMs ? QString::number(*verdict.deviationMs, 'f', 1) : QString()),
+                       cell(verdict.outcome != TimePointVerdict::Outcome::None ? QString::number(verdict.bandMs, 'f', 1) : QString()),
+                       cell(outcome)});
+    }
+    return table(rows, QString()) + QStringLiteral("<h3>%1</h3>\n").arg(tr("Точки"))
+        + table(points, row({headerCell(tr("№")), headerCell(tr("Ток (А)")), headerCell(tr("Кратность")),
+                             headerCell(tr("Время (с)")), headerCell(tr("Ожидаемое (с)")), headerCell(tr("Отклонение (мс)")),
+                             headerCell(tr("Допуск (мс)")), headerCell(tr("Оценка"))}));
+}
+
 QString testSection(const Test& test, std::size_t index)
 {
     QString text = QStringLiteral("<h2 style=\"page-break-before: always\">%1</h2>\n")
@@ -498,16 +538,18 @@ QString testSection(const Test& test, std::size_t index)
         text += QStringLiteral("<h3>%1</h3>\n").arg(tr("Результаты и оценка")) + resultsTable(test);
     } else if (const PickupSearch* search = test.search()) {
         text += searchSection(*search);
+    } else if (const TimeCharacteristic* timed = test.timeCharacteristic()) {
+        text += timeSection(*timed);
     } else if (const ComtradeSignal* signal = test.comtrade()) {
         text += comtradeSection(test, *signal);
     }
     if (test.interrupted && test.hasAnyResult()) {
-        text += QStringLiteral("<p>%1</p>\n").arg(test.search() ? tr("Испытание прервано; его оценка не выносится.")
+        text += QStringLiteral("<p>%1</p>\n").arg(test.search() || test.timeCharacteristic() ? tr("Испытание прервано; его оценка не выносится.")
                                                                  : tr("Испытание прервано в воздействии %1; оценки с него не выносятся.")
                                                                        .arg(test.interruptedStep + 1));
     }
     const TestVerdict verdict = TestVerdict::of(test);
-    if (test.search())
+    if (test.search() || test.timeCharacteristic())
         return text + QStringLiteral("<p>%1</p>\n").arg(tr("Результат: <b>%1</b>.").arg(verdict.text()));
     text += QStringLiteral("<p>%1</p>\n")
                 .arg(tr("Пройдено воздействий: %1; не пройдено: %2; не оценено: %3. Результат: <b>%4</b>.")

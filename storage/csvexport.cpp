@@ -33,6 +33,7 @@ public:
 
 private:
     void search(const PickupSearch& search, bool interrupted);
+    void timeCharacteristic(const TimeCharacteristic& timed);
     void step(int number, const ManualStep& step, const StepVerdict& verdict, const StepEnd& end, bool interruptedHere);
     void endLine() { mStream << kLineEnd; }
 
@@ -112,6 +113,12 @@ void CsvWriter::test(const Test& test)
         search(*found, test.interrupted);
         return;
     }
+    if (const TimeCharacteristic* timed = test.timeCharacteristic()) {
+        mStream << nameField(test.name);
+        endLine();
+        timeCharacteristic(*timed);
+        return;
+    }
     if (test.type() != TestType::Manual)
         return;
     mStream << nameField(test.name);
@@ -172,6 +179,46 @@ void CsvWriter::search(const PickupSearch& search, bool interrupted)
         mStream << QLatin1Char('"') << QString(verdict.reason).replace(QLatin1String("\""), QLatin1String("\"\"")) << QLatin1Char('"');
     mStream << ',' << (interrupted ? text("Да") : QString());
     endLine();
+}
+
+// A time characteristic: the stage it judges by in a header and a values row, then a header and
+// a row per point: the current played (primary A RMS), its multiple of the pickup, the measured
+// and expected times, the deviation to the microsecond, the band and the verdict; a point not
+// played has only its current and expected time, one that did not trip no time.
+void CsvWriter::timeCharacteristic(const TimeCharacteristic& timed)
+{
+    QStringList names;
+    for (OutputSignal signal : timed.faulted)
+        names << QLatin1String(outputSignalInfo(signal).shortName);
+    mStream << text("Ступень,Кривая,TMS,Уставка (А),Сигналы");
+    endLine();
+    mStream << nameField(timed.stage.name.toUtf8()) << ',' << QLatin1String(timeCurveInfo(timed.stage.curve).key) << ','
+            << timed.stage.tms << ',' << timed.stage.pickup << ',' << names.join(QLatin1Char('+'));
+    endLine();
+    mStream << text("Точка,Ток (А),Кратность,Время (с),Ожидаемое время (с),Отклонение (мс),Допуск (мс),Оценка");
+    endLine();
+    for (int point = 0; point < timed.pointCount(); ++point) {
+        const TimePointResult* played = timed.result(point);
+        const TimePointVerdict verdict = TimePointVerdict::of(timed, point);
+        mStream << point + 1 << ',' << timed.current(point) << ',' << timed.multiple(point) << ',';
+        if (played && played->operateSeconds())
+            mStream << *played->operateSeconds();
+        mStream << ',';
+        if (const std::optional<double> expected = timed.expectedSeconds(point))
+            mStream << *expected;
+        mStream << ',';
+        if (verdict.deviationMs) {
+            const double rounded = std::round(*verdict.deviationMs * 1000.0) / 1000.0;
+            mStream << QString::number(rounded == 0.0 ? 0.0 : rounded, 'g', 6);
+        }
+        mStream << ',';
+        if (verdict.outcome != TimePointVerdict::Outcome::None)
+            mStream << verdict.bandMs;
+        mStream << ',';
+        if (verdict.outcome != TimePointVerdict::Outcome::None)
+            mStream << (verdict.outcome == TimePointVerdict::Outcome::Pass ? text("Пройден") : text("Не пройден"));
+        endLine();
+    }
 }
 
 // The field "Прерван" of the header and values rows marks the step in which a stopped or failed

@@ -108,6 +108,16 @@ const QLatin1String kResultRampEnded("rampEnded");
 const QLatin1String kResultLastBackLevel("lastBackLevel");
 const QLatin1String kResultBackEnded("backEnded");
 
+// A time characteristic test and its keys; the whole object is written only for a test of that
+// type. "stage" is the copy of the test-object stage it judges by, as "testObject" writes one.
+const QLatin1String kTimeCharacteristic("timeCharacteristic");
+const QLatin1String kTimeStage("stage");
+const QLatin1String kTimeFaulted("faulted");
+const QLatin1String kTimePoints("points");
+const QLatin1String kTimePointsInAmperes("pointsInAmperes");
+const QLatin1String kTimeResults("results");
+const QLatin1String kTimePlayed("played");
+
 struct ExpectedChangeName {
     ExpectedChange change;
     const char* name;
@@ -363,6 +373,65 @@ QJsonObject recordingFilesToJson(const RecordingStamp& files)
                        {kDataModified, double(files.dataModified)}};
 }
 
+QJsonArray signalNamesToJson(const std::vector<OutputSignal>& signalList)
+{
+    QJsonArray names;
+    for (OutputSignal signal : signalList)
+        names.append(QLatin1String(outputSignalInfo(signal).shortName));
+    return names;
+}
+
+std::vector<OutputSignal> signalNamesFromJson(const QJsonValue& value)
+{
+    std::vector<OutputSignal> signalList;
+    for (const QJsonValue name : value.toArray()) {
+        for (OutputSignal signal : kAllOutputSignals) {
+            if (name.toString() == QLatin1String(outputSignalInfo(signal).shortName))
+                signalList.push_back(signal);
+        }
+    }
+    return signalList;
+}
+
+QJsonObject timeToJson(const TimeCharacteristic& timed)
+{
+    QJsonObject object;
+    object.insert(kTimeStage, TestObjectDocument::stageToJson(timed.stage));
+    object.insert(kTimeFaulted, signalNamesToJson(timed.faulted));
+    QJsonArray points;
+    for (double point : timed.points)
+        points.append(point);
+    object.insert(kTimePoints, points);
+    object.insert(kTimePointsInAmperes, timed.pointsInAmperes);
+    object.insert(kSearchPrefaultTime, timed.prefaultSeconds);
+    object.insert(kSearchPrefaultValue, timed.prefaultValue);
+    object.insert(kFrequency, number(timed.frequency));
+    QJsonObject rms;
+    QJsonObject phases;
+    for (OutputSignal signal : kAllOutputSignals) {
+        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
+        const std::size_t index = std::size_t(signalIndex(signal));
+        if (timed.baseRms[index] != 0.0)
+            rms.insert(key, timed.baseRms[index]);
+        if (timed.basePhase[index] != 0)
+            phases.insert(key, timed.basePhase[index]);
+    }
+    object.insert(kSearchBaseRms, rms);
+    object.insert(kSearchBasePhase, phases);
+    if (timed.anyResult()) {
+        QJsonArray results;
+        for (const TimePointResult& result : timed.results) {
+            QJsonObject point;
+            point.insert(kTimePlayed, result.played);
+            point.insert(kBlockStates, blockStatesToJson(result.records.constData(), result.records.size()));
+            point.insert(kPlayedDuration, result.playedSeconds);
+            results.append(point);
+        }
+        object.insert(kTimeResults, results);
+    }
+    return object;
+}
+
 QJsonObject testToJson(const Test& test)
 {
     QJsonObject object;
@@ -377,6 +446,8 @@ QJsonObject testToJson(const Test& test)
         object.insert(kSignalManual, steps);
     } else if (const PickupSearch* search = test.search()) {
         object.insert(kPickupSearch, searchToJson(*search));
+    } else if (const TimeCharacteristic* timed = test.timeCharacteristic()) {
+        object.insert(kTimeCharacteristic, timeToJson(*timed));
     } else if (const ComtradeSignal* signal = test.comtrade()) {
         QJsonObject comtrade = comtradeToJson(*signal);
         if (read)
@@ -597,6 +668,44 @@ ComtradeSignal comtradeFromJson(const QJsonObject& object)
     return signal;
 }
 
+TimeCharacteristic timeFromJson(const QJsonObject& object)
+{
+    TimeCharacteristic timed;
+    timed.stage = TestObjectDocument::stageFromJson(object.value(kTimeStage).toObject());
+    timed.faulted = signalNamesFromJson(object.value(kTimeFaulted));
+    if (object.value(kTimePoints).isArray()) {
+        timed.points.clear();
+        for (const QJsonValue point : object.value(kTimePoints).toArray())
+            timed.points.push_back(point.toDouble(0.0));
+    }
+    timed.pointsInAmperes = readBool(object, kTimePointsInAmperes);
+    timed.prefaultSeconds = object.value(kSearchPrefaultTime).toDouble(0.0);
+    timed.prefaultValue = object.value(kSearchPrefaultValue).toDouble(0.0);
+    timed.frequency = readFloat(object, kFrequency);
+    const QJsonObject rms = object.value(kSearchBaseRms).toObject();
+    const QJsonObject phases = object.value(kSearchBasePhase).toObject();
+    for (OutputSignal signal : kAllOutputSignals) {
+        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
+        const std::size_t index = std::size_t(signalIndex(signal));
+        timed.baseRms[index] = rms.value(key).toDouble(0.0);
+        timed.basePhase[index] = static_cast<qint16>(phases.value(key).toInt(0));
+    }
+    // Results beyond the points are of no point; a file cut short of some leaves those unplayed.
+    for (const QJsonValue value : object.value(kTimeResults).toArray()) {
+        if (int(timed.results.size()) >= timed.pointCount())
+            break;
+        const QJsonObject point = value.toObject();
+        TimePointResult result;
+        result.played = readBool(point, kTimePlayed);
+        result.records = blockStatesFromJson(point.value(kBlockStates));
+        result.playedSeconds = point.value(kPlayedDuration).toDouble(0.0);
+        timed.results.push_back(result);
+    }
+    if (!timed.results.empty())
+        timed.results.resize(std::size_t(timed.pointCount()));
+    return timed;
+}
+
 Test testFromJson(const QJsonObject& object)
 {
     Test test(readText(object, kName));
@@ -605,6 +714,8 @@ Test testFromJson(const QJsonObject& object)
             test.addStep(stepFromJson(step.toObject()));
     } else if (object.value(kPickupSearch).isObject()) {
         test.setSearch(searchFromJson(object.value(kPickupSearch).toObject()));
+    } else if (object.value(kTimeCharacteristic).isObject()) {
+        test.setTimeCharacteristic(timeFromJson(object.value(kTimeCharacteristic).toObject()));
     } else if (object.contains(kSignalComtrade)) {
         test.setComtrade(comtradeFromJson(object.value(kSignalComtrade).toObject()));
     }

@@ -23,6 +23,8 @@
 // file is read from (storage/recordingpath); without a folder neither is done.
 // "testObject" (storage/testobjectdocument) holds the relay under test where the project has one.
 // "pickupSearch" holds a pickup search test with its results.
+// "timeCharacteristic" holds a time characteristic test: the stage it judges by, the faulted
+// signals, the points and, once played, each point's records.
 namespace ProjectDocument {
 
 // A project file is refused beyond these: a few bytes of text per test or step become a

@@ -58,7 +58,7 @@ StageKind kindFromName(const QString& name)
     return StageKind::Overcurrent;
 }
 
-QJsonObject stageToJson(const ProtectionStage& stage)
+QJsonObject stageObject(const ProtectionStage& stage)
 {
     QJsonObject object;
     object.insert(kName, stage.name);
@@ -91,7 +91,7 @@ std::optional<OutputSignal> signalFromShortName(const QString& name)
     return std::nullopt;
 }
 
-ProtectionStage stageFromJson(const QJsonObject& object)
+ProtectionStage stageOf(const QJsonObject& object)
 {
     ProtectionStage stage = ProtectionStage::defaults(kindFromName(object.value(kKind).toString()));
     stage.name = object.value(kName).toString(stage.name);
@@ -122,6 +122,16 @@ ProtectionStage stageFromJson(const QJsonObject& object)
 
 namespace TestObjectDocument {
 
+QJsonObject stageToJson(const ProtectionStage& stage)
+{
+    return stageObject(stage);
+}
+
+ProtectionStage stageFromJson(const QJsonObject& object)
+{
+    return stageOf(object);
+}
+
 QJsonObject toJson(const TestObject& object)
 {
     const DeviceIdentity& device = object.device;
@@ -140,7 +150,7 @@ QJsonObject toJson(const TestObject& object)
         root.insert(kTestDate, object.testDate.toString(Qt::ISODate));
     QJsonArray stages;
     for (const ProtectionStage& stage : object.stages)
-        stages.append(stageToJson(stage));
+        stages.append(stageObject(stage));
     root.insert(kStages, stages);
     return root;
 }
@@ -161,7 +171,7 @@ TestObject fromJson(const QJsonObject& root)
     object.operatorName = root.value(kOperator).toString();
     object.testDate = QDate::fromString(root.value(kTestDate).toString(), Qt::ISODate);
     for (const QJsonValue stage : root.value(kStages).toArray())
-        object.stages.push_back(stageFromJson(stage.toObject()));
+        object.stages.push_back(stageOf(stage.toObject()));
     return object;
 }
 

@@ -13,5 +13,8 @@ namespace TestObjectDocument {
 
 QJsonObject toJson(const TestObject& object);
 TestObject fromJson(const QJsonObject& object);
+// One stage, as "stages" holds it; also the copy a time characteristic test keeps of its stage.
+QJsonObject stageToJson(const ProtectionStage& stage);
+ProtectionStage stageFromJson(const QJsonObject& object);
 
 } // namespace TestObjectDocument

@@ -111,6 +111,7 @@ const char* typeName(TestType type)
     case TestType::Manual: return "manual";
     case TestType::Comtrade: return "comtrade";
     case TestType::Search: return "search";
+    case TestType::TimeCharacteristic: return "timeCharacteristic";
     case TestType::None: return "none";
     }
     return "none";

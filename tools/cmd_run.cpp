@@ -148,6 +148,75 @@ void addSearchJson(QJsonObject& result, const PickupSearch& search)
     result["reason"] = verdict.reason;
 }
 
+QJsonValue pointVerdictJson(TimePointVerdict::Outcome outcome)
+{
+    switch (outcome) {
+    case TimePointVerdict::Outcome::Pass: return QStringLiteral("pass");
+    case TimePointVerdict::Outcome::Fail: return QStringLiteral("fail");
+    case TimePointVerdict::Outcome::None: break;
+    }
+    return QJsonValue::Null;
+}
+
+// A time characteristic's points: the current played (primary A RMS), its multiple of the
+// pickup, the operate time measured from the fault's start, the expected time (s), the deviation
+// and the verdict; with the curve, multiplier and pickup of the stage tested.
+void addTimeJson(QJsonObject& result, const TimeCharacteristic& timed)
+{
+    result["curve"] = QLatin1String(timeCurveInfo(timed.stage.curve).key);
+    result["tms"] = timed.stage.tms;
+    result["pickup"] = timed.stage.pickup;
+    result["stage"] = timed.stage.name;
+    QJsonArray points;
+    for (int point = 0; point < timed.pointCount(); ++point) {
+        const TimePointVerdict verdict = TimePointVerdict::of(timed, point);
+        const TimePointResult* played = timed.result(point);
+        points.append(QJsonObject{
+            {"current", timed.current(point)},
+            {"multiple", timed.multiple(point)},
+            {"time", optionalJson(played ? played->operateSeconds() : std::nullopt)},
+            {"expectedTime", optionalJson(timed.expectedSeconds(point))},
+            {"deviationMs", optionalJson(verdict.deviationMs)},
+            {"bandMs", verdict.bandMs},
+            {"verdict", pointVerdictJson(verdict.outcome)},
+            {"playedDuration", played ? QJsonValue(played->playedSeconds) : QJsonValue(QJsonValue::Null)},
+            {"records", played ? recordsJson(played->records.constData(), played->records.size()) : QJsonArray()},
+        });
+    }
+    result["points"] = points;
+}
+
+void printTime(QTextStream& out, const TimeCharacteristic& timed)
+{
+    for (int point = 0; point < timed.pointCount(); ++point) {
+        const TimePointVerdict verdict = TimePointVerdict::of(timed, point);
+        const TimePointResult* played = timed.result(point);
+        const std::optional<double> measured = played ? played->operateSeconds() : std::nullopt;
+        out << "point " << point + 1 << ": " << timed.current(point) << " A (" << timed.multiple(point) << " x pickup): ";
+        if (!played)
+            out << "not played\n";
+        else if (!measured)
+            out << "no trip\n";
+        else
+            out << QString::number(*measured, 'f', 4) << " s, expected "
+                << QString::number(timed.expectedSeconds(point).value_or(0.0), 'f', 4) << " s, "
+                << (verdict.outcome == TimePointVerdict::Outcome::Pass ? "passed" : "failed") << "\n";
+    }
+}
+
+// What an entry of a time characteristic's run plays: "point 2 fault 2000 A", "point 2 pause".
+QString timeEntryText(const TimeCharacteristic& timed, int code)
+{
+    const int point = TimePointEntry::point(code);
+    const QString prefix = QStringLiteral("point %1 ").arg(point + 1);
+    switch (TimePointEntry::role(code)) {
+    case TimePointEntry::Role::Fault: return prefix + QStringLiteral("fault %1 A").arg(timed.current(point));
+    case TimePointEntry::Role::Pause: return prefix + QStringLiteral("pause");
+    case TimePointEntry::Role::Prefault: break;
+    }
+    return prefix + QStringLiteral("pre-fault");
+}
+
 void printSearch(QTextStream& out, const PickupSearch& search)
 {
     const SearchVerdict verdict = SearchVerdict::of(search);
@@ -266,12 +335,15 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             // A line as each step begins to play and one when the run has played to its end; the
             // percentages in between are the window's.
             const PickupSearch* search = test->search();
-            QObject::connect(&session, &EngineSession::progress, [&out, search, printed = -1](int step, int percent) mutable {
+            const TimeCharacteristic* timed = test->timeCharacteristic();
+            QObject::connect(&session, &EngineSession::progress, [&out, search, timed, printed = -1](int step, int percent) mutable {
                 if (step == printed && percent < 100)
                     return;
                 printed = step;
-                out << (search ? searchEntryText(*search, step) : QStringLiteral("step %1").arg(step + 1)) << ": "
-                    << percent << "%\n";
+                out << (search  ? searchEntryText(*search, step)
+                        : timed ? timeEntryText(*timed, step)
+                                : QStringLiteral("step %1").arg(step + 1))
+                    << ": " << percent << "%\n";
                 out.flush();
             });
             // A long recording's check takes a while before anything plays: a line at its
@@ -327,6 +399,8 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             result["steps"] = steps;
         } else if (const PickupSearch* search = shown.search()) {
             addSearchJson(result, *search);
+        } else if (const TimeCharacteristic* timed = shown.timeCharacteristic()) {
+            addTimeJson(result, *timed);
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
             const StepVerdict verdict = StepVerdict::of(shown, 0);
             result["steps"] = QJsonArray{QJsonObject{
@@ -351,6 +425,9 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
             printResult(out, testVerdict);
         } else if (const PickupSearch* search = shown.search()) {
             printSearch(out, *search);
+            printResult(out, testVerdict);
+        } else if (const TimeCharacteristic* timed = shown.timeCharacteristic()) {
+            printTime(out, *timed);
             printResult(out, testVerdict);
         } else if (const ComtradeSignal* signal = shown.comtrade()) {
             out << "recording:\n";

@@ -1,13 +1,14 @@
-// The step table's per-cell work: what a view asks of a step model and its delegate when it
-// paints and when it resizes its rows. A rebuild of the step table makes one view per step and
-// resizes every row, so the size hint is asked for every cell of every step.
+// The step table's per-cell work: what a view asks of the model of the active test and its
+// delegate when it paints and when it lays out its rows. The step table's view asks for the
+// size hint of every cell of every line it lays out.
 
-#include "ui/steps/manualmodel.h"
-#include "ui/steps/manualmodelitemdelegate.h"
 #include "ui/run/resultstext.h"
+#include "ui/steps/stepitemdelegate.h"
+#include "ui/steps/stepcells.h"
+#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepsview.h"
 
 #include <QApplication>
-#include <QTableView>
 
 #include <benchmark/benchmark.h>
 
@@ -36,22 +37,43 @@ ManualStep busyStep()
     return step;
 }
 
+// The busy step as the only step of the active test, shown by the model of that test.
+struct OneBusyStep {
+    explicit OneBusyStep(int resultsLimit = -1) : project(projectOf(busyStep())), model(&project)
+    {
+        model.setResultsLimit(resultsLimit);
+    }
+    static Project projectOf(const ManualStep& step)
+    {
+        Test test("Тест");
+        test.addStep(step);
+        Project project("Проект");
+        project.tests.push_back(test);
+        project.activeTestIndex = 0;
+        return project;
+    }
+    int lineCount() const { return 1 + model.rowCount(model.index(0, 0)); }
+
+    Project project;
+    StepsModel model;
+};
+
 // Every cell's display text, alignment and background: one paint of a step view.
 void BM_ModelPaintPass(benchmark::State& state)
 {
-    ManualStep step = busyStep();
-    ManualModel model(0, &step, -1);
+    OneBusyStep shown;
+    const StepsModel& model = shown.model;
     for (auto _ : state) {
-        for (int row = 0; row < model.rowCount(); ++row) {
+        for (int line = 0; line < shown.lineCount(); ++line) {
             for (int column = 0; column < model.columnCount(); ++column) {
-                const QModelIndex index = model.index(row, column);
+                const QModelIndex index = model.lineIndex(0, line, column);
                 benchmark::DoNotOptimize(index.data(Qt::DisplayRole));
                 benchmark::DoNotOptimize(index.data(Qt::TextAlignmentRole));
                 benchmark::DoNotOptimize(index.data(Qt::BackgroundRole));
             }
         }
     }
-    state.SetItemsProcessed(state.iterations() * model.rowCount() * model.columnCount());
+    state.SetItemsProcessed(state.iterations() * shown.lineCount() * model.columnCount());
 }
 BENCHMARK(BM_ModelPaintPass);
 
@@ -67,29 +89,30 @@ BENCHMARK(BM_ResultsText)->Arg(-1)->Arg(10);
 // The size hint of a cell that is not a results cell: the measured spin box height.
 void BM_SizeHintPlainCell(benchmark::State& state)
 {
-    ManualStep step = busyStep();
-    ManualModel model(0, &step, -1);
-    ManualModelItemDelegate delegate;
+    OneBusyStep shown;
+    StepItemDelegate delegate;
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 64, 20);
-    const QModelIndex index = model.index(0, 4);
+    const QModelIndex index = shown.model.index(0, 4);
     for (auto _ : state)
         benchmark::DoNotOptimize(delegate.sizeHint(option, index));
 }
 BENCHMARK(BM_SizeHintPlainCell);
 
-// What a row resize of one step view costs: every cell asked for its size hint.
+// What laying out the rows of one step costs: every cell of every line asked for its size hint,
+// as the step table's view asks when it lays out its rows.
 void BM_ResizeRowsToContents(benchmark::State& state)
 {
-    ManualStep step = busyStep();
-    ManualModel model(0, &step, int(state.range(0)));
-    ManualModelItemDelegate delegate;
-    QTableView view;
-    view.setModel(&model);
-    view.setItemDelegate(&delegate);
-    for (auto _ : state)
-        view.resizeRowsToContents();
-    state.SetItemsProcessed(state.iterations() * model.rowCount() * model.columnCount());
+    OneBusyStep shown(int(state.range(0)));
+    StepItemDelegate delegate;
+    StepsView view;
+    view.setModel(&shown.model);
+    view.setCellDelegate(&delegate);
+    for (auto _ : state) {
+        view.doItemsLayout();
+        benchmark::DoNotOptimize(view.visualRect(shown.model.lineIndex(0, shown.lineCount() - 1, 1)));
+    }
+    state.SetItemsProcessed(state.iterations() * shown.lineCount() * shown.model.columnCount());
 }
 BENCHMARK(BM_ResizeRowsToContents)->Arg(-1)->Arg(10)->Unit(benchmark::kMicrosecond);
 
@@ -97,8 +120,8 @@ BENCHMARK(BM_ResizeRowsToContents)->Arg(-1)->Arg(10)->Unit(benchmark::kMicroseco
 // harmonics and full results, so that every cell's text is made twice.
 void BM_SetDataValue(benchmark::State& state)
 {
-    ManualStep step = busyStep();
-    ManualModel model(0, &step, -1);
+    OneBusyStep shown;
+    StepsModel& model = shown.model;
     const QModelIndex current = model.index(0, 2);
     int amperes = 0;
     for (auto _ : state)
@@ -109,7 +132,7 @@ BENCHMARK(BM_SetDataValue)->Unit(benchmark::kMicrosecond);
 void BM_HarmonicOrders(benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize(ManualModel::harmonicOrders(50.0));
+        benchmark::DoNotOptimize(StepCells::harmonicOrders(50.0));
 }
 BENCHMARK(BM_HarmonicOrders);
 

@@ -40,7 +40,7 @@ const char* const kTwoModules =
     "Найден крейт SIM-CRATE-01 с модулями VMK70 SIM-VMK70-01 (основной) и SIM-VMK70-02 (дополнительный)";
 
 // What stays usable while a run plays: Stop, the view switches, Help and About.
-const QStringList kUsable = {"actionTestStop",          "actionViewMainToolBar",    "actionViewToolBarManageTests",
+const QStringList kUsable = {"actionTestStop",          "actionViewMainToolBar",    "actionViewProjectToolBar", "actionViewToolBarManageTests",
                              "actionViewToolBarTestEdit", "actionViewToolBarTestExec", "actionViewAllToolbars",
                              "actionHelp",              "actionAbout"};
 
@@ -170,7 +170,7 @@ void TestUndisturbedRun::everyActionDuringTheRun_data()
         ++count;
         QTest::newRow(qPrintable(action->objectName())) << action->objectName() << kUsable.contains(action->objectName());
     }
-    QCOMPARE(count, 36);
+    QCOMPARE(count, 37);
 }
 
 void TestUndisturbedRun::everyActionDuringTheRun()

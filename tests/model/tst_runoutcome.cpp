@@ -45,6 +45,7 @@ private slots:
     void stepsStayWhereTheViewsPointWhenResultsComeBack();
     void aTestThatIsNotThereIsLeftAlone();
     void aSearchStoppedOnItsWayIsMarkedAsOneResult();
+    void aTimeCharacteristicStoppedIsMarkedAsOneResult();
 };
 
 void TestRunOutcome::whatTheTestKeeps_data()
@@ -133,6 +134,30 @@ void TestRunOutcome::aSearchStoppedOnItsWayIsMarkedAsOneResult()
     outcome.stepStarted(SearchEntry::code(SearchEntry::Role::Ramp, 0));
     outcome.stepStarted(SearchEntry::code(SearchEntry::Role::Back, 9));
     project.tests[0].search()->results.pickup = 1000;
+    outcome.stopRequested();
+    QVERIFY(outcome.end(project));
+    QVERIFY(project.tests[0].interrupted);
+    QCOMPARE(project.tests[0].interruptedStep, 0);
+    QCOMPARE(TestVerdict::of(project.tests[0]).text(), QStringLiteral("Прерван"));
+}
+
+// A time characteristic stopped in its second point's fault: marked as a whole, the first
+// point's result kept and shown as an interrupted run, never as a pass.
+void TestRunOutcome::aTimeCharacteristicStoppedIsMarkedAsOneResult()
+{
+    Project project;
+    Test test(QByteArray("t"));
+    ProtectionStage stage = ProtectionStage::defaults(StageKind::Overcurrent);
+    test.setTimeCharacteristic(TimeCharacteristic::forStage(stage));
+    project.tests = {test};
+    RunOutcome outcome;
+    outcome.begin(project, 0);
+    outcome.stepStarted(TimePointEntry::code(TimePointEntry::Role::Fault, 0));
+    outcome.stepStarted(TimePointEntry::code(TimePointEntry::Role::Fault, 1));
+    TimePointResult first;
+    first.played = true;
+    first.records = {BlockState{0.0f, false, 0}, BlockState{0.1f, true, 4800}};
+    project.tests[0].timeCharacteristic()->results = {first, {}, {}, {}, {}};
     outcome.stopRequested();
     QVERIFY(outcome.end(project));
     QVERIFY(project.tests[0].interrupted);

@@ -112,6 +112,7 @@ private slots:
     void stepsThatEndOnTheContact();
     void longStepTimesComeFromTheSample();
     void pickupSearches();
+    void timeCharacteristicPoints();
     void firstPageHandsTheTestObjectOver();
     void recordingAssessedAsAStep();
     void conclusionOfTheWholeProject_data();
@@ -373,6 +374,45 @@ void TestProtocolReport::pickupSearches()
     QCOMPARE(lineWith(failed, QStringLiteral("Причина")),
              QStringLiteral("Причина Нет срабатывания до конечного значения 800 А"));
     QVERIFY(flat(failed).contains(QStringLiteral("Результат: Не пройден.")));
+}
+
+// A standard-inverse stage's characteristic: a point 1.003 s at 2× (its time 0.1 × 0.14 /
+// (2^0.02 − 1) = 1.00290 s), one 1.100 s at 3× (0.6302 s: 470 ms late, beyond 40 ms), one not played.
+void TestProtocolReport::timeCharacteristicPoints()
+{
+    ProtectionStage stage = ProtectionStage::defaults(StageKind::Overcurrent);
+    stage.name = QStringLiteral("МТЗ-2");
+    stage.curve = TimeCurve::IecNormalInverse;
+    stage.tms = 0.1;
+    TimeCharacteristic timed = TimeCharacteristic::forStage(stage);
+    timed.points = {2, 3, 5};
+    TimePointResult first;
+    first.played = true;
+    first.records = {{0.0f, false, 0}, {sampleTime(48144), true, 48144}};
+    TimePointResult second;
+    second.played = true;
+    second.records = {{0.0f, false, 0}, {sampleTime(52800), true, 52800}};
+    timed.results = {first, second, TimePointResult()};
+    Project project(QByteArray("ВТХ"));
+    Test test(QByteArray("ВТХ МТЗ-2"));
+    test.setTimeCharacteristic(timed);
+    project.tests = {test};
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    QCOMPARE(ReportFile::save(pdf, project, context()), RegularFile::WriteResult::Written);
+    const QStringList pages = ReportText::pages(pdf);
+    QCOMPARE(pages.size(), 3);
+    const QString page = pages[2];
+    QVERIFY2(flat(page).contains(QStringLiteral("Режим: Времятоковая характеристика")), qPrintable(page));
+    QCOMPARE(lineWith(page, QStringLiteral("TMS")), QStringLiteral("Характеристика МЭК нормально инверсная, TMS 0.1"));
+    QCOMPARE(lineWith(page, QStringLiteral("Допуск по")), QStringLiteral("Допуск по времени 5 %, не менее 40 мс"));
+    // 48144 samples: 1.0030 s, 0.1 ms late within 50.1 ms; 52800: 1.1000 s.
+    QCOMPARE(lineWith(page, QStringLiteral("2000")), QStringLiteral("1 2000 2 1.0030 1.0029 0.1 50.1 пройдена"));
+    QCOMPARE(lineWith(page, QStringLiteral("3000")), QStringLiteral("2 3000 3 1.1000 0.6302 469.8 40.0 не пройдена"));
+    QCOMPARE(lineWith(page, QStringLiteral("5000")), QStringLiteral("3 5000 5 0.4280 нет результата"));
+    QVERIFY(flat(page).contains(QStringLiteral("Результат: Не пройден.")));
 }
 
 void TestProtocolReport::firstPageHandsTheTestObjectOver()

@@ -248,6 +248,29 @@ Project searches()
     return project;
 }
 
+// A definite-time stage's characteristic: a point that tripped 12.5 ms late (within 40 ms), one
+// that never tripped, one not played.
+Project timeCharacteristic()
+{
+    ProtectionStage stage = ProtectionStage::defaults(StageKind::Overcurrent);
+    stage.name = QStringLiteral("МТЗ-1");
+    stage.timeSeconds = 0.3;
+    TimeCharacteristic timed = TimeCharacteristic::forStage(stage);
+    timed.points = {2, 3, 5};
+    TimePointResult tripped;
+    tripped.played = true;
+    tripped.records = {{0.0f, false, 0}, {0.3125f, true, 15000}};
+    TimePointResult quiet;
+    quiet.played = true;
+    quiet.records = {{0.0f, false, 0}};
+    timed.results = {tripped, quiet, TimePointResult()};
+    Project project("Подстанция");
+    Test test("ВТХ МТЗ");
+    test.setTimeCharacteristic(timed);
+    project.tests = {test};
+    return project;
+}
+
 } // namespace
 
 class TestCsvExport : public QObject {
@@ -283,6 +306,8 @@ void TestCsvExport::fileBytes_data()
     QTest::newRow("steps that end on the contact: how and when, in two last fields")
         << contactEnds() << "contact_ends.csv";
     QTest::newRow("pickup searches: a row of what each found") << searches() << "pickup_search.csv";
+    QTest::newRow("time characteristic: the stage, then a row per point")
+        << timeCharacteristic() << "time_characteristic.csv";
 }
 
 void TestCsvExport::fileBytes()

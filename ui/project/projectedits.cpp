@@ -5,10 +5,12 @@
 #include "ui/project/edithistory.h"
 #include "ui/project/testslist.h"
 
-ProjectEdits::ProjectEdits(const Project* openProject, EditHistory* editHistory, TestsList* testsList,
+ProjectEdits::ProjectEdits(Project* openProject, EditHistory* editHistory, TestsList* testsList, StepTable* steps,
                            QWidget* parentOfQuestions, QObject* parent)
-    : QObject(parent), project(openProject), history(editHistory), tests(testsList), questionParent(parentOfQuestions)
+    : QObject(parent), project(openProject), history(editHistory), tests(testsList), stepEdits(openProject, steps),
+      questionParent(parentOfQuestions)
 {
+    tests->followStepEdits(&stepEdits);
 }
 
 bool ProjectEdits::ask(QWidget* parent, const QString& text)
@@ -71,43 +73,53 @@ void ProjectEdits::resetActiveResults()
 void ProjectEdits::addManualStep()
 {
     const EditHistory::Named edit(*history, tr("добавление воздействия"));
-    tests->addManualStep();
+    tests->addTestIfNone();
+    stepEdits.addManualStep();
     emit signalAdded();
 }
 
 void ProjectEdits::addComtradeSignal()
 {
     const EditHistory::Named edit(*history, tr("добавление сигнала из COMTRADE"));
-    tests->addComtradeSignal();
+    tests->addTestIfNone();
+    stepEdits.addComtradeSignal();
     emit signalAdded();
 }
 
 void ProjectEdits::copySteps()
 {
     const EditHistory::Named edit(*history, tr("копирование воздействия"));
-    tests->copySelectedSteps();
+    stepEdits.copySelectedSteps();
 }
 
 void ProjectEdits::removeSteps()
 {
     const EditHistory::Named edit(*history, tr("удаление воздействия"));
-    tests->removeSelectedSteps();
+    stepEdits.removeSelectedSteps();
 }
 
 void ProjectEdits::insertStep()
 {
     const EditHistory::Named edit(*history, tr("вставка воздействия"));
-    tests->insertStepAboveSelected();
+    stepEdits.insertStepAboveSelected();
 }
 
 void ProjectEdits::moveStepsUp()
 {
     const EditHistory::Named edit(*history, tr("перемещение вверх"));
-    tests->moveSelectedSteps(StepOrder::Direction::Up);
+    stepEdits.moveSelectedSteps(StepOrder::Direction::Up);
 }
 
 void ProjectEdits::moveStepsDown()
 {
     const EditHistory::Named edit(*history, tr("перемещение вниз"));
-    tests->moveSelectedSteps(StepOrder::Direction::Down);
+    stepEdits.moveSelectedSteps(StepOrder::Direction::Down);
+}
+
+void ProjectEdits::enterFault()
+{
+    if (!stepEdits.faultOffered())
+        return;
+    const EditHistory::Named edit(*history, tr("задание КЗ"));
+    stepEdits.enterFault(questionParent);
 }

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "ui/steps/stepedits.h"
+
 #include <QObject>
 
 class EditHistory;
 class Project;
 class QWidget;
+class StepTable;
 class TestsList;
 
-// The edits of the tests list and of the active test's steps, each kept in the edit history
-// under its name. Those that take tests or results away ask the user first (through the
-// dialogs' seam, with `questionParent` as the boxes' parent).
+// The edits of the tests list (TestsList) and of the active test's steps (StepEdits, on the
+// step table's model and selection, followed by the list), each kept in the edit history under
+// its name. Those that take tests or results away ask the user first (through the dialogs' seam,
+// with `questionParent` as the boxes' parent).
 class ProjectEdits : public QObject {
     Q_OBJECT
 
 public:
-    ProjectEdits(const Project* project, EditHistory* history, TestsList* tests, QWidget* questionParent,
+    ProjectEdits(Project* project, EditHistory* history, TestsList* tests, StepTable* steps, QWidget* questionParent,
                  QObject* parent = nullptr);
 
     void addTest();
@@ -31,6 +35,7 @@ public:
     void insertStep();
     void moveStepsUp();
     void moveStepsDown();
+    void enterFault();
 
     // Asks a Yes/No question; true for Yes.
     static bool ask(QWidget* parent, const QString& text);
@@ -43,5 +48,6 @@ private:
     const Project* project;
     EditHistory* history;
     TestsList* tests;
+    StepEdits stepEdits;
     QWidget* questionParent;
 };

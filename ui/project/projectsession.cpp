@@ -77,7 +77,10 @@ void ProjectSession::settingsChanged()
 bool ProjectSession::exportable() const
 {
     return std::any_of(mProject.tests.cbegin(), mProject.tests.cend(),
-                       [](const Test& test) { return test.type() == TestType::Manual || test.type() == TestType::Search; });
+                       [](const Test& test) {
+                           return test.type() == TestType::Manual || test.type() == TestType::Search
+                               || test.type() == TestType::TimeCharacteristic;
+                       });
 }
 
 void ProjectSession::reportLoadFailure(QWidget* parent, ProjectFile::LoadResult result)

@@ -3,7 +3,7 @@
 #include "model/project.h"
 #include "model/stepend.h"
 #include "model/testverdict.h"
-#include "ui/steps/stepsmodel.h"
+#include "ui/steps/stepedits.h"
 #include "ui/steps/steptable.h"
 
 #include <QAbstractItemView>
@@ -44,6 +44,7 @@ QStringList TestsList::rowTexts(const Test& test, int row)
     case TestType::Manual: mode = tr("Заданная вручную последовательность"); break;
     case TestType::Comtrade: mode = tr("Сигналы из comtrade файла"); break;
     case TestType::Search: mode = tr("Поиск уставки"); break;
+    case TestType::TimeCharacteristic: mode = tr("Времятоковая характеристика"); break;
     case TestType::None: mode = tr("Не задан"); break;
     }
     return {QString::number(row + 1), QString::fromUtf8(test.name), mode,
@@ -54,6 +55,8 @@ QString TestsList::resultsToolTip(const Test& test)
 {
     if (const PickupSearch* search = test.search())
         return SearchVerdict::summary(*search);
+    if (const TimeCharacteristic* timed = test.timeCharacteristic())
+        return TimeCharacteristicVerdict::summary(*timed);
     QStringList lines;
     for (quint16 i = 0; i < test.stepCount(); ++i) {
         const StepEnd end = StepEnd::of(test, i);
@@ -284,111 +287,18 @@ void TestsList::resetResults(int testIndex)
     processSelection();
 }
 
-Test* TestsList::activeTestOrNew()
+void TestsList::addTestIfNone()
 {
     if (project->tests.empty())
         addTest();
-    return project->activeTest();
 }
 
-void TestsList::addManualStep()
+void TestsList::followStepEdits(const StepEdits* edits)
 {
-    if (Test* active = activeTestOrNew()) {
-        steps->model()->insertRows(active->stepCount(), 1);
-        if (active->stepCount() == 1)
-            refill();
-    }
-    processSelection();
-    emit modified();
-}
-
-void TestsList::addComtradeSignal()
-{
-    if (Test* active = activeTestOrNew()) {
-        active->makeComtrade();
-        if (active->type() == TestType::Comtrade)
-            refill();
-    }
-    processSelection();
-    emit modified();
-}
-
-void TestsList::copySelectedSteps()
-{
-    const std::vector<int> rows = steps->selectedRows();
-    if (rows.empty())
-        return;
-    Test* active = project->activeTest();
-    if (active && active->type() == TestType::Manual) {
-        for (int row : rows) {
-            if (row < active->stepCount())
-                steps->model()->insertSteps(active->stepCount(), {*active->step(static_cast<quint16>(row))});
-        }
-        steps->selectRows({rows.front()});
-        refreshActiveCells();
-    }
-    emit modified();
-}
-
-void TestsList::removeSelectedSteps()
-{
-    Test* active = project->activeTest();
-    if (active && active->type() == TestType::Comtrade) {
-        active->clearComtrade();
-        refill();
-        emit modified();
-    }
-    const std::vector<int> rows = steps->selectedRows();
-    if (rows.empty())
-        return;
-    active = project->activeTest();
-    if (active && active->type() == TestType::Manual) {
-        for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
-            if (*it >= active->stepCount())
-                continue;
-            steps->model()->removeRows(*it, 1);
-            if (active->stepCount() == 0)
-                refill();
-        }
-        // The place of the first step that went is selected again, as after any rebuild.
-        steps->selectRows({rows.front()});
-        refreshActiveCells();
-    }
-    emit modified();
-}
-
-void TestsList::insertStepAboveSelected()
-{
-    Test* active = project->activeTest();
-    const std::vector<int> rows = steps->selectedRows();
-    if (!StepOrder::offered(active, rows).insertAbove)
-        return;
-    const int row = StepOrder::insertionRow(rows);
-    steps->model()->insertRows(row, 1);
-    steps->selectRows({row});
-    refreshActiveCells();
-    emit modified();
-}
-
-void TestsList::moveSelectedSteps(StepOrder::Direction direction)
-{
-    Test* active = project->activeTest();
-    const std::vector<int> rows = steps->selectedRows();
-    if (!active || active->type() != TestType::Manual)
-        return;
-    if (StepOrder::moved(active->stepCount(), rows, direction).empty())
-        return;
-    // Each run of selected steps moves past the unselected step beside it, as one block.
-    for (const StepOrder::Run& run : StepOrder::runsOf(rows)) {
-        const int count = run.last - run.first + 1;
-        if (direction == StepOrder::Direction::Up)
-            steps->model()->moveRows(QModelIndex(), run.first, count, QModelIndex(), run.first - 1);
-        else
-            steps->model()->moveRows(QModelIndex(), run.first, count, QModelIndex(), run.last + 2);
-    }
-    steps->selectRows(StepOrder::rowsAfter(rows, direction));
-    refreshActiveCells();
-    emit modified();
+    connect(edits, &StepEdits::kindChanged, this, &TestsList::refill);
+    connect(edits, &StepEdits::signalAdded, this, &TestsList::processSelection);
+    connect(edits, &StepEdits::stepsChanged, this, &TestsList::refreshActiveCells);
+    connect(edits, &StepEdits::modified, this, &TestsList::modified);
 }
 
 void TestsList::refreshActiveCells()

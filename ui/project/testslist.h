@@ -1,7 +1,5 @@
 #pragma once
 
-#include "ui/steps/steporder.h"
-
 #include <QByteArray>
 #include <QObject>
 #include <QStringList>
@@ -9,10 +7,12 @@
 class Project;
 class QLineEdit;
 class QTableWidget;
+class StepEdits;
 class StepTable;
 class Test;
 
-// Decides the active test, the tests list's rows and new names, and how tests and their steps change.
+// Decides the active test, the tests list's rows and new names, and how the tests change; the
+// steps of the active test change through StepEdits, whose edits the list follows.
 class TestsList : public QObject {
     Q_OBJECT
 
@@ -52,14 +52,10 @@ public:
     void removeAllTests();
     void clearActiveTest();
     void resetResults(int testIndex);
-    // Both add a test first when the project has none.
-    void addManualStep();
-    void addComtradeSignal();
-    void copySelectedSteps();
-    void removeSelectedSteps();
-    // A new step goes above the first selected one and is selected; moved steps stay selected.
-    void insertStepAboveSelected();
-    void moveSelectedSteps(StepOrder::Direction direction);
+    // A signal added to a project without tests goes into a new test.
+    void addTestIfNone();
+    // The rows follow what the edits of the active test's steps change of it.
+    void followStepEdits(const StepEdits* edits);
 
 signals:
     // The project was changed, or the list changed since it was opened.
@@ -75,7 +71,6 @@ private:
     int selectedRow() const;
     void appendLastRow();
     QByteArray newTestName() const;
-    Test* activeTestOrNew();
     void renameActiveTest();
     void refreshActiveCells();
 

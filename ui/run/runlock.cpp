@@ -32,6 +32,7 @@ const Rule kRules[] = {
     {"actionTestAdd", false},
     {"actionTestRemove", false},
     {"actionViewMainToolBar", true},
+    {"actionViewProjectToolBar", true},
     {"actionViewToolBarManageTests", true},
     {"actionViewToolBarTestEdit", true},
     {"actionViewToolBarTestExec", true},

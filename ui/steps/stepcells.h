@@ -67,7 +67,7 @@ struct StepColumns {
 // on the signal it played before. A model shows the lines as its rows and announces what
 // changed; these rules know nothing of rows around the step.
 class StepCells : public StepColumns {
-    Q_DECLARE_TR_FUNCTIONS(ManualModel)
+    Q_DECLARE_TR_FUNCTIONS(StepCells)
 
 public:
     // What a cell shows, for telling which cells an edit changed.

@@ -350,7 +350,8 @@ Qt::ItemFlags StepsModel::flags(const QModelIndex& index) const
 
 StepsModel::EditorRange StepsModel::editorRange(const QModelIndex& index) const
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid) || isRecording() || !holdsStep(stepOf(index)))
+    if (!index.isValid() || !checkIndex(index, CheckIndexOption::IndexIsValid) || isRecording()
+        || !holdsStep(stepOf(index)))
         return {};
     return cellsOf(stepOf(index)).editorRange(lineOf(index), index.column());
 }

@@ -4,7 +4,7 @@
 #include "storage/workspace.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/entry/customitemdelegate.h"
-#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepitemdelegate.h"
 #include "ui/steps/stepcells.h"
 #include "ui/steps/stepsmodel.h"
 #include "ui/steps/stepsview.h"
@@ -44,7 +44,7 @@ StepTable::StepTable(StepsView* stepsView, Project* openProject, QObject* parent
       view(stepsView),
       project(openProject),
       steps(std::make_unique<StepsModel>(openProject)),
-      stepDelegate(std::make_unique<ManualModelItemDelegate>()),
+      stepDelegate(std::make_unique<StepItemDelegate>()),
       fileDelegate(new CustomItemDelegate(stepsView))
 {
     fileDelegate->setFileMode(QStringLiteral("."), tr("Открыть файл данных"), tr("COMTRADE (*.cfg *.cff)"));

@@ -10,7 +10,7 @@
 
 class CustomItemDelegate;
 struct ComtradeSignal;
-class ManualModelItemDelegate;
+class StepItemDelegate;
 class Project;
 class QModelIndex;
 class StepsModel;
@@ -79,7 +79,7 @@ private:
     StepsView* view;
     Project* project;
     std::unique_ptr<StepsModel> steps;
-    std::unique_ptr<ManualModelItemDelegate> stepDelegate;
+    std::unique_ptr<StepItemDelegate> stepDelegate;
     // The recording's file cell opens a file dialog instead of an editor.
     CustomItemDelegate* fileDelegate;
     StepColumnWidths mWidths;

@@ -66,7 +66,7 @@ MainWindow::MainWindow(QWidget* parent)
     testsList = std::make_unique<TestsList>(ui->tableWidgetTests, ui->lineEditActiveTest, &session.project(),
                                             stepTable.get());
     projectsTree = std::make_unique<ProjectsTreePanel>(ui->projectsTreeWidget, settings, session.cipher());
-    projectEdits = std::make_unique<ProjectEdits>(&session.project(), &history, testsList.get(), this);
+    projectEdits = std::make_unique<ProjectEdits>(&session.project(), &history, testsList.get(), stepTable.get(), this);
     testObjectEdit = std::make_unique<TestObjectEdit>(&session.project(), &history);
     connectParts();
 
@@ -173,6 +173,7 @@ void MainWindow::connectParts()
     connect(projectsTree.get(), &ProjectsTreePanel::testActivated, this, &MainWindow::openFromTree);
     // «Панель проекта» is the projects panel beside the tests; the toolbars have switches of their own.
     for (const auto& [action, panel] : {std::pair<QAction*, QWidget*>(ui->actionViewMainToolBar, ui->projectsTreeWidget),
+                                        std::pair<QAction*, QWidget*>(ui->actionViewProjectToolBar, ui->mainToolBar),
                                         std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestEdit, ui->toolBarTestEdit),
                                         std::pair<QAction*, QWidget*>(ui->actionViewToolBarTestExec, ui->toolBarTestExec)})
         connect(action, &QAction::triggered, panel, &QWidget::setVisible);
@@ -203,20 +204,13 @@ void MainWindow::connectEdits()
         {ui->actionStepInsert, &ProjectEdits::insertStep},
         {ui->actionStepUp, &ProjectEdits::moveStepsUp},
         {ui->actionStepDown, &ProjectEdits::moveStepsDown},
+        {ui->actionStepFault, &ProjectEdits::enterFault},
     };
     for (const auto& [action, edit] : actions)
         connect(action, &QAction::triggered, projectEdits.get(), edit);
     // «Задать КЗ…» beside the step, in the menu and the step table's own.
     ui->tableWidgetMain->addAction(ui->actionStepFault);
     ui->tableWidgetMain->setContextMenuPolicy(Qt::ActionsContextMenu);
-    connect(ui->actionStepFault, &QAction::triggered, this, [this] {
-        const std::vector<int> rows = stepTable->selectedRows();
-        if (!FaultStepEntry::offered(session.project(), rows))
-            return;
-        const EditHistory::Named edit(history, tr("задание КЗ"));
-        if (FaultStepEntry(stepTable->model(), &session.project(), rows.front()).enter(this))
-            setModified(true);
-    });
     const std::pair<QPushButton*, void (ProjectEdits::*)()> buttons[] = {
         {ui->pushButtonTestAdd, &ProjectEdits::addTest},
         {ui->pushButtonTestCopy, &ProjectEdits::copyTest},
@@ -226,11 +220,6 @@ void MainWindow::connectEdits()
     for (const auto& [button, edit] : buttons)
         connect(button, &QPushButton::clicked, projectEdits.get(), edit);
     connect(projectEdits.get(), &ProjectEdits::signalAdded, &run, &RunController::signalAdded);
-}
-
-const std::vector<int>& MainWindow::stepColumnWidths() const
-{
-    return stepTable->columnWidths().values();
 }
 
 // --- frame ---
@@ -347,11 +336,6 @@ void MainWindow::applyStepOrderActions()
     setEnabledByRule(ui->actionStepFault, FaultStepEntry::offered(session.project(), stepTable->selectedRows()));
 }
 
-QString MainWindow::askSaveFileName()
-{
-    return session.askSaveFileName();
-}
-
 void MainWindow::keepRunRecord(int testIndex, const QDateTime& start)
 {
     runRecords.keep(RunRecord::jobFor(session.project(), testIndex, session.fileName(), start));
@@ -379,8 +363,8 @@ void MainWindow::on_actionViewAllToolbars_triggered()
     for (QWidget* panel : std::initializer_list<QWidget*>{ui->mainToolBar, ui->projectsTreeWidget, ui->toolBarTestEdit,
                                                           ui->toolBarTestExec})
         panel->show();
-    for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewToolBarManageTests, ui->actionViewToolBarTestEdit,
-                            ui->actionViewToolBarTestExec})
+    for (QAction* action : {ui->actionViewMainToolBar, ui->actionViewProjectToolBar, ui->actionViewToolBarManageTests,
+                            ui->actionViewToolBarTestEdit, ui->actionViewToolBarTestExec})
         action->setChecked(true);
     on_actionViewToolBarManageTests_triggered(true);
 }
@@ -442,14 +426,17 @@ void MainWindow::restoreWindowState()
     restoreState(saved.toolbars);
     ui->splitter_2->restoreState(saved.projectsSplitter);
     ui->splitter->restoreState(saved.stepsSplitter);
+    ui->projectsTreeWidget->setHidden(saved.projectsPanelHidden);
     ui->actionViewMainToolBar->setChecked(!ui->projectsTreeWidget->isHidden());
+    ui->actionViewProjectToolBar->setChecked(!ui->mainToolBar->isHidden());
     ui->actionViewToolBarTestEdit->setChecked(!ui->toolBarTestEdit->isHidden());
     ui->actionViewToolBarTestExec->setChecked(!ui->toolBarTestExec->isHidden());
 }
 
 void MainWindow::saveWindowState()
 {
-    WindowState::save(settings, {saveGeometry(), saveState(), ui->splitter_2->saveState(), ui->splitter->saveState()});
+    WindowState::save(settings, {saveGeometry(), saveState(), ui->splitter_2->saveState(), ui->splitter->saveState(),
+                                 ui->projectsTreeWidget->isHidden()});
 }
 
 void MainWindow::autosave()

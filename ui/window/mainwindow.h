@@ -40,12 +40,10 @@ public:
     ~MainWindow() override;
 
     void setModified(bool m);
-    QString askSaveFileName();
 
     const Project& currentProject() const { return session.project(); }
     QString currentProjectFileName() const { return session.fileName(); }
     bool isModified() const { return session.isModified(); }
-    const std::vector<int>& stepColumnWidths() const;
 
 private slots:
     void on_actionTreeDirImport_triggered();

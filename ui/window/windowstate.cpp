@@ -17,7 +17,7 @@ QByteArray readBytes(const QSettings& settings, const char* key)
 WindowState::Saved WindowState::load(const QSettings& settings)
 {
     return {readBytes(settings, kGeometry), readBytes(settings, kToolbars), readBytes(settings, kProjectsSplitter),
-            readBytes(settings, kStepsSplitter)};
+            readBytes(settings, kStepsSplitter), settings.value(QString::fromLatin1(kProjectsPanelHidden)).toBool()};
 }
 
 void WindowState::save(QSettings& settings, const Saved& saved)
@@ -26,6 +26,7 @@ void WindowState::save(QSettings& settings, const Saved& saved)
     settings.setValue(QString::fromLatin1(kToolbars), saved.toolbars);
     settings.setValue(QString::fromLatin1(kProjectsSplitter), saved.projectsSplitter);
     settings.setValue(QString::fromLatin1(kStepsSplitter), saved.stepsSplitter);
+    settings.setValue(QString::fromLatin1(kProjectsPanelHidden), saved.projectsPanelHidden);
     settings.sync();
 }
 

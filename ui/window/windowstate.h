@@ -10,7 +10,7 @@ class QOperatingSystemVersion;
 class QSettings;
 
 // What the main window keeps of itself between starts (size and place, the toolbars, the two
-// splitters) in the settings store, and how it opens the first time: large enough for a
+// splitters, whether the projects panel is hidden) in the settings store, and how it opens the first time: large enough for a
 // five-step test with its results on a 1366 × 768 laptop screen, and no larger than the screen.
 // Stores written before these keys existed read as a first start.
 class WindowState {
@@ -19,6 +19,7 @@ public:
     static constexpr char kToolbars[] = "WindowToolbars";
     static constexpr char kProjectsSplitter[] = "SplitterProjects";
     static constexpr char kStepsSplitter[] = "SplitterSteps";
+    static constexpr char kProjectsPanelHidden[] = "ProjectsPanelHidden";
 
     // The largest size a first start takes; on a larger screen the window does not fill it.
     static constexpr int kFirstStartMaxWidth = 1600;
@@ -33,6 +34,9 @@ public:
         QByteArray toolbars;
         QByteArray projectsSplitter;
         QByteArray stepsSplitter;
+        // The splitter keeps its panels' sizes, not whether one was hidden; a store without the
+        // key shows the panel.
+        bool projectsPanelHidden = false;
         bool empty() const { return geometry.isEmpty(); }
     };
 

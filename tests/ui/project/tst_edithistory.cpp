@@ -9,7 +9,7 @@
 #include "storage/csvexport.h"
 #include "storage/projectdocument.h"
 #include "ui/project/edithistory.h"
-#include "ui/steps/manualmodel.h"
+#include "ui/steps/stepsmodel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -134,7 +134,8 @@ void TestEditHistory::undoAndRedoCellEdit()
     EditHistory history(&project);
 
     {
-        ManualModel model(0, project.tests[0].step(0), kMaxBlockStates);
+        StepsModel model(&project);
+        model.setResultsLimit(kMaxBlockStates);
         QVERIFY(model.setData(model.index(0, column), typed, Qt::EditRole));
     }
     QCOMPARE(project.tests[0].step(0)->rms(signal), storedRms);

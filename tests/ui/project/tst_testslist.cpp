@@ -1,7 +1,9 @@
-// The tests list without a window: its rows, the active test, new names, and the changes of
-// tests and steps, on a list, a name field and a step table of their own.
+// The tests list without a window: its rows, the active test, new names, the changes of tests,
+// and how the list follows the edits of the steps (StepEdits), on a list, a name field and a step
+// table of their own.
 
 #include "tests/ui/steptableprobe.h"
+#include "ui/steps/stepedits.h"
 #include "ui/steps/stepsview.h"
 #include "ui/steps/steptable.h"
 #include "ui/project/testslist.h"
@@ -64,7 +66,21 @@ struct Fixture {
         host.show();
         listTester = std::make_unique<QAbstractItemModelTester>(list->model(),
                                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
+        testsList.followStepEdits(&stepEdits);
         testsList.refill();
+    }
+
+    // As the window's step actions do: a signal added to a project without tests goes into a
+    // new test.
+    void addManualStep()
+    {
+        testsList.addTestIfNone();
+        stepEdits.addManualStep();
+    }
+    void addComtradeSignal()
+    {
+        testsList.addTestIfNone();
+        stepEdits.addComtradeSignal();
     }
 
     QStringList row(int r) const
@@ -96,6 +112,7 @@ struct Fixture {
     StepTableProbe probe{stepsView};
     StepTableProbe* table = &probe;
     TestsList testsList{list, nameField, &project, &steps};
+    StepEdits stepEdits{&project, &steps};
     QSignalSpy modified{&testsList, &TestsList::modified};
     QSignalSpy selected{&testsList, &TestsList::testSelected};
     std::unique_ptr<QAbstractItemModelTester> listTester;
@@ -300,7 +317,7 @@ void TestTestsList::addCopyAndRemoveTests()
     QCOMPARE(f.row(2), (QStringList{"3", "Новый тест 3", "Не задан", "-", "Нет"}));
     QVERIFY(f.modified.count() >= 3);
 
-    f.testsList.addManualStep();
+    f.addManualStep();
     f.testsList.copySelectedTest();
     QCOMPARE(f.project.tests.size(), size_t(4));
     QCOMPARE(f.project.tests[3].name, QByteArray("Новый тест 4"));
@@ -400,7 +417,7 @@ void TestTestsList::newStepsGoOnFromTheStepBefore()
     object.nominalCurrent = 300.0;
     object.nominalVoltage = 10.0;
     f.project.testObject = object;
-    f.testsList.addManualStep();
+    f.addManualStep();
     const Test& test = f.project.tests[0];
     QCOMPARE(test.step(0)->currentARms, 300);
     QCOMPARE(test.step(0)->currentCPhase, qint16(120));
@@ -408,28 +425,28 @@ void TestTestsList::newStepsGoOnFromTheStepBefore()
     QCOMPARE(test.step(0)->voltageBPhase, qint16(-120));
 
     f.project.tests[0].step(0)->currentBRms = 40;
-    f.testsList.addManualStep();
+    f.addManualStep();
     QCOMPARE(test.stepCount(), quint16(2));
     QCOMPARE(test.step(1)->currentBRms, 40);
     QCOMPARE(test.step(1)->voltageBRms, 5770);
 
     f.project.tests[0].step(1)->currentBRms = 55;
     f.table->selectRow(1);
-    f.testsList.insertStepAboveSelected();
+    f.stepEdits.insertStepAboveSelected();
     QCOMPARE(test.stepCount(), quint16(3));
     QCOMPARE(test.step(1)->currentBRms, 40);
     QCOMPARE(test.step(2)->currentBRms, 55);
 
     // Above the first step none is before it: the nominal values again.
     f.table->selectRow(0);
-    f.testsList.insertStepAboveSelected();
+    f.stepEdits.insertStepAboveSelected();
     QCOMPARE(test.step(0)->currentBRms, 300);
 }
 
 void TestTestsList::stepsAddedCopiedAndRemoved()
 {
     Fixture f;
-    f.testsList.addManualStep();
+    f.addManualStep();
     QCOMPARE(f.names(), QStringList{"Новый тест 1"});
     QCOMPARE(f.project.tests[0].type(), TestType::Manual);
     QCOMPARE(f.row(0), (QStringList{"1", "Новый тест 1", "Заданная вручную последовательность", "-", "Нет"}));
@@ -437,16 +454,16 @@ void TestTestsList::stepsAddedCopiedAndRemoved()
 
     f.project.tests[0].step(0)->currentBRms = 40;
     f.table->selectRow(0);
-    f.testsList.copySelectedSteps();
+    f.stepEdits.copySelectedSteps();
     QCOMPARE(f.project.tests[0].stepCount(), quint16(2));
     QCOMPARE(f.project.tests[0].step(1)->currentBRms, 40);
     QCOMPARE(f.table->rowCount(), 2);
 
     f.table->selectRow(0);
-    f.testsList.removeSelectedSteps();
+    f.stepEdits.removeSelectedSteps();
     QCOMPARE(f.project.tests[0].stepCount(), quint16(1));
     f.table->selectRow(0);
-    f.testsList.removeSelectedSteps();
+    f.stepEdits.removeSelectedSteps();
     QCOMPARE(f.project.tests[0].type(), TestType::None);
     QCOMPARE(f.row(0)[2], QStringLiteral("Не задан"));
     QCOMPARE(f.table->rowCount(), 0);
@@ -455,20 +472,20 @@ void TestTestsList::stepsAddedCopiedAndRemoved()
 void TestTestsList::comtradeSignalAddedAndRemoved()
 {
     Fixture f({manualTest("M", 1), Test("N")}, 1);
-    f.testsList.addComtradeSignal();
+    f.addComtradeSignal();
     QCOMPARE(f.project.tests[1].type(), TestType::Comtrade);
     QCOMPARE(f.row(1)[2], QStringLiteral("Сигналы из comtrade файла"));
     QCOMPARE(f.table->columnCount(), 4);
 
     // A manual test gets no COMTRADE signal.
     f.list->selectRow(0);
-    f.testsList.addComtradeSignal();
+    f.addComtradeSignal();
     QCOMPARE(f.project.tests[0].type(), TestType::Manual);
 
     // "Удалить воздействие" on a COMTRADE test needs no selected cell.
     f.list->selectRow(1);
     f.table->clearSelection();
-    f.testsList.removeSelectedSteps();
+    f.stepEdits.removeSelectedSteps();
     QCOMPARE(f.project.tests[1].type(), TestType::None);
     QCOMPARE(f.row(1)[2], QStringLiteral("Не задан"));
 }

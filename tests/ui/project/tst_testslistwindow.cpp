@@ -514,7 +514,8 @@ void TestTestsListWindow::runWithoutMasterDoesNothing()
     WindowFixture fixture;
     QVERIFY(!fixture.rememberProject(project("p", {manualTest("A", 1, 0, 2)})).isEmpty());
     MainWindow& window = fixture.open();
-    QVERIFY(QMetaObject::invokeMethod(&window, "on_actionTestRun_triggered"));
+    // The action's handler, whether the action shows enabled without the module or not.
+    emit fixture.action("actionTestRun")->triggered(false);
     QVERIFY(fixture.dialogs.shown.isEmpty());
     QVERIFY(fixture.testsList()->isEnabled());
     QCOMPARE(window.currentProject().tests[0].step(0)->blockStatesCount, 2);

@@ -236,9 +236,10 @@ void TestWorkspaceWindow::saveDialogSuffix_data()
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("no suffix") << "/p/test" << "/p/test.prj";
-    QTest::newRow("upper-case suffix") << "/p/test.PRJ" << "/p/test.PRJ.prj";
-    QTest::newRow("suffix") << "/p/a.prj" << "/p/a.prj";
+    // Names in the fixture's folder.
+    QTest::newRow("no suffix") << "test" << "test.prj";
+    QTest::newRow("upper-case suffix") << "test.PRJ" << "test.PRJ.prj";
+    QTest::newRow("suffix") << "a.prj" << "a.prj";
     QTest::newRow("cancelled") << "" << "";
 }
 
@@ -249,8 +250,12 @@ void TestWorkspaceWindow::saveDialogSuffix()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    fixture.dialogs.fileNames.enqueue(chosen);
-    QCOMPARE(window.askSaveFileName(), expected);
+    fixture.dialogs.fileNames.enqueue(chosen.isEmpty() ? chosen : fixture.path(chosen));
+    fixture.action("actionProjectSaveAs")->trigger();
+    // The project went to the name with its suffix; a cancelled dialog leaves it without a file.
+    QCOMPARE(window.currentProjectFileName(), expected.isEmpty() ? expected : fixture.path(expected));
+    if (!expected.isEmpty())
+        QVERIFY(QFileInfo(fixture.path(expected)).isFile());
     QCOMPARE(fixture.dialogs.saveRequests.size(), 1);
     const Dialogs::SaveRequest& request = fixture.dialogs.saveRequests.first();
     QCOMPARE(request.caption, QStringLiteral("Сохранить проект"));

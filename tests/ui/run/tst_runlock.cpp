@@ -30,7 +30,7 @@ QStringList formObjects(const QString& element)
 // What stays usable while a run plays: Stop, the view switches, Help and About.
 const QSet<QString> kUsableActions = {
     QStringLiteral("actionTestStop"),           QStringLiteral("actionViewMainToolBar"),
-    QStringLiteral("actionViewToolBarManageTests"), QStringLiteral("actionViewToolBarTestEdit"),
+    QStringLiteral("actionViewProjectToolBar"), QStringLiteral("actionViewToolBarManageTests"), QStringLiteral("actionViewToolBarTestEdit"),
     QStringLiteral("actionViewToolBarTestExec"), QStringLiteral("actionViewAllToolbars"),
     QStringLiteral("actionHelp"),               QStringLiteral("actionAbout"),
 };
@@ -55,7 +55,7 @@ void TestRunLock::everyActionOfTheForm_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("usable");
     const QStringList actions = formObjects(QStringLiteral("action"));
-    QCOMPARE(actions.size(), 37);
+    QCOMPARE(actions.size(), 38);
     for (const QString& name : actions)
         QTest::newRow(qPrintable(name)) << name << kUsableActions.contains(name);
 }

@@ -2,7 +2,7 @@
 #include "ui/entry/customitemdelegate.h"
 #include "ui/entry/customspinbox.h"
 #include "model/project.h"
-#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepitemdelegate.h"
 #include "ui/steps/stepcells.h"
 #include "ui/steps/stepsmodel.h"
 #include "ui/steps/stepsview.h"
@@ -70,7 +70,7 @@ struct Fixture : OneStep {
 
     QVariant shown(int row, int column) const { return index(row, column).data(); }
 
-    ManualModelItemDelegate delegate;
+    StepItemDelegate delegate;
     QWidget parent;
 };
 
@@ -399,7 +399,7 @@ void TestStepEditors::emptyFieldInView()
     step.frequency = 60.0f;
     step.timeout = 3.0f;
     OneStep one(step);
-    ManualModelItemDelegate delegate;
+    StepItemDelegate delegate;
     StepsView view;
     view.setCellDelegate(&delegate);
     view.setModel(&one.model);
@@ -686,7 +686,7 @@ void TestStepEditors::resultsCellsMakeRoom()
     for (int k = 0; k < kMaxBlockStates; ++k)
         step.addBlockState({0.1f * k, k % 2 == 1});
     OneStep one(step);
-    ManualModelItemDelegate delegate;
+    StepItemDelegate delegate;
     StepsView view;
     view.setCellDelegate(&delegate);
     view.setModel(&one.model);
@@ -737,7 +737,7 @@ void TestStepEditors::otherCellsAreSpinBoxHigh()
     step.addBlockState({0.0f, true});
     step.addBlockState({1.0f, false});
     OneStep one(step);
-    ManualModelItemDelegate delegate;
+    StepItemDelegate delegate;
     const QSize spinBox = QSpinBox().minimumSizeHint();
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 64, 20);
@@ -751,7 +751,7 @@ void TestStepEditors::sizeHintCreatesNoWidgets()
 {
     ManualStep step;
     OneStep one(step);
-    ManualModelItemDelegate delegate;
+    StepItemDelegate delegate;
     QStyleOptionViewItem option;
     option.rect = QRect(0, 0, 64, 20);
     SpinBoxPolishCounter counter;

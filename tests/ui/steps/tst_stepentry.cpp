@@ -6,7 +6,7 @@
 #include "ui/entry/cellentry.h"
 #include "model/project.h"
 #include "ui/steps/stepsmodel.h"
-#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepitemdelegate.h"
 #include "ui/steps/stepsview.h"
 #include "ui/entry/typedentry.h"
 
@@ -124,7 +124,7 @@ struct Entry {
     Project project = twoSteps();
     StepsModel model{&project};
     ManualStep& step = *project.tests[0].step(0);
-    ManualModelItemDelegate delegate;
+    StepItemDelegate delegate;
     StepsView view;
 };
 

@@ -4,7 +4,7 @@
 
 #include "tests/ui/windowfixture.h"
 
-#include "ui/steps/manualmodel.h"
+#include "ui/steps/stepsmodel.h"
 
 #include <QAction>
 #include <QItemSelectionModel>
@@ -275,7 +275,7 @@ void TestStepOrderWindow::insertedStepValues()
     expected.frequency = test.step(0)->frequency;
     QCOMPARE(added.currentARms, 1);
     QVERIFY(added == expected);
-    QCOMPARE(fixture.stepView(1)->model()->index(0, ManualModel::ColumnTimeout).data().toDouble(), 1.0);
+    QCOMPARE(fixture.stepView(1)->model()->index(0, StepsModel::ColumnTimeout).data().toDouble(), 1.0);
     // The preview and the tests list are told: the list's row shows the test's signal.
     QCOMPARE(fixture.testRow(0)[3], QStringLiteral("+"));
     QCOMPARE(selectedSteps(fixture), std::vector<int>{1});

@@ -1,5 +1,4 @@
 #include "ui/project/edithistory.h"
-#include "ui/steps/manualmodel.h"
 #include "ui/steps/stepsmodel.h"
 #include "model/stepsignals.h"
 
@@ -90,7 +89,7 @@ private slots:
     void faultAsOneEdit();
 };
 
-// Every cell of every line reads as the step's own table reads it: line 0 the step's row, the
+// Every cell of every line reads as the rules of the step's cells give it: line 0 the step's row, the
 // phases and harmonics its children, under the step's first column only.
 void TestStepsModel::linesAsTheStepShowsThem()
 {
@@ -103,19 +102,19 @@ void TestStepsModel::linesAsTheStepShowsThem()
     QCOMPARE(f.model.rowCount(f.model.index(0, 0)), 1);
 
     ManualStep copy = *f.test().step(1);
-    ManualModel single(1, &copy, -1, f.test().stepFinished(1));
-    for (int line = 0; line < single.rowCount(); ++line) {
-        for (int column = 0; column < single.columnCount(); ++column) {
+    const StepCells single(1, &copy, -1, f.test().stepFinished(1));
+    for (int line = 0; line < single.lineCount(); ++line) {
+        for (int column = 0; column < StepsModel::kColumnCount; ++column) {
             const QModelIndex cell = f.model.lineIndex(1, line, column);
             QCOMPARE(StepsModel::stepOf(cell), 1);
             QCOMPARE(StepsModel::lineOf(cell), line);
             for (int role : {int(Qt::DisplayRole), int(Qt::EditRole), int(Qt::CheckStateRole), int(Qt::BackgroundRole)}) {
                 if (column != StepsModel::ColumnNumber || role != Qt::DisplayRole)
-                    QCOMPARE(cell.data(role), single.index(line, column).data(role));
+                    QCOMPARE(cell.data(role), single.data(line, column, role));
             }
-            QCOMPARE(f.model.flags(cell) & ~Qt::ItemNeverHasChildren,
-                     single.flags(single.index(line, column)) & ~Qt::ItemNeverHasChildren);
-            QCOMPARE(f.model.editorRange(cell).kind, single.editorRange(single.index(line, column)).kind);
+            const Qt::ItemFlags base = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+            QCOMPARE(f.model.flags(cell) & ~Qt::ItemNeverHasChildren, single.flags(line, column, base));
+            QCOMPARE(f.model.editorRange(cell).kind, single.editorRange(line, column).kind);
         }
     }
     // By hand: the second step is number 2, its harmonic of order 3 lies at 150 Hz with 20 A.

@@ -3,7 +3,7 @@
 
 #include "model/project.h"
 #include "ui/steps/stepsmodel.h"
-#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepitemdelegate.h"
 #include "ui/steps/stepsview.h"
 
 #include <QAbstractItemModelTester>
@@ -208,7 +208,7 @@ void TestStepsView::numberFollowsTheRow()
 void TestStepsView::typedAsInASpreadsheet()
 {
     Fixture f(3, 1);
-    ManualModelItemDelegate delegate;
+    StepItemDelegate delegate;
     f.view.setCellDelegate(&delegate);
     Test& test = f.project.tests[0];
 

@@ -6,7 +6,7 @@
 #include "engine/steprecords.h"
 #include "storage/projectdocument.h"
 #include "storage/workspace.h"
-#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepitemdelegate.h"
 #include "ui/steps/stepsmodel.h"
 #include "ui/steps/stepsview.h"
 
@@ -173,15 +173,17 @@ void TestStepTableWindow::firstFillWidths()
                      qPrintable(where));
         }
     }
-    QCOMPARE(window.stepColumnWidths(), widthsOf(view));
 
     // Showing the test again keeps the widths.
     const std::vector<int> first = widthsOf(view);
     fixture.action("actionHideSomeResults")->trigger();
     fixture.selectTest(0);
     QCOMPARE(widthsOf(view), first);
-    QCOMPARE(window.stepColumnWidths(), first);
     QVERIFY(!window.isModified());
+    // The widths kept for the next start are the view's.
+    QVERIFY(window.close());
+    for (int c = 0; c < int(first.size()); ++c)
+        QCOMPARE(fixture.setting(QStringLiteral("ColumnWidhts/%1").arg(c)).toInt(), first[static_cast<size_t>(c)]);
 }
 
 void TestStepTableWindow::dragSetsEveryStepAndSurvives()
@@ -195,7 +197,6 @@ void TestStepTableWindow::dragSetsEveryStepAndSurvives()
     fixture.stepTable()->view()->header()->resizeSection(3, width);
     for (int row = 0; row < 3; ++row)
         QCOMPARE(fixture.stepView(row)->columnWidth(3), width);
-    QCOMPARE(window.stepColumnWidths()[3], width);
     // Dragged narrower than its heading, a column stops at the heading.
     fixture.stepTable()->view()->header()->resizeSection(4, 2);
     QCOMPARE(fixture.stepView(0)->columnWidth(4), fixture.stepTable()->view()->headingWidth(4));
@@ -288,7 +289,7 @@ void TestStepTableWindow::stepViewSettings()
 
     const StepsView* view = fixture.stepTable()->view();
     QVERIFY(qobject_cast<StepsModel*>(view->model()));
-    QVERIFY(qobject_cast<ManualModelItemDelegate*>(view->itemDelegate()));
+    QVERIFY(qobject_cast<StepItemDelegate*>(view->itemDelegate()));
     QCOMPARE(view->editTriggers(), QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
     QVERIFY(!view->rootIsDecorated());

@@ -225,6 +225,7 @@ void TestMainWindowFrame::actions_data()
     row("actionTestAdd", "Добавить тест", "Ctrl+Y", true, {"menuEditor"});
     row("actionTestRemove", "Удалить тест", "Ctrl+U", true, {"menuEditor"});
     row("actionViewMainToolBar", "Панель проекта", "Ctrl+Shift+1", false, {"menuViewToolbars"});
+    row("actionViewProjectToolBar", "Панель инструментов проекта", "Ctrl+Shift+6", false, {"menuViewToolbars"});
     row("actionViewToolBarManageTests", "Управление тестами", "Ctrl+Shift+2", false, {"menuViewToolbars"});
     row("actionViewToolBarTestEdit", "Редактирование теста", "Ctrl+Shift+3", false, {"menuViewToolbars"});
     row("actionViewToolBarTestExec", "Выполнение теста", "Ctrl+Shift+4", false, {"menuViewToolbars"});
@@ -263,7 +264,7 @@ void TestMainWindowFrame::actions()
 
     WindowFixture fixture;
     MainWindow& window = fixture.open();
-    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 38);
+    QCOMPARE(window.findChildren<QAction*>(QRegularExpression(QStringLiteral("^action"))).size(), 39);
 
     const QAction* action = fixture.action(QTest::currentDataTag());
     QVERIFY(action);
@@ -319,8 +320,9 @@ void TestMainWindowFrame::menusAndToolbars_data()
     QTest::newRow("menuView") << "Вид" << QStringList{"actionHideSomeResults", "actionViewAllToolbars", "menuViewToolbars",
                                                         "actionViewPreview"};
     QTest::newRow("menuViewToolbars") << "Показывать панели"
-                                      << QStringList{"actionViewMainToolBar", "actionViewToolBarManageTests",
-                                                     "actionViewToolBarTestEdit", "actionViewToolBarTestExec"};
+                                      << QStringList{"actionViewMainToolBar", "actionViewProjectToolBar",
+                                                     "actionViewToolBarManageTests", "actionViewToolBarTestEdit",
+                                                     "actionViewToolBarTestExec"};
     QTest::newRow("menuHelp") << "Справка" << QStringList{"actionHelp", "actionAbout"};
     QTest::newRow("mainToolBar") << "" << QStringList{"actionTreeDirImport", "actionProjectCreate", "actionProjectOpen",
                                                       "actionProjectSave", "|", "actionProjectSetup"};
@@ -583,6 +585,7 @@ void TestMainWindowFrame::viewSwitches()
     fixture.open();
     const QList<QPair<const char*, QList<QWidget*>>> switches = {
         {"actionViewMainToolBar", {fixture.child<QWidget>("projectsTreeWidget")}},
+        {"actionViewProjectToolBar", {fixture.child<QWidget>("mainToolBar")}},
         {"actionViewToolBarManageTests",
          {fixture.child<QWidget>("pushButtonTestAdd"), fixture.child<QWidget>("pushButtonTestCopy"),
           fixture.child<QWidget>("pushButtonTestRemove"), fixture.child<QWidget>("pushButtonProjectClear")}},
@@ -611,11 +614,12 @@ void TestMainWindowFrame::viewSwitches()
 void TestMainWindowFrame::helpAndAbout()
 {
     WindowFixture fixture;
-    MainWindow& window = fixture.open();
+    fixture.open();
     QAction* help = fixture.action("actionHelp");
     QVERIFY(!help->isEnabled());
     QVERIFY(!help->isVisible());
-    QVERIFY(QMetaObject::invokeMethod(&window, "on_actionHelp_triggered"));
+    // The action's handler, reached as a shortcut or a menu would reach it were it shown.
+    emit help->triggered(false);
     fixture.action("actionAbout")->trigger();
 
     QCOMPARE(fixture.dialogs.kinds(), QStringList({"information", "about"}));

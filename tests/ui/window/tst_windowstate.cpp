@@ -64,7 +64,7 @@ void TestWindowState::savedStateComesBack()
 {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("s.ini"));
-    const WindowState::Saved saved{"geometry", "toolbars", "projects", "steps"};
+    const WindowState::Saved saved{"geometry", "toolbars", "projects", "steps", true};
     {
         QSettings settings(file, QSettings::IniFormat);
         WindowState::save(settings, saved);
@@ -76,6 +76,7 @@ void TestWindowState::savedStateComesBack()
     QCOMPARE(loaded.toolbars, saved.toolbars);
     QCOMPARE(loaded.projectsSplitter, saved.projectsSplitter);
     QCOMPARE(loaded.stepsSplitter, saved.stepsSplitter);
+    QVERIFY(loaded.projectsPanelHidden);
     QCOMPARE(settings.value(QStringLiteral("WindowGeometry")).toByteArray(), QByteArray("geometry"));
 }
 
@@ -85,6 +86,9 @@ void TestWindowState::storeWithoutTheKeysIsAFirstStart()
     QSettings settings(dir.filePath(QStringLiteral("s.ini")), QSettings::IniFormat);
     settings.setValue(QStringLiteral("ProjectFileNameLast"), QStringLiteral("/p/a.prj"));
     QVERIFY(WindowState::load(settings).empty());
+    // A store written before the projects panel's key shows the panel.
+    settings.setValue(QStringLiteral("WindowGeometry"), QByteArray("geometry"));
+    QVERIFY(!WindowState::load(settings).projectsPanelHidden);
 }
 
 void TestWindowState::headerStyleOnlyOnWindows10_data()

@@ -26,6 +26,7 @@ class TestWindowStateWindow : public QObject {
 
 private slots:
     void restartKeepsSizeSplittersAndToolbars();
+    void viewEntriesHideWhatTheyNameUntilShownAgain();
     void firstStartFitsTheScreen();
     void panelsOnALaptopScreen();
     void settingsDialogFitsALaptopAndIsCentred();
@@ -60,6 +61,38 @@ void TestWindowStateWindow::restartKeepsSizeSplittersAndToolbars()
     QVERIFY(!fixture.action("actionViewToolBarTestEdit")->isChecked());
     QVERIFY(!fixture.child<QToolBar>("mainToolBar")->isHidden());
     QVERIFY(fixture.action("actionViewMainToolBar")->isChecked());
+}
+
+// «Вид › Показывать панели»: «Панель проекта» hides the projects panel, «Панель инструментов
+// проекта» the project's toolbar, each alone; both stay hidden at the next start, and «Отобразить
+// все панели» brings both back with their entries checked.
+void TestWindowStateWindow::viewEntriesHideWhatTheyNameUntilShownAgain()
+{
+    WindowFixture fixture;
+    MainWindow& first = fixture.open();
+    auto* tree = fixture.child<QWidget>("projectsTreeWidget");
+    auto* toolbar = fixture.child<QToolBar>("mainToolBar");
+    fixture.action("actionViewMainToolBar")->trigger();
+    QVERIFY(tree->isHidden());
+    QVERIFY(!toolbar->isHidden());
+    fixture.action("actionViewProjectToolBar")->trigger();
+    QVERIFY(toolbar->isHidden());
+    QVERIFY(!fixture.child<QToolBar>("toolBarTestEdit")->isHidden());
+    QVERIFY(first.close());
+
+    fixture.open();
+    tree = fixture.child<QWidget>("projectsTreeWidget");
+    toolbar = fixture.child<QToolBar>("mainToolBar");
+    QVERIFY(tree->isHidden());
+    QVERIFY(toolbar->isHidden());
+    QVERIFY(!fixture.action("actionViewMainToolBar")->isChecked());
+    QVERIFY(!fixture.action("actionViewProjectToolBar")->isChecked());
+
+    fixture.action("actionViewAllToolbars")->trigger();
+    QVERIFY(!tree->isHidden());
+    QVERIFY(!toolbar->isHidden());
+    QVERIFY(fixture.action("actionViewMainToolBar")->isChecked());
+    QVERIFY(fixture.action("actionViewProjectToolBar")->isChecked());
 }
 
 void TestWindowStateWindow::firstStartFitsTheScreen()

@@ -7,10 +7,10 @@
 
 class QStyle;
 
-// Decides how a step view's cells are edited: the editor the ManualModel asks for, with its
+// Decides how a step view's cells are edited: the editor the StepsModel asks for, with its
 // unit, range and resolution (CellEntry), how values travel between it and the model, and that a
 // step made smooth lasts at most 5 seconds.
-class ManualModelItemDelegate : public QStyledItemDelegate {
+class StepItemDelegate : public QStyledItemDelegate {
     Q_OBJECT
 
 public:

@@ -1,4 +1,5 @@
-#include "ui/steps/manualmodel.h"
+#include "model/project.h"
+#include "ui/steps/stepsmodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>
@@ -6,6 +7,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <memory>
 
 Q_DECLARE_METATYPE(ManualStep)
 
@@ -13,7 +15,7 @@ namespace {
 
 constexpr int kSequenceColumns = 8;
 
-// Cells as (row, column).
+// Cells as (line, column).
 using Cells = QList<QPair<int, int>>;
 
 ManualStep stepWithHarmonics(int count)
@@ -30,22 +32,76 @@ ManualStep stepWithHarmonics(int count)
     return step;
 }
 
-Qt::ItemFlags toolkitFlags(const ManualModel& model, const QModelIndex& index)
-{
-    return model.QAbstractTableModel::flags(index);
-}
+// A step of a test of its own, after `stepIndex` steps with the default values, shown by the
+// model of the active test under the toolkit's tester. Its line l in column c is index(l, c).
+// `finished` and `interruptedHere` come from how the last run of the test ended: stopped in no
+// step it reached (the records are not whole), or in this step.
+class OneStep {
+public:
+    explicit OneStep(const ManualStep& shown, int stepIndex = 0, int resultsLimit = -1, bool finished = true,
+                     bool interruptedHere = false)
+        : row(stepIndex), project(projectOf(shown, stepIndex, finished, interruptedHere)), steps(&project),
+          tester(&steps, QAbstractItemModelTester::FailureReportingMode::QtTest)
+    {
+        steps.setResultsLimit(resultsLimit);
+    }
 
-QList<bool> emissions(const QSignalSpy& spy)
+    ManualStep& step() { return *project.tests[0].step(static_cast<quint16>(row)); }
+    QModelIndex index(int line, int column) const { return steps.lineIndex(row, line, column); }
+    int rowCount() const { return 1 + steps.rowCount(steps.index(row, 0)); }
+    int columnCount() const { return steps.columnCount(); }
+    QVariant data(const QModelIndex& index) const { return steps.data(index); }
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole)
+    {
+        return steps.setData(index, value, role);
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const { return steps.flags(index); }
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const
+    {
+        return steps.headerData(section, orientation, role);
+    }
+    StepsModel::EditorRange editorRange(const QModelIndex& index) const { return steps.editorRange(index); }
+    // The step's number, the heading of its row.
+    QVariant number() const { return steps.headerData(row, Qt::Vertical); }
+
+private:
+    static Project projectOf(const ManualStep& shown, int stepIndex, bool finished, bool interruptedHere)
+    {
+        Test test("Тест");
+        for (int i = 0; i < stepIndex; ++i)
+            test.addStep();
+        test.addStep(shown);
+        if (interruptedHere || !finished) {
+            test.interrupted = true;
+            test.interruptedStep = interruptedHere ? stepIndex : -1;
+        }
+        Project project("Проект");
+        project.tests.push_back(test);
+        project.activeTestIndex = 0;
+        return project;
+    }
+
+    int row;
+    Project project;
+
+public:
+    StepsModel steps;
+
+private:
+    QAbstractItemModelTester tester;
+};
+
+// The flags the model gives every cell of the index's line before its rules add or take any:
+// only a step's first line holds the others.
+Qt::ItemFlags toolkitFlags(const OneStep&, const QModelIndex& index)
 {
-    QList<bool> flags;
-    for (const QList<QVariant>& args : spy)
-        flags << args.at(0).toBool();
-    return flags;
+    const Qt::ItemFlags base = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    return StepsModel::lineOf(index) == 0 ? base : base | Qt::ItemNeverHasChildren;
 }
 
 } // namespace
 
-class TestManualModel : public QObject {
+class TestStepLines : public QObject {
     Q_OBJECT
 
 private slots:
@@ -89,31 +145,31 @@ private slots:
     void howAMarkedStepEndedFollowsItsResults();
 };
 
-void TestManualModel::passesModelTester()
+void TestStepLines::passesModelTester()
 {
     ManualStep step = stepWithHarmonics(3);
     step.addBlockState({0.0f, false});
     step.addBlockState({0.5f, true});
-    ManualModel model(4, &step, -1);
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
-
+    OneStep model(step, 4, -1);
+    
     // Row count changes in both directions, and value edits, under the tester's eyes.
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 5));
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnHarmonicsCount), 5));
     QVERIFY(model.setData(model.index(5, 4), QStringLiteral("1.5")));
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 1));
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnHarmonicsCount), 1));
     QVERIFY(model.setData(model.index(1, 2), -90));
     QCOMPARE(model.rowCount(), 3);
 }
 
-void TestManualModel::defaultStep()
+void TestStepLines::defaultStep()
 {
     ManualStep step;
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 32);
-    QCOMPARE(model.index(0, 0).data(), QVariant(1));
+    // The number is the heading of the step's row; the column under "№" holds nothing.
+    QCOMPARE(model.number(), QVariant(1));
+    QVERIFY(!model.index(0, 0).data().isValid());
     for (int row = 0; row < 2; ++row) {
         for (int column = 1; column <= 10; ++column)
             QCOMPARE(model.index(row, column).data().toDouble(), 0.0);
@@ -162,10 +218,10 @@ void TestManualModel::defaultStep()
     }
 }
 
-void TestManualModel::headers()
+void TestStepLines::headers()
 {
     ManualStep step;
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
     const QStringList expected = {
         "№", "Ia/PIa\nА/°", "Ib/PIb\nА/°", "Ic/PIc\nА/°", "Ua+/PUa\nкВ/°", "Ub+/PUb\nкВ/°",
         "Uc+/PUc\nкВ/°", "Ua-/PUr\nкВ/°", "Ub-/PUs\nкВ/°", "Uc-/PUt\nкВ/°", "I0/PI0\nА/°",
@@ -177,14 +233,15 @@ void TestManualModel::headers()
     };
     for (int section = 0; section < 32; ++section)
         QCOMPARE(model.headerData(section, Qt::Horizontal).toString(), expected.at(section));
-    QVERIFY(!model.headerData(0, Qt::Vertical).isValid());
-    QVERIFY(!model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).isValid());
+    // A row's heading is its step's number; a column's tool tip is its heading on one line.
+    QCOMPARE(model.headerData(0, Qt::Vertical), QVariant(1));
+    QCOMPARE(model.headerData(1, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Ia/PIa А/°"));
     QVERIFY(!model.headerData(32, Qt::Horizontal).isValid());
 }
 
 // Columns 1 to 10 are the signal table's rows in its order: each heading names the row's signal,
 // and a value of that signal alone shows in that column alone.
-void TestManualModel::signalColumnsFollowTheSignalTable()
+void TestStepLines::signalColumnsFollowTheSignalTable()
 {
     for (size_t row = 0; row < kOutputSignalTable.size(); ++row) {
         const OutputSignalInfo& info = kOutputSignalTable[row];
@@ -193,14 +250,14 @@ void TestManualModel::signalColumnsFollowTheSignalTable()
         for (OutputSignal signal : kAllOutputSignals)
             step.setRms(signal, 0);
         step.setRms(info.signal, 100);
-        ManualModel model(0, &step, -1);
+        OneStep model(step, 0, -1);
         QVERIFY(model.headerData(column, Qt::Horizontal).toString().startsWith(QLatin1String(info.tableLabel) + '/'));
         for (int c = 1; c <= kOutputSignalCount; ++c)
             QCOMPARE(model.data(model.index(0, c)).toDouble() != 0.0, c == column);
     }
 }
 
-void TestManualModel::symmetricalComponents_data()
+void TestStepLines::symmetricalComponents_data()
 {
     // Columns 17..24: I1, I2, U0+, U0-, U1+, U1-, U2+, U2-; voltages in kV.
     QTest::addColumn<ManualStep>("step");
@@ -259,12 +316,12 @@ void TestManualModel::symmetricalComponents_data()
                                   << QVector<double>{60.5, -59.5, 0, 0, 0, 0, 0, 0};
 }
 
-void TestManualModel::symmetricalComponents()
+void TestStepLines::symmetricalComponents()
 {
     QFETCH(ManualStep, step);
     QFETCH(QVector<double>, magnitudes);
     QFETCH(QVector<double>, angles);
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     for (int i = 0; i < kSequenceColumns; ++i) {
         const QVariant magnitude = model.index(0, 17 + i).data();
@@ -282,7 +339,7 @@ void TestManualModel::symmetricalComponents()
         QVERIFY(!model.index(row, 17).data().isValid());
 }
 
-void TestManualModel::rowZeroEntries_data()
+void TestStepLines::rowZeroEntries_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QVariant>("value");
@@ -307,7 +364,7 @@ void TestManualModel::rowZeroEntries_data()
     QTest::newRow("timeout not a number") << 14 << QVariant("x") << QVariant(0.0f);
 }
 
-void TestManualModel::rowZeroEntries()
+void TestStepLines::rowZeroEntries()
 {
     QFETCH(int, column);
     QFETCH(QVariant, value);
@@ -315,15 +372,15 @@ void TestManualModel::rowZeroEntries()
     ManualStep step;
     step.currentBRms = 7;
     step.isInterpolated = column == 12 && shown.toString() != QStringLiteral("Плавное");
-    ManualModel model(0, &step, -1);
-    QSignalSpy spy(&model, &ManualModel::editCompleted);
+    OneStep model(step, 0, -1);
+    QSignalSpy spy(&model.steps, &StepsModel::edited);
 
     QVERIFY(model.setData(model.index(0, column), value, Qt::EditRole));
     QCOMPARE(model.index(0, column).data(), shown);
-    QCOMPARE(emissions(spy), QList<bool>{false});
+    QCOMPARE(spy.count(), 1);
 }
 
-void TestManualModel::phaseEntryDropsFraction_data()
+void TestStepLines::phaseEntryDropsFraction_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("stored");
@@ -334,51 +391,51 @@ void TestManualModel::phaseEntryDropsFraction_data()
     QTest::newRow("not finite") << QVariant(qInf()) << 0;
 }
 
-void TestManualModel::phaseEntryDropsFraction()
+void TestStepLines::phaseEntryDropsFraction()
 {
     QFETCH(QVariant, value);
     QFETCH(int, stored);
     ManualStep step;
     step.voltageTPhase = 45;
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     for (int column = 1; column <= 10; ++column)
         QVERIFY(model.setData(model.index(1, column), value));
     for (OutputSignal signal : kAllOutputSignals)
-        QCOMPARE(int(step.phase(signal)), stored);
+        QCOMPARE(int(model.step().phase(signal)), stored);
     QCOMPARE(model.index(1, 9).data(), QVariant(stored));
 }
 
-void TestManualModel::harmonicEntries()
+void TestStepLines::harmonicEntries()
 {
     ManualStep step = stepWithHarmonics(2);
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     QVERIFY(model.setData(model.index(3, 1), QStringLiteral("120")));
     QVERIFY(model.setData(model.index(3, 8), QStringLiteral("2.3")));
     QVERIFY(model.setData(model.index(3, 10), QStringLiteral("0.75")));
     QVERIFY(model.setData(model.index(3, 11), 7));
     QVERIFY(!model.setData(model.index(3, 12), 1));
-    QCOMPARE(step.harmonics[1].currentARms, 120);
-    QCOMPARE(step.harmonics[1].voltageSRms, 2300);
-    QCOMPARE(step.harmonics[1].currentNullRms, 0.75f);
-    QCOMPARE(step.harmonics[1].h, 7);
-    QVERIFY(!step.isInterpolated);
+    QCOMPARE(model.step().harmonics[1].currentARms, 120);
+    QCOMPARE(model.step().harmonics[1].voltageSRms, 2300);
+    QCOMPARE(model.step().harmonics[1].currentNullRms, 0.75f);
+    QCOMPARE(model.step().harmonics[1].h, 7);
+    QVERIFY(!model.step().isInterpolated);
     QCOMPARE(model.index(3, 8).data(), QVariant(2.3));
     QCOMPARE(model.index(3, 11).data(), QVariant(QStringLiteral("7 - 350")));
     QVERIFY(!model.index(3, 12).data().isValid());
     // The other harmonic is untouched.
-    QCOMPARE(step.harmonics[0].currentARms, 10);
-    QCOMPARE(step.harmonics[0].h, 3);
+    QCOMPARE(model.step().harmonics[0].currentARms, 10);
+    QCOMPARE(model.step().harmonics[0].h, 3);
 }
 
-void TestManualModel::otherRolesAndCellsStoreNothing()
+void TestStepLines::otherRolesAndCellsStoreNothing()
 {
     ManualStep step = stepWithHarmonics(1);
     step.addBlockState({0.25f, true});
     const ManualStep before = step;
-    ManualModel model(0, &step, -1);
-    QSignalSpy spy(&model, &ManualModel::editCompleted);
+    OneStep model(step, 0, -1);
+    QSignalSpy spy(&model.steps, &StepsModel::edited);
 
     QVERIFY(!model.setData(model.index(0, 1), 5, Qt::DisplayRole));
     QVERIFY(!model.setData(QModelIndex(), 5, Qt::EditRole));
@@ -386,7 +443,7 @@ void TestManualModel::otherRolesAndCellsStoreNothing()
     QCOMPARE(spy.count(), 0);
 
     // Derived cells and cells without a field take nothing and report no edit.
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy changed(&model.steps, &QAbstractItemModel::dataChanged);
     const Cells cells = {{0, 0}, {0, 15}, {0, 16}, {0, 17}, {0, 24}, {0, 29}, {1, 0},  {1, 11},
                          {1, 13}, {1, 20}, {1, 25}, {1, 26}, {1, 28}, {1, 29}, {2, 0}, {2, 13}, {2, 27}};
     for (const auto& cell : cells)
@@ -397,7 +454,7 @@ void TestManualModel::otherRolesAndCellsStoreNothing()
     QCOMPARE(changed.count(), 0);
 }
 
-void TestManualModel::editValuesAreTyped()
+void TestStepLines::editValuesAreTyped()
 {
     ManualStep step = stepWithHarmonics(2);
     step.currentBRms = 250;
@@ -407,7 +464,7 @@ void TestManualModel::editValuesAreTyped()
     step.isInterpolated = true;
     step.timeout = 2.5f;
     step.harmonics[1].h = 0; // never set: the row stands for the order of its position
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     const auto edit = [&model](int row, int column) { return model.index(row, column).data(Qt::EditRole); };
     QCOMPARE(edit(0, 2), QVariant(250));
@@ -427,27 +484,27 @@ void TestManualModel::editValuesAreTyped()
         QVERIFY2(!edit(cell.first, cell.second).isValid(), qPrintable(QStringLiteral("%1, %2").arg(cell.first).arg(cell.second)));
 }
 
-void TestManualModel::flagsFollowTheEditors()
+void TestStepLines::flagsFollowTheEditors()
 {
     ManualStep step = stepWithHarmonics(7);
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     for (int row = 0; row < model.rowCount(); ++row) {
         for (int column = 0; column < model.columnCount(); ++column) {
             const QModelIndex index = model.index(row, column);
-            const ManualModel::EditorRange range = model.editorRange(index);
+            const StepsModel::EditorRange range = model.editorRange(index);
             // Harmonics 1 to 5 are edited; only a file holds more.
             // A step without an assessment offers only the choice of the expected change.
             const bool stored = (row == 0 && column >= 1 && column <= 14) || (row == 1 && column >= 1 && column <= 10)
                                 || (row >= 2 && row <= 6 && column >= 1 && column <= 11) || (row == 0 && column == 25);
             const QString where = QStringLiteral("%1, %2").arg(row).arg(column);
-            QCOMPARE(range.kind != ManualModel::Editor::None, stored);
-            if (row == 0 && column == ManualModel::ColumnChange) {
+            QCOMPARE(range.kind != StepsModel::Editor::None, stored);
+            if (row == 0 && column == StepsModel::ColumnChange) {
                 QCOMPARE(model.flags(index), toolkitFlags(model, index) & ~Qt::ItemIsEnabled);
                 continue;
             }
             // Nothing is expected: the step has no change to end on.
-            if (row == 0 && column == ManualModel::ColumnEndOnContact) {
+            if (row == 0 && column == StepsModel::ColumnEndOnContact) {
                 QCOMPARE(model.flags(index), (toolkitFlags(model, index) | Qt::ItemIsUserCheckable) & ~Qt::ItemIsEnabled);
                 continue;
             }
@@ -455,36 +512,36 @@ void TestManualModel::flagsFollowTheEditors()
             QVERIFY2(model.flags(index) & Qt::ItemIsEnabled, qPrintable(where));
         }
     }
-    QVERIFY(model.editorRange(QModelIndex()).kind == ManualModel::Editor::None);
+    QVERIFY(model.editorRange(QModelIndex()).kind == StepsModel::Editor::None);
 }
 
-void TestManualModel::editorRangesOfTheModel()
+void TestStepLines::editorRangesOfTheModel()
 {
     ManualStep step = stepWithHarmonics(1);
     step.frequency = 400.0f;
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
-    const ManualModel::EditorRange current = model.editorRange(model.index(2, 3));
-    QVERIFY(current.kind == ManualModel::Editor::Int);
+    const StepsModel::EditorRange current = model.editorRange(model.index(2, 3));
+    QVERIFY(current.kind == StepsModel::Editor::Int);
     QCOMPARE(current.maximum, 31500.0);
-    const ManualModel::EditorRange phase = model.editorRange(model.index(1, 7));
-    QVERIFY(phase.kind == ManualModel::Editor::Decimal);
+    const StepsModel::EditorRange phase = model.editorRange(model.index(1, 7));
+    QVERIFY(phase.kind == StepsModel::Editor::Decimal);
     QCOMPARE(phase.minimum, -180.0);
     QCOMPARE(phase.step, 1.0);
 
     // Every list writes what its cell's edit value reads.
-    const ManualModel::EditorRange change = model.editorRange(model.index(0, 12));
+    const StepsModel::EditorRange change = model.editorRange(model.index(0, 12));
     QCOMPARE(change.choices, (QStringList{"Ступенчатое", "Плавное"}));
     QCOMPARE(change.values, (QVariantList{false, true}));
-    const ManualModel::EditorRange count = model.editorRange(model.index(0, 13));
+    const StepsModel::EditorRange count = model.editorRange(model.index(0, 13));
     QCOMPARE(count.choices, (QStringList{"0", "1", "2", "3", "4", "5"}));
     QCOMPARE(count.values, (QVariantList{0, 1, 2, 3, 4, 5}));
-    const ManualModel::EditorRange orders = model.editorRange(model.index(2, 11));
+    const StepsModel::EditorRange orders = model.editorRange(model.index(2, 11));
     QCOMPARE(orders.choices, QStringList{"2 - 800"});
     QCOMPARE(orders.values, QVariantList{2});
 }
 
-void TestManualModel::reportsOnlyChangedCells_data()
+void TestStepLines::reportsOnlyChangedCells_data()
 {
     QTest::addColumn<ManualStep>("step");
     QTest::addColumn<int>("row");
@@ -509,25 +566,24 @@ void TestManualModel::reportsOnlyChangedCells_data()
     QTest::newRow("harmonics count") << ManualStep() << 0 << 13 << QVariant(1) << Cells{{0, 12}, {0, 13}};
 }
 
-void TestManualModel::reportsOnlyChangedCells()
+void TestStepLines::reportsOnlyChangedCells()
 {
     QFETCH(ManualStep, step);
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(QVariant, value);
     QFETCH(Cells, cells);
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    OneStep model(step, 0, -1);
+    QSignalSpy changed(&model.steps, &QAbstractItemModel::dataChanged);
 
     QVERIFY(model.setData(model.index(row, column), value));
     QSet<QPair<int, int>> reported;
     for (const QList<QVariant>& args : changed) {
         const QModelIndex topLeft = args.at(0).toModelIndex();
         const QModelIndex bottomRight = args.at(1).toModelIndex();
-        QCOMPARE(topLeft.row(), bottomRight.row());
+        QCOMPARE(StepsModel::lineOf(topLeft), StepsModel::lineOf(bottomRight));
         for (int c = topLeft.column(); c <= bottomRight.column(); ++c) {
-            const QPair<int, int> cell(topLeft.row(), c);
+            const QPair<int, int> cell(StepsModel::lineOf(topLeft), c);
             QVERIFY2(!reported.contains(cell), "a cell is reported once");
             reported.insert(cell);
         }
@@ -536,51 +592,54 @@ void TestManualModel::reportsOnlyChangedCells()
     QCOMPARE(reported, expected);
 }
 
-void TestManualModel::harmonicsCountEdit()
+void TestStepLines::harmonicsCountEdit()
 {
     ManualStep step;
     step.isInterpolated = true;
     step.harmonics[1].h = 7; // an order that was set before stays
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const QModelIndex change = model.index(0, ManualModel::ColumnChange);
+    OneStep model(step, 0, -1);
+    const QModelIndex change = model.index(0, StepsModel::ColumnChange);
     QVERIFY(model.flags(change) & Qt::ItemIsEnabled);
 
-    QSignalSpy spy(&model, &ManualModel::editCompleted);
-    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 2));
-    QCOMPARE(emissions(spy), (QList<bool>{false, true, false}));
+    QSignalSpy spy(&model.steps, &StepsModel::edited);
+    QSignalSpy inserted(&model.steps, &QAbstractItemModel::rowsInserted);
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnHarmonicsCount), 2));
+    QCOMPARE(spy.count(), 1);
     QCOMPARE(inserted.count(), 1);
     QCOMPARE(model.rowCount(), 4);
-    QCOMPARE(step.harmonicsCount, 2);
-    QVERIFY(!step.isInterpolated);
-    QCOMPARE(step.harmonics[0].h, 2);
-    QCOMPARE(step.harmonics[1].h, 7);
+    QCOMPARE(model.step().harmonicsCount, 2);
+    QVERIFY(!model.step().isInterpolated);
+    QCOMPARE(model.step().harmonics[0].h, 2);
+    QCOMPARE(model.step().harmonics[1].h, 7);
     QCOMPARE(model.index(0, 12).data().toString(), QStringLiteral("Ступенчатое"));
     QCOMPARE(model.flags(change), toolkitFlags(model, change) & ~Qt::ItemIsEnabled);
     const QModelIndex count = model.index(0, 13);
     QCOMPARE(model.flags(count), toolkitFlags(model, count) | Qt::ItemIsEditable);
 
     spy.clear();
-    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), QStringLiteral("0")));
-    QCOMPARE(emissions(spy), (QList<bool>{true, false}));
+    QSignalSpy removed(&model.steps, &QAbstractItemModel::rowsRemoved);
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnHarmonicsCount), QStringLiteral("0")));
+    QCOMPARE(spy.count(), 1);
     QCOMPARE(removed.count(), 1);
     QCOMPARE(model.rowCount(), 2);
-    QCOMPARE(step.harmonics[0].h, 2);
-    QCOMPARE(step.harmonics[1].h, 7);
+    QCOMPARE(model.step().harmonics[0].h, 2);
+    QCOMPARE(model.step().harmonics[1].h, 7);
     QCOMPARE(model.flags(change), toolkitFlags(model, change) | Qt::ItemIsEditable);
 
-    // Setting the same count again still rebuilds and still makes the step stepped.
-    step.isInterpolated = true;
+    // Setting the same count again is an edit that brings or takes no line, and a step without
+    // harmonics keeps its smooth change.
+    model.step().isInterpolated = true;
     spy.clear();
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), 0));
-    QCOMPARE(emissions(spy), (QList<bool>{true, false}));
-    QVERIFY(step.isInterpolated);
+    inserted.clear();
+    removed.clear();
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnHarmonicsCount), 0));
+    QCOMPARE(spy.count(), 1);
+    QCOMPARE(inserted.count() + removed.count(), 0);
+    QCOMPARE(model.rowCount(), 2);
+    QVERIFY(model.step().isInterpolated);
 }
 
-void TestManualModel::harmonicsCountIsHeldToCapacity_data()
+void TestStepLines::harmonicsCountIsHeldToCapacity_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<int>("count");
@@ -592,17 +651,15 @@ void TestManualModel::harmonicsCountIsHeldToCapacity_data()
     QTest::newRow("not a number") << QVariant("many") << 0;
 }
 
-void TestManualModel::harmonicsCountIsHeldToCapacity()
+void TestStepLines::harmonicsCountIsHeldToCapacity()
 {
     QFETCH(QVariant, value);
     QFETCH(int, count);
     ManualStep step = stepWithHarmonics(1);
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model,
-                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
-
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnHarmonicsCount), value));
-    QCOMPARE(step.harmonicsCount, count);
+    OneStep model(step, 0, -1);
+    
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnHarmonicsCount), value));
+    QCOMPARE(model.step().harmonicsCount, count);
     QCOMPARE(model.rowCount(), count + 2);
     // The last row reads the last harmonic the step holds; it got its order from its position.
     if (count > 0) {
@@ -612,10 +669,10 @@ void TestManualModel::harmonicsCountIsHeldToCapacity()
     }
 }
 
-void TestManualModel::harmonicRowsAreGrey()
+void TestStepLines::harmonicRowsAreGrey()
 {
     ManualStep step = stepWithHarmonics(3);
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     QCOMPARE(model.rowCount(), 5);
     for (int row = 0; row < model.rowCount(); ++row) {
@@ -634,7 +691,7 @@ void TestManualModel::harmonicRowsAreGrey()
     }
 }
 
-void TestManualModel::harmonicOrderText_data()
+void TestStepLines::harmonicOrderText_data()
 {
     QTest::addColumn<int>("order");
     QTest::addColumn<float>("frequency");
@@ -651,7 +708,7 @@ void TestManualModel::harmonicOrderText_data()
     QTest::newRow("fraction") << 5 << 49.99f << 2 << QStringLiteral("5 - 249.95");
 }
 
-void TestManualModel::harmonicOrderText()
+void TestStepLines::harmonicOrderText()
 {
     QFETCH(int, order);
     QFETCH(float, frequency);
@@ -660,25 +717,25 @@ void TestManualModel::harmonicOrderText()
     ManualStep step = stepWithHarmonics(3);
     step.frequency = frequency;
     step.harmonics[row - 2].h = order;
-    ManualModel model(0, &step, -1);
+    OneStep model(step, 0, -1);
 
     QCOMPARE(model.index(row, 11).data(), QVariant(text));
 }
 
-void TestManualModel::resultsFollowTheLimit()
+void TestStepLines::resultsFollowTheLimit()
 {
     ManualStep step;
     step.addBlockState({0.0f, false});
     step.addBlockState({0.512f, true});
     step.addBlockState({1.25f, false});
 
-    ManualModel all(2, &step, -1);
-    QCOMPARE(all.index(0, 0).data(), QVariant(3));
+    OneStep all(step, 2, -1);
+    QCOMPARE(all.number(), QVariant(3));
     QCOMPARE(all.index(0, 15).data().toString(), QStringLiteral("0.000\n0.512\n1.250"));
     QCOMPARE(all.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл\nВкл"));
     QVERIFY(!all.index(1, 15).data().isValid());
 
-    ManualModel limited(0, &step, 2);
+    OneStep limited(step, 0, 2);
     QCOMPARE(limited.index(0, 15).data().toString(), QStringLiteral("0.000\n0.512\n..."));
     QCOMPARE(limited.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл\n..."));
 }
@@ -700,14 +757,13 @@ ManualStep assessedTrip()
 
 } // namespace
 
-void TestManualModel::assessmentCells()
+void TestStepLines::assessmentCells()
 {
     ManualStep step = assessedTrip();
     step.toleranceMinus = 0.005;
     step.tolerancePercent = 2.5;
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-
+    OneStep model(step, 0, -1);
+    
     // Row 0: the change, its time, the tolerance before it, the percentage; row 1 the tolerance
     // after it. Times as the results show theirs.
     QCOMPARE(model.index(0, 25).data(), QVariant(QStringLiteral("Откл")));
@@ -720,27 +776,27 @@ void TestManualModel::assessmentCells()
     for (const auto& cell : Cells{{0, 25}, {0, 26}, {0, 27}, {1, 27}, {0, 28}})
         QVERIFY(model.flags(model.index(cell.first, cell.second)) & Qt::ItemIsEditable);
 
-    const ManualModel::EditorRange change = model.editorRange(model.index(0, 25));
+    const StepsModel::EditorRange change = model.editorRange(model.index(0, 25));
     QCOMPARE(change.choices, (QStringList{"—", "Откл", "Вкл", "нет изменения"}));
     QCOMPARE(change.values, (QVariantList{0, 1, 2, 3}));
-    const ManualModel::EditorRange time = model.editorRange(model.index(0, 26));
-    QVERIFY(time.kind == ManualModel::Editor::Decimal);
+    const StepsModel::EditorRange time = model.editorRange(model.index(0, 26));
+    QVERIFY(time.kind == StepsModel::Editor::Decimal);
     QCOMPARE(time.step, 0.001);
     QCOMPARE(model.editorRange(model.index(0, 28)).step, 0.1);
 
     // An expected absence of change has no time: its cells are empty and take nothing.
-    step.expectedChange = ExpectedChange::NoChange;
+    model.step().expectedChange = ExpectedChange::NoChange;
     QCOMPARE(model.index(0, 25).data(), QVariant(QStringLiteral("нет изменения")));
     for (const auto& cell : Cells{{0, 26}, {0, 27}, {1, 27}, {0, 28}}) {
         const QModelIndex index = model.index(cell.first, cell.second);
         QVERIFY(!index.data().isValid());
         QVERIFY(!(model.flags(index) & Qt::ItemIsEditable));
-        QVERIFY(model.editorRange(index).kind == ManualModel::Editor::None);
+        QVERIFY(model.editorRange(index).kind == StepsModel::Editor::None);
     }
     QCOMPARE(model.index(0, 25).data(), QVariant(QStringLiteral("нет изменения")));
 }
 
-void TestManualModel::assessmentEntries_data()
+void TestStepLines::assessmentEntries_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
@@ -759,25 +815,25 @@ void TestManualModel::assessmentEntries_data()
     QTest::newRow("text that is no number is 0") << 1 << 27 << QVariant(QStringLiteral("x")) << QVector<double>{1, 0.1, 0, 0, 0};
 }
 
-void TestManualModel::assessmentEntries()
+void TestStepLines::assessmentEntries()
 {
     QFETCH(int, row);
     QFETCH(int, column);
     QFETCH(QVariant, value);
     QFETCH(QVector<double>, stored);
     ManualStep step = assessedTrip();
-    ManualModel model(0, &step, -1);
-    QSignalSpy edits(&model, &ManualModel::editCompleted);
+    OneStep model(step, 0, -1);
+    QSignalSpy edits(&model.steps, &StepsModel::edited);
     QVERIFY(model.setData(model.index(row, column), value));
-    QCOMPARE((QVector<double>{double(step.expectedChange), step.expectedTime, step.toleranceMinus, step.tolerancePlus,
-                              step.tolerancePercent}),
+    QCOMPARE((QVector<double>{double(model.step().expectedChange), model.step().expectedTime, model.step().toleranceMinus, model.step().tolerancePlus,
+                              model.step().tolerancePercent}),
              stored);
-    QCOMPARE(emissions(edits), QList<bool>{false});
+    QCOMPARE(edits.count(), 1);
     // The records are no part of the assessment.
-    QCOMPARE(step.blockStatesCount, 2);
+    QCOMPARE(model.step().blockStatesCount, 2);
 }
 
-void TestManualModel::verdictCell_data()
+void TestStepLines::verdictCell_data()
 {
     QTest::addColumn<double>("nominal");
     QTest::addColumn<bool>("finished");
@@ -790,7 +846,7 @@ void TestManualModel::verdictCell_data()
     QTest::newRow("the run ended in the step") << 0.1 << false << "" << QColor();
 }
 
-void TestManualModel::verdictCell()
+void TestStepLines::verdictCell()
 {
     QFETCH(double, nominal);
     QFETCH(bool, finished);
@@ -798,7 +854,7 @@ void TestManualModel::verdictCell()
     QFETCH(QColor, colour);
     ManualStep step = assessedTrip();
     step.expectedTime = nominal;
-    ManualModel model(0, &step, -1, finished);
+    OneStep model(step, 0, -1, finished);
     const QModelIndex verdict = model.index(0, 29);
     QCOMPARE(verdict.data().toString(), text);
     const QVariant background = verdict.data(Qt::BackgroundRole);
@@ -809,16 +865,15 @@ void TestManualModel::verdictCell()
     QVERIFY(!model.index(1, 29).data(Qt::BackgroundRole).isValid());
 }
 
-void TestManualModel::editingTheAssessmentJudgesAgain()
+void TestStepLines::editingTheAssessmentJudgesAgain()
 {
     ManualStep step = assessedTrip();
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    OneStep model(step, 0, -1);
     QCOMPARE(model.index(0, 29).data().toString(), QStringLiteral("✓ +3.0 мс"));
 
     // The nominal time moved to 0.300 s: the same records now fail, and the verdict cell is
     // reported changed with the time.
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy changed(&model.steps, &QAbstractItemModel::dataChanged);
     QVERIFY(model.setData(model.index(0, 26), 0.3));
     QCOMPARE(model.index(0, 29).data().toString(), QStringLiteral("✗ -197.0 мс"));
     QCOMPARE(model.index(0, 29).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 199, 206));
@@ -826,7 +881,7 @@ void TestManualModel::editingTheAssessmentJudgesAgain()
     for (const QList<QVariant>& args : changed) {
         const QModelIndex from = args.at(0).toModelIndex();
         const QModelIndex to = args.at(1).toModelIndex();
-        verdictReported = verdictReported || (from.row() == 0 && from.column() <= 29 && to.column() >= 29);
+        verdictReported = verdictReported || (StepsModel::lineOf(from) == 0 && from.column() <= 29 && to.column() >= 29);
     }
     QVERIFY(verdictReported);
 
@@ -839,7 +894,7 @@ void TestManualModel::editingTheAssessmentJudgesAgain()
     QCOMPARE(model.index(0, 25).data().toString(), QString());
 }
 
-void TestManualModel::editsOfWhatPlaysRemoveTheResults_data()
+void TestStepLines::editsOfWhatPlaysRemoveTheResults_data()
 {
     QTest::addColumn<int>("row");
     QTest::addColumn<int>("column");
@@ -862,7 +917,7 @@ void TestManualModel::editsOfWhatPlaysRemoveTheResults_data()
     QTest::newRow("a results cell takes nothing") << 0 << 15 << QVariant(QStringLiteral("1.000")) << false;
 }
 
-void TestManualModel::editsOfWhatPlaysRemoveTheResults()
+void TestStepLines::editsOfWhatPlaysRemoveTheResults()
 {
     QFETCH(int, row);
     QFETCH(int, column);
@@ -876,17 +931,16 @@ void TestManualModel::editsOfWhatPlaysRemoveTheResults()
     step.addHarmonic(third);
     step.addBlockState({0.0f, false});
     step.addBlockState({0.103f, true});
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    OneStep model(step, 0, -1);
+    QSignalSpy changed(&model.steps, &QAbstractItemModel::dataChanged);
     // Whoever hears of the edit (the tests list's cell, a rebuild of the table) sees the step
     // as it now is.
     QList<int> seen;
-    connect(&model, &ManualModel::editCompleted, this, [&seen, &step] { seen << step.blockStatesCount; });
+    connect(&model.steps, &StepsModel::edited, this, [&seen, &model] { seen << model.step().blockStatesCount; });
 
     model.setData(model.index(row, column), value);
     const int left = removed ? 0 : 2;
-    QCOMPARE(step.blockStatesCount, left);
+    QCOMPARE(model.step().blockStatesCount, left);
     for (int count : seen)
         QCOMPARE(count, left);
     bool resultsReported = false;
@@ -894,23 +948,23 @@ void TestManualModel::editsOfWhatPlaysRemoveTheResults()
         const QModelIndex first = args.at(0).toModelIndex();
         const QModelIndex last = args.at(1).toModelIndex();
         resultsReported = resultsReported
-                          || (first.row() == 0 && first.column() <= ManualModel::ColumnStates
-                              && last.column() >= ManualModel::ColumnTimes);
+                          || (StepsModel::lineOf(first) == 0 && first.column() <= StepsModel::ColumnStates
+                              && last.column() >= StepsModel::ColumnTimes);
     }
     QCOMPARE(resultsReported, removed);
-    QCOMPARE(model.index(0, ManualModel::ColumnTimes).data().toString(),
+    QCOMPARE(model.index(0, StepsModel::ColumnTimes).data().toString(),
              removed ? QString() : QStringLiteral("0.000\n0.103"));
 }
 
-void TestManualModel::stepWhereARunEndedIsMarked()
+void TestStepLines::stepWhereARunEndedIsMarked()
 {
     ManualStep step;
     step.addBlockState({0.0f, false});
     step.addBlockState({0.512f, true});
-    ManualModel marked(1, &step, -1, false, true);
+    OneStep marked(step, 1, -1, false, true);
     QCOMPARE(marked.index(0, 15).data().toString(), QStringLiteral("0.000\n0.512\n—"));
     QCOMPARE(marked.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл\nПрерван"));
-    ManualModel other(0, &step, -1);
+    OneStep other(step, 0, -1);
     QCOMPARE(other.index(0, 16).data().toString(), QStringLiteral("Вкл\nОткл"));
 
     // Its results removed by an edit, the step still shows where the run ended.
@@ -936,7 +990,7 @@ bool reported(const QSignalSpy& changed, int row, int column)
     for (const QList<QVariant>& args : changed) {
         const QModelIndex first = args.at(0).toModelIndex();
         const QModelIndex last = args.at(1).toModelIndex();
-        if (first.row() <= row && last.row() >= row && first.column() <= column && last.column() >= column)
+        if (StepsModel::lineOf(first) <= row && StepsModel::lineOf(last) >= row && first.column() <= column && last.column() >= column)
             return true;
     }
     return false;
@@ -944,13 +998,12 @@ bool reported(const QSignalSpy& changed, int row, int column)
 
 } // namespace
 
-void TestManualModel::endOnContactCells()
+void TestStepLines::endOnContactCells()
 {
     ManualStep step = assessedTrip();
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    const QModelIndex mark = model.index(0, ManualModel::ColumnEndOnContact);
-    const QModelIndex delay = model.index(0, ManualModel::ColumnTriggerDelay);
+    OneStep model(step, 0, -1);
+    const QModelIndex mark = model.index(0, StepsModel::ColumnEndOnContact);
+    const QModelIndex delay = model.index(0, StepsModel::ColumnTriggerDelay);
 
     // A step that expects a trip can be marked; until it is, it has no delay.
     QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
@@ -958,66 +1011,66 @@ void TestManualModel::endOnContactCells()
     QVERIFY(!mark.data(Qt::ToolTipRole).toString().isEmpty());
     QVERIFY(!delay.data().isValid());
     QVERIFY(!(model.flags(delay) & Qt::ItemIsEditable));
-    QVERIFY(model.editorRange(delay).kind == ManualModel::Editor::None);
+    QVERIFY(model.editorRange(delay).kind == StepsModel::Editor::None);
 
     // The check box a view shows sends a check state.
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    QSignalSpy edits(&model, &ManualModel::editCompleted);
+    QSignalSpy changed(&model.steps, &QAbstractItemModel::dataChanged);
+    QSignalSpy edits(&model.steps, &StepsModel::edited);
     QVERIFY(model.setData(mark, Qt::Checked, Qt::CheckStateRole));
-    QVERIFY(step.endOnContact);
-    QCOMPARE(emissions(edits), QList<bool>{false});
-    QVERIFY(reported(changed, 0, ManualModel::ColumnEndOnContact));
-    QVERIFY(reported(changed, 0, ManualModel::ColumnTriggerDelay));
+    QVERIFY(model.step().endOnContact);
+    QCOMPARE(edits.count(), 1);
+    QVERIFY(reported(changed, 0, StepsModel::ColumnEndOnContact));
+    QVERIFY(reported(changed, 0, StepsModel::ColumnTriggerDelay));
     QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Checked));
     QCOMPARE(mark.data(Qt::EditRole), QVariant(true));
     QCOMPARE(delay.data(), QVariant(QStringLiteral("0.000")));
     QVERIFY(model.flags(delay) & Qt::ItemIsEditable);
-    const ManualModel::EditorRange range = model.editorRange(delay);
-    QVERIFY(range.kind == ManualModel::Editor::Decimal);
+    const StepsModel::EditorRange range = model.editorRange(delay);
+    QVERIFY(range.kind == StepsModel::Editor::Decimal);
     QCOMPARE(range.minimum, 0.0);
     QCOMPARE(range.maximum, 100.0);
     QCOMPARE(range.step, 0.001);
 
     // Seconds to the millisecond, as typed; never negative.
     QVERIFY(model.setData(delay, QStringLiteral("0.3")));
-    QCOMPARE(step.triggerDelay, 0.3);
+    QCOMPARE(model.step().triggerDelay, 0.3);
     QCOMPARE(delay.data(), QVariant(QStringLiteral("0.300")));
     QCOMPARE(delay.data(Qt::EditRole), QVariant(0.3));
     QVERIFY(model.setData(delay, -1.5));
-    QCOMPARE(step.triggerDelay, 0.0);
+    QCOMPARE(model.step().triggerDelay, 0.0);
     QVERIFY(model.setData(delay, 0.025));
     QVERIFY(!model.setData(delay, 1, Qt::CheckStateRole));
-    QCOMPARE(step.triggerDelay, 0.025);
+    QCOMPARE(model.step().triggerDelay, 0.025);
 
     // A step that no longer expects a trip or a reset has nothing to end on: the mark shows off
     // and is locked, but stays stored, and comes back with the expected change.
     changed.clear();
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnExpectedChange), int(ExpectedChange::NoChange)));
-    QVERIFY(reported(changed, 0, ManualModel::ColumnEndOnContact));
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnExpectedChange), int(ExpectedChange::NoChange)));
+    QVERIFY(reported(changed, 0, StepsModel::ColumnEndOnContact));
     QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Unchecked));
     QVERIFY(!(model.flags(mark) & Qt::ItemIsEnabled));
     QVERIFY(mark.data(Qt::ToolTipRole).toString().contains(QStringLiteral("«Откл» или «Вкл»")));
     QVERIFY(!delay.data().isValid());
     QVERIFY(!(model.flags(delay) & Qt::ItemIsEditable));
-    QVERIFY(step.endOnContact);
-    QVERIFY(model.setData(model.index(0, ManualModel::ColumnExpectedChange), int(ExpectedChange::Reset)));
+    QVERIFY(model.step().endOnContact);
+    QVERIFY(model.setData(model.index(0, StepsModel::ColumnExpectedChange), int(ExpectedChange::Reset)));
     QCOMPARE(mark.data(Qt::CheckStateRole), QVariant(Qt::Checked));
     QCOMPARE(delay.data(), QVariant(QStringLiteral("0.025")));
 
     // Unchecked as it is checked; an edit sends a bool or a number.
     QVERIFY(model.setData(mark, Qt::Unchecked, Qt::CheckStateRole));
-    QVERIFY(!step.endOnContact);
+    QVERIFY(!model.step().endOnContact);
     QVERIFY(model.setData(mark, true));
-    QVERIFY(step.endOnContact);
+    QVERIFY(model.step().endOnContact);
     QVERIFY(model.setData(mark, QStringLiteral("0")));
-    QVERIFY(!step.endOnContact);
+    QVERIFY(!model.step().endOnContact);
     // Rows below hold neither.
-    QVERIFY(!model.setData(model.index(1, ManualModel::ColumnEndOnContact), Qt::Checked, Qt::CheckStateRole));
-    QVERIFY(!model.setData(model.index(1, ManualModel::ColumnTriggerDelay), 0.5));
-    QVERIFY(!model.index(1, ManualModel::ColumnEndOnContact).data(Qt::CheckStateRole).isValid());
+    QVERIFY(!model.setData(model.index(1, StepsModel::ColumnEndOnContact), Qt::Checked, Qt::CheckStateRole));
+    QVERIFY(!model.setData(model.index(1, StepsModel::ColumnTriggerDelay), 0.5));
+    QVERIFY(!model.index(1, StepsModel::ColumnEndOnContact).data(Qt::CheckStateRole).isValid());
 }
 
-void TestManualModel::endOnContactEdits_data()
+void TestStepLines::endOnContactEdits_data()
 {
     QTest::addColumn<int>("column");
     QTest::addColumn<QVariant>("value");
@@ -1025,22 +1078,22 @@ void TestManualModel::endOnContactEdits_data()
     QTest::addColumn<bool>("removed");
 
     // A step that ended on its trip, with a delay of 0.1 s.
-    QTest::newRow("unmarked") << int(ManualModel::ColumnEndOnContact) << QVariant(Qt::Unchecked)
+    QTest::newRow("unmarked") << int(StepsModel::ColumnEndOnContact) << QVariant(Qt::Unchecked)
                               << int(Qt::CheckStateRole) << true;
-    QTest::newRow("marked again") << int(ManualModel::ColumnEndOnContact) << QVariant(Qt::Checked)
+    QTest::newRow("marked again") << int(StepsModel::ColumnEndOnContact) << QVariant(Qt::Checked)
                                   << int(Qt::CheckStateRole) << false;
-    QTest::newRow("another delay") << int(ManualModel::ColumnTriggerDelay) << QVariant(0.2) << int(Qt::EditRole) << true;
-    QTest::newRow("the same delay") << int(ManualModel::ColumnTriggerDelay) << QVariant(0.1) << int(Qt::EditRole) << false;
+    QTest::newRow("another delay") << int(StepsModel::ColumnTriggerDelay) << QVariant(0.2) << int(Qt::EditRole) << true;
+    QTest::newRow("the same delay") << int(StepsModel::ColumnTriggerDelay) << QVariant(0.1) << int(Qt::EditRole) << false;
     // It would end on the reset instead, or play its whole 5 s.
-    QTest::newRow("expects the reset") << int(ManualModel::ColumnExpectedChange) << QVariant(int(ExpectedChange::Reset))
+    QTest::newRow("expects the reset") << int(StepsModel::ColumnExpectedChange) << QVariant(int(ExpectedChange::Reset))
                                        << int(Qt::EditRole) << true;
-    QTest::newRow("expects no change") << int(ManualModel::ColumnExpectedChange)
+    QTest::newRow("expects no change") << int(StepsModel::ColumnExpectedChange)
                                        << QVariant(int(ExpectedChange::NoChange)) << int(Qt::EditRole) << true;
-    QTest::newRow("a wider tolerance") << int(ManualModel::ColumnTolerancePercent) << QVariant(10.0)
+    QTest::newRow("a wider tolerance") << int(StepsModel::ColumnTolerancePercent) << QVariant(10.0)
                                        << int(Qt::EditRole) << false;
 }
 
-void TestManualModel::endOnContactEdits()
+void TestStepLines::endOnContactEdits()
 {
     QFETCH(int, column);
     QFETCH(QVariant, value);
@@ -1048,16 +1101,15 @@ void TestManualModel::endOnContactEdits()
     QFETCH(bool, removed);
     ManualStep step = tripThatEnded();
     step.triggerDelay = 0.1;
-    ManualModel model(0, &step, -1);
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
-    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    OneStep model(step, 0, -1);
+    QSignalSpy changed(&model.steps, &QAbstractItemModel::dataChanged);
     QVERIFY(model.setData(model.index(0, column), value, role));
-    QCOMPARE(step.blockStatesCount, removed ? 0 : 2);
-    QCOMPARE(step.playedDuration, removed ? 0.0 : 12504 / 48000.0);
-    QCOMPARE(reported(changed, 0, ManualModel::ColumnTimes), removed);
+    QCOMPARE(model.step().blockStatesCount, removed ? 0 : 2);
+    QCOMPARE(model.step().playedDuration, removed ? 0.0 : 12504 / 48000.0);
+    QCOMPARE(reported(changed, 0, StepsModel::ColumnTimes), removed);
 }
 
-void TestManualModel::howAMarkedStepEndedFollowsItsResults_data()
+void TestStepLines::howAMarkedStepEndedFollowsItsResults_data()
 {
     QTest::addColumn<ManualStep>("step");
     QTest::addColumn<bool>("finished");
@@ -1080,17 +1132,17 @@ void TestManualModel::howAMarkedStepEndedFollowsItsResults_data()
     QTest::newRow("not marked") << unmarked << true << -1 << "0.000\n0.103" << "Вкл\nОткл";
 }
 
-void TestManualModel::howAMarkedStepEndedFollowsItsResults()
+void TestStepLines::howAMarkedStepEndedFollowsItsResults()
 {
     QFETCH(ManualStep, step);
     QFETCH(bool, finished);
     QFETCH(int, limit);
     QFETCH(QString, times);
     QFETCH(QString, states);
-    ManualModel model(0, &step, limit, finished);
-    QCOMPARE(model.index(0, ManualModel::ColumnTimes).data().toString(), times);
-    QCOMPARE(model.index(0, ManualModel::ColumnStates).data().toString(), states);
+    OneStep model(step, 0, limit, finished);
+    QCOMPARE(model.index(0, StepsModel::ColumnTimes).data().toString(), times);
+    QCOMPARE(model.index(0, StepsModel::ColumnStates).data().toString(), states);
 }
 
-QTEST_MAIN(TestManualModel)
-#include "tst_manualmodel.moc"
+QTEST_MAIN(TestStepLines)
+#include "tst_steplines.moc"

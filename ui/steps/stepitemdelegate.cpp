@@ -1,9 +1,8 @@
-#include "ui/steps/manualmodelitemdelegate.h"
+#include "ui/steps/stepitemdelegate.h"
 
 #include "ui/entry/cellentry.h"
 #include "ui/entry/customdoublespinbox.h"
 #include "ui/entry/customspinbox.h"
-#include "ui/steps/manualmodel.h"
 #include "ui/steps/stepsmodel.h"
 
 #include <QApplication>
@@ -24,17 +23,15 @@ QLocale editorLocale()
     return QLocale(QLocale::English, QLocale::UnitedStates);
 }
 
-ManualModel::EditorRange rangeOf(const QModelIndex& index)
+StepsModel::EditorRange rangeOf(const QModelIndex& index)
 {
-    if (const auto* steps = qobject_cast<const StepsModel*>(index.model()))
-        return steps->editorRange(index);
-    const auto* model = qobject_cast<const ManualModel*>(index.model());
-    return model ? model->editorRange(index) : ManualModel::EditorRange{};
+    const auto* steps = qobject_cast<const StepsModel*>(index.model());
+    return steps ? steps->editorRange(index) : StepsModel::EditorRange{};
 }
 
 // The text a cell's editor takes: its range, its unit and as many places as its resolution (or
 // its step) has; an emptied field is 0, or the range's bound nearest to it.
-CellEntry entryOf(const ManualModel::EditorRange& range)
+CellEntry entryOf(const StepsModel::EditorRange& range)
 {
     const int decimals = CellEntry::decimalsOf(range.resolution > 0.0 ? range.resolution : range.step);
     return CellEntry(range.minimum, range.maximum, decimals, range.unit).emptyAsZero();
@@ -42,7 +39,7 @@ CellEntry entryOf(const ManualModel::EditorRange& range)
 
 bool isSmooth(const QModelIndex& index)
 {
-    return index.sibling(index.row(), ManualModel::ColumnChange).data(Qt::EditRole).toBool();
+    return index.sibling(index.row(), StepsModel::ColumnChange).data(Qt::EditRole).toBool();
 }
 
 // The events on which the view stores an editor's value and closes it.
@@ -65,27 +62,27 @@ bool endsEditing(const QEvent* event)
 
 } // namespace
 
-QWidget* ManualModelItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+QWidget* StepItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                                const QModelIndex& index) const
 {
-    const ManualModel::EditorRange range = rangeOf(index);
+    const StepsModel::EditorRange range = rangeOf(index);
     switch (range.kind) {
-    case ManualModel::Editor::None:
+    case StepsModel::Editor::None:
         return nullptr;
-    case ManualModel::Editor::Int: {
+    case StepsModel::Editor::Int: {
         auto* spin = new CustomSpinBox(parent);
         spin->setEntry(entryOf(range));
         spin->setSingleStep(static_cast<int>(range.step));
         return spin;
     }
-    case ManualModel::Editor::Decimal: {
+    case StepsModel::Editor::Decimal: {
         auto* spin = new CustomDoubleSpinBox(parent);
         spin->setLocale(editorLocale());
         spin->setEntry(entryOf(range));
         spin->setSingleStep(range.step);
         return spin;
     }
-    case ManualModel::Editor::List: {
+    case StepsModel::Editor::List: {
         auto* combo = new QComboBox(parent);
         for (int i = 0; i < range.choices.size(); ++i)
             combo->addItem(range.choices.at(i), range.values.value(i));
@@ -95,7 +92,7 @@ QWidget* ManualModelItemDelegate::createEditor(QWidget* parent, const QStyleOpti
     return nullptr;
 }
 
-void ManualModelItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+void StepItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
     const QVariant value = index.data(Qt::EditRole);
     if (auto* spin = qobject_cast<QSpinBox*>(editor)) {
@@ -111,7 +108,7 @@ void ManualModelItemDelegate::setEditorData(QWidget* editor, const QModelIndex& 
         typed->showStored(value.toDouble());
 }
 
-void ManualModelItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
+void StepItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
                                            const QModelIndex& index) const
 {
     if (TypedEntry* typed = TypedEntry::of(editor)) {
@@ -130,28 +127,28 @@ void ManualModelItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* 
             return;
         model->setData(index, combo->currentData(), Qt::EditRole);
         // A smooth change lasts at most 5 seconds: a longer step made smooth is shortened to it.
-        if (index.column() == ManualModel::ColumnChange && isSmooth(index)) {
-            const QModelIndex timeout = index.sibling(index.row(), ManualModel::ColumnTimeout);
-            if (timeout.data(Qt::EditRole).toDouble() > ManualModel::kMaxSmoothSeconds)
-                model->setData(timeout, ManualModel::kMaxSmoothSeconds, Qt::EditRole);
+        if (index.column() == StepsModel::ColumnChange && isSmooth(index)) {
+            const QModelIndex timeout = index.sibling(index.row(), StepsModel::ColumnTimeout);
+            if (timeout.data(Qt::EditRole).toDouble() > StepsModel::kMaxSmoothSeconds)
+                model->setData(timeout, StepsModel::kMaxSmoothSeconds, Qt::EditRole);
         }
     }
 }
 
-void ManualModelItemDelegate::updateEditorGeometry(QWidget* editor,
+void StepItemDelegate::updateEditorGeometry(QWidget* editor,
                                                    const QStyleOptionViewItem& option,
                                                    const QModelIndex&) const
 {
     editor->setGeometry(option.rect);
 }
 
-QSize ManualModelItemDelegate::sizeHint(const QStyleOptionViewItem& option,
+QSize StepItemDelegate::sizeHint(const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
 {
     // Only a step's first line holds its results; in the step table's model that is every
     // step's own row.
     const int line = qobject_cast<const StepsModel*>(index.model()) ? StepsModel::lineOf(index) : index.row();
-    if (line != 0 || (index.column() != ManualModel::ColumnTimes && index.column() != ManualModel::ColumnStates))
+    if (line != 0 || (index.column() != StepsModel::ColumnTimes && index.column() != StepsModel::ColumnStates))
         return spinBoxSize();
 
     QString text = index.data(Qt::DisplayRole).toString();
@@ -164,7 +161,7 @@ QSize ManualModelItemDelegate::sizeHint(const QStyleOptionViewItem& option,
     return QSize(width, bounds.height());
 }
 
-bool ManualModelItemDelegate::eventFilter(QObject* object, QEvent* event)
+bool StepItemDelegate::eventFilter(QObject* object, QEvent* event)
 {
     // A refused text is not stored and its editor stays open with it: a key that would end the
     // edit is used up, and the loss of the focus goes on to the editor, which keeps its text.
@@ -174,7 +171,7 @@ bool ManualModelItemDelegate::eventFilter(QObject* object, QEvent* event)
     return QStyledItemDelegate::eventFilter(object, event);
 }
 
-QSize ManualModelItemDelegate::spinBoxSize() const
+QSize StepItemDelegate::spinBoxSize() const
 {
     QStyle* style = QApplication::style();
     const QFont font = QApplication::font("QSpinBox");
