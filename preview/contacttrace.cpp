@@ -34,6 +34,8 @@ std::vector<ContactSpan> ContactTrace::ofSteps(const std::vector<ManualStep>& st
 std::vector<ContactSpan> ContactTrace::ofRecording(const ComtradeSignal& signal, double duration)
 {
     std::vector<ContactSpan> spans;
-    appendRecords(signal.blockStates, std::clamp(signal.blockStatesCount, 0, kMaxBlockStates), 0.0, duration, &spans);
+    // The run's time 0 is the start of the stretch it played.
+    appendRecords(signal.blockStates, std::clamp(signal.blockStatesCount, 0, kMaxBlockStates),
+                  signal.playFrom.value_or(0.0), signal.playTo.value_or(duration), &spans);
     return spans;
 }

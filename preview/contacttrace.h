@@ -20,7 +20,8 @@ namespace ContactTrace {
 // The records of every step of the timeline (RunTimeline::of the same steps), each step's
 // times counted from where it starts, up to where it stopped playing.
 std::vector<ContactSpan> ofSteps(const std::vector<ManualStep>& steps, const std::vector<RunTimeline::Step>& timeline);
-// The records of a recording, counted from its start, up to `duration` seconds.
+// The records of a recording, counted from the start of the stretch it played (playFrom, its
+// first sample without one), up to the stretch's end (playTo, `duration` seconds without one).
 std::vector<ContactSpan> ofRecording(const ComtradeSignal& signal, double duration);
 
 } // namespace ContactTrace

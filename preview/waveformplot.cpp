@@ -131,6 +131,11 @@ WaveformPlot WaveformPlot::ofRecording(const ComtradeWaveform& waveform, const C
 
 void WaveformPlot::setChosen(const ComtradeSignal& signal)
 {
+    mPlayed.reset();
+    if (signal.playFrom || signal.playTo) {
+        const double from = std::clamp(signal.playFrom.value_or(0.0), 0.0, mDuration);
+        mPlayed = Stretch{from, std::clamp(signal.playTo.value_or(mDuration), from, mDuration)};
+    }
     for (std::size_t i = 0; i < mChannelNames.size() && i < mTraces.size(); ++i) {
         QStringList outputs;
         WaveformPlot::Colour colour = Colour::Muted;

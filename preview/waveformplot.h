@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class ComtradeWaveform;
@@ -42,6 +43,12 @@ public:
         double time;
     };
 
+    // A stretch of the recording, in its seconds from the first sample.
+    struct Stretch {
+        double from;
+        double to;
+    };
+
     WaveformPlot() = default;
     // A picture with nothing but a line of text in it.
     static WaveformPlot withMessage(const QString& message);
@@ -52,8 +59,12 @@ public:
     // One lane per analog channel in file order, the channels the test plays highlighted.
     static WaveformPlot ofRecording(const ComtradeWaveform& waveform, const ComtradeSignal& signal);
 
-    // The outputs a channel plays on: lane titles "IA, IB: name", colours by phase, highlights.
+    // The outputs a channel plays on: lane titles "IA, IB: name", colours by phase, highlights;
+    // and the stretch of the recording the test plays.
     void setChosen(const ComtradeSignal& signal);
+    // The stretch a recording's test plays (within the recording), where it plays less than
+    // the whole; none for the whole recording and for manual steps.
+    const std::optional<Stretch>& played() const { return mPlayed; }
 
     const QString& message() const { return mMessage; }
     double duration() const { return mDuration; }
@@ -90,6 +101,7 @@ private:
     std::vector<Trace> mTraces;
     std::vector<StepMark> mStepMarks;
     std::vector<ContactSpan> mContact;
+    std::optional<Stretch> mPlayed;
     double mDetailFrom = 0.0;
     double mDetailTo = -1.0;
     std::vector<TracePoints> mDetail;

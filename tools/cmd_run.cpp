@@ -346,6 +346,16 @@ int run(const QStringList& args, QTextStream& out, QTextStream& err)
                     << ": " << percent << "%\n";
                 out.flush();
             });
+            // A long recording's check takes a while before anything plays: a line at its
+            // start, at every tenth and at its end, so that the wait is seen to move.
+            QObject::connect(&session, &EngineSession::recordingCheck, [&out, printed = -1](int percent) mutable {
+                const int tenth = percent / 10;
+                if (tenth == printed)
+                    return;
+                printed = tenth;
+                out << "checking the recording: " << tenth * 10 << "%\n";
+                out.flush();
+            });
         }
         session.run();
         error = session.error();

@@ -25,6 +25,7 @@ EngineSession::EngineSession(Project* project, const EngineConfig& config)
     connect(mEngine, &Engine::readyCrate, this, &EngineSession::onReady, Qt::QueuedConnection);
     connect(mEngine, &Engine::hardwareReport, this, &EngineSession::onReport, Qt::QueuedConnection);
     connect(mEngine, &Engine::testProgress, this, &EngineSession::onProgress, Qt::QueuedConnection);
+    connect(mEngine, &Engine::recordingCheckProgress, this, &EngineSession::recordingCheck, Qt::QueuedConnection);
     connect(mEngine, &Engine::testError, this, &EngineSession::onError, Qt::QueuedConnection);
     connect(mEngine, &Engine::stepRecorded, this, &EngineSession::onStepRecorded, Qt::QueuedConnection);
     mThread.start();

@@ -45,6 +45,8 @@ public:
 
 signals:
     void progress(int step, int percent);
+    // How far the check of a COMTRADE recording has gone before it plays, in percent.
+    void recordingCheck(int percent);
     void discoveryDone();
     void runDone();
 

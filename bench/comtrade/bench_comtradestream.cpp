@@ -10,6 +10,7 @@
 // peak memory (docs/benchmarks.md). RELVEX_BENCH_RECORDINGS=DIR keeps the recordings there
 // between runs instead of writing them again.
 
+#include "bench/common/streamedplay.h"
 #include "bench/common/wiredmodules.h"
 #include "engine/comtradeconditioning.h"
 #include "hardware/signalassignment.h"
@@ -175,23 +176,12 @@ const Recordings& recordings()
     return r;
 }
 
-// Each output plays its own channel through the 10 V outputs; the phase currents as Rogowski
-// coils deliver them.
 std::unique_ptr<ComtradeSignalSource> source(bool binary, const WiredModules& modules)
 {
     ComtradeSignal signal;
     signal.fileName = recordings().config(binary).toUtf8();
     ProjectSettings settings;
-    int c = 0;
-    for (const SignalAssignment& row : kSignalAssignments) {
-        signal.channel(row.signal) = QByteArray("ch") + QByteArray::number(c);
-        c += 3;
-        settings.setCoefficient(row.signal, 500.0f);
-        settings.setOutDiv(row.signal, false);
-    }
-    settings.sensorTypePhaseCurrent = RogowskiDifferentiating;
-    settings.sensorTypePhaseVoltage = DividerPlain;
-    settings.sensorTypeNullCurrent = CtPlain;
+    chooseStreamedPlay(&signal, &settings);
     return std::make_unique<ComtradeSignalSource>(signal, settings, ModuleLayout::of(modules.master, modules.slave, true));
 }
 

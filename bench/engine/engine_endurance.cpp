@@ -1,12 +1,17 @@
 // One long manual step against a crate server, as a test of a thermal-overload protection
-// plays it: ten signals with five harmonics each, for many minutes. It reports what a bench
-// would suffer from: the delay from Run to the first sample, run errors, underruns the server
-// counted while the signal played, and block-contact times other than the device model's. Its
-// memory is measured from outside (scripts/engine-endurance.sh runs it under /usr/bin/time -v).
+// plays it: ten signals with five harmonics each, for many minutes; or, with --comtrade, a long
+// recording played as a COMTRADE test (each output its own channel, bench/common/streamedplay.h).
+// It reports what a bench would suffer from: the delay from Run to the first sample, run
+// errors, underruns the server counted while the signal played, and block-contact times other
+// than the device model's. Its memory is measured from outside (scripts/engine-endurance.sh
+// runs it under /usr/bin/time -v).
 //
-// usage: engine_endurance [--server HOST:PORT] [--seconds S] [--smooth]
-//        (defaults 127.0.0.1:11111, 600 s, a stepped step)
+// usage: engine_endurance [--server HOST:PORT] [--seconds S] [--smooth] [--comtrade CFG]
+//        (defaults 127.0.0.1:11111, 600 s, a stepped step; with --comtrade, S is the recording's
+//        duration and the first sample may come later than 0.5 s: the check goes through the
+//        whole recording before it)
 
+#include "bench/common/streamedplay.h"
 #include "engine/engine.h"
 #include "platform/sim/simcontrol.h"
 
@@ -125,6 +130,7 @@ int main(int argc, char* argv[])
     QString server = QStringLiteral("127.0.0.1:11111");
     double seconds = 600.0;
     bool smooth = false;
+    QString recording;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--server") && i + 1 < args.size())
@@ -133,6 +139,8 @@ int main(int argc, char* argv[])
             seconds = args[++i].toDouble();
         else if (args[i] == QLatin1String("--smooth"))
             smooth = true;
+        else if (args[i] == QLatin1String("--comtrade") && i + 1 < args.size())
+            recording = args[++i];
     }
     qputenv("VMK_SERVER", server.toLatin1());
     vmksim::SimControl control;
@@ -154,7 +162,14 @@ int main(int argc, char* argv[])
 
     Project project(QByteArray("endurance"));
     Test test(QByteArray("long step"));
-    test.addStep(longStep(float(seconds), smooth));
+    if (recording.isEmpty()) {
+        test.addStep(longStep(float(seconds), smooth));
+    } else {
+        ComtradeSignal signal;
+        signal.fileName = recording.toUtf8();
+        chooseStreamedPlay(&signal, &project.settings);
+        test.setComtrade(signal);
+    }
     project.tests.push_back(test);
     project.activeTestIndex = 0;
     EngineConfig config;
@@ -165,14 +180,18 @@ int main(int argc, char* argv[])
         return 1;
     }
     const double capacity = statusOf(control, 1).value("capacityWords").toDouble() / (8 * 48000.0);
-    std::printf("a %s step of %.0f s, ten signals with five harmonics; module buffers of %.1f s\n",
-                smooth ? "smooth" : "stepped", seconds, capacity);
+    if (recording.isEmpty())
+        std::printf("a %s step of %.0f s, ten signals with five harmonics; module buffers of %.1f s\n",
+                    smooth ? "smooth" : "stepped", seconds, capacity);
+    else
+        std::printf("the recording %s, %.0f s, ten outputs; module buffers of %.1f s\n", qPrintable(recording),
+                    seconds, capacity);
     std::fflush(stdout);
     const double firstSample = run.play(control);
 
     int failures = 0;
     std::printf("first sample %.3f s after Run\n", firstSample);
-    failures += !(firstSample >= 0.0 && firstSample <= 0.5);
+    failures += !(firstSample >= 0.0 && (firstSample <= 0.5 || !recording.isEmpty()));
     std::printf("errors: %s\n", run.errors.isEmpty() ? "none" : qPrintable(run.errors.join("; ")));
     failures += !run.errors.isEmpty();
 
@@ -192,15 +211,19 @@ int main(int argc, char* argv[])
 
     // The device model's changes, as the debounced detection records them: the level at the start,
     // then each change at the time of its first sample.
-    const ManualStep& step = *project.tests[0].step(0);
+    const Test& played = project.tests[0];
+    const qint32 count = recording.isEmpty() ? played.step(0)->blockStatesCount : played.comtrade()->blockStatesCount;
+    const BlockState* states = recording.isEmpty() ? played.step(0)->blockStates : played.comtrade()->blockStates;
     std::vector<BlockState> expected = {{0.0f, false}};
     for (const Event& e : events)
         expected.push_back({float(double(std::llround(e.seconds * 48000.0)) / 48000.0), e.level != 0});
-    bool same = step.blockStatesCount == int(expected.size());
+    bool same = count == int(expected.size());
     std::printf("block contact:");
-    for (int i = 0; i < step.blockStatesCount; ++i) {
-        std::printf(" %.6f %s", double(step.blockStates[i].time), step.blockStates[i].state ? "Откл" : "Вкл");
-        same = same && i < int(expected.size()) && step.blockStates[i] == expected[size_t(i)];
+    for (int i = 0; i < count; ++i) {
+        std::printf(" %.6f %s", double(states[i].time), states[i].state ? "Откл" : "Вкл");
+        // By time and level: a recording's records also carry their sample, a step's may not.
+        same = same && i < int(expected.size()) && states[i].state == expected[size_t(i)].state
+            && float(states[i].seconds()) == expected[size_t(i)].time;
     }
     std::printf("\n  %s the device model's\n", same ? "equal to" : "NOT equal to");
     failures += !same;

@@ -18,8 +18,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 #include <sys/stat.h>
@@ -113,6 +115,7 @@ private slots:
     void saveOnAFullDiskKeepsTheFile();
     void runReadsTheContactWithTheWindowsDebounce_data();
     void runReadsTheContactWithTheWindowsDebounce();
+    void longRecordingsCheckShowsItsProgress();
 
 private:
     QTemporaryDir mDir;
@@ -1109,6 +1112,61 @@ void TestCmdRun::runReadsTheContactWithTheWindowsDebounce()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), store);
     }
+}
+
+// A recording of 15 MB (1.5 s of one channel at 1 MHz): the check goes through it in several
+// stretches before the first sample, and the text says how far it has gone, from below 100 % to
+// 100 %, before the run's own lines.
+void TestCmdRun::longRecordingsCheckShowsItsProgress()
+{
+    SimBench bench;
+    QVERIFY(bench.ok());
+    constexpr int kSamples = 1500000;
+    QFile cfg(mDir.filePath("long.cfg"));
+    QVERIFY(cfg.open(QIODevice::WriteOnly));
+    cfg.write("long,recorder,1999\n1,1A,0D\n1,ch0,,,A,0.001,0,0,-32768,32767,1,1,S\n50\n1\n1000000,"
+              + QByteArray::number(kSamples) + "\n01/02/2020,10:20:30.000000\n01/02/2020,10:20:30.000000\nBINARY\n1\n");
+    cfg.close();
+    QFile dat(mDir.filePath("long.dat"));
+    QVERIFY(dat.open(QIODevice::WriteOnly));
+    QByteArray data(kSamples * 10, '\0');
+    for (int s = 0; s < kSamples; ++s) {
+        uchar* record = reinterpret_cast<uchar*>(data.data()) + 10 * s;
+        qToLittleEndian<quint32>(quint32(s + 1), record);
+        qToLittleEndian<quint32>(quint32(s), record + 4);
+        qToLittleEndian<qint16>(qint16(std::lround(1000.0 * std::sin(2 * M_PI * 50.0 * s / 1e6))), record + 8);
+    }
+    QCOMPARE(dat.write(data), qint64(data.size()));
+    dat.close();
+
+    Project project(QByteArray("bench"));
+    Test test(QByteArray("recording"));
+    ComtradeSignal signal;
+    signal.fileName = cfg.fileName().toUtf8();
+    signal.channel(OutputSignal::CurrentA) = "ch0";
+    QVERIFY(test.setComtrade(signal));
+    project.tests = {test};
+    project.activeTestIndex = 0;
+    const Result result = cli({"run", writeProject(project)}, bench.port());
+    QCOMPARE(result.exitCode, 0);
+
+    const QStringList lines = result.out.split('\n');
+    QList<int> shown;
+    int firstStep = -1;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith(QStringLiteral("checking the recording: "))) {
+            QVERIFY2(firstStep < 0, qPrintable(result.out));
+            QVERIFY(lines[i].endsWith('%'));
+            shown.append(lines[i].mid(24).chopped(1).toInt());
+        } else if (firstStep < 0 && lines[i].startsWith(QStringLiteral("step 1: "))) {
+            firstStep = i;
+        }
+    }
+    QVERIFY2(shown.size() >= 2, qPrintable(result.out));
+    QCOMPARE(shown.last(), 100);
+    for (int i = 1; i < shown.size(); ++i)
+        QVERIFY2(shown[i] > shown[i - 1], qPrintable(result.out));
+    QVERIFY2(firstStep > 0, qPrintable(result.out));
 }
 
 #include "tst_cmdrun.moc"

@@ -44,6 +44,8 @@ private slots:
     void initTestCase();
     void channelsInPrimaryValues();
     void chosenChannelsAreHighlighted();
+    void playedStretchIsMarked_data();
+    void playedStretchIsMarked();
     void unreadableRecordingSaysWhy();
     void recordingLargerThanTheLimitIsNotRead();
     void memoryRunningOutIsAMessage();
@@ -128,6 +130,62 @@ void TestComtradeWaveform::chosenChannelsAreHighlighted()
     QCOMPARE(plot.lanes()[0].title, QStringLiteral("IA: Ia"));
     QCOMPARE(plot.lanes()[1].title, QStringLiteral("UB: Ub"));
     QCOMPARE(plot.traces()[1].colour, WaveformPlot::Colour::PhaseB);
+}
+
+// The recording lasts 0.02 s. A stretch is marked from its start to its end (the recording's
+// end where only the start is set), and the contact's records, counted from the start of the
+// stretch that played, are drawn from there.
+void TestComtradeWaveform::playedStretchIsMarked_data()
+{
+    QTest::addColumn<double>("playFrom");
+    QTest::addColumn<double>("playTo");
+    QTest::addColumn<bool>("marked");
+    QTest::addColumn<double>("markFrom");
+    QTest::addColumn<double>("markTo");
+    QTest::newRow("whole") << -1.0 << -1.0 << false << 0.0 << 0.0;
+    QTest::newRow("from and to") << 0.005 << 0.015 << true << 0.005 << 0.015;
+    QTest::newRow("from only") << 0.005 << -1.0 << true << 0.005 << 0.02;
+    QTest::newRow("to only") << -1.0 << 0.0125 << true << 0.0 << 0.0125;
+}
+
+void TestComtradeWaveform::playedStretchIsMarked()
+{
+    QFETCH(double, playFrom);
+    QFETCH(double, playTo);
+    QFETCH(bool, marked);
+    QFETCH(double, markFrom);
+    QFETCH(double, markTo);
+    ComtradeWaveform waveform(mConfiguration);
+    std::atomic<bool> cancel{false};
+    QVERIFY(waveform.build(64, cancel));
+    ComtradeSignal signal;
+    signal.fileName = mConfiguration.toUtf8();
+    signal.channel(OutputSignal::CurrentA) = "Ia";
+    if (playFrom >= 0.0)
+        signal.playFrom = playFrom;
+    if (playTo >= 0.0)
+        signal.playTo = playTo;
+    signal.addBlockState({0.0f, false});
+    signal.addBlockState({0.0025f, true});
+    WaveformPlot plot = WaveformPlot::ofRecording(waveform, signal);
+    QCOMPARE(plot.played().has_value(), marked);
+    if (marked) {
+        QCOMPARE(plot.played()->from, markFrom);
+        QCOMPARE(plot.played()->to, markTo);
+    }
+    const double start = marked ? markFrom : 0.0;
+    const double end = marked ? markTo : 0.02;
+    QCOMPARE(int(plot.contact().size()), 2);
+    QVERIFY(std::fabs(plot.contact()[0].from - start) < 1e-9);
+    QVERIFY(std::fabs(plot.contact()[0].to - (start + 0.0025)) < 1e-7);
+    QVERIFY(plot.contact()[1].tripped);
+    QVERIFY(std::fabs(plot.contact()[1].to - end) < 1e-9);
+
+    // The whole recording again: no mark.
+    signal.playFrom.reset();
+    signal.playTo.reset();
+    plot.setChosen(signal);
+    QVERIFY(!plot.played());
 }
 
 void TestComtradeWaveform::unreadableRecordingSaysWhy()

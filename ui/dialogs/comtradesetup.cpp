@@ -199,6 +199,9 @@ ComtradeSetup::ComtradeSetup(Project* project, QWidget* parent)
     connect(comboBoxEncoding, QOverload<int>::of(&QComboBox::activated), this, [this] { encodingChosen(); });
     // The samples' times are read with the picture: their warnings follow it.
     connect(previewer, &WaveformPreviewer::plotReplaced, this, [this] { showWarnings(); });
+    // The picture marks the stretch as it is typed.
+    for (QLineEdit* bound : {lineEditPlayFrom, lineEditPlayTo})
+        connect(bound, &QLineEdit::textEdited, this, [this] { highlightShownChoice(); });
 }
 
 // The step table's ranges: seconds from 0 to 100 to the millisecond, the percentage to a tenth.
@@ -492,6 +495,13 @@ ComtradeSignal ComtradeSetup::shownChoice(const ComtradeSignal& stored) const
     ComtradeSignal shown = stored;
     for (int k = 0; k < kOutputSignalCount; ++k)
         shown.channels[k] = tableWidgetComtradeChannels->item(k, kChannelColumn)->text().toUtf8();
+    // The stretch as typed, once it reads whole; the one stored while it does not.
+    const PlayWindowEntry::Result window =
+        PlayWindowEntry::read(lineEditPlayFrom->text(), lineEditPlayTo->text(), statedDuration);
+    if (window.ok()) {
+        shown.playFrom = window.from;
+        shown.playTo = window.to;
+    }
     return shown;
 }
 

@@ -274,6 +274,30 @@ void WaveformView::paintEvent(QPaintEvent*)
         }
     }
 
+    // Where the test plays a stretch of the recording, what it leaves out is greyed and the
+    // stretch's ends are drawn, so that the picture shows what the run will play.
+    if (const std::optional<WaveformPlot::Stretch>& played = plot.played()) {
+        const QColor leftOut(grid.red(), grid.green(), grid.blue(), 90);
+        const double top = l.marks.bottom();
+        const double bottom = l.axis.top();
+        const auto shade = [&](double t1, double t2) {
+            if (t2 <= from || t1 >= to || t2 <= t1)
+                return;
+            const double x1 = l.xOf(std::max(t1, from), mWindow);
+            const double x2 = l.xOf(std::min(t2, to), mWindow);
+            painter.fillRect(QRectF(QPointF(x1, top), QPointF(x2, bottom)), leftOut);
+        };
+        shade(0.0, played->from);
+        shade(played->to, plot.duration());
+        painter.setPen(QPen(text, 1.5));
+        for (double t : {played->from, played->to}) {
+            if (t >= from && t <= to) {
+                const double x = l.xOf(t, mWindow);
+                painter.drawLine(QPointF(x, top), QPointF(x, bottom));
+            }
+        }
+    }
+
     // The curves, clipped to their lanes.
     for (std::size_t t = 0; t < plot.traces().size(); ++t) {
         const WaveformPlot::Trace& trace = plot.traces()[t];

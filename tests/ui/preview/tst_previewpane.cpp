@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -444,6 +445,26 @@ void TestPreviewPane::recordingInTheChannelDialog()
     QVERIFY(previewer.plot().traces()[0].highlighted);
     const QImage picture = dialog.recordingView()->grab().toImage();
     QVERIFY(pixelsOfColour(picture, dialog.recordingView()->layout().lanes[0], previewColour(WaveformPlot::Colour::PhaseB)) > 20);
+
+    // A stretch typed from 4 ms to 7 ms is marked at once: before and after it the lanes are
+    // greyed, inside them not.
+    QVERIFY(!previewer.plot().played());
+    const auto lineEdit = [&dialog](const char* name) { return dialog.findChild<QLineEdit*>(QLatin1String(name)); };
+    QTest::keyClicks(lineEdit("lineEditPlayFrom"), QStringLiteral("0,004"));
+    QTest::keyClicks(lineEdit("lineEditPlayTo"), QStringLiteral("0.007"));
+    QVERIFY(previewer.plot().played());
+    QCOMPARE(previewer.plot().played()->from, 0.004);
+    QCOMPARE(previewer.plot().played()->to, 0.007);
+    WaveformView* view = dialog.recordingView();
+    const QImage marked = view->grab().toImage();
+    const WaveformLayout l = view->layout();
+    // Just above the bottom edge of IA's lane, where no curve runs: its values are 0 A and up.
+    const auto background = [&](double t) {
+        return marked.pixel(int(l.xOf(t, view->window())), int(l.lanes[0].bottom() - 3));
+    };
+    QVERIFY(background(0.002) != background(0.0055));
+    QVERIFY(background(0.0085) != background(0.0055));
+    QCOMPARE(background(0.002), background(0.0085));
     dialog.reject();
 }
 
