@@ -1,15 +1,12 @@
 #include "synth/searchsignal.h"
 
-#include "synth/manualsignal.h"
-
 #include <algorithm>
 #include <cmath>
 
 SearchSignal::SearchSignal(const PickupSearch& search, const ProjectSettings& settings, const ModuleLayout& modules)
-    : mSearch(search), mSettings(settings), mModules(modules)
+    : CodedStepSignal(settings, modules), mSearch(search)
 {
     mSearch.results = SearchResults();
-    assignChannels(modules, mMasterChannels, mSlaveChannels);
 }
 
 ManualStep SearchSignal::stepOf(qint32 code) const
@@ -46,21 +43,8 @@ std::optional<SynthError> SearchSignal::prepare()
         trialSteps.push_back(mSearch.prefaultStep());
     trialSteps.push_back(stepOf(SearchEntry::code(SearchEntry::Role::Ramp, 0)));
     trialSteps.push_back(stepOf(SearchEntry::code(SearchEntry::Role::Ramp, mSearch.levelCount() - 1)));
-    ManualRun trial;
-    qint64 drawn = 0;
-    for (std::size_t i = 0; i < trialSteps.size(); ++i) {
-        const ManualStep& step = trialSteps[i];
-        if (auto error = trial.setStep(step, mSettings, mModules))
-            return error;
-        if (ManualRun::discardsFirstSample(quint16(i), mSettings)) {
-            trial.discardSample();
-            ++drawn;
-        }
-        drawn += ManualRun::stepSamples(step);
-        if (auto error = trial.checkStep(step, mSettings, mModules, drawn))
-            return error;
-        trial.finishStep(step.frequency);
-    }
+    if (auto error = checkSteps(trialSteps))
+        return error;
     std::vector<Entry> entries;
     if (prefault && !mSearch.pulse)
         entries.push_back(entryOf(SearchEntry::Role::Prefault, 0));
@@ -69,8 +53,7 @@ std::optional<SynthError> SearchSignal::prepare()
             entries.push_back(entryOf(SearchEntry::Role::Prefault, level));
         entries.push_back(entryOf(SearchEntry::Role::Ramp, level));
     }
-    mEntries = std::move(entries);
-    mRun.beginManualRun();
+    begin(std::move(entries));
     return std::nullopt;
 }
 
@@ -85,15 +68,4 @@ bool SearchSignal::contactChanged(std::size_t changed, std::size_t kept)
             mEntries.push_back(entryOf(SearchEntry::Role::Back, level));
     }
     return true;
-}
-
-void SearchSignal::render(std::size_t entry, qint64 from, int count, double* master, double* slave)
-{
-    if (from == 0) {
-        mRun.setStep(stepOf(mEntries[entry].stepIndex), mSettings, mModules);
-        if (ManualRun::discardsFirstSample(quint16(entry == 0 ? 0 : 1), mSettings))
-            mRun.discardSample();
-    }
-    renderSynths(mRun.masterSynths(), mMasterChannels, master, std::size_t(count));
-    renderSynths(mRun.slaveSynths(), mSlaveChannels, slave, std::size_t(count));
 }

@@ -1,9 +1,8 @@
 #pragma once
 
 #include "model/project.h"
-#include "synth/manualrun.h"
+#include "synth/codedstepsignal.h"
 #include "synth/modulelayout.h"
-#include "synth/signalsource.h"
 #include "synth/syntherror.h"
 
 #include <optional>
@@ -16,7 +15,7 @@
 // follows and the run ends. The engine knows none of this: it plays entries, ends them on the
 // contact and passes the change on. Each entry's stepIndex is its SearchEntry code, so that its
 // records say what it played.
-class SearchSignal : public SignalSource {
+class SearchSignal : public CodedStepSignal {
 public:
     SearchSignal(const PickupSearch& search, const ProjectSettings& settings, const ModuleLayout& modules);
 
@@ -25,17 +24,12 @@ public:
     // check of a manual step; the levels between lie within them. The entries then list the ramp.
     std::optional<SynthError> prepare();
 
-    void render(std::size_t entry, qint64 from, int count, double* master, double* slave) override;
     bool contactChanged(std::size_t changed, std::size_t kept) override;
 
-    // The step an entry of this source plays.
-    ManualStep stepOf(qint32 code) const;
+    ManualStep stepOf(qint32 code) const override;
 
 private:
     Entry entryOf(SearchEntry::Role role, int level) const;
 
     PickupSearch mSearch;
-    ProjectSettings mSettings;
-    ModuleLayout mModules;
-    ManualRun mRun;
 };

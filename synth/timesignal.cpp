@@ -1,12 +1,9 @@
 #include "synth/timesignal.h"
 
-#include "synth/manualsignal.h"
-
 TimeSignal::TimeSignal(const TimeCharacteristic& test, const ProjectSettings& settings, const ModuleLayout& modules)
-    : mTest(test), mSettings(settings), mModules(modules)
+    : CodedStepSignal(settings, modules), mTest(test)
 {
     mTest.results.clear();
-    assignChannels(modules, mMasterChannels, mSlaveChannels);
 }
 
 ManualStep TimeSignal::stepOf(qint32 code) const
@@ -42,33 +39,11 @@ std::optional<SynthError> TimeSignal::prepare()
         entries.push_back(entryOf(TimePointEntry::Role::Fault, point));
         entries.push_back(entryOf(TimePointEntry::Role::Pause, point));
     }
-    ManualRun trial;
-    qint64 drawn = 0;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        const ManualStep step = stepOf(entries[i].stepIndex);
-        if (auto error = trial.setStep(step, mSettings, mModules))
-            return error;
-        if (ManualRun::discardsFirstSample(quint16(i == 0 ? 0 : 1), mSettings)) {
-            trial.discardSample();
-            ++drawn;
-        }
-        drawn += ManualRun::stepSamples(step);
-        if (auto error = trial.checkStep(step, mSettings, mModules, drawn))
-            return error;
-        trial.finishStep(step.frequency);
-    }
-    mEntries = std::move(entries);
-    mRun.beginManualRun();
+    std::vector<ManualStep> steps;
+    for (const Entry& entry : entries)
+        steps.push_back(stepOf(entry.stepIndex));
+    if (auto error = checkSteps(steps))
+        return error;
+    begin(std::move(entries));
     return std::nullopt;
-}
-
-void TimeSignal::render(std::size_t entry, qint64 from, int count, double* master, double* slave)
-{
-    if (from == 0) {
-        mRun.setStep(stepOf(mEntries[entry].stepIndex), mSettings, mModules);
-        if (ManualRun::discardsFirstSample(quint16(entry == 0 ? 0 : 1), mSettings))
-            mRun.discardSample();
-    }
-    renderSynths(mRun.masterSynths(), mMasterChannels, master, std::size_t(count));
-    renderSynths(mRun.slaveSynths(), mSlaveChannels, slave, std::size_t(count));
 }

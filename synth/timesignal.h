@@ -1,9 +1,8 @@
 #pragma once
 
 #include "model/project.h"
-#include "synth/manualrun.h"
+#include "synth/codedstepsignal.h"
 #include "synth/modulelayout.h"
-#include "synth/signalsource.h"
 #include "synth/syntherror.h"
 
 #include <optional>
@@ -13,7 +12,7 @@
 // reset. The list is fixed before the run: the engine ends each fault on the contact as it ends
 // a manual step that does. Each entry's stepIndex is its TimePointEntry code, so that its
 // records say which point they belong to.
-class TimeSignal : public SignalSource {
+class TimeSignal : public CodedStepSignal {
 public:
     TimeSignal(const TimeCharacteristic& test, const ProjectSettings& settings, const ModuleLayout& modules);
 
@@ -22,15 +21,10 @@ public:
     // check of a manual step, in the order they play.
     std::optional<SynthError> prepare();
 
-    void render(std::size_t entry, qint64 from, int count, double* master, double* slave) override;
-
-    ManualStep stepOf(qint32 code) const;
+    ManualStep stepOf(qint32 code) const override;
 
 private:
     Entry entryOf(TimePointEntry::Role role, int point) const;
 
     TimeCharacteristic mTest;
-    ProjectSettings mSettings;
-    ModuleLayout mModules;
-    ManualRun mRun;
 };
