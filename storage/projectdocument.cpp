@@ -326,6 +326,36 @@ QJsonObject searchResultsToJson(const SearchResults& results)
     return object;
 }
 
+// The values a generated test's other signals hold, by signal name; a signal at 0 (0°) is left
+// out, as a step's unused signals are.
+void insertBaseValues(QJsonObject& object, const std::vector<double>& baseRms, const std::vector<qint16>& basePhase)
+{
+    QJsonObject rms;
+    QJsonObject phases;
+    for (OutputSignal signal : kAllOutputSignals) {
+        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
+        const std::size_t index = std::size_t(signalIndex(signal));
+        if (baseRms[index] != 0.0)
+            rms.insert(key, baseRms[index]);
+        if (basePhase[index] != 0)
+            phases.insert(key, basePhase[index]);
+    }
+    object.insert(kSearchBaseRms, rms);
+    object.insert(kSearchBasePhase, phases);
+}
+
+void readBaseValues(const QJsonObject& object, std::vector<double>& baseRms, std::vector<qint16>& basePhase)
+{
+    const QJsonObject rms = object.value(kSearchBaseRms).toObject();
+    const QJsonObject phases = object.value(kSearchBasePhase).toObject();
+    for (OutputSignal signal : kAllOutputSignals) {
+        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
+        const std::size_t index = std::size_t(signalIndex(signal));
+        baseRms[index] = rms.value(key).toDouble(0.0);
+        basePhase[index] = static_cast<qint16>(phases.value(key).toInt(0));
+    }
+}
+
 QJsonObject searchToJson(const PickupSearch& search)
 {
     QJsonObject object;
@@ -342,18 +372,7 @@ QJsonObject searchToJson(const PickupSearch& search)
     object.insert(kSearchPrefaultTime, search.prefaultSeconds);
     object.insert(kSearchPrefaultValue, search.prefaultValue);
     object.insert(kFrequency, number(search.frequency));
-    QJsonObject rms;
-    QJsonObject phases;
-    for (OutputSignal signal : kAllOutputSignals) {
-        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
-        const std::size_t index = std::size_t(signalIndex(signal));
-        if (search.baseRms[index] != 0.0)
-            rms.insert(key, search.baseRms[index]);
-        if (search.basePhase[index] != 0)
-            phases.insert(key, search.basePhase[index]);
-    }
-    object.insert(kSearchBaseRms, rms);
-    object.insert(kSearchBasePhase, phases);
+    insertBaseValues(object, search.baseRms, search.basePhase);
     object.insert(kSearchExpectedPickup, search.expectedPickup);
     object.insert(kSearchPickupTolerance, search.pickupTolerancePercent);
     object.insert(kSearchExpectedResetRatio, search.expectedResetRatio);
@@ -406,18 +425,7 @@ QJsonObject timeToJson(const TimeCharacteristic& timed)
     object.insert(kSearchPrefaultTime, timed.prefaultSeconds);
     object.insert(kSearchPrefaultValue, timed.prefaultValue);
     object.insert(kFrequency, number(timed.frequency));
-    QJsonObject rms;
-    QJsonObject phases;
-    for (OutputSignal signal : kAllOutputSignals) {
-        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
-        const std::size_t index = std::size_t(signalIndex(signal));
-        if (timed.baseRms[index] != 0.0)
-            rms.insert(key, timed.baseRms[index]);
-        if (timed.basePhase[index] != 0)
-            phases.insert(key, timed.basePhase[index]);
-    }
-    object.insert(kSearchBaseRms, rms);
-    object.insert(kSearchBasePhase, phases);
+    insertBaseValues(object, timed.baseRms, timed.basePhase);
     if (timed.anyResult()) {
         QJsonArray results;
         for (const TimePointResult& result : timed.results) {
@@ -543,14 +551,7 @@ PickupSearch searchFromJson(const QJsonObject& object)
     search.prefaultSeconds = object.value(kSearchPrefaultTime).toDouble(0.0);
     search.prefaultValue = object.value(kSearchPrefaultValue).toDouble(0.0);
     search.frequency = readFloat(object, kFrequency);
-    const QJsonObject rms = object.value(kSearchBaseRms).toObject();
-    const QJsonObject phases = object.value(kSearchBasePhase).toObject();
-    for (OutputSignal signal : kAllOutputSignals) {
-        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
-        const std::size_t index = std::size_t(signalIndex(signal));
-        search.baseRms[index] = rms.value(key).toDouble(0.0);
-        search.basePhase[index] = static_cast<qint16>(phases.value(key).toInt(0));
-    }
+    readBaseValues(object, search.baseRms, search.basePhase);
     search.expectedPickup = object.value(kSearchExpectedPickup).toDouble(0.0);
     search.pickupTolerancePercent = object.value(kSearchPickupTolerance).toDouble(0.0);
     search.expectedResetRatio = object.value(kSearchExpectedResetRatio).toDouble(0.0);
@@ -682,14 +683,7 @@ TimeCharacteristic timeFromJson(const QJsonObject& object)
     timed.prefaultSeconds = object.value(kSearchPrefaultTime).toDouble(0.0);
     timed.prefaultValue = object.value(kSearchPrefaultValue).toDouble(0.0);
     timed.frequency = readFloat(object, kFrequency);
-    const QJsonObject rms = object.value(kSearchBaseRms).toObject();
-    const QJsonObject phases = object.value(kSearchBasePhase).toObject();
-    for (OutputSignal signal : kAllOutputSignals) {
-        const QString key = QLatin1String(outputSignalInfo(signal).shortName);
-        const std::size_t index = std::size_t(signalIndex(signal));
-        timed.baseRms[index] = rms.value(key).toDouble(0.0);
-        timed.basePhase[index] = static_cast<qint16>(phases.value(key).toInt(0));
-    }
+    readBaseValues(object, timed.baseRms, timed.basePhase);
     // Results beyond the points are of no point; a file cut short of some leaves those unplayed.
     for (const QJsonValue value : object.value(kTimeResults).toArray()) {
         if (int(timed.results.size()) >= timed.pointCount())
