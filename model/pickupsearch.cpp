@@ -1,5 +1,6 @@
 #include "model/pickupsearch.h"
 
+#include "model/heldsignals.h"
 #include "model/project.h"
 #include "model/testobject.h"
 
@@ -23,13 +24,6 @@ QString numberText(double value)
 bool whole(double value)
 {
     return std::floor(value) == value;
-}
-
-// A step's integer fields hold whole amperes and volts; only the zero-sequence current holds a
-// fraction (as a float).
-bool heldWhole(OutputSignal signal)
-{
-    return signal != OutputSignal::CurrentNull;
 }
 
 } // namespace
@@ -68,15 +62,9 @@ QString PickupSearch::unit() const
 
 ManualStep PickupSearch::prefaultStep() const
 {
-    ManualStep step;
-    for (OutputSignal signal : kAllOutputSignals) {
-        step.setRms(signal, baseRms[std::size_t(signalIndex(signal))]);
-        step.setPhase(signal, basePhase[std::size_t(signalIndex(signal))]);
-    }
+    ManualStep step = stepOfHeldValues(baseRms, basePhase, frequency, prefaultSeconds);
     for (OutputSignal signal : ramped)
         step.setRms(signal, prefaultValue);
-    step.frequency = frequency;
-    step.timeout = float(prefaultSeconds);
     return step;
 }
 
@@ -110,11 +98,9 @@ QString PickupSearch::problem() const
     if (!fractionHeld && !(whole(start) && whole(end) && whole(stepSize) && whole(prefaultValue)))
         return tr("Значения %1 задаются целыми: начальное, конечное значения, шаг и предаварийное значение")
             .arg(voltage ? tr("напряжений, В") : tr("фазных токов, А"));
-    for (OutputSignal signal : kAllOutputSignals) {
-        const double value = baseRms[std::size_t(signalIndex(signal))];
-        if (!std::isfinite(value) || value < 0.0 || (heldWhole(signal) && !whole(value)))
-            return tr("Значение %1 задаётся целым числом от 0").arg(QLatin1String(outputSignalInfo(signal).shortName));
-    }
+    const QString held = heldValuesProblem(baseRms);
+    if (!held.isEmpty())
+        return held;
     if (levelCount() > kMaxLevels)
         return tr("Больше %1 ступеней: увеличьте шаг").arg(kMaxLevels);
     if (!(holdSeconds >= 0.02) || holdSeconds > 3600.0)

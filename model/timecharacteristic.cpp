@@ -1,5 +1,6 @@
 #include "model/timecharacteristic.h"
 
+#include "model/heldsignals.h"
 #include "model/project.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,6 @@ QString tr(const char* text)
 QString numberText(double value)
 {
     return QString::number(value, 'g', 6);
-}
-
-// A step's integer fields hold whole amperes; only the zero-sequence current holds a fraction.
-bool heldWhole(OutputSignal signal)
-{
-    return signal != OutputSignal::CurrentNull;
 }
 
 } // namespace
@@ -73,15 +68,9 @@ double TimeCharacteristic::pauseSeconds() const
 
 ManualStep TimeCharacteristic::prefaultStep() const
 {
-    ManualStep step;
-    for (OutputSignal signal : kAllOutputSignals) {
-        step.setRms(signal, baseRms[std::size_t(signalIndex(signal))]);
-        step.setPhase(signal, basePhase[std::size_t(signalIndex(signal))]);
-    }
+    ManualStep step = stepOfHeldValues(baseRms, basePhase, frequency, prefaultSeconds);
     for (OutputSignal signal : faulted)
         step.setRms(signal, prefaultValue);
-    step.frequency = frequency;
-    step.timeout = float(prefaultSeconds);
     return step;
 }
 
@@ -139,11 +128,9 @@ QString TimeCharacteristic::problem() const
         return tr("Предаварийный ток задаётся целым числом от 0");
     if (!(prefaultSeconds >= 0.0) || prefaultSeconds > 3600.0)
         return tr("Время предаварийного режима должно быть от 0 до 3600 с");
-    for (OutputSignal signal : kAllOutputSignals) {
-        const double value = baseRms[std::size_t(signalIndex(signal))];
-        if (!std::isfinite(value) || value < 0.0 || (heldWhole(signal) && std::floor(value) != value))
-            return tr("Значение %1 задаётся целым числом от 0").arg(QLatin1String(outputSignalInfo(signal).shortName));
-    }
+    const QString held = heldValuesProblem(baseRms);
+    if (!held.isEmpty())
+        return held;
     if (!(frequency > 0.0f))
         return tr("Частота должна быть больше 0");
     return QString();
